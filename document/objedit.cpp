@@ -5,6 +5,7 @@
 // Whoever builds one of them takes its type out of dialog_missing().
 #include "document/objedit.h"
 
+#include "document/docnotify.h"
 #include "document/object.h"
 #include "document/objcmd.h"
 
@@ -28,4 +29,7 @@ void obj_edit_dialog(DocContext* doc, DocObject* obj)
 {
     if (!doc || !obj || dialog_missing(obj)) return;
     obj_edit(doc, obj);
+    // The menus and the status line show what the dialog changed.
+    doc_menu_state(doc);
+    doc_status_changed(doc);
 }

@@ -115,7 +115,7 @@ int make_object(DocContext* doc, PathLayer* layer, const OuterContourSettings* s
     col_spec_copy(&s->pen, &o->color_spec);
     o->color = uint32_t(s->rgb);
     obj_to_back(doc, o, 0);
-    sel_draw_handles(doc, nullptr, nullptr);
+    // Clearing takes the handles off the screen.
     sel_clear(doc, 0);
     sel_add(doc, o, 1, 0);
     obj_calc_frame(o);

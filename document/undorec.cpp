@@ -1017,7 +1017,9 @@ static bool read_block(DocContext* doc, UndoStack* st, UndoRecFlags flags, bool 
 
     if (deleted) {
         if (!(obj->flags & OBJF_MEMBER)) {
-            obj_unlink_free(doc, obj, quiet ? 0 : 1, 1);
+            // Quiet or not, an object that goes leaves the screen with it:
+            // its area (handles included) is painted again.
+            obj_unlink_free(doc, obj, 1, 1);
             undo_file_seek(st, end);
             return true;
         }

@@ -195,8 +195,21 @@ int16_t mouse_down(DocContext* doc, EVENT* ep)
     return 1;
 }
 
+int16_t mouse_move(DocContext* doc, EVENT* ep);
+
+// A drag ends where the button came up: when no move reported the pointer
+// there, the drag follows it there first.
+void follow_to_release(DocContext* doc, EVENT* ep)
+{
+    if (from_tablet || !doc->button_down || press.click_pending) return;
+    EVENT move = *ep;
+    move.type = E_MOUSE_MOVE;
+    mouse_move(doc, &move);
+}
+
 int16_t mouse_up(DocContext* doc, EVENT* ep)
 {
+    follow_to_release(doc, ep);
     xvt_win_release_pointer();
     if (ep->v.mouse.button == 1) doc_events().right_button_down = 0;
     if (!doc->button_down) return 1;

@@ -784,6 +784,13 @@ int tedit_input_event(DocContext* doc, EVENT* ep)
         return 1;
     }
     case E_MOUSE_UP: {
+        // A drag ends where the button came up: when no move reported the
+        // pointer there, the drag follows it there first.
+        if (doc->button_down && !doc_events().press_pending && !doc_events().double_click_pending) {
+            EVENT move = *ep;
+            move.type = E_MOUSE_MOVE;
+            tedit_input_event(doc, &move);
+        }
         xvt_win_release_pointer();
         if (ep->v.mouse.button == 1) doc_events().right_button_down = 0;
         if (!doc->button_down) return 1;

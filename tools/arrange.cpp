@@ -237,7 +237,9 @@ int arrange_command(MsgRecMenu* rec)
         dlg_optimize_options(rec->doc, g_settings);
     } else if (rec->command == g_settings->arrange_command) {
         arrange_auto_run(rec->doc, g_settings);
-        doc_invalidate(rec->doc);
+        // The scroll bars reach where the objects went (beyond the page
+        // when they do not fit on it), and the whole window is painted.
+        doc_layout(rec->doc, 1);
     }
     return 0;
 }

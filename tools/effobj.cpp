@@ -49,7 +49,7 @@ void effobj_replace(DocContext* doc, int32_t action, const std::vector<DocObject
     int32_t count = 0;
     for (DocObject* o : leave) count += undo_blocks_of(doc, o);
     for (auto& m : make) count += m.first ? 1 : 0;
-    sel_draw_handles(doc, nullptr, nullptr);
+    // Clearing takes the handles off the screen.
     sel_clear(doc, 0);
     // The new objects copy the colours of the objects they replace first.
     std::vector<std::pair<uint32_t, ColorSpec>> colours;

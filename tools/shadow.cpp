@@ -181,7 +181,7 @@ int add_shadow_object(DocContext* doc, PathLayer* layer)
     if (!o) return SHADOW_ERR_GEOMETRY;
     o->color = 0;
     col_spec_copy(&black, &o->color_spec);
-    sel_draw_handles(doc, nullptr, nullptr);
+    // Clearing takes the handles off the screen.
     sel_clear(doc, 0);
     sel_add(doc, o, 1, 0);
     obj_recompute(doc, o);

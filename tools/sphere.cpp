@@ -84,6 +84,8 @@ int sphere_apply(DocContext* doc, DocObject* obj, const SphereParams* p)
     obj->sphere_height = p->height;
     obj->sphere = SPHERE_ON | (p->px & 0xFF) | ((p->py & 0xFF) << 8);
     undo_end_objects(doc, nullptr);
+    // Where the object was is painted again: its new frame differs.
+    obj_invalidate(doc, obj, 1);
     obj_recompute(doc, obj);
     redraw(doc, obj);
     doc_set_modified(doc, 1);

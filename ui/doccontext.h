@@ -51,6 +51,11 @@ struct DocRecord : DocContext {
     // The pointer in window pixels before its latest update.
     int16_t pointer_prev_v;
     int16_t pointer_prev_h;
+    // Update events the window has painted, and how often it was made the
+    // current document: the program's state report tells them, so that a
+    // test knows a repaint is done and that the windows are at rest.
+    uint32_t paint_count;
+    uint32_t activations;
 };
 
 // The window record a context made by docwin_create belongs to.

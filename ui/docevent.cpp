@@ -238,7 +238,11 @@ void pointer_move(WINDOW win, EVENT* ep, DocContext* doc, bool busy)
         refresh_status(doc);
         return;
     }
-    if (doc->rubber_active) view_rubberband_track(doc);
+    // The band follows this move, not the one before it.
+    if (doc->rubber_active) {
+        view_track_pointer(doc, ep);
+        view_rubberband_track(doc);
+    }
     if (!in_rect(doc->view.client_rect, at) && !doc->placing) {
         if (!doc->button_down) {
             xvt_win_set_cursor(win, CURSOR_ARROW);
@@ -310,9 +314,21 @@ void end_interaction(DocContext* doc)
     }
 }
 
-void button_up(EVENT* ep, DocContext* doc, bool busy)
+// A drag ends where the button came up: when the release lies where no
+// move reported the pointer, the drag follows it there first.
+void follow_to_release(WINDOW win, EVENT* ep, DocContext* doc)
+{
+    if (!doc->button_down || doc_events().press_pending) return;
+    if (!doc->rubber_active && doc->interaction == IA_NONE) return;
+    EVENT move = *ep;
+    move.type = E_MOUSE_MOVE;
+    pointer_move(win, &move, doc, false);
+}
+
+void button_up(WINDOW win, EVENT* ep, DocContext* doc, bool busy)
 {
     if (busy) return;
+    follow_to_release(win, ep, doc);
     if (ep->v.mouse.button == 1) doc_events().right_button_down = 0;
     if (doc_events().double_click_pending) {
         doc_events().double_click_pending = 0;
@@ -431,6 +447,7 @@ void route(WINDOW win, EVENT* ep, DocContext* doc, bool busy)
     case E_UPDATE:
         view_update_event(win, &ep->v.update.rct);
         docwin_of(doc)->painted = 1;
+        ++docwin_of(doc)->paint_count;
         return;
     case E_CLOSE:
         if (!busy) docwin_close(doc);
@@ -448,7 +465,7 @@ void route(WINDOW win, EVENT* ep, DocContext* doc, bool busy)
     if (is_down(ep->type))
         button_down(win, ep, doc, busy);
     else if (is_up(ep->type))
-        button_up(ep, doc, busy);
+        button_up(win, ep, doc, busy);
     else if (ep->type == E_MOUSE_MOVE)
         pointer_move(win, ep, doc, busy);
     else if (is_double(ep->type))

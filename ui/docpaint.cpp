@@ -304,8 +304,12 @@ void docwin_draw(DocContext* doc)
         if (!doc->full_repaint && doc->partial_repaint && !only_damage_asked(doc, clip)) doc->full_repaint = 1;
         if (clear_paint_area(doc, clip)) {
             docwin_paint(doc, 0);
-            if (doc->selected_count > 0 && !edit) sel_draw_handles(doc, nullptr, nullptr);
+            // The handles come last: they are drawn in exclusive or and
+            // taken off again the same way, which gives back what lay
+            // under them only when nothing (a grid point) was drawn over
+            // them meanwhile.
             if (doc->view_flags & VIEW_GRID) docwin_draw_grid(doc);
+            if (doc->selected_count > 0 && !edit) sel_draw_handles(doc, nullptr, nullptr);
         }
     }
     sys_normal_cursor();

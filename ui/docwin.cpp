@@ -682,6 +682,9 @@ DocContext* docwin_create(const FILE_SPEC* fs, int flags)
     if (doc->window) {
         docwin_activate(doc->window);
         menu_update_state(doc);
+        // The status line shows the new document from the start, not the
+        // fields its panel was made with.
+        view_update_status(doc);
     }
     return doc;
 }
@@ -804,6 +807,7 @@ void docwin_activate(WINDOW win)
         doc_current = nullptr;
     } else if (doc->kind & ACTIVATING_KINDS) {
         doc_current = doc;
+        ++docwin_of(doc)->activations;
         broadcast_window(WIN_MSG_ACTIVATED, doc);
     }
     if (win && xvt_vobj_get_type(win) == W_DOC) {

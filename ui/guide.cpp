@@ -484,6 +484,8 @@ int guide_mouse(WINDOW win, EVENT* ep)
             xvt_win_release_pointer();
             return 1;
         }
+        // The line ends where the button came up, turned there too.
+        drag_move(doc, ep);
         return release(doc, ep);
     case E_MOUSE_DBL: {
         if (!g_state->hovering) return 0;

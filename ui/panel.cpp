@@ -852,7 +852,17 @@ void draw_text(WINDOW win, const PropPanelItem& it, const char* text, COLOR colo
     int y = it.baseline;
     if (it.type == PANEL_TEXT_BUTTON && (it.flags & PITEM_PRESSED)) ++x, ++y;
     xvt_dwin_set_fore_color(win, colour);
-    xvt_dwin_draw_text(win, x, y, text, -1);
+    // The text stays inside its field: what stood beside it would stay
+    // there when a shorter value is drawn (digits of a longer one in front
+    // of the new value).
+    RCT outer{};
+    const bool had = xvt_dwin_get_clip(win, &outer);
+    RCT field = it.rect;
+    if (!had || xvt_rect_intersect(&field, &it.rect, &outer)) {
+        xvt_dwin_set_clip(win, &field);
+        xvt_dwin_draw_text(win, x, y, text, -1);
+    }
+    xvt_dwin_set_clip(win, had ? &outer : nullptr);
 }
 
 // An icon resource of the panel images centred in the rectangle: false when
@@ -876,6 +886,9 @@ void draw_picture(WINDOW win, const RCT& r, PICTURE pict)
 void draw_image(WINDOW win, PropPanelItem& it)
 {
     const bool disabled = it.flags & PITEM_DISABLED;
+    // The picture before it (or the empty field of a hidden item) goes
+    // first: pictures have transparent parts.
+    view_draw_frame(win, it.rect, 0, 0, 0, 0, 0);
     if (it.flags & PITEM_BITMAP) {
         draw_picture(win, it.rect, it.value.picture);
     } else if (!draw_panel_icon(win, it.rect, it.value.i, disabled)) {
@@ -1023,6 +1036,20 @@ bool keeps_field_when_hidden(int32_t type)
            type == PANEL_TEXT_EDIT;
 }
 
+// An item as a full redraw shows it: a hidden one of the kinds that keep
+// no field when hidden as an empty sunken field, any other drawn.
+void draw_hidden_or_item(PropPanel* p, PropPanelItem& it)
+{
+    if (!(it.flags & PITEM_HIDDEN) || keeps_field_when_hidden(it.type)) {
+        draw_item(p, it);
+        return;
+    }
+    view_draw_frame(p->window, it.rect, it.type, 1, 1, 0, 0);
+    ++panel_items_drawn;
+    it.drawn_flags = it.flags;
+    it.drawn_type = it.type;
+}
+
 }  // namespace
 
 int panel_redraw(PropPanel* panel, int mode)
@@ -1040,30 +1067,36 @@ int panel_redraw(PropPanel* panel, int mode)
     xvt_dwin_set_clip(win, &area);
     xvt_dwin_set_draw_mode(win, M_COPY);
     if (mode == 1) view_draw_frame(win, panel->rect, 0, 0, 1, 0, 0);
+    // An item drawn again paints over the edge of the next one when that
+    // overlaps it: the next one is drawn again too, as a full redraw
+    // leaves it on top.
+    bool drew_previous = false;
     for (int32_t i = 0; i < panel->count; ++i) {
         PropPanelItem& it = panel->items[i];
-        if (it.flags & PITEM_UNPLACED) continue;
+        if (it.flags & PITEM_UNPLACED) {
+            drew_previous = false;
+            continue;
+        }
         const bool hidden = it.flags & PITEM_HIDDEN;
         if (mode == 1) {
             it.drawn_flags = 0;
             it.drawn_type = -1;
-            if (hidden && !keeps_field_when_hidden(it.type)) {
-                view_draw_frame(win, it.rect, it.type, 1, 1, 0, 0);
-                ++panel_items_drawn;
-                it.drawn_flags = it.flags;
-                it.drawn_type = it.type;
-            } else {
-                draw_item(panel, it);
-            }
+            draw_hidden_or_item(panel, it);
             continue;
         }
+        const bool overlapped = drew_previous && (it.flags & PITEM_OVERLAP);
+        const bool was_hidden = (it.drawn_flags & PITEM_HIDDEN) && it.drawn_type == it.type;
         if (hidden) {
+            // An item hidden since its last drawing shows its empty field
+            // now; what it showed before must not stay.
+            drew_previous = !was_hidden || overlapped;
+            if (drew_previous) draw_hidden_or_item(panel, it);
             it.drawn_flags = it.flags;
             it.drawn_type = it.type;
             continue;
         }
-        bool was_hidden = (it.drawn_flags & PITEM_HIDDEN) && it.drawn_type == it.type;
-        if (was_hidden || value_changed(it)) draw_item(panel, it);
+        drew_previous = was_hidden || overlapped || value_changed(it);
+        if (drew_previous) draw_item(panel, it);
     }
     return 0;
 }

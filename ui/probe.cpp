@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "docfile/nativehook.h"
 #include "document/object.h"
 #include "document/select.h"
 #include "document/undo.h"
@@ -77,6 +78,33 @@ void write_document(std::string& out, DocContext* doc)
                       (int)obj->type, obj->frame.top, obj->frame.left, obj->frame.bottom, obj->frame.right,
                       origin.h + r.left, origin.v + r.top, origin.h + r.right, origin.v + r.bottom,
                       sel_is_selected(doc, obj) ? 1 : 0, (obj->flags & OBJF_MEMBER) ? 1 : 0);
+        out += line;
+    }
+}
+
+// Every document window: its title, whether it is the current document
+// and holds the focus, how many update events it has painted, how often it
+// was made current, its object count, and where its client area lies on
+// the screen.
+void write_windows(std::string& out)
+{
+    char line[512];
+    char title[256];
+    const WINDOW focus = xvt_scr_get_focus_vobj();
+    for (DocContext* doc = doc_list_head; doc; doc = docwin_of(doc)->next_doc) {
+        if (!doc->window) continue;
+        bool focused = false;
+        for (WINDOW w = focus; w && !focused; w = xvt_vobj_get_parent(w)) focused = w == doc->window;
+        PNT origin{0, 0};
+        xvt_vobj_get_screen_origin(doc->window, &origin);
+        RCT client;
+        xvt_vobj_get_client_rect(doc->window, &client);
+        xvt_vobj_get_title(doc->window, title, sizeof title);
+        std::snprintf(line, sizeof line,
+                      "window\t%s\tcurrent\t%d\tfocus\t%d\tpaints\t%u\tactivations\t%u\tobjects\t%d\tpx\t%d\t%d\t%d\t%d\n",
+                      field(title).c_str(), doc == docwin_current() ? 1 : 0, focused ? 1 : 0,
+                      docwin_of(doc)->paint_count, docwin_of(doc)->activations, (int)doc->object_count, origin.h, origin.v,
+                      client.right - client.left, client.bottom - client.top);
         out += line;
     }
 }
@@ -186,6 +214,8 @@ void write_panels(std::string& out)
                 std::snprintf(text, sizeof text, "%s", it.tooltip_text);
             else if (it.type == PANEL_TEXT_BUTTON)
                 std::snprintf(text, sizeof text, "%s", it.value.text);
+            else if (!(it.flags & PITEM_HIDDEN))
+                panel_item_format(&it, text, sizeof text);
             std::snprintf(line, sizeof line, "item\t%d\t%d\t%d\t%s\t%d\t%d\t%d\t%d\n", (int)it.id, (int)it.type,
                           (int)it.tooltip, field(text).c_str(), origin.h + it.rect.left, origin.v + it.rect.top,
                           it.rect.right - it.rect.left, it.rect.bottom - it.rect.top);
@@ -217,11 +247,13 @@ int probe_write(const char* path)
     if (!path || !*path) return -10;
     std::string out = "seq\t" + std::to_string(++probe_seq) + "\n";
     if (DocContext* doc = docwin_current()) write_document(out, doc);
+    write_windows(out);
     write_dialogs(out);
     write_editors(out);
     write_panels(out);
     for (int i = 0; i < xvt_dm_get_shown_count(); ++i) out += "message\t" + field(xvt_dm_get_shown(i)) + "\n";
     out += "boxes\t" + std::to_string(xvt_dm_get_open_count()) + "\n";
+    out += "menus\t" + std::to_string(app_menu_open ? 1 : 0) + "\n";
     std::string tmp = std::string(path) + ".part";
     FILE* f = os_fopen(tmp.c_str(), "wb");
     if (!f) return -10;

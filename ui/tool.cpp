@@ -275,11 +275,26 @@ void tool_draw_current(DocContext* doc, int16_t pressed)
     int p = tool_index(doc, doc->tool);
     if (p == -1) return;
     SavedClip keep(doc->window);
-    xvt_dwin_set_clip(doc->window, nullptr);
     const RCT& strip = doc->view.toolstrip_rect;
+    // A cell's edges reach one pixel into its neighbours and beyond the
+    // strip: kept inside the strip as its own paint keeps them, else the
+    // pressed cell's lit edge stays beside the strip.
+    RCT clip{strip.top, strip.left, (short)(strip.bottom + 1), (short)(strip.right + 1)};
     PNT tl{(short)(strip.top + TOOL_CELL * (p - 1)), strip.left};
     PNT br{(short)(tl.v + TOOL_CELL), (short)(tl.h + TOOL_CELL)};
-    tool_draw_cell(doc->window, tool_icon_id(doc->tool), tl, br, pressed, 0);
+    if (pressed) {
+        xvt_dwin_set_clip(doc->window, &clip);
+        tool_draw_cell(doc->window, tool_icon_id(doc->tool), tl, br, pressed, 0);
+        return;
+    }
+    // Unpressed, the cell and the edges of its neighbours are drawn as the
+    // strip's paint draws them, cell after cell.
+    RCT cell{(short)(tl.v - 1), (short)(tl.h - 1), (short)(br.v + 2), (short)(br.h + 2)};
+    if (!xvt_rect_intersect(&cell, &cell, &clip)) return;
+    xvt_dwin_set_clip(doc->window, &cell);
+    int rows = 0;
+    const int32_t* list = tool_active_list(doc, &rows);
+    tool_draw_grid(doc, list, PNT{strip.top, strip.left}, 1, rows);
 }
 
 // ---------------------------------------------------------------- current tool

@@ -20,7 +20,9 @@ constexpr const char* RULER_FONT_FAMILY = "courier";
 // Ticks are at least this far apart, and at most that far.
 constexpr double MIN_TICK_PIXELS = 5.0;
 constexpr double MAX_TICK_PIXELS = 50.0;
-// Labels need more than this many pixels from the previous one.
+// Labels need more than this many pixels from the previous one, and a
+// blank of a digit's width between them: closer, two labels read as one
+// number with the tick between them as its point ("545.547").
 constexpr int LABEL_GAP = 20;
 constexpr int LONG_TICK = 4, SHORT_TICK = 2;
 // A tick ends this far from the ruler's inner edge.
@@ -133,7 +135,8 @@ void draw_horizontal(DocContext* doc, WINDOW win, const Scale& s)
     const int end = draw_multiplier(win, r, v.client_rect, s);
     const int limit = end - 3 - text_width(win, "000");
     const double limit_value = ((limit - v.client_rect.left) / v.scale_x + v.origin_x) * s.unit_factor;
-    int previous = INT32_MIN / 2;
+    int previous = INT32_MIN / 2, previous_end = INT32_MIN / 2;
+    const int blank = text_width(win, "0");
     const long first = first_tick(v.origin_x, s);
     for (long n = first; n < first + MAX_TICKS; ++n) {
         const double value = double(n) * s.tick;
@@ -145,8 +148,11 @@ void draw_horizontal(DocContext* doc, WINDOW win, const Scale& s)
         if (!labelled(value, s, n) || ph <= previous + LABEL_GAP || ph >= limit) continue;
         char text[48];
         label_text(text, sizeof text, value, s, doc->unit);
-        xvt_dwin_draw_text(win, ph - text_width(win, text) / 2, r.bottom - 7, text, -1);
+        const int w = text_width(win, text), x = ph - w / 2;
+        if (x < previous_end + blank) continue;
+        xvt_dwin_draw_text(win, x, r.bottom - 7, text, -1);
         previous = ph;
+        previous_end = x + w;
     }
 }
 

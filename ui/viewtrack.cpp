@@ -2,6 +2,8 @@
 // dialog of the document windows.
 #include "ui/viewtrack.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -228,6 +230,23 @@ void set_four(PropPanel* p, double a, double b, double c, double d)
     panel_set_item_double(p, STATUS_H, d);
 }
 
+// Several objects selected: the fields show the box around them (its
+// lower left corner and its size), not what one of them showed before.
+void selection_fields(DocContext* doc, PropPanel* p, double f)
+{
+    DRect box{0, 0, 0, 0};
+    bool any = false;
+    for (const DocObject* o = doc->current_object; o; o = o->chain_next) {
+        if (o->flags & OBJF_MEMBER) continue;
+        const DRect& b = o->bbox;
+        box = any ? DRect{std::max(box.top, b.top), std::min(box.left, b.left), std::min(box.bottom, b.bottom),
+                          std::max(box.right, b.right)}
+                  : b;
+        any = true;
+    }
+    if (any) set_four(p, box.left * f, box.bottom * f, (box.right - box.left) * f, (box.top - box.bottom) * f);
+}
+
 void snap_value(DocContext* doc, double* v, double step, double origin)
 {
     if (doc->view_flags & VIEW_SNAP) view_snap(v, step, origin);
@@ -307,11 +326,14 @@ void mode_fields(DocContext* doc, PropPanel* p, int32_t mode, double f, Fields* 
     }
 }
 
-// Step 7 while a rectangle is dragged open.
+// Step 7 while a rectangle is dragged open: the press point, and the
+// rectangle's width and height as an object of that size shows them
+// (a frame's swapped when frame sizes are shown swapped), whichever way
+// the drag goes.
 void rubber_fields(DocContext* doc, PropPanel* p, double f)
 {
     const DRect& r = doc->rubber_band;
-    double w = (r.bottom - r.top) * f, h = (r.right - r.left) * f;
+    double w = std::fabs(r.right - r.left) * f, h = std::fabs(r.top - r.bottom) * f;
     if (doc->tool == TOOL_FRAME && frame_size_swap()) std::swap(w, h);
     set_four(p, r.left * f, r.top * f, w, h);
 }
@@ -391,6 +413,7 @@ void view_update_status(DocContext* doc)
         one_object(doc, p, doc->current_object, f, text, sizeof text, &colour, &mode);
     else
         no_single_object(doc, p, f, text, sizeof text);
+    if (doc->selected_count > 1) selection_fields(doc, p, f);
 
     text[PANEL_TEXT_MAX] = 0;
     panel_set_item_text(p, STATUS_TEXT, text);

@@ -411,8 +411,8 @@ class GtkBackend : public XvtBackend {
 
         if (x->type == WD_MODAL || x->type == WD_MODELESS || x->type == W_DBL || x->type == W_NO_BORDER) {
             gtk_window_set_resizable(GTK_WINDOW(s.top), FALSE);
-            if (WINDOW task = (WINDOW)xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW))
-                if (Shown* t = find(task)) gtk_window_set_transient_for(GTK_WINDOW(s.top), GTK_WINDOW(t->top));
+            if (GtkWindow* owner = parent_window())
+                if (owner != GTK_WINDOW(s.top)) gtk_window_set_transient_for(GTK_WINDOW(s.top), owner);
             if (x->type == WD_MODAL) gtk_window_set_modal(GTK_WINDOW(s.top), TRUE);
             if (x->type == W_NO_BORDER || x->title.empty()) gtk_window_set_decorated(GTK_WINDOW(s.top), FALSE);
             gtk_window_set_type_hint(GTK_WINDOW(s.top), GDK_WINDOW_TYPE_HINT_DIALOG);
@@ -877,6 +877,16 @@ class GtkBackend : public XvtBackend {
         if (wd && GTK_IS_WIDGET(wd)) gtk_widget_destroy(wd);
     }
 
+    // A window the program raised comes to the front with the keyboard; with
+    // a window manager it decides, without one the window takes the input
+    // focus itself. Not while a modal dialog runs: that stays in front.
+    void window_raised(WINDOW w) override
+    {
+        Shown* s = find(w);
+        if (!s || !s->top || modal_depth > 0 || !gtk_widget_get_visible(s->top)) return;
+        gtk_window_present(GTK_WINDOW(s->top));
+    }
+
     void pixels_changed(WINDOW w, const RCT& r) override
     {
         Shown* s = find(w);
@@ -897,12 +907,15 @@ class GtkBackend : public XvtBackend {
 
     void run_modal(WINDOW dlg) override
     {
+        ++modal_depth;
         run_events();
         while (xvt_vobj_is_valid(dlg) && xvt_app_running()) {
             gtk_main_iteration_do(TRUE);
             run_events();
         }
+        --modal_depth;
     }
+    int modal_depth = 0;
 
     void pump() override
     {
@@ -911,11 +924,21 @@ class GtkBackend : public XvtBackend {
 
     // ---------------------------------------------------------- message boxes
 
+    // The window a dialog or message box belongs to: the shown top-level
+    // window that holds the focus (the document it serves), else the task
+    // window. A window manager keeps it below the box and raises it with
+    // the box: the task window raised so would cover the documents.
     GtkWindow* parent_window()
     {
-        WINDOW task = (WINDOW)xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW);
-        Shown* t = find(task);
-        return t && t->top && gtk_widget_get_visible(t->top) ? GTK_WINDOW(t->top) : nullptr;
+        WINDOW top = xvt_scr_get_focus_vobj();
+        while (top && xvt_vobj_get_parent(top) && xvt_vobj_get_type(xvt_vobj_get_parent(top)) != W_SCREEN &&
+               xvt_vobj_get_type(xvt_vobj_get_parent(top)) != W_TASK)
+            top = xvt_vobj_get_parent(top);
+        for (WINDOW w : {top, (WINDOW)xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW)}) {
+            Shown* t = w ? find(w) : nullptr;
+            if (t && t->top && gtk_widget_get_visible(t->top)) return GTK_WINDOW(t->top);
+        }
+        return nullptr;
     }
 
     int ask(const char* b1, const char* b2, const char* b3, const char* message) override

@@ -53,6 +53,9 @@ class XvtBackend {
     virtual void window_changed(WINDOW) {}
     // The pixels of a window's client area changed inside rct.
     virtual void pixels_changed(WINDOW, const RCT&) {}
+    // The program raised a top-level window: the desktop brings it to the
+    // front and gives it the keyboard (xvt_input_focus reports when it has).
+    virtual void window_raised(WINDOW) {}
 
     // Runs the event loop until the application ends (xvt_app_running()
     // turns false), or until the modal dialog is no longer valid.

@@ -39,6 +39,8 @@ struct State {
     XvtWin* screen = nullptr;
     XvtWin* task = nullptr;
     XvtWin* focus = nullptr;
+    // The top-level window the desktop last said it gave the keyboard to.
+    XvtWin* desktop_focus = nullptr;
     XvtWin* trapped = nullptr;
     bool running = false;
     unsigned modifiers = 0;  // XVT_MOD_* of the last input
@@ -125,6 +127,16 @@ long dispatch(XvtWin* w, EVENT* ev)
 void post(XvtWin* w, const EVENT& ev)
 {
     if (g && w) g->queue.push_back({w, ev});
+}
+
+// Whether a queued focus event that says its window became active came
+// too late: the focus has gone to another window since it was posted, and
+// that window's own event waits behind it. Delivered, it would make its
+// window take the focus back, whose event would do the same for the
+// other: two windows would hand the focus to and fro without end.
+bool focus_overtaken(XvtWin* w, const EVENT& ev)
+{
+    return ev.type == E_FOCUS && ev.v.active && is_top(w) && top_of(g->focus) != w;
 }
 
 EVENT control_event(XvtWin* c)
@@ -350,7 +362,7 @@ void xvt_app_process_pending_events()
     while (n-- > 0 && !g->queue.empty()) {
         QueuedEvent q = g->queue.front();
         g->queue.pop_front();
-        if (!g->live.count(q.win)) continue;
+        if (!g->live.count(q.win) || focus_overtaken(q.win, q.ev)) continue;
         if (q.ev.type == E_UPDATE) {
             if (!q.win->update_queued) continue;  // already run by xvt_dwin_update
             xvt_dwin_update(q.win);
@@ -571,6 +583,7 @@ void xvt_vobj_destroy(WINDOW win)
         g->tops.erase(std::remove(g->tops.begin(), g->tops.end(), w), g->tops.end());
         if (g->focus == w || (g->focus && top_of(g->focus) == w)) g->focus = nullptr;
         if (g->trapped == w) g->trapped = nullptr;
+        if (g->desktop_focus == w) g->desktop_focus = nullptr;
         if (w == g->task) g->task = nullptr;
         xvt_tx_orphan(w);
         g->backend->window_destroyed(w);
@@ -708,6 +721,10 @@ void xvt_vobj_raise(WINDOW win)
     g->tops.erase(std::remove(g->tops.begin(), g->tops.end(), w), g->tops.end());
     g->tops.push_back(w);
     changed(w);
+    // The desktop brings the window to the front with the keyboard, unless
+    // the desktop itself just gave it the keyboard: asked again in answer
+    // to its own word, two windows could ask in turn without end.
+    if (w != g->desktop_focus && w->visible) g->backend->window_raised(w);
 }
 
 void xvt_vobj_translate_points(WINDOW from, WINDOW to, PNT* pts, int count)
@@ -2096,6 +2113,7 @@ void xvt_input_color_pick(WINDOW ctl, COLOR color)
 void xvt_input_focus(WINDOW win)
 {
     XvtWin* w = xvt_live(win);
+    if (w && !is_control(w->type)) g->desktop_focus = top_of(w);
     if (w && (!is_control(w->type) || focusable(w))) set_focus(w);
 }
 

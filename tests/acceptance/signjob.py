@@ -67,6 +67,8 @@ class Report:
         self.page_px = None
         self.dialogs = []
         self.panels = []
+        self.windows = []
+        self.menus_open = 0
         for line in text.splitlines():
             f = line.split("\t")
             if f[0] == "seq":
@@ -76,6 +78,13 @@ class Report:
                 for k in range(2, len(f) - 1, 2):
                     d[f[k]] = int(f[k + 1])
                 self.document = d
+            elif f[0] == "window":
+                w = {"title": f[1]}
+                at = f.index("px")
+                for k in range(2, at, 2):
+                    w[f[k]] = int(f[k + 1])
+                w["px"] = tuple(int(v) for v in f[at + 1:at + 5])  # left, top, width, height of the client area
+                self.windows.append(w)
             elif f[0] == "client":
                 self.client = tuple(int(v) for v in f[1:5])
             elif f[0] == "cell":
@@ -106,6 +115,8 @@ class Report:
                 self.messages.append(f[1] if len(f) > 1 else "")
             elif f[0] == "boxes":
                 self.boxes = int(f[1])
+            elif f[0] == "menus":
+                self.menus_open = int(f[1])
 
     def panel_item(self, window_part, text):
         for p in self.panels:
@@ -213,13 +224,19 @@ class Program:
         self.wait_report("dialog %d to close" % rid, lambda r: r.dialog(rid) is None, seconds)
 
     def quit(self):
-        if self.alive():
-            self.proc.terminate()
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        stop_process(self.proc)
+
+
+def stop_process(proc, seconds=10):
+    """Asks the process to end, and ends it when it has not within the time."""
+    if proc.poll() is not None:
+        return
+    proc.terminate()
+    try:
+        proc.wait(seconds)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
 
 
 def xdo(*args):

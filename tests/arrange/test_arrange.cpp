@@ -16,6 +16,9 @@
 #include "document/select.h"
 #include "document/undo.h"
 #include "tools/arrange.h"
+#include "ui/panel.h"
+#include "ui/viewlayout.h"
+#include "ui/viewtrack.h"
 
 #include <cmath>
 #include <fstream>
@@ -214,6 +217,34 @@ TEST_F(ArrangeCommand, F9PlacesTheSelectionAndIsOneUndoStep)
     ASSERT_NE(a0, nullptr);
     EXPECT_NEAR(a0->x, 200, 1e-9) << "undo puts the objects back";
     EXPECT_NEAR(a0->y, 300, 1e-9);
+}
+
+// After F9 the window follows the objects: the scroll bars reach where
+// they went (here above the page, where the second strip lies) and the
+// status line shows the box around the selection, not what it showed
+// before (once left as it was).
+TEST_F(ArrangeCommand, TheScrollBarsAndTheStatusLineFollow)
+{
+    DocObject* a = frame(200, 300, 90, 60);
+    DocObject* b = frame(-80, 40, 90, 70);
+    menu_update_state(d);
+    view_update_status(d);
+    f9();
+    ASSERT_GT(std::max(a->bbox.top, b->bbox.top), d->page_height) << "two strips: the second above the page";
+    const ViewScroll h = d->view.hscroll, v = d->view.vscroll;
+    view_scroll_ranges(d);
+    EXPECT_DOUBLE_EQ(h.min, d->view.hscroll.min);
+    EXPECT_DOUBLE_EQ(h.step, d->view.hscroll.step);
+    EXPECT_DOUBLE_EQ(v.min, d->view.vscroll.min);
+    EXPECT_DOUBLE_EQ(v.step, d->view.vscroll.step) << "the vertical scroll range reaches the objects";
+    PropPanel* p = docwin_of(d)->status_panel;
+    ASSERT_NE(p, nullptr);
+    auto number = [&](int32_t id) { return p->items[panel_find_item(p, id)].value.d; };
+    const double left = std::min(a->bbox.left, b->bbox.left), bottom = std::min(a->bbox.bottom, b->bbox.bottom);
+    EXPECT_NEAR(number(STATUS_X), left, 1e-9);
+    EXPECT_NEAR(number(STATUS_Y), bottom, 1e-9);
+    EXPECT_NEAR(number(STATUS_W), std::max(a->bbox.right, b->bbox.right) - left, 1e-9);
+    EXPECT_NEAR(number(STATUS_H), std::max(a->bbox.top, b->bbox.top) - bottom, 1e-9);
 }
 
 TEST_F(ArrangeCommand, TurnsAnObjectTooWideToLieFlat)

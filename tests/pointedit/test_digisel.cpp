@@ -317,6 +317,21 @@ TEST_F(DigiSel, PressAndReleaseOnAPointSelectItThroughTheWindow)
     EXPECT_EQ(selected_of(0), (std::set<int>{2, 3}));
 }
 
+// A band ends where the button comes up, also when the last move fell
+// short of it: the corner the release reaches is selected too (once the
+// band stopped at the last move).
+TEST_F(DigiSel, ABandEndsAtTheRelease)
+{
+    edit({square(20, 20, 40)});
+    xvt_headless_focus(d->window);
+    const PNT a = pixel_of(10, 70), short_of = pixel_of(40, 55), b = pixel_of(70, 50);
+    xvt_headless_mouse(d->window, E_MOUSE_DOWN, a.h, a.v);
+    xvt_headless_mouse(d->window, E_MOUSE_MOVE, short(a.h + 10), short(a.v + 10));
+    xvt_headless_mouse(d->window, E_MOUSE_MOVE, short_of.h, short_of.v);
+    xvt_headless_mouse(d->window, E_MOUSE_UP, b.h, b.v);
+    EXPECT_EQ(selected_of(0), (std::set<int>{2, 3}));
+}
+
 }  // namespace
 
 namespace {

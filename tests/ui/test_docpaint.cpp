@@ -6,6 +6,7 @@
 #include "docwin_fixture.h"
 
 #include "core/msgcodes.h"
+#include "core/sysui.h"
 
 using namespace docwin_test;
 
@@ -120,6 +121,41 @@ TEST_F(Paint, RulerTicksFollowTheUnit)
         }
     }
     d->unit = UNIT_MM;
+}
+
+// Zoomed in far from the origin the labels have four digits: at no zoom do
+// two of them come closer than a digit's width (once they stood one pixel
+// apart, and two labels with the tick between them read as "545.547").
+TEST_F(Paint, RulerLabelsNeverRunTogether)
+{
+    d->page_width = 3000;
+    XVT_FNTID font = xvt_font_create_family("courier", 7, 0);
+    xvt_dwin_set_font(d->window, sys_look().font_7 ? sys_look().font_7 : font);
+    const int digit = xvt_dwin_get_text_width(d->window, "0", 1);
+    const int widest = xvt_dwin_get_text_width(d->window, "0000", 4);
+    xvt_font_destroy(font);
+    ASSERT_GT(digit, 2);
+    for (double zoom = 1.0; zoom <= 12.0; zoom *= 1.15) {
+        SCOPED_TRACE(testing::Message() << "zoom " << zoom);
+        set_view(d, 1500, 0, zoom);
+        repaint(d);
+        const PngPixels px = pixels(d->window);
+        const RCT& hr = d->view.hruler_rect;
+        // The labels stand above the ticks: ink runs with blanks narrower
+        // than a digit inside, one run per label.
+        int run_start = -1, last_ink = -1000, labels = 0;
+        for (int x = d->view.client_rect.left; x <= hr.right; ++x) {
+            const bool ink = x < hr.right && dark_in(px, x, hr.top + 2, x + 1, hr.bottom - 7) > 0;
+            if (ink && x - last_ink >= digit) run_start = x;
+            if (!ink && run_start >= 0 && x - last_ink >= digit) {
+                EXPECT_LE(last_ink + 1 - run_start, widest) << "two labels run together at x " << run_start;
+                ++labels;
+                run_start = -1;
+            }
+            if (ink) last_ink = x;
+        }
+        EXPECT_GE(labels, 2);
+    }
 }
 
 TEST_F(Paint, ARulerMarkerDrawnTwiceIsGone)

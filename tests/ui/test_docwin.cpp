@@ -433,3 +433,36 @@ TEST_F(DocWin, OpenWindowListKeepsOrderNamesAndObjections)
     xvt_vobj_destroy(w2);
     xvt_vobj_destroy(w3);
 }
+
+// A new document made from a window that has the focus (File > New, a
+// size in the layout dialog, OK): the layout dialog hands the focus back
+// to the old window, and the new one takes it at once. Neither focus
+// event may take the focus back when it arrives late: once seen, two
+// windows handed the focus to and fro without end, and the program hung.
+TEST_F(DocWin, ANewDocumentTakesTheFocusOnceAndTheEventsSettle)
+{
+    DocContext* first = new_doc();
+    xvt_headless_focus(first->window);
+    ASSERT_EQ(doc_current, first);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "second window" : "third window");
+        const int before = xvt_win_list(NULL_WIN, nullptr, 0);
+        xvt_headless_push_step([](WINDOW dlg) {
+            xvt_headless_type_id(dlg, 4, "100");
+            xvt_headless_type_id(dlg, 5, "200");
+            xvt_headless_click_id(dlg, 1);
+        });
+        window_messages.clear();
+        xvt_headless_menu(doc_current->window, 257);
+        EXPECT_EQ(xvt_pending_count(), 0) << "the focus events never settle";
+        ASSERT_EQ(xvt_win_list(NULL_WIN, nullptr, 0), before + 1);
+        DocContext* made = doc_list_head;
+        ASSERT_NE(made, first);
+        EXPECT_NEAR(made->page_height, 100, 1e-9);
+        EXPECT_EQ(doc_current, made);
+        EXPECT_EQ(xvt_scr_get_focus_vobj(), made->window);
+        int activations = 0;
+        for (const WindowMessage& m : window_messages) activations += m.code == WIN_MSG_ACTIVATED;
+        EXPECT_LE(activations, 3);
+    }
+}

@@ -321,6 +321,36 @@ TEST_F(Guides, TurningAndMarginGuidesOnTheRuler)
     EXPECT_EQ(g[2].x, 0.0);  // clamped to the page's left edge
 }
 
+// A guide turned by its end handle ends turned towards where the button
+// came up, also when the last move fell short of it: the same guide as
+// when a move reached the release point first (once it kept the angle of
+// the last move).
+TEST_F(Guides, ATurnEndsAtTheRelease)
+{
+    const RCT c = d->view.client_rect;
+    const short h = at(d, 100, 0).h;
+    const PNT handle{short(c.top + 10), h};
+    const PNT short_of{short(c.top + 30), short(h + 30)}, release{short(c.top + 60), short(h + 90)};
+    GuideLine turned[2];
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "a move to the release point" : "the last move short of it");
+        arry_clear(d->guides);
+        add(guide(GUIDE_VERTICAL, 100, 0));
+        mouse(E_MOUSE_MOVE, handle);
+        mouse(E_MOUSE_DOWN, handle);
+        mouse(E_MOUSE_MOVE, short_of);
+        if (run == 0) mouse(E_MOUSE_MOVE, release);
+        mouse(E_MOUSE_UP, release);
+        const auto g = guides_of(d);
+        ASSERT_EQ(g.size(), 1u);
+        turned[run] = g[0];
+    }
+    EXPECT_EQ(turned[1].flags, turned[0].flags);
+    EXPECT_NEAR(turned[1].angle, turned[0].angle, 1e-9);
+    EXPECT_NEAR(turned[1].x, turned[0].x, 1e-9);
+    EXPECT_NEAR(turned[1].y, turned[0].y, 1e-9);
+}
+
 // "&Neu" with nothing selected appends the guide after the margin guides;
 // the row it shows still edits it, and OK keeps the result.
 TEST_F(Guides, DialogRowsEditTheGuideTheyShow)

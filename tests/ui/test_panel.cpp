@@ -334,6 +334,57 @@ TEST_F(Panels, ChangedItemsModeDrawsOnlyWhatChanged)
     }
 }
 
+// Drawing only what changed leaves the panel as a full drawing shows it:
+// no digits of a longer value beside a shorter one (once "35.000.000"),
+// the old content of an item hidden since, no edge of a neighbour that a
+// redrawn button overlaps, and no picture under the next one.
+TEST_F(Panels, ChangedItemsModeLeavesWhatAFullDrawingShows)
+{
+    PropPanel* p = panel_new(win, 6, PANEL_DOCK_TOP, nullptr);
+    p->items[0] = item(PANEL_IMAGE, 0);
+    p->items[1] = item(PANEL_NUMBER, 4);
+    p->items[2] = item(PANEL_NUMBER, 4);
+    p->items[3] = item(PANEL_ICON_BUTTON, 0);
+    p->items[4] = item(PANEL_ICON_BUTTON, 0, PITEM_OVERLAP);
+    p->items[5] = item(PANEL_SWATCH, 0);
+    for (int i = 0; i < 6; ++i) p->items[i].id = i;
+    p->items[0].value.i = 1;
+    p->items[3].value.i = 60;
+    p->items[4].value.i = 58;
+    p->items[5].value.i = 0x2050A0;
+    panel_redraw(p, 0);
+    panel_redraw(p, 1);
+    struct Case {
+        const char* what;
+        void (*change)(PropPanel*);
+    } cases[] = {
+        {"a long value, then a short one",
+         [](PropPanel* q) {
+             panel_set_item_double(q, 1, -123456.789);
+             panel_redraw(q, 2);
+             panel_set_item_double(q, 1, 35);
+         }},
+        {"a number hidden", [](PropPanel* q) { panel_hide_item(q, 2, 1); }},
+        {"the swatch hidden", [](PropPanel* q) { panel_hide_item(q, 5, 1); }},
+        {"the first of two overlapping buttons pressed", [](PropPanel* q) { panel_check_item(q, 3, 1); }},
+        {"another picture", [](PropPanel* q) { panel_set_item_image(q, 0, 3); }},
+        {"the picture hidden and shown again",
+         [](PropPanel* q) {
+             panel_hide_item(q, 0, 1);
+             panel_redraw(q, 2);
+             panel_hide_item(q, 0, 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change(p);
+        panel_redraw(p, 2);
+        const PngPixels changed = shot();
+        panel_redraw(p, 1);
+        EXPECT_TRUE(changed.rgb == shot().rgb);
+    }
+}
+
 TEST_F(Panels, AProgressBarAboveAHundredIsFull)
 {
     PropPanel* p = panel_new(win, 1, PANEL_DOCK_TOP, nullptr);

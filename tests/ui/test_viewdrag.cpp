@@ -272,4 +272,62 @@ TEST_F(ViewDrag, PlacingMoveRecordsCreation)
     EXPECT_EQ(d->object_count, count - 1);
 }
 
+// Every drag ends where the button comes up, also when the last move the
+// window saw fell short of it (the pointer is reported at a release as at
+// a move; the desktop may leave out moves in between). Once the band
+// followed the move before the last one and the release was not taken:
+// a frame dragged to 330 mm came out 7/8 of its size.
+TEST_F(ViewDrag, EveryDragEndsAtTheRelease)
+{
+    enum Kind { BAND, FRAME, MOVE, HANDLE };
+    struct Case {
+        const char* what;
+        Kind kind;
+        double x0, y0, x1, y1;  // mm: press and release
+    };
+    // At 7/8 of the way the band falls short of b, the rest 5 mm short of
+    // the release.
+    const Case cases[] = {
+        {"selection band reaching b", BAND, 10, 50, 110, 30},
+        {"frame band", FRAME, 150, 80, 190, 60},
+        {"move of a", MOVE, 30, 30, 70, 10},
+        {"right handle of a", HANDLE, 40, 30, 80, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        xvt_headless_clear_shown();
+        tool_select(d, c.kind == FRAME ? TOOL_FRAME : -TOOL_SELECT);
+        sel_clear(d, 0);
+        if (c.kind == MOVE || c.kind == HANDLE) sel_add(d, a, 1, 0);
+        const double ax = a->x, right = a->frame.right;
+        const PNT from = at(d, c.x0, c.y0), to = at(d, c.x1, c.y1);
+        mouse(E_MOUSE_DOWN, from);
+        const double press_x = d->pointer.x;
+        for (int i = 1; i <= 7; ++i)
+            mouse(E_MOUSE_MOVE, PNT{short(from.v + (to.v - from.v) * i / 8), short(from.h + (to.h - from.h) * i / 8)});
+        mouse(E_MOUSE_UP, to);
+        EXPECT_EQ(d->interaction, IA_NONE);
+        EXPECT_EQ(d->rubber_active, 0);
+        EXPECT_NEAR(d->pointer.x, c.x1, 0.5);
+        const double travel = d->pointer.x - press_x;
+        switch (c.kind) {
+        case BAND:
+            EXPECT_TRUE(sel_is_selected(d, b)) << "the band reaches b at the release";
+            break;
+        case FRAME:
+            EXPECT_NEAR(d->rubber_band.right, c.x1, 0.5);
+            EXPECT_NEAR(d->rubber_band.bottom, c.y1, 0.5);
+            break;
+        case MOVE:
+            EXPECT_NEAR(a->x, ax + travel, 1e-9);
+            undo_undo(d);
+            break;
+        case HANDLE:
+            EXPECT_NEAR(a->frame.right, right + travel, 0.5);
+            undo_undo(d);
+            break;
+        }
+    }
+}
+
 }  // namespace

@@ -352,22 +352,34 @@ TEST_F(Track, FieldsOfEachDisplayMode)
     d->tool = TOOL_SELECT;
 }
 
-// A rectangle being dragged open shows its corner and size; the frame tool
-// swaps the size with FRAME_SIZE_SWAP.
+// A rectangle being dragged open shows its press corner and its width and
+// height, both positive whichever way the drag goes (once seen as
+// "97 x -141"); the frame tool swaps them with FRAME_SIZE_SWAP, as a
+// frame's own size shows.
 TEST_F(Track, RubberBandFields)
 {
+    struct Case {
+        const char* what;
+        DRect band;  // top, left (the press) and bottom, right (the pointer)
+    };
+    const Case cases[] = {
+        {"down and right", DRect{50, 10, 20, 50}},
+        {"up and left", DRect{20, 50, 50, 10}},
+    };
     d->rubber_active = 1;
-    d->rubber_band = DRect{50, 10, 20, 40};
-    for (int32_t tool : {TOOL_SELECT, TOOL_FRAME}) {
-        SCOPED_TRACE(tool);
-        app_options->frame_size_swap = 1;
-        d->tool = tool;
-        view_update_status(d);
-        EXPECT_NEAR(number(STATUS_X), 10, 1e-9);
-        EXPECT_NEAR(number(STATUS_Y), 50, 1e-9);
-        EXPECT_NEAR(number(STATUS_W), tool == TOOL_FRAME ? 30 : -30, 1e-9);
-        EXPECT_NEAR(number(STATUS_H), tool == TOOL_FRAME ? -30 : 30, 1e-9);
-        for (int32_t id : {STATUS_X, STATUS_Y, STATUS_W, STATUS_H}) EXPECT_FALSE(hidden(id));
+    for (const Case& c : cases) {
+        for (int32_t tool : {TOOL_SELECT, TOOL_FRAME}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", tool " << tool);
+            d->rubber_band = c.band;
+            app_options->frame_size_swap = 1;
+            d->tool = tool;
+            view_update_status(d);
+            EXPECT_NEAR(number(STATUS_X), c.band.left, 1e-9);
+            EXPECT_NEAR(number(STATUS_Y), c.band.top, 1e-9);
+            EXPECT_NEAR(number(STATUS_W), tool == TOOL_FRAME ? 30 : 40, 1e-9);
+            EXPECT_NEAR(number(STATUS_H), tool == TOOL_FRAME ? 40 : 30, 1e-9);
+            for (int32_t id : {STATUS_X, STATUS_Y, STATUS_W, STATUS_H}) EXPECT_FALSE(hidden(id));
+        }
     }
     d->rubber_active = 0;
     d->tool = TOOL_SELECT;

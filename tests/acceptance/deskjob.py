@@ -1,0 +1,593 @@
+#!/usr/bin/env python3
+"""The document windows of the real program, driven only by real X events:
+several documents side by side, switched by the mouse and the keyboard and
+copied between; drags that end where the mouse ends; a screen that shows
+what the document holds after every command, its undo and its redo; the
+automatic arrangement.
+
+The program runs under Xvfb, with or without a window manager (openbox);
+xdotool sends keys, clicks and drags; the program's state report
+(MORVEK_PROBE, asked for with SIGUSR1) tells where its windows, cells and
+objects are; screenshots are read with libpng (inkbox) and PIL.
+
+usage: deskjob.py PROGRAM X11PROBE INKBOX MORINFO SAMPLE OUTDIR [--wm] STEP ...
+Exit 0 when every step passed, 1 on a failure, 77 when a tool is missing
+outside CI (under CI=true a missing tool is a failure).
+"""
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import signjob  # noqa: E402
+from signjob import Failure, centre, click, control, key, need, set_field, wait_for, window_named, xdo  # noqa: E402
+
+DLG_LAYOUT = 128
+ID_LAYOUT_HEIGHT, ID_LAYOUT_WIDTH, ID_LAYOUT_OK = 4, 5, 1
+TOOL_SELECT = 1
+TOOL_ZOOM = 2
+OBJ_TEXT = 1
+DLG_SHADOW, ID_SHADOW_X, ID_SHADOW_Y, ID_SHADOW_OK = 156, 6, 7, 1
+DLG_SPHERE, ID_SPHERE_OK = 174, 1
+ID_TEXT_RIGHT, ID_TEXT_WIDTH_RADIO, ID_TEXT_WIDTH = 14, 17, 6
+PYTHON = "/usr/bin/python3"
+# The spacing of the automatic arrangement, as a fresh settings file has it.
+SPACING = 10.0
+# The status line's position and size fields.
+STATUS_X, STATUS_Y, STATUS_W, STATUS_H = 3, 4, 6, 7
+# The program is at rest when over this span nothing of its windows changes.
+REST_SECONDS = 1.5
+# ... and its memory grows by less than this over that span (a focus loop took about 13 MB a second).
+REST_GROWTH_KB = 4096
+
+
+class WindowManager:
+    """openbox on the test's display, with its own home."""
+
+    def __init__(self, home, out):
+        self.log = open(os.path.join(out, "openbox.log"), "ab")
+        self.proc = subprocess.Popen(["openbox", "--sm-disable"], env=dict(os.environ, HOME=home),
+                                     stdout=self.log, stderr=subprocess.STDOUT)
+
+        def managing():
+            r = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True)
+            return "window id" in r.stdout
+
+        wait_for("the window manager", managing)
+
+    def stop(self):
+        signjob.stop_process(self.proc)
+
+
+def differing(a, b, diff=None):
+    """How many pixels of two pictures of the same size differ; with a path, a picture of where."""
+    script = ("import sys\nfrom PIL import Image, ImageChops\n"
+              "a = Image.open(sys.argv[1]).convert('RGB'); b = Image.open(sys.argv[2]).convert('RGB')\n"
+              "if a.size != b.size: print(-1); sys.exit()\n"
+              "d = ImageChops.difference(a, b).convert('L').point(lambda v: 255 if v else 0)\n"
+              "print(sum(1 for v in d.getdata() if v))\n"
+              "if len(sys.argv) > 3 and d.getbbox(): d.save(sys.argv[3])\n")
+    r = subprocess.run([PYTHON, "-c", script, a, b] + ([diff] if diff else []), capture_output=True, text=True)
+    if r.returncode != 0:
+        raise Failure("PIL: " + r.stderr[-400:])
+    n = int(r.stdout.strip())
+    if n < 0:
+        raise Failure("the pictures %s and %s differ in size" % (a, b))
+    return n
+
+
+def resident_kb(pid):
+    """The process's resident memory in kB."""
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
+def cpu_seconds(pid):
+    """The user and system time the process has used."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+class Desk(signjob.Job):
+    def __init__(self, tools, out, with_wm):
+        super().__init__(tools, out)
+        self.wm = WindowManager(self.home, out) if with_wm else None
+        # The document windows from back to front, as the test brought them there.
+        self.stack = []
+
+    def finish(self):
+        if self.prog:
+            self.prog.quit()
+        if self.wm:
+            self.wm.stop()
+
+    # ------------------------------------------------------------ windows
+
+    def current(self, r):
+        cur = [w for w in r.windows if w["current"]]
+        return cur[0] if cur else None
+
+    def window(self, r, title):
+        for w in r.windows:
+            if w["title"].startswith(title):
+                return w
+        raise Failure("no window %r among %s" % (title, [w["title"] for w in r.windows]))
+
+    def at_rest(self, what):
+        """Nothing of the windows changes over a span without input, and the program uses little
+        of the processor and takes no memory meanwhile; the last report."""
+        before = self.prog.report()
+        pid = self.prog.proc.pid
+        cpu0, rss0, t0 = cpu_seconds(pid), resident_kb(pid), time.monotonic()
+        time.sleep(REST_SECONDS)
+        cpu1, rss1, t1 = cpu_seconds(pid), resident_kb(pid), time.monotonic()
+        after = self.prog.report()
+        moving = [(a["title"], a["activations"], b["activations"], a["paints"], b["paints"])
+                  for a, b in zip(before.windows, after.windows)
+                  if a["activations"] != b["activations"] or a["paints"] != b["paints"]]
+        if moving or len(before.windows) != len(after.windows):
+            raise Failure("%s: the windows do not come to rest: %s" % (what, moving))
+        load = (cpu1 - cpu0) / (t1 - t0)
+        if load > 0.5:
+            raise Failure("%s: the program keeps %.0f %% of the processor busy at rest" % (what, 100 * load))
+        if rss1 - rss0 > REST_GROWTH_KB:
+            raise Failure("%s: the program's memory grows by %d kB at rest" % (what, rss1 - rss0))
+        return after
+
+    def raised(self, title):
+        """The window is in front of the others now (the test keeps their order)."""
+        self.stack = [t for t in self.stack if t != title] + [title]
+
+    def free_spot(self, r, title):
+        """A point of the window that no window in front of it covers (a window's menu bar lies above
+        its client area): in its drawing area away from the rulers and the status line, else on the
+        selection tool's cell of its tool strip."""
+        x, y, width, height = self.window(r, title)["px"]
+        above = [self.window(r, t)["px"] for t in self.stack[self.stack.index(title) + 1:]
+                 if any(w["title"] == t for w in r.windows)]
+
+        def free(px, py):
+            return not any(a[0] - 4 <= px < a[0] + a[2] + 4 and a[1] - 40 <= py < a[1] + a[3] + 4 for a in above)
+
+        for py in range(y + height - 20, y + 60, -8):
+            for px in range(x + width - 20, x + 60, -8):
+                if free(px, py):
+                    return px, py
+        if free(x + 8, y + 18):
+            return x + 8, y + 18
+        raise Failure("no part of the window %r is uncovered" % title)
+
+    def activate_by_mouse(self, title):
+        """A click on an uncovered spot of the window's drawing area brings it to the front, current
+        and with the keyboard."""
+        r = self.prog.report()
+        click(*self.free_spot(r, title))
+        r = self.prog.wait_report("the window %r current with the keyboard" % title,
+                                  lambda r: self.current(r) and self.current(r)["title"].startswith(title)
+                                  and self.current(r)["focus"])
+        self.raised(self.current(r)["title"])
+        return r
+
+    def shows_on_top(self, title, r):
+        """Whether the window's own drawing is what the screen shows over its objects: a screenshot
+        has ink in the box of each of its objects."""
+        png = self.shot("front-" + title.split(".")[0].replace(" ", "_"))
+        boxes = [o["px"] for o in r.objects if not o["member"] and o["type"] != signjob.OBJ_FRAME]
+        return boxes and all(self.ink(png, b) > 50 for b in boxes)
+
+    def new_document(self, count):
+        """Ctrl+N in the window with the keyboard, a size in the layout dialog, OK: the new window
+        is current, has the keyboard and is painted, and the program comes to rest."""
+        key("ctrl+n")
+        dlg = self.prog.wait_dialog(DLG_LAYOUT)
+        set_field(dlg, ID_LAYOUT_HEIGHT, "100")
+        set_field(dlg, ID_LAYOUT_WIDTH, "200")
+        click(*control(dlg, ID_LAYOUT_OK))
+
+        def ready(r):
+            cur = self.current(r)
+            return len(r.windows) == count and cur and cur["title"].startswith("ohne Namen") and cur["focus"] \
+                and cur["paints"] > 0
+
+        r = self.prog.wait_report("window %d current, painted and with the keyboard" % count, ready, 30)
+        self.at_rest("window %d" % count)
+        self.raised(self.current(r)["title"])
+        return self.current(r)["title"]
+
+    # ------------------------------------------------------------ steps
+
+    def step_documents(self):
+        """Two and three documents: each new one opens, paints and takes the keyboard, and the program
+        rests; a click brings an older one to the front with the keyboard; objects copied in one
+        paste into another; the window manager's Alt+Tab switches; Ctrl+F4 closes the current one and
+        another takes over with the keyboard."""
+        self.open_sample()
+        r = self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
+        sample = self.current(r)["title"]
+        self.stack = [sample]
+        count = r.count
+        tops = len([o for o in r.objects if not o["member"]])
+        second = self.new_document(2)
+        if self.shows_on_top(sample, r):
+            raise Failure("the sample's window still shows in front of the new one")
+
+        # The mouse brings the sample's window back, in front and with the keyboard.
+        r = self.activate_by_mouse(sample)
+        self.at_rest("the sample in front")
+        if not self.shows_on_top(sample, r):
+            raise Failure("the sample's window is current but not in front")
+
+        # Copy everything of the sample, paste it into the second document.
+        key("ctrl+a")
+        self.prog.wait_report("all selected", lambda r: r.document["selected"] == tops)
+        key("ctrl+c")
+        self.activate_by_mouse(second)
+        key("ctrl+v")
+        x, y = self.free_spot(self.prog.report(), second)
+        xdo("mousemove", "--sync", x - 40, y - 40)
+        click(x - 30, y - 30)
+        r = self.prog.wait_report("the paste in the second document",
+                                  lambda r: self.window(r, second)["objects"] == count)
+        if self.window(r, sample)["objects"] != count:
+            raise Failure("the sample changed: %s" % [(w["title"], w["objects"]) for w in r.windows])
+        self.at_rest("after the paste")
+
+        third = self.new_document(3)
+        self.activate_by_mouse(sample)
+        self.at_rest("the sample in front of three")
+        if self.wm:
+            # The window manager's own switch (Alt+Tab) moves the keyboard and the current document.
+            key("alt+Tab")
+            r = self.prog.wait_report("Alt+Tab switched the document",
+                                      lambda r: self.current(r) and self.current(r)["title"] != sample
+                                      and self.current(r)["focus"])
+            self.raised(self.current(r)["title"])
+            self.at_rest("after Alt+Tab")
+
+        # Ctrl+F4 closes the third document (unchanged: nobody asks); another one takes over with the
+        # keyboard.
+        self.activate_by_mouse(third)
+        key("ctrl+F4")
+        self.stack.remove(third)
+        r = self.prog.wait_report("the third document closed, another current with the keyboard",
+                                  lambda r: len(r.windows) == 2 and self.current(r) and self.current(r)["focus"])
+        self.at_rest("after closing a document")
+        # The keyboard reaches the document that is current now: Ctrl+A selects all of it.
+        key("ctrl+a")
+        self.prog.wait_report("Ctrl+A reached the current document",
+                              lambda r: r.document and r.document["selected"] ==
+                              len([o for o in r.objects if not o["member"]]) > 0)
+        print("documents: %s, %s and %s opened and switched; %d objects pasted" % (sample, second, third, count))
+
+    # ------------------------------------------------------------ drags
+
+    def panel_number(self, r, item_id):
+        """The value of a number of the current document's status line, as it shows it."""
+        title = self.current(r)["title"]
+        for p in r.panels:
+            if p["window"] == title:
+                for it in p["items"]:
+                    if it["id"] == item_id:
+                        return float(it["text"]) if it["text"] else None
+        raise Failure("no status item %d in %r" % (item_id, title))
+
+    def mm_per_px(self, r):
+        """Millimetres per screen pixel, from the page's box."""
+        l, t, rr, b = r.page_px
+        return r.page_mm[0] / (rr - l), r.page_mm[1] / (b - t)
+
+    def world(self, r, x, y):
+        """The world point (mm) of a screen pixel."""
+        l, t, rr, b = r.page_px
+        sx, sy = self.mm_per_px(r)
+        return (x - l) * sx, (b - y) * sy
+
+    def press_and_move(self, x0, y0, x1, y1, steps=10):
+        xdo("mousemove", "--sync", x0, y0)
+        xdo("mousedown", 1)
+        for k in range(1, steps + 1):
+            xdo("mousemove", "--sync", x0 + (x1 - x0) * k // steps, y0 + (y1 - y0) * k // steps)
+            time.sleep(0.03)
+
+    def release(self):
+        xdo("mouseup", 1)
+
+    def step_drags(self):
+        """The frame tool's band, the selection band, a move and a handle each end where the mouse
+        comes up; the status line shows the band's size while it is dragged."""
+        self.open_sample()
+        r = self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
+        sx, sy = self.mm_per_px(r)
+        # Where nothing lies: below the page.
+        l, t, rr, b = r.page_px
+        x0, y0 = l + 60, b + 20
+        x1, y1 = x0 + 150, y0 + 50
+
+        # A frame dragged with the frame tool has the size of the drag; while it is dragged the
+        # status line shows that size.
+        click(*centre(r.cells[signjob.TOOL_FRAME]))
+        self.prog.wait_report("the frame tool", lambda r: r.document["tool"] == signjob.TOOL_FRAME)
+        self.press_and_move(x0, y0, x1, y1)
+        r = self.prog.wait_report("the band's size in the status line",
+                                  lambda r: self.panel_number(r, STATUS_W) not in (None, 0.0))
+        self.shot("frame-band")
+        w, h = self.panel_number(r, STATUS_W), self.panel_number(r, STATUS_H)
+        want_w, want_h = (x1 - x0) * sx, (y1 - y0) * sy
+        # A frame's size shows swapped when the settings say so.
+        if abs(w - want_w) > abs(w - want_h):
+            w, h = h, w
+        if abs(w - want_w) > 1.5 or abs(h - want_h) > 1.5:
+            raise Failure("the status line shows the band as %s x %s, the drag is %.1f x %.1f mm"
+                          % (w, h, want_w, want_h))
+        self.release()
+        dlg = self.prog.wait_dialog(signjob.DLG_FRAME)
+        count = r.count
+        click(*control(dlg, signjob.ID_OK_FRAME))
+        r = self.prog.wait_report("the new frame", lambda r: r.count == count + 1)
+        frame = r.objects[-1]
+        self.expect_box("the frame", frame["mm"], self.world(r, x0, y0), self.world(r, x1, y1))
+        self.shot("frame")
+
+        # The selection band picks what it reaches at the release, and nothing it falls short of.
+        click(*centre(r.cells[signjob.TOOL_SELECT]))
+        self.prog.wait_report("the selection tool", lambda r: r.document["tool"] == signjob.TOOL_SELECT)
+        fl, ft, fr, fb = frame["px"]
+        for reach, picked in ((-6, False), (6, True)):
+            key("ctrl+u")
+            self.press_and_move(fl - 40, fb + 30, fl + reach, fb - 10)
+            self.release()
+            r = self.prog.wait_report("the band released", lambda r: r.document["selected"] == int(picked))
+            if self.object_at(r, frame["index"])["selected"] != int(picked):
+                raise Failure("a band ending %d pixels %s the new frame %s" % (
+                    abs(reach), "inside" if picked else "short of", "selects something else" if picked
+                    else "selects it"))
+
+        # The selected frame moved by dragging its inside, then widened by its right handle: each ends
+        # where the mouse comes up.
+        before = self.object_at(r, frame["index"])["mm"]
+        cx, cy = (fl + fr) // 2, (ft + fb) // 2
+        self.press_and_move(cx, cy, cx + 40, cy - 30)
+        self.release()
+        r = self.prog.wait_report("the frame moved", lambda r: self.object_at(r, frame["index"])["mm"] != before)
+        moved = self.object_at(r, frame["index"])
+        self.expect_box("the moved frame", moved["mm"], (before[1] + 40 * sx, before[0] + 30 * sy),
+                        (before[3] + 40 * sx, before[2] + 30 * sy))
+        ml, mt, mr, mb = moved["px"]
+        self.press_and_move(mr, (mt + mb) // 2, mr + 50, (mt + mb) // 2)
+        self.release()
+        r = self.prog.wait_report("the frame widened", lambda r: self.object_at(r, frame["index"])["mm"] != moved["mm"])
+        top, left, bottom, right = moved["mm"]
+        self.expect_box("the widened frame", self.object_at(r, frame["index"])["mm"], (left, top),
+                        (right + 50 * sx, bottom))
+        self.shot("moved-and-widened")
+        print("drags: the frame, the band, the move and the handle end at the release")
+
+    def object_at(self, r, index):
+        return [o for o in r.objects if o["index"] == index][0]
+
+    def expect_box(self, what, mm, corner0, corner1, tolerance=1.5):
+        """The box (top, left, bottom, right) spans the two corners (x, y) within the tolerance."""
+        top, left, bottom, right = mm
+        xs, ys = sorted((corner0[0], corner1[0])), sorted((corner0[1], corner1[1]))
+        if max(abs(left - xs[0]), abs(right - xs[1]), abs(bottom - ys[0]), abs(top - ys[1])) > tolerance:
+            raise Failure("%s spans x %.1f..%.1f, y %.1f..%.1f mm; the mouse went x %.1f..%.1f, y %.1f..%.1f"
+                          % (what, left, right, bottom, top, xs[0], xs[1], ys[0], ys[1]))
+
+
+    # ------------------------------------------------------------ the screen
+
+    def window_shot(self, name):
+        """The current document's window photographed (its X window, without the desktop)."""
+        path = os.path.join(self.out, "%02d-%s.png" % (self.shots, name))
+        self.shots += 1
+        win = window_named(self.current(self.prog.report())["title"])
+        if subprocess.run([self.x11probe, "shot", win, path]).returncode != 0:
+            raise Failure("no screenshot " + name)
+        return path
+
+    def settled_shot(self, name):
+        """A photograph of the window once two taken one after the other agree (the window has
+        painted what was asked of it)."""
+        last = self.window_shot(name)
+        for _ in range(20):
+            now = self.window_shot(name)
+            if differing(last, now) == 0:
+                os.remove(last)
+                return now
+            os.remove(last)
+            last = now
+        raise Failure("the window does not stop changing after " + name)
+
+    def same_as_fresh(self, what):
+        """The window shows exactly what a fresh paint of the same document shows: its photograph
+        now against one after the view cache is dropped (F11 twice) and the whole window is
+        painted again (Ctrl+R)."""
+        before = self.settled_shot(what.replace(" ", "-"))
+        r = self.prog.report()
+        painted = self.current(r)["paints"]
+        key("F11")
+        key("F11")
+        key("ctrl+r")
+        self.prog.wait_report("the fresh paint", lambda r: self.current(r)["paints"] > painted)
+        fresh = self.settled_shot(what.replace(" ", "-") + "-fresh")
+        n = differing(before, fresh, os.path.join(self.out, what.replace(" ", "-") + "-diff.png"))
+        if n:
+            raise Failure("after %s the window differs from a fresh paint in %d pixels (see %s-diff.png)"
+                          % (what, n, what.replace(" ", "-")))
+
+    def menu(self, opener, item):
+        """A menu item through the menu bar's mnemonics: the item's key once the menu is open."""
+        key(opener)
+        self.prog.wait_report("the menu open", lambda r: r.menus_open)
+        key(item)
+        self.prog.wait_report("the menu closed", lambda r: not r.menus_open)
+
+    def undo_redo_fresh(self, what, before_count):
+        key("ctrl+z")
+        self.prog.wait_report("undo of " + what, lambda r: r.document["redo"] > 0)
+        self.same_as_fresh(what + " undone")
+        key("ctrl+y")
+        self.prog.wait_report("redo of " + what, lambda r: r.document["redo"] == 0)
+        self.same_as_fresh(what + " redone")
+
+    def select_only(self, index):
+        r = self.prog.report()
+        o = self.object_at(r, index)
+        l, t, rr, b = o["px"]
+        key("ctrl+u")
+        click((l + rr) // 2, (t + b) // 2)
+        return self.prog.wait_report("object %d selected alone" % index,
+                                     lambda r: r.document["selected"] == 1 and self.object_at(r, index)["selected"])
+
+    def step_repaint(self):
+        """After a shadow, the spherize effect, a text made right-aligned and wider, and the automatic
+        arrangement, and after the undo and the redo of each, the window shows exactly what a fresh
+        paint shows."""
+        self.open_sample()
+        r = self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
+        self.same_as_fresh("the sample")
+        texts = [o["index"] for o in r.objects if o["type"] == OBJ_TEXT and not o["member"]]
+
+        # A block shadow of the big text.
+        self.select_only(texts[0])
+        self.same_as_fresh("a selection")
+        count = self.prog.report().count
+        self.menu("alt+m", "s")
+        dlg = self.prog.wait_dialog(DLG_SHADOW)
+        set_field(dlg, ID_SHADOW_X, "3")
+        set_field(dlg, ID_SHADOW_Y, "-3")
+        click(*control(dlg, ID_SHADOW_OK))
+        self.prog.wait_report("the shadow", lambda r: r.count > count)
+        self.same_as_fresh("the shadow")
+        self.undo_redo_fresh("the shadow", count)
+
+        # The spherize effect on the second text.
+        self.select_only(texts[1])
+        self.menu("alt+m", "t")
+        dlg = self.prog.wait_dialog(DLG_SPHERE)
+        undo = self.prog.report().document["undo"]
+        click(*control(dlg, ID_SPHERE_OK))
+        self.prog.wait_report("the spherize effect", lambda r: r.document["undo"] > undo)
+        self.same_as_fresh("the spherize effect")
+        self.undo_redo_fresh("the spherize effect", count)
+        key("ctrl+z")
+        self.prog.wait_report("the spherize effect undone again", lambda r: r.document["redo"] > 0)
+
+        # The second text right-aligned, then wider, through its dialog.
+        for what, change in (("right-aligned", lambda dlg: (click(*control(dlg, ID_TEXT_RIGHT)),
+                                                            set_field(dlg, signjob.ID_HEIGHT, "20"))),
+                             ("wider", lambda dlg: (click(*control(dlg, ID_TEXT_WIDTH_RADIO)),
+                                                    set_field(dlg, ID_TEXT_WIDTH, "400")))):
+            self.select_only(texts[1])
+            undo = self.prog.report().document["undo"]
+            key("Return")
+            dlg = self.prog.wait_dialog(signjob.DLG_TEXT_INPUT)
+            change(dlg)
+            click(*control(dlg, signjob.ID_OK))
+            self.prog.wait_report("the text " + what, lambda r: r.document["undo"] > undo)
+            self.same_as_fresh("the text " + what)
+            self.undo_redo_fresh("the text " + what, count)
+
+        # Zoomed in far with the zoom tool: the rulers' labels at a millimetre or two apart.
+        for k in range(3):
+            r = self.prog.report()
+            click(*centre(r.cells[TOOL_ZOOM]))
+            self.prog.wait_report("the zoom tool", lambda r: r.document["tool"] == TOOL_ZOOM)
+            # The middle of the window (zoomed far, the page's middle lies beyond it).
+            x, y, w, h = r.client
+            cx, cy = x + w // 2, y + h // 2
+            self.press_and_move(cx, cy, cx + 80, cy + 50)
+            self.release()
+            self.prog.wait_report("zoomed in", lambda r: r.document["tool"] != TOOL_ZOOM)
+            self.same_as_fresh("zoomed in %d" % (k + 1))
+        print("repaint: the window equals a fresh paint after every command, undo and redo")
+
+
+    # ------------------------------------------------------------ arrangement
+
+    def step_arrange(self):
+        """F9 arranges the selected objects (all but the sign plate) side by side on the page's width
+        from its lower left corner, one spacing apart, the plate left where it is; the status line
+        shows the box around them, and the window (after the undo and the redo too) shows what a
+        fresh paint shows."""
+        self.open_sample()
+        r = self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
+        page_w, page_h = r.page_mm
+        plate = [o for o in r.objects if o["type"] == signjob.OBJ_FRAME and not o["member"]][0]
+        tops = [o for o in r.objects if not o["member"]]
+        # The plate alone by a click on an empty spot inside it, then the selection turned round.
+        l, t, rr, b = plate["px"]
+        click(l + 20, b - 20)
+        self.prog.wait_report("the plate selected", lambda r: r.document["selected"] == 1
+                              and self.object_at(r, plate["index"])["selected"])
+        key("ctrl+t")
+        r = self.prog.wait_report("all but the plate selected", lambda r: r.document["selected"] == len(tops) - 1)
+        self.same_as_fresh("all but the plate selected")
+        undo = r.document["undo"]
+        key("F9")
+        r = self.prog.wait_report("the arrangement", lambda r: r.document["undo"] == undo + 1)
+        if self.object_at(r, plate["index"])["mm"] != plate["mm"]:
+            raise Failure("the plate moved: %s" % (self.object_at(r, plate["index"])["mm"],))
+        placed = [o for o in r.objects if o["selected"] and not o["member"]]
+        for o in placed:
+            top, left, bottom, right = o["mm"]
+            if left < -0.01 or bottom < -0.01 or right > page_w + 0.01 or top > page_h + 0.01:
+                raise Failure("object %d lies at %s, not on the %.0f x %.0f mm page" % (o["index"], o["mm"], page_w, page_h))
+        for i, p in enumerate(placed):
+            for q in placed[i + 1:]:
+                pt, pl, pb, pr = p["mm"]
+                qt, ql, qb, qr = q["mm"]
+                gap = max(ql - pr, pl - qr, qb - pt, pb - qt)
+                if gap < SPACING - 0.01:
+                    raise Failure("objects %d and %d lie %.2f mm apart, not %g" % (p["index"], q["index"], gap, SPACING))
+        left = min(o["mm"][1] for o in placed)
+        bottom = min(o["mm"][2] for o in placed)
+        right = max(o["mm"][3] for o in placed)
+        top = max(o["mm"][0] for o in placed)
+        shown = [self.panel_number(r, i) for i in (STATUS_X, STATUS_Y, STATUS_W, STATUS_H)]
+        want = [left, bottom, right - left, top - bottom]
+        if any(s is None or abs(s - w) > 0.01 for s, w in zip(shown, want)):
+            raise Failure("the status line shows %s, the arranged objects span %s" % (shown, want))
+        self.same_as_fresh("the arrangement")
+        self.undo_redo_fresh("the arrangement", r.count)
+        print("arrange: %d objects on the page, the plate kept, the status line and the window follow" % len(placed))
+
+
+def main():
+    if len(sys.argv) < 8:
+        print(__doc__)
+        return 2
+    tools = sys.argv[1:6]
+    out = sys.argv[6]
+    rest = sys.argv[7:]
+    with_wm = "--wm" in rest
+    steps = [s for s in rest if s != "--wm"]
+    need("xdotool", "xprop", *(["openbox"] if with_wm else []))
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    desk = Desk(tools, out, with_wm)
+    try:
+        for s in steps:
+            print("== " + s)
+            getattr(desk, "step_" + s)()
+    except Failure as e:
+        print("FAIL: %s" % e)
+        try:
+            desk.shot("failure")
+        except Failure:
+            pass
+        return 1
+    finally:
+        desk.finish()
+    print("deskjob passed: " + " ".join(steps))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
