@@ -1286,14 +1286,13 @@ int recognise(DocReader& r, bool* older)
         *older = !in.bytes(version, sizeof version) || std::memcmp(version, DOC_SCRAMBLED_VERSION, 6) != 0;
         return DOC_FORM_SCRAMBLED;
     }
-    DocInput text(in.lend());
-    if (!text.seek(0) || !starts_with(read_line(text), DOC_EXCHANGE_HEADER)) {
+    // The header lines are read from the bytes the magic came from.
+    if (!in.seek(0) || !starts_with(read_line(in), DOC_EXCHANGE_HEADER)) {
         r.why = "no document of this program";
         show(r, STR_NOT_OURS);
         return -1;
     }
-    *older = !starts_with(read_line(text), DOC_EXCHANGE_VERSION);
-    in.seek(text.position());
+    *older = !starts_with(read_line(in), DOC_EXCHANGE_VERSION);
     return DOC_FORM_TEXT;
 }
 
