@@ -20,6 +20,7 @@
 #include <cairo.h>
 
 #include <cstring>
+#include <tuple>
 
 using namespace logo_test;
 
@@ -351,6 +352,44 @@ TEST_F(LogoPaint, AMissingFileIsReportedOncePerDocumentUntilItIsClosed)
     bus_broadcast(WIN_MSG_CLOSING, &rec, 0);
     sym_draw_object(&doc, s);
     EXPECT_EQ(shown_with("'NOPE'"), 3);
+}
+
+// A point file whose header counts more points than it holds (a file cut
+// short) is damaged: it is reported once per document, naming the file;
+// the same file whole draws without a word.
+TEST_F(LogoPaint, APointFileCutShortIsReportedOnceNamingIt)
+{
+    capture_points();
+    // Layout 0x300: header of 46 bytes, three 6-byte records.
+    ByteWriter w;
+    w.bytes("ssQQ", 4);
+    w.le16(0x300);
+    w.le32(3);
+    for (int16_t v : {400, 400, 1600, 1600}) w.le16(uint16_t(v));
+    w.zeros(28);
+    for (int16_t v : {1, 400, 400, 2, 1600, 400, 2, 1600, 1600}) w.le16(uint16_t(v));
+    Bytes whole = w.data();
+    Bytes cut = whole;
+    cut.resize(cut.size() - 8);  // the third record and two bytes of the second go
+    for (const auto& [name, bytes, damaged] :
+         std::vector<std::tuple<const char*, Bytes, bool>>{{"WHOLE.TMP", whole, false}, {"CUT.TMP", cut, true}}) {
+        SCOPED_TRACE(name);
+        xvt_headless_clear_shown();
+        write_bytes(temp + name, bytes);
+        DocObject* o = object(OBJ_VECTOR);
+        std::strcpy(o->logo_refs[0].file, name);
+        o->width = o->height = 30;
+        o->tail.sym.orig_width = o->tail.sym.orig_height = 30;
+        obj_calc_frame(o);
+        for (int repaint = 0; repaint < 2; ++repaint) {
+            g_seen.clear();
+            logo_draw_object(&doc, o);
+            EXPECT_EQ(g_seen.size(), damaged ? 0u : 3u);
+        }
+        EXPECT_EQ(shown_with("beschädigt"), damaged ? 1 : 0);
+        EXPECT_EQ(shown_with(std::string(name) + "' ist beschädigt"), damaged ? 1 : 0);
+        EXPECT_EQ(shown_with("Es fehlen: alle Punkte"), damaged ? 1 : 0);
+    }
 }
 
 TEST_F(LogoPaint, ANewPointDataObjectHasAnEmptyPointFileAndIsSelected)
