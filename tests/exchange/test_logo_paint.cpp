@@ -39,6 +39,20 @@ Path rect(double x0, double y0, double x1, double y1)
     return Path{{1, x0, y0}, {2, x1, y0}, {2, x1, y1}, {2, x0, y1}, {2, x0, y0}};
 }
 
+// A point file of layout 0x300 (a 46-byte header, 6-byte records): three
+// points of a path in 1/40 mm from 10, 10 to 40, 40 mm.
+Bytes old_points_file()
+{
+    ByteWriter w;
+    w.bytes("ssQQ", 4);
+    w.le16(0x300);
+    w.le32(3);
+    for (int16_t v : {400, 400, 1600, 1600}) w.le16(uint16_t(v));
+    w.zeros(28);
+    for (int16_t v : {1, 400, 400, 2, 1600, 400, 2, 1600, 1600}) w.le16(uint16_t(v));
+    return w.data();
+}
+
 ColorSpec spec_of(uint32_t rgb)
 {
     ColorSpec c{};
@@ -248,14 +262,7 @@ TEST_F(LogoPaint, MirroredPointsAreOffsetByTwiceTheOriginOrFromOldFilesByTheOrig
     EXPECT_DOUBLE_EQ(g_seen[0].y, 10);
 
     // A file of layout 0x300: points in 1/40 mm from 10 mm on.
-    ByteWriter w;
-    w.bytes("ssQQ", 4);
-    w.le16(0x300);
-    w.le32(3);
-    for (int16_t v : {400, 400, 1600, 1600}) w.le16(uint16_t(v));
-    w.zeros(28);
-    for (int16_t v : {1, 400, 400, 2, 1600, 400, 2, 1600, 1600}) w.le16(uint16_t(v));
-    write_bytes(temp + "OLD.TMP", w.data());
+    write_bytes(temp + "OLD.TMP", old_points_file());
     DocObject* old = object(OBJ_VECTOR);
     std::strcpy(old->logo_refs[0].file, "OLD.TMP");
     old->width = old->height = 30;
@@ -360,15 +367,7 @@ TEST_F(LogoPaint, AMissingFileIsReportedOncePerDocumentUntilItIsClosed)
 TEST_F(LogoPaint, APointFileCutShortIsReportedOnceNamingIt)
 {
     capture_points();
-    // Layout 0x300: header of 46 bytes, three 6-byte records.
-    ByteWriter w;
-    w.bytes("ssQQ", 4);
-    w.le16(0x300);
-    w.le32(3);
-    for (int16_t v : {400, 400, 1600, 1600}) w.le16(uint16_t(v));
-    w.zeros(28);
-    for (int16_t v : {1, 400, 400, 2, 1600, 400, 2, 1600, 1600}) w.le16(uint16_t(v));
-    Bytes whole = w.data();
+    const Bytes whole = old_points_file();
     Bytes cut = whole;
     cut.resize(cut.size() - 8);  // the third record and two bytes of the second go
     for (const auto& [name, bytes, damaged] :
