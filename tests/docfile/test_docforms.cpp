@@ -586,6 +586,22 @@ TEST_F(HandForms, AFileCutShortIsAReadErrorInEveryForm)
         read_named(cut, &rc);
         EXPECT_EQ(rc, 0) << f.name << " cut within a block";
         expect_read_error(f.name);
+        if (!text) continue;
+        // The scrambled text of the same lines: whole, and ending behind
+        // the whole lines of the cut text.
+        const auto lines_of = [](const Bytes& b) {
+            std::vector<std::string> lines;
+            std::string all(b.begin(), b.end()), l;
+            for (size_t at = 0, end; (end = all.find("\r\n", at)) != std::string::npos; at = end + 2)
+                lines.push_back(all.substr(at, end - at));
+            return lines;
+        };
+        read_named(scrambled(lines_of(d.bytes(4))), &rc);
+        EXPECT_EQ(rc, 1) << "MOXB";
+        EXPECT_TRUE(shown().empty()) << "MOXB";
+        read_named(scrambled(lines_of(cut)), &rc);
+        EXPECT_EQ(rc, 0) << "MOXB cut within a block";
+        expect_read_error("MOXB");
     }
 }
 
