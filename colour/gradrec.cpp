@@ -44,11 +44,15 @@ OldHeader old_fields(const GradientFill& h)
     return OldHeader{h.mode, h.base_colour, h.base_spec, h.last_id, int32_t(h.stop_array), h.param[0], h.param[1]};
 }
 
-int32_t fold_angle(int32_t a)
+// An old angle turned by a half turn and brought into -180..180 (above
+// 180 less a full turn, below -180 plus one). Whole turns go first, so an
+// angle of any size read from a block folds without overflowing.
+int32_t turned_angle(int32_t old)
 {
+    int64_t a = (int64_t(old) + 180) % 360;
     if (a > 180) a -= 360;
     if (a < -180) a += 360;
-    return a;
+    return int32_t(a);
 }
 
 }  // namespace
@@ -249,7 +253,7 @@ int grad_convert_old(DocObject* obj, ModuleDataItem* item, GradWork* out)
     w.head.last_id = 3;
     int32_t start = o.at143, end = o.at147;
     if (o.kind == GRAD_CONICAL) {
-        w.head.param[0] = fold_angle(o.at151 + 180);
+        w.head.param[0] = turned_angle(o.at151);
         w.head.param[1] = o.at143;
         w.head.param[2] = o.at147;
         start = 0;
@@ -258,7 +262,7 @@ int grad_convert_old(DocObject* obj, ModuleDataItem* item, GradWork* out)
         w.head.param[0] = o.at151;
         w.head.param[1] = o.at155;
     } else {
-        w.head.param[0] = fold_angle(o.at151 + 180);
+        w.head.param[0] = turned_angle(o.at151);
     }
     w.stops.assign(4, GradientStop{});
     w.stops[1] = old_stop(1, start, grad_swap_rb(obj->color & 0xFFFFFF), obj->color_spec);

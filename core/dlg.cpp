@@ -54,6 +54,7 @@ constexpr int DLG_MESSAGE = 9053;
 constexpr int DLG_INFO = 8999;
 constexpr int DLG_YES_NO = 142;
 constexpr int STR_NO_MEMORY = 2001;  // "Nicht genug Speicher!"
+constexpr int STR_FILE_DAMAGED = 4130;  // "Die Datei %s ist beschädigt ... Es fehlen: %s"
 constexpr int MSG_TEXT_CTL = 5;
 constexpr int INFO_TEXT_CTL = 1;
 constexpr int YN_TEXT_CTL = 4;
@@ -207,6 +208,30 @@ void dlg_message_res(int id)
     char text[256];
     if (!xvt_res_get_str(id, text, 255)) snprintf(text, sizeof text, "# %i", id);
     show_message(text);  // as it stands: a percent sign is no placeholder
+}
+
+void DamageList::count(int id, long n)
+{
+    if (n == 0) return;
+    char text[256];
+    dlg_res_fill(id, std::to_string(n).c_str(), text, sizeof text);
+    text_ += (text_.empty() ? "" : ", ") + std::string(text);
+}
+
+void DamageList::part(int id, bool lost)
+{
+    if (!lost) return;
+    char text[256];
+    if (!xvt_res_get_str(id, text, sizeof text)) snprintf(text, sizeof text, "# %i", id);
+    text_ += (text_.empty() ? "" : ", ") + std::string(text);
+}
+
+void dlg_message_damaged(const char* path, const DamageList& lost)
+{
+    const char* values[2] = {path ? path : "", lost.text()};
+    char text[256];
+    dlg_res_fill_values(STR_FILE_DAMAGED, values, 2, text, sizeof text);
+    show_message(text);
 }
 
 void dlg_no_memory()

@@ -6,6 +6,7 @@
 #include "platform/toolkit/xvt.h"
 
 #include <cstdint>
+#include <string>
 
 // The shared text into which callers load a string before a message box
 // (at most 254 characters).
@@ -45,6 +46,23 @@ void dlg_res_fill(int id, const char* value, char* buf, int size);
 void dlg_res_fill_values(int id, const char* const* values, int count, char* buf, int size);
 // The message box with that text.
 void dlg_message_res_value(int id, const char* value);
+// What a reader lost from a damaged file, listed from its own strings
+// ("35 Objekte, 62 Zeichen von Texten") for dlg_message_damaged.
+class DamageList {
+  public:
+    // The string with its "%d" replaced by n, when n is not 0.
+    void count(int id, long n);
+    // The string, when lost.
+    void part(int id, bool lost);
+    bool empty() const { return text_.empty(); }
+    const char* text() const { return text_.c_str(); }
+
+  private:
+    std::string text_;
+};
+// The one report of a damaged file that was read as far as it could be
+// (string 4130): its path and what it lost.
+void dlg_message_damaged(const char* path, const DamageList& lost);
 // The modeless information window (8999) with a text (at most 127
 // characters) or a string resource (1 .. 32766; 0 or less: empty).
 // Null when it cannot be created.

@@ -133,8 +133,11 @@ int doc_read_module_data(DocReader* r, ModuleDataList** list, uint32_t count);
 int doc_is_legacy_sign(const char* path);
 // Converts the sign into the context (under a progress window whose cancel
 // keeps the objects converted so far): page and sheet, info texts, every
-// object. Objects that cannot be converted are reported once at the end.
-// Returns 1.
+// object. Objects that cannot be converted are reported once at the end; so
+// is a damaged sign (one that ends before the records and points it
+// announces), named by the context's file, with what it lost; what it
+// holds is kept. Returns 1; 0 (with a message) when the file holds not even
+// the sign's header and sheet.
 int doc_read_legacy(FILE* file, DocContext* doc);
 // One object record (the next one of the file when `record` is null; 128
 // bytes) into `obj`, or into a new object of the mapped type when null,
@@ -144,9 +147,10 @@ int doc_read_legacy(FILE* file, DocContext* doc);
 int doc_read_legacy_object(DocContext* doc, DocObject* obj, FILE* file, const uint8_t* record);
 // The point data a point object's record (128 bytes) addresses into a new
 // temporary point file of the object: at most 2500 points, as many as the
-// file holds. False when the record announces none or nothing was read (the
+// file holds; *missing (when given) gets the number of those it does not
+// hold. False when the record announces none or nothing was read (the
 // object then keeps no point file). The file position is kept.
-bool doc_read_legacy_points(FILE* file, DocObject* obj, const uint8_t* record);
+bool doc_read_legacy_points(FILE* file, DocObject* obj, const uint8_t* record, long* missing = nullptr);
 // Reads the next 128-byte record into `record`; with convert the 25 floats
 // at offsets 8 to 107 become IEEE singles in place. 1, or 0 at the end.
 int doc_read_legacy_record(FILE* file, uint8_t* record, int convert);

@@ -176,9 +176,11 @@ void block_end16(DocReader& r)
     ++r.blocks_done;
 }
 
+// The data end with the blocks the header counts; a file that ends before
+// them is cut short, which the next tag read finds.
 bool end_of_data16(DocReader& r)
 {
-    return r.blocks_done >= r.blocks || r.in->remaining() == 0;
+    return r.blocks_done >= r.blocks;
 }
 
 int read_tag16(DocReader& r, uint32_t* tag, uint32_t* count)
@@ -278,7 +280,10 @@ void embedded_points16(DocReader& r, DocObject* obj, uint32_t count)
     const int rc = doc_read_point_file(obj, *r.in, r.form, int32_t(std::min<uint32_t>(count, INT32_MAX)));
     if (rc != 0) {
         log_printf("doc_read: the point file of object %d was not read (%d)", obj->id, rc);
-        if (rc == DOCPT_ERR_SHORT || !r.in->ok()) r.fail("an embedded point file is damaged");
+        if (rc == DOCPT_ERR_SHORT || !r.in->ok())
+            r.fail("an embedded point file is damaged");
+        else
+            ++r.lost_geometry;
     }
 }
 
@@ -348,12 +353,15 @@ constexpr int32_t SCRAMBLED_LINE_BUFFER = 2048;
 constexpr uint8_t SCRAMBLE_CONSTANT = DOC_SCRAMBLE_CONSTANT;
 // Error of a record line that is too short.
 constexpr int ERR_SHORT_LINE = -100;
+// Error of a file that ends within a block.
+constexpr int ERR_CUT_BLOCK = -101;
 
 struct TextForm {
     bool scrambled = false;
     uint8_t key = 0;
     std::string line;  // the record line being read
     bool at_end = false;
+    bool in_block = false;  // a block has begun and not ended
 };
 
 TextForm& form_of(DocReader& r)
@@ -361,18 +369,9 @@ TextForm& form_of(DocReader& r)
     return *static_cast<TextForm*>(r.form_state);
 }
 
-// The next raw line of the exchange text: up to CR, LF or the end of the
-// file; false at the end of the file without a character.
 bool next_plain_line(DocReader& r, std::string& line)
 {
-    line.clear();
-    if (r.in->remaining() == 0) return false;
-    uint8_t c = 0;
-    while (r.in->remaining() > 0 && r.in->u8(c)) {
-        if (c == '\r' || c == '\n') return true;
-        if (line.size() < LINE_MAX_CHARS) line += char(c);
-    }
-    return true;
+    return doc_text_line(*r.in, line, LINE_MAX_CHARS);
 }
 
 // The next scrambled line; 0, 1 at the end of the file, -2 for a bad line.
@@ -440,8 +439,14 @@ void end_text(DocReader& r)
     r.form_state = nullptr;
 }
 
+void block_begin_text(DocReader& r)
+{
+    form_of(r).in_block = true;
+}
+
 void block_end_text(DocReader& r)
 {
+    form_of(r).in_block = false;
     ++r.blocks_done;
     correct_text_position(r.obj);
 }
@@ -456,6 +461,9 @@ int read_tag_text(DocReader& r, uint32_t* tag, uint32_t* count)
     TextForm& f = form_of(r);
     *tag = *count = 0;
     const int rc = next_line(r, f.line);
+    // A text has no block count: it ends with its file, but not within a
+    // block, which would be cut short.
+    if (rc == 1 && f.in_block) return ERR_CUT_BLOCK;
     if (rc == 1) {
         f.at_end = true;
         return 1;
@@ -647,12 +655,24 @@ int text_record_text(DocReader& r, DocObject* obj, uint32_t tag, uint32_t count)
 }
 
 const DocReaderHooks hooks_text = {
-    begin_text,          end_text,          block_begin_none, block_end_text, end_of_data_text,
+    begin_text,          end_text,          block_begin_text, block_end_text, end_of_data_text,
     read_tag_text,       read_values_text,  embedded_points_text, point_stream_text, skip_text,
     lend_stream_text,    resume_text,       text_record_text,
 };
 
 }  // namespace
+
+bool doc_text_line(ByteSource& in, std::string& line, size_t max_chars)
+{
+    line.clear();
+    if (in.remaining() == 0) return false;
+    uint8_t c = 0;
+    while (in.remaining() > 0 && in.u8(c)) {
+        if (c == '\r' || c == '\n') return true;
+        if (line.size() < max_chars) line += char(c);
+    }
+    return true;
+}
 
 const DocReaderHooks* doc_form_hooks(int form)
 {

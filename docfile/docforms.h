@@ -3,8 +3,11 @@
 // gives the hooks that read the forms other than the current one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
+class ByteSource;
 struct DocReaderHooks;
 
 // The scrambled exchange text ("MOXB"): after the 16-byte header each line
@@ -17,6 +20,12 @@ struct DocReaderHooks;
 constexpr uint8_t DOC_SCRAMBLE_CONSTANT = 0x5A;
 // The version characters (bytes 4-9) of the current scrambled form.
 constexpr char DOC_SCRAMBLED_VERSION[] = "031500";
+
+// The next line of an exchange text: its characters up to CR, LF or the
+// end of the file (at most max_chars of them kept, the rest of the line
+// dropped); false at the end of the file without a character. A CR LF
+// pair ends one line and gives an empty one.
+bool doc_text_line(ByteSource& in, std::string& line, size_t max_chars);
 
 // The hooks of a form (DOC_FORM_OLDER, DOC_FORM_BIG, DOC_FORM_TEXT,
 // DOC_FORM_SCRAMBLED), null while that form cannot be read.

@@ -50,6 +50,11 @@ constexpr int STR_OLDER = 2020;       // "... mit einer älteren Programm-versio
 constexpr int STR_OPEN = 2101;        // "Öffnen"
 constexpr int STR_CANCEL = 2106;      // "Abbrechen"
 constexpr int STR_GO_ON = 2122;       // "Weiter"
+// What a damaged document lost, listed in the report of a damaged file.
+constexpr int STR_LOST_GEOMETRY = 4136;  // "die Punkte von %d Objekten"
+constexpr int STR_LOST_TEXT = 4137;      // "%d Angaben von Texten"
+constexpr int STR_LOST_GUIDES = 4138;    // "die Hilfslinien"
+constexpr int STR_LOST_DIMENSIONS = 4139;  // "die Bemaßungen"
 
 // Bytes the reader fetches from the file at a time.
 constexpr size_t INPUT_PIECE = 64 * 1024;
@@ -304,7 +309,10 @@ void embedded_points_current(DocReader& r, DocObject* obj, uint32_t count)
     const uint64_t end = in.position() + payload;
     if (obj->type == OBJ_VECTOR) {
         const int rc = doc_read_point_file(obj, in, DOC_FORM_CURRENT, int32_t(count));
-        if (rc != 0) log_printf("doc_read: the point file of object %d was not read (%d)", obj->id, rc);
+        if (rc != 0) {
+            log_printf("doc_read: the point file of object %d was not read (%d)", obj->id, rc);
+            ++r.lost_geometry;
+        }
     }
     if (!in.ok() || !in.seek(end)) r.fail("an embedded point file is damaged");
 }
@@ -651,8 +659,14 @@ void take_lent_stream(DocReader& r, uint32_t tag, uint32_t count, Read read)
         r.fail("a record is longer than the file");
         return;
     }
-    if (read(fd) < 0) log_printf("doc_read: record %x was not read and is stepped over", tag);
-    if (!r.hooks->resume(r, end)) r.fail("a record is longer than the file");
+    const bool read_ok = read(fd) >= 0;
+    if (!read_ok) log_printf("doc_read: record %x was not read and is stepped over", tag);
+    if (!r.hooks->resume(r, end)) {
+        r.fail("a record is longer than the file");
+        return;
+    }
+    if (!read_ok && tag == TAG_GUIDES) r.lost_guides = true;
+    if (!read_ok && tag == TAG_MEASUREMENTS) r.lost_measurements = true;
 }
 
 // A byte record whose reader checks its counts against the record's length.
@@ -742,7 +756,10 @@ bool text_record(DocReader& r, uint32_t tag, uint32_t count)
         r.fail("a text record is longer than the file");
         return true;
     }
-    if (rc != TEXT_TAG_TAKEN) return true;
+    if (rc != TEXT_TAG_TAKEN) {
+        ++r.lost_text_records;
+        return true;
+    }
     ObjTextTail& t = obj->tail.text;
     if (tag == TEXT_TAG_SPACING_MODE) t.spacing_mode = doc_shifted(t.spacing_mode);
     if (tag == TEXT_TAG_RUN_SPACING_MODE && t.runs && r.text.run >= 0 &&
@@ -868,6 +885,8 @@ bool take_special(DocReader& r, uint32_t tag, uint32_t count)
             drop(r, tag, count);
         else if (r.hooks->point_stream(r, obj, count))
             obj->flags |= OBJF_OUTLINE;
+        else if (!r.abort)
+            ++r.lost_geometry;
         return true;
     case TAG_PLUGIN_OWNER:
         if (int_value(r, tag, count, &i) && obj->type == OBJ_PLUGIN) {
@@ -991,32 +1010,45 @@ class Ahead {
     size_t at_ = 0;
 };
 
+// An object of a broken pair is read unpaired: no pair flag stays, and a
+// partner, which only its master showed, shows itself.
+void unpair(DocObject* o)
+{
+    if (o->flags & OBJF_PAIR_PARTNER) o->flags &= ~uint32_t(OBJF_HIDDEN);
+    o->flags &= ~uint32_t(OBJF_PAIR_MASTER | OBJF_PAIR_PARTNER);
+}
+
 // Under the reading's ObjFindIndex, obj_find answers from its table: the
 // first object of each id. Linking frees nothing.
+//
+// A pair is linked only where both sides carry the flags of their side
+// and name each other (obj_pair_matches): a master linked to any object
+// of its partner id, or a partner linked to two masters, would leave a
+// pointer to an object freed with the other side. The objects of a broken
+// pair are read unpaired (unpair).
 void link_pairs(DocReader& r)
 {
     DocContext* doc = r.doc;
     for (DocObject* o : r.listed) {
         if (!(o->flags & OBJF_PAIR_MASTER)) continue;
         DocObject* p = obj_find(doc, o->partner_id);
-        // A partner belongs to one master and is no master itself: a
-        // damaged file naming one partner twice would otherwise leave a
-        // master pointing at an object freed with the other.
-        if (p == o || (p && (p->partner || (p->flags & OBJF_PAIR_MASTER)))) p = nullptr;
-        if (p) {
+        if (p && !p->partner && obj_pair_matches(o, p)) {
             o->partner = p;
             p->partner = o;
             obj_recompute(doc, o);
             obj_recompute(doc, p);
         } else {
-            o->flags &= ~uint32_t(OBJF_PAIR_MASTER);
+            unpair(o);
             obj_recompute(doc, o);
-            ++r.missing_partners;
+            ++r.broken_pairs;
         }
     }
-    // The dependent side of a pair whose master is gone still gets a frame.
-    for (DocObject* o : r.listed)
-        if ((o->flags & OBJF_PAIR_PARTNER) && !o->partner && o->type != OBJ_GROUP) obj_recompute(doc, o);
+    for (DocObject* o : r.listed) {
+        if (!(o->flags & OBJF_PAIR_PARTNER) || o->partner) continue;
+        unpair(o);
+        ++r.broken_pairs;
+        if (o->type != OBJ_GROUP) obj_recompute(doc, o);
+    }
 }
 
 // Each group and then its members get their frames (as
@@ -1181,6 +1213,19 @@ void tell_modules(DocContext* doc, const std::vector<DocObject*>& listed)
     }
 }
 
+// One report of the records the reading went on without, naming the file.
+void report_losses(const DocReader& r)
+{
+    DamageList lost;
+    lost.count(STR_LOST_GEOMETRY, r.lost_geometry);
+    lost.count(STR_LOST_TEXT, r.lost_text_records);
+    lost.part(STR_LOST_GUIDES, r.lost_guides);
+    lost.part(STR_LOST_DIMENSIONS, r.lost_measurements);
+    if (lost.empty()) return;
+    log_printf("doc_read: %s is damaged: %s", r.name.c_str(), lost.text());
+    if (!(r.flags & DOC_READ_SILENT)) dlg_message_damaged(r.name.c_str(), lost);
+}
+
 // The reading's index of objects by id serves the linking too: the ids
 // are complete. It goes before any object is freed.
 // Once per document: kept out of the record loop's function.
@@ -1195,7 +1240,8 @@ void tell_modules(DocContext* doc, const std::vector<DocObject*>& listed)
     // along the list itself.
     if (drop_orphans(r)) r.listed.clear();
     tell_modules(r.doc, r.listed);
-    if (r.missing_partners) show(r, STR_UNREADABLE);
+    if (r.broken_pairs) show(r, STR_UNREADABLE);
+    report_losses(r);
 }
 
 // ---------------------------------------------------------------- recognising the form
@@ -1205,13 +1251,14 @@ bool starts_with(const std::string& s, const char* prefix)
     return s.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
-// One line of text (CR and LF removed), at most LINE_CHARS characters.
+// The next header line of the exchange text, at most LINE_CHARS
+// characters: a line ends at CR, LF or the end of the file, and the empty
+// line between the CR and LF of a pair is none.
 std::string read_line(ByteSource& in)
 {
     std::string line;
-    uint8_t c = 0;
-    while (line.size() < size_t(LINE_CHARS) && in.remaining() > 0 && in.u8(c) && c != '\n')
-        if (c != '\r') line += char(c);
+    while (doc_text_line(in, line, size_t(LINE_CHARS)) && line.empty()) {
+    }
     return line;
 }
 
@@ -1239,14 +1286,13 @@ int recognise(DocReader& r, bool* older)
         *older = !in.bytes(version, sizeof version) || std::memcmp(version, DOC_SCRAMBLED_VERSION, 6) != 0;
         return DOC_FORM_SCRAMBLED;
     }
-    DocInput text(in.lend());
-    if (!text.seek(0) || !starts_with(read_line(text), DOC_EXCHANGE_HEADER)) {
+    // The header lines are read from the bytes the magic came from.
+    if (!in.seek(0) || !starts_with(read_line(in), DOC_EXCHANGE_HEADER)) {
         r.why = "no document of this program";
         show(r, STR_NOT_OURS);
         return -1;
     }
-    *older = !starts_with(read_line(text), DOC_EXCHANGE_VERSION);
-    in.seek(text.position());
+    *older = !starts_with(read_line(in), DOC_EXCHANGE_VERSION);
     return DOC_FORM_TEXT;
 }
 

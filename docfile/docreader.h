@@ -112,7 +112,13 @@ struct DocReader {
     TextTagState text;
     int32_t module_owner = 0;  // of the next module data block
     int32_t module_size = 0;
-    int missing_partners = 0;
+    int broken_pairs = 0;  // pairs read unpaired
+    // What the reading went on without: records that could not be read
+    // (reported once after reading).
+    int lost_geometry = 0;      // objects whose point data was not read
+    int lost_text_records = 0;  // records of texts
+    bool lost_guides = false;
+    bool lost_measurements = false;
 
     bool peeking() const { return (flags & DOC_READ_PEEK) != 0; }
     // Sets abort with its first reason.

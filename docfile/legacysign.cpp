@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "core/numfmt.h"
 #include "core/progress.h"
+#include "core/sysutil.h"
 #include "document/clip.h"
 #include "document/doccontext.h"
 #include "document/docnotify.h"
@@ -42,9 +43,16 @@ constexpr double DEG_TO_RAD = 0.017453292519;
 constexpr int STR_PROGRESS_TITLE = 2197;
 constexpr int STR_PROGRESS_TEXT = 2198;
 constexpr int STR_OBJECTS_LOST = 2040;
+constexpr int STR_UNREADABLE = 2019;   // "Die angewählte Datei konnte nicht gelesen werden !"
+constexpr int STR_LOST_OBJECTS = 4131;  // "%d Objekte"
+constexpr int STR_LOST_CHARS = 4132;    // "%d Zeichen von Texten"
+constexpr int STR_LOST_PARTS = 4133;    // "Teile von %d Objekten"
+constexpr int STR_LOST_POINTS = 4134;   // "%d Punkte"
+constexpr int STR_LOST_INFO = 4135;     // "die Infotexte"
 
-// Results of doc_read_legacy_object.
-enum : int { LEGACY_OK = 0, LEGACY_BAD_TYPE = -10, LEGACY_LOST = -12 };
+// Results of doc_read_legacy_object; LEGACY_END (read_object only): the
+// file ends before the object's record.
+enum : int { LEGACY_OK = 0, LEGACY_BAD_TYPE = -10, LEGACY_LOST = -12, LEGACY_END = 1 };
 
 struct Record {
     uint8_t b[RECORD] = {};
@@ -64,12 +72,24 @@ struct Record {
     }
 };
 
+// What a damaged sign lost: records and point data its records announce
+// that the file does not hold.
+struct Losses {
+    long objects = 0;     // object records counted by the header
+    long characters = 0;  // of texts whose continuation records are missing
+    long parts = 0;       // objects whose extension record is missing
+    long points = 0;      // of point objects
+    bool info = false;    // the info text records
+    bool any() const { return objects || characters || parts || points || info; }
+};
+
 // The reading state of one sign.
 struct Sign {
     FILE* file = nullptr;
     DocContext* doc = nullptr;
     double scale = 1.0;
     std::string folder;  // of the sign: placed documents are looked for there
+    Losses lost;
 };
 
 std::string trimmed(std::string s, const char* drop = " \r\n")
@@ -198,8 +218,9 @@ int doc_is_legacy_sign(const char* path)
     return two && r0.b[0] == 5 && r1.b[0] == 3;
 }
 
-bool doc_read_legacy_points(FILE* file, DocObject* obj, const uint8_t* record)
+bool doc_read_legacy_points(FILE* file, DocObject* obj, const uint8_t* record, long* missing)
 {
+    if (missing) *missing = 0;
     if (!file || !obj || !record) return false;
     Record r;
     std::memcpy(r.b, record, RECORD);
@@ -207,15 +228,21 @@ bool doc_read_legacy_points(FILE* file, DocObject* obj, const uint8_t* record)
     const long records = r.n(72);
     const long count = records - 4;
     if (first < 1 || count < 1) return false;
+    const long wanted = std::min<long>(count, MAX_POINTS);
     const long back = std::ftell(file);
     uint8_t head[POINT_HEADER];
     bool ok = std::fseek(file, (first - 1) * POINT_BYTES, SEEK_SET) == 0 &&
               std::fread(head, 1, sizeof head, file) == sizeof head;
+    bool ended = !ok;  // the file ends before the points it should hold
     PathLayer* layer = ok ? layr_new(4) : nullptr;
     PointPool* pool = nullptr;
-    for (long i = 0; ok && layer && i < std::min<long>(count, MAX_POINTS); ++i) {
+    long got = 0;
+    for (; ok && layer && got < wanted; ++got) {
         uint8_t p[POINT_BYTES];
-        if (std::fread(p, 1, sizeof p, file) != sizeof p) break;  // the points the file holds
+        if (std::fread(p, 1, sizeof p, file) != sizeof p) {
+            ended = true;
+            break;
+        }
         int code = p[0];
         if (code == 6) code = 2;
         if (code == 1 || !pool) {
@@ -228,6 +255,7 @@ bool doc_read_legacy_points(FILE* file, DocObject* obj, const uint8_t* record)
         pool_append_point(pool, &pt);
     }
     if (pool) layr_append_pool(layer, &pool);
+    if (missing && ended) *missing = wanted - got;
     std::fseek(file, back, SEEK_SET);
     if (!layer) return false;
     if (layr_pool_count(layer) == 0) {
@@ -258,13 +286,13 @@ int read_object(Sign& sign, DocObject* given, const Record* record_in)
     if (record_in)
         r = *record_in;
     else if (!read_record(sign.file, &r))
-        return LEGACY_OK;
+        return LEGACY_END;
     const int type = r.b[0];
     const int length = r.b[6];
     Record more[2];
     int more_count = 0;
-    if (type == 1 && length > 10) more_count += read_record(sign.file, &more[0]) ? 1 : 0;
-    if (type == 1 && length > 138) more_count += read_record(sign.file, &more[1]) ? 1 : 0;
+    if (type == 1 && length > 10 && read_record(sign.file, &more[0])) ++more_count;
+    if (type == 1 && length > 138 && more_count == 1 && read_record(sign.file, &more[1])) ++more_count;
     Record ext;
     const bool has_ext = r.b[7] != 0 && read_record(sign.file, &ext);
     if (type == 0 || (type == 1 && length == 0)) return LEGACY_OK;
@@ -275,6 +303,11 @@ int read_object(Sign& sign, DocObject* given, const Record* record_in)
         const long count = r.n(72) - 4;
         if (count > MAX_POINTS) return LEGACY_LOST;
     }
+    // A text cut short keeps the characters its records hold; an object
+    // without its extension record keeps no arc and no corners.
+    const int kept = more_count == 0 ? 10 : more_count == 1 ? 138 : length;
+    if (type == 1 && length > kept) sign.lost.characters += length - kept;
+    if (r.b[7] != 0 && !has_ext) ++sign.lost.parts;
     DocObject* obj = given ? given : obj_create(sign.doc, mapped[type]);
     if (!obj) return LEGACY_OK;
 
@@ -305,10 +338,13 @@ int read_object(Sign& sign, DocObject* given, const Record* record_in)
     case OBJ_TEXT:
         take_text(obj, r, more, more_count, has_ext ? &ext : nullptr);
         break;
-    case OBJ_VECTOR:
-        if (!doc_read_legacy_points(sign.file, obj, r.b))
+    case OBJ_VECTOR: {
+        long missing = 0;
+        if (!doc_read_legacy_points(sign.file, obj, r.b, &missing))
             log_printf("legacy sign: the points of object %d were not converted", obj->id);
+        sign.lost.points += missing;
         [[fallthrough]];
+    }
     case OBJ_LOGO:
         if (!std::strchr(obj->name, '.')) std::strncat(obj->name, ".LGO", sizeof obj->name - std::strlen(obj->name) - 1);
         take_point_header(obj);
@@ -327,20 +363,36 @@ int read_object(Sign& sign, DocObject* given, const Record* record_in)
     return LEGACY_OK;
 }
 
-void read_info_texts(FILE* file, DocContext* doc)
+// The two records of info texts; false when the file ends before them.
+bool read_info_texts(FILE* file, DocContext* doc)
 {
     for (int rec = 0; rec < 2; ++rec) {
         Record r;
-        if (!read_record(file, &r)) return;
+        if (!read_record(file, &r)) return false;
         for (int i = 0; i < 4; ++i) {
-            const std::string t = trimmed(std::string(reinterpret_cast<const char*>(r.b + 30 * i), 30), " ");
-            const std::string text = t.substr(0, strnlen(t.c_str(), t.size()));
+            // A text ends at its zero byte; the blanks before it go.
+            const std::string text = trimmed(r.text(30 * i, 30), " ");
             if (text.empty()) continue;
             char*& slot = doc->info_texts[rec * 4 + i];
             if (!slot) slot = static_cast<char*>(std::calloc(DOC_INFO_TEXT_LEN, 1));
             if (slot) copy(slot, DOC_INFO_TEXT_LEN, text);
         }
     }
+    return true;
+}
+
+// One report of what a damaged sign lost, naming its file.
+void report_losses(const DocContext* doc, const Losses& lost)
+{
+    DamageList what;
+    what.count(STR_LOST_OBJECTS, lost.objects);
+    what.count(STR_LOST_CHARS, lost.characters);
+    what.count(STR_LOST_PARTS, lost.parts);
+    what.count(STR_LOST_POINTS, lost.points);
+    what.part(STR_LOST_INFO, lost.info);
+    const std::string path = sys_spec_path(&doc->file);
+    log_printf("legacy sign: %s is damaged: %s", path.c_str(), what.text());
+    dlg_message_damaged(path.empty() ? doc->file.name : path.c_str(), what);
 }
 
 }  // namespace
@@ -353,7 +405,8 @@ int doc_read_legacy_object(DocContext* doc, DocObject* obj, FILE* file, const ui
     sign.doc = doc;
     Record r;
     if (record) std::memcpy(r.b, record, RECORD);
-    return read_object(sign, obj, record ? &r : nullptr);
+    const int rc = read_object(sign, obj, record ? &r : nullptr);
+    return rc == LEGACY_END ? LEGACY_OK : rc;
 }
 
 int doc_read_legacy(FILE* file, DocContext* doc)
@@ -373,11 +426,12 @@ int doc_read_legacy(FILE* file, DocContext* doc)
 
     Record head, sheet;
     bool lost = false;
-    if (read_record(file, &head) && read_record(file, &sheet)) {
+    const bool sign_head = read_record(file, &head) && read_record(file, &sheet);
+    if (sign_head) {
         const int n = int8_t(head.b[1]);
         copy(doc->created, sizeof doc->created, trimmed(head.text(12, 8)));
         copy(doc->creator, sizeof doc->creator, trimmed(head.text(20, 19)));
-        read_info_texts(file, doc);
+        sign.lost.info = !read_info_texts(file, doc);
         double s = sheet.f(88);
         if (std::abs(s) < 0.001) s = 1.0;
         sign.scale = s;
@@ -395,10 +449,25 @@ int doc_read_legacy(FILE* file, DocContext* doc)
         for (int j = 1; j < n && !progress.cancelled; ++j) {
             progress.percent = j * 100 / n;
             dlg_progress_update(&progress);
-            if (read_object(sign, nullptr, nullptr) != LEGACY_OK) lost = true;
+            const int rc = read_object(sign, nullptr, nullptr);
+            if (rc == LEGACY_END) {
+                // The file ends before the objects its header counts.
+                sign.lost.objects = n - j;
+                break;
+            }
+            if (rc != LEGACY_OK) lost = true;
         }
     }
     dlg_progress_close(&progress);
+    if (!sign_head) {
+        const std::string path = sys_spec_path(&doc->file);
+        log_printf("legacy sign: %s holds no sign header", path.c_str());
+        char text[256] = "";
+        sys_load_string(STR_UNREADABLE, text);
+        dlg_message("%s\n%s", text, path.c_str());
+        return 0;
+    }
     if (lost) dlg_message_res(STR_OBJECTS_LOST);
+    if (sign.lost.any()) report_losses(doc, sign.lost);
     return 1;
 }

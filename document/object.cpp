@@ -777,6 +777,36 @@ static DocObject* chain_holder(DocContext* doc, int32_t id)
     return nullptr;
 }
 
+bool obj_pair_matches(const DocObject* master, const DocObject* partner)
+{
+    if (!master || !partner || master == partner) return false;
+    const uint32_t kind = master->flags & OBJF_PAIR_MASTER;
+    const uint32_t side = kind == OBJF_FITTED ? OBJF_FITSHAPE : kind == OBJF_ONPATH ? OBJF_PATH : 0;
+    return side != 0 && !(master->flags & OBJF_PAIR_PARTNER) && (partner->flags & OBJF_PAIR_PARTNER) == side &&
+           !(partner->flags & OBJF_PAIR_MASTER) && master->partner_id == partner->id &&
+           partner->partner_id == master->id;
+}
+
+// The pair link of an object being freed. No pointer back to it stays,
+// whatever the flags say (a damaged file or stream may have set them
+// wrong): its partner, pointing back, lets go of it, and a master losing
+// its partner so is a master no more. A master takes its partner along.
+static void release_partner(DocContext* doc, DocObject* o)
+{
+    DocObject* p = o->partner;
+    o->partner = nullptr;
+    if (!p || p == o) return;
+    const bool master = (o->flags & OBJF_PAIR_MASTER) != 0;
+    if (p->partner == o) {
+        p->partner = nullptr;
+        if (!master) {
+            p->partner_id = 0;
+            p->flags &= ~uint32_t(OBJF_PAIR_MASTER);
+        }
+    }
+    if (master) obj_unlink_free(doc, p, 0, 0);
+}
+
 void obj_unlink_free(DocContext* doc, DocObject* obj, int16_t invalidate, int16_t with_members)
 {
     unlink_free(doc, obj, invalidate, with_members, true);
@@ -809,20 +839,7 @@ static void unlink_free(DocContext* doc, DocObject* obj, int16_t invalidate, int
         else if (chain_mode && !with_members)
             grp_unlink_member(doc, o);
 
-        // The hidden side of a pair: its master must not keep a pointer to
-        // a freed object.
-        if ((o->flags & OBJF_PAIR_PARTNER) && o->partner && o->partner->partner == o) {
-            DocObject* master = o->partner;
-            master->partner = nullptr;
-            master->partner_id = 0;
-            master->flags &= ~OBJF_PAIR_MASTER;
-        }
-        if ((o->flags & OBJF_PAIR_MASTER) && o->partner) {
-            DocObject* p = o->partner;
-            o->partner = nullptr;
-            if (p->partner == o) p->partner = nullptr;
-            obj_unlink_free(doc, p, 0, 0);
-        }
+        release_partner(doc, o);
 
         release_type_data(doc, o, with_members);
         release_files(o);

@@ -367,11 +367,18 @@ int32_t obj_unlock(DocContext* doc, int selected_only);
 int32_t obj_iterate(DocContext* doc, DocObject* obj, int32_t options, ObjIterateFn callback, void* user);
 // Creates the document's page object (not in the list, id 0, no event).
 void obj_create_page(DocContext* doc, double width, double height);
+// True when master and partner make one pair: the master carries one
+// master flag (OBJF_FITTED or OBJF_ONPATH) and no partner flag, the partner
+// the partner flag of that kind (OBJF_FITSHAPE or OBJF_PATH) and no master
+// flag, and each names the other's id.
+bool obj_pair_matches(const DocObject* master, const DocObject* partner);
 // Unlinks and frees one object, or the whole selection when obj is null.
 // A member starts a walk along its member chain: with_members decides
 // whether the rest of the chain goes too (else the member leaves its
 // group's chain). A pair master takes its partner with it; a group with
-// with_members its members. OBJ_MSG_DELETING for every object freed.
+// with_members its members. OBJ_MSG_DELETING for every object freed. An
+// object whose partner points back at the freed one loses that pointer,
+// whatever the flags of either say; a master left so loses its pair.
 void obj_unlink_free(DocContext* doc, DocObject* obj, int16_t invalidate, int16_t with_members);
 // Frees what the object's type owns (a text's buffers, a group's members
 // with with_members, a placed document's reference, a plug-in object's

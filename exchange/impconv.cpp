@@ -56,6 +56,7 @@ struct Run {
     std::string output;       // the job's output file, once made
     DIRECTORY saved{};        // the folder current before the conversion
     bool point_made = false;  // the point file exists
+    DamageList lost;          // what the reader found missing (ImportState::lost)
 };
 
 // The state whose settings are being read.
@@ -417,6 +418,15 @@ void imp_flush_layer(ImportState* st)
     if (st->point_file && std::fseek(st->point_file, VECFILE_HEADER_SIZE, SEEK_SET) != 0) st->write_failed = true;
 }
 
+// A damaged file whose rest was read: one report naming it.
+static void report_damage(const ImportJob* job, const DamageList& lost)
+{
+    char path[1024] = "";
+    if (!imp_spec_path(&job->input, path, sizeof path)) std::snprintf(path, sizeof path, "%s", job->input.name);
+    log_printf("import: %s is damaged: %s", path, lost.text());
+    dlg_message_damaged(path, lost);
+}
+
 int imp_convert(ImportJob* job, ProgressWindow* progress, OutlineContainer** out)
 {
     if (out) *out = nullptr;
@@ -428,6 +438,7 @@ int imp_convert(ImportJob* job, ProgressWindow* progress, OutlineContainer** out
     if (!run.st) return IMP_CONV_TARGET;
     ImportState* st = run.st;
     init_state(st, job);
+    st->lost = &run.lost;
     if (!st->reader) {
         clean_up(run);
         return IMP_CONV_SOURCE;
@@ -463,6 +474,7 @@ int imp_convert(ImportJob* job, ProgressWindow* progress, OutlineContainer** out
     *out = st->container;
     st->container = nullptr;
     clean_up(run);
+    if (!run.lost.empty()) report_damage(job, run.lost);
     return 0;
 }
 

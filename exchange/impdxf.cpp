@@ -18,6 +18,8 @@ constexpr double DEG = 0.017453292519;
 constexpr double BULGE_DEG = 229.1831180524;
 // Entities whose ends lie this close are chained.
 constexpr double CHAIN_DIST = 0.001;
+// What a cut-short file lost, in the report of string 4130.
+constexpr int STR_LOST_END = 4141;  // "das Ende der Zeichnung"
 
 enum class Entity { None, Line, Arc, Circle, Vertex, LwPolyline };
 
@@ -475,10 +477,14 @@ int dxf_word(ImportState* st, const char* w)
     return IMP_READ_ON;
 }
 
+// A file that ends within its ENTITIES section is cut short: what it
+// holds is kept, and the import says that the end of the drawing is
+// missing.
 void dxf_end_of_file(ImportState* st)
 {
     DxfState* d = state_of(st);
     if (d->entity == Entity::LwPolyline) lw_end(st, d);
+    if (d->in_entities && st->lost) st->lost->part(STR_LOST_END, true);
 }
 
 void dxf_finish(ImportState* st)

@@ -18,6 +18,8 @@ constexpr long POINT_RECORD_SIZE = 20;
 // Words of one FDS record.
 constexpr int FDS_RECORD_WORDS = 3;
 constexpr double DEG = 0.017453292519;
+// What a damaged file lost, in the report of string 4130.
+constexpr int STR_LOST_RECORDS = 4140;  // "%d Datensätze"
 
 const char* file_name(const ImportState* st)
 {
@@ -171,9 +173,11 @@ long long scanvec_header(ImportState* st, FILE* in, long long* offset)
         return IMP_READ_BAD_FILE;
     }
     const long long held = (size - at) / SCANVEC_RECORD_SIZE;
-    if (count > held)
+    if (count > held) {
         log_printf("import: %s: the SCANVEC file gives %d records but holds %lld; the records held are read",
                    file_name(st), count, held);
+        if (st->lost) st->lost->count(STR_LOST_RECORDS, long(count - held));
+    }
     *offset = at;
     return count;
 }

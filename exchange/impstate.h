@@ -10,6 +10,7 @@
 #pragma once
 
 #include "core/colour.h"
+#include "core/dlg.h"
 #include "exchange/impdetect.h"
 
 #include <cstdint>
@@ -91,6 +92,9 @@ struct ImportState {
     FILE* point_file;
     bool write_failed;  // a record or header could not be written
     OutlineContainer* container;
+    // What the reader found missing from a damaged file whose rest it
+    // read: reported once, naming the file, when the import is done.
+    DamageList* lost;
 
     // Colour.
     ColorSpec colour;        // colour of the current layer

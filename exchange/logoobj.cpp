@@ -53,6 +53,9 @@ constexpr uint32_t TEMPFILE_JOB_PRINTING = 0x1000;
 constexpr const char* TEMPFILE_MISSING = "can_t open tempfile !!!";
 // The frame extent that stands for a zero one.
 constexpr double LEAST_EXTENT = 0.001;
+// What a point file that cannot be read lost, in the report of a damaged
+// file.
+constexpr int STR_LOST_ALL_POINTS = 4142;  // "alle Punkte"
 
 // The point-file reference the object works on.
 LogoRef* current_ref(DocObject* obj)
@@ -104,6 +107,17 @@ bool logo_first_report(const DocContext* doc, const char* message, const char* n
 void logo_report_missing(DocContext* doc, const char* name)
 {
     if (logo_first_report(doc, "2012", name)) dlg_message_res_value(LOGO_STR_NOT_FOUND, name ? name : "");
+}
+
+// A point file that is there but whose header its reader refuses (points
+// counted beyond its end, a header cut short): a damaged file, of which
+// nothing is drawn. Once per document and file, naming it.
+static void report_damaged(DocContext* doc, const std::string& path)
+{
+    if (!logo_first_report(doc, "4130", path.c_str())) return;
+    DamageList lost;
+    lost.part(STR_LOST_ALL_POINTS, true);
+    dlg_message_damaged(path.c_str(), lost);
 }
 
 int logo_obj_alloc_ref(DocContext*, DocObject* obj)
@@ -482,7 +496,10 @@ void logo_draw_object(DocContext* doc, DocObject* obj)
         int32_t count = 0;
         int64_t offset = 0;
         LgoHeader h{};
-        if (!logo_read_header(obj, nullptr, &ox, &oy, &file_w, &file_h, &count, &offset, &h)) return;
+        if (!logo_read_header(obj, nullptr, &ox, &oy, &file_w, &file_h, &count, &offset, &h)) {
+            report_damaged(doc, path);
+            return;
+        }
         if (count == 0 || file_w == 0 || file_h == 0) return;
         if (h.version == LOGO_VERSION_POINTS) {
             job.flags = OJF_READ_BUFFER | OJF_POINT10;

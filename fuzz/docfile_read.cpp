@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the document reader as a file: read in full
 // (with every question answered "go on"), peeked with the stored preview,
-// and, when it was read, written again and that read back, so that a
-// document made of odd values still writes and reads.
+// and, when it was read, written again in both modes (its preview in the
+// first) and that read back, so that a document made of odd values still
+// writes and reads.
 #include "doc_harness.h"
 
 #include <cstdint>
@@ -21,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DocContext* d = nullptr;
     if (fuzz_doc::read_fd(fd, 0, &d) == 1) {
         for (int mode : {DOC_MODE_CURRENT, DOC_MODE_POINTFILE}) {
+            // The preview is the same in both modes: it is rendered once.
+            if (mode == DOC_MODE_POINTFILE) d->doc_flags &= ~uint32_t(DOC_PREVIEW);
             const int out = memfd_create("again", 0);
             if (out < 0) break;
             DocContext* back = nullptr;

@@ -129,21 +129,23 @@ std::vector<uint32_t> fixed_table(int bits)
     return t;
 }
 
-// The picture's own colours when they fit the depth's table, else the
-// fixed table.
+// The picture's own colours, sorted, when they fit the depth's table, else
+// the fixed table. A rendered page is mostly runs of one colour: a pixel
+// like the one before it is no new colour, and the few colours found are
+// looked up in their sorted table.
 std::vector<uint32_t> colour_table(const std::vector<uint8_t>& px, size_t pixels, int bits)
 {
     const size_t room = size_t(1) << bits;
     std::vector<uint32_t> own;
-    std::unordered_map<uint32_t, bool> seen;
+    own.reserve(room);
     for (size_t i = 0; i < pixels; ++i) {
         const uint32_t c = rgb_at(px, i);
-        if (seen.emplace(c, true).second) {
-            if (own.size() == room) return fixed_table(bits);
-            own.push_back(c);
-        }
+        if (i > 0 && c == rgb_at(px, i - 1)) continue;
+        const auto at = std::lower_bound(own.begin(), own.end(), c);
+        if (at != own.end() && *at == c) continue;
+        if (own.size() == room) return fixed_table(bits);
+        own.insert(at, c);
     }
-    std::sort(own.begin(), own.end());
     return own;
 }
 
@@ -177,15 +179,28 @@ int32_t indexed_image(DrawDC* target, int bits)
         e[2] = uint8_t(table[i] >> 16);
     }
 
+    // The entry of each colour met, the last one at hand.
     std::unordered_map<uint32_t, uint8_t> index;
+    uint32_t last_colour = 0;
+    uint8_t last_entry = 0;
+    bool have_last = false;
     auto nearest = [&](uint32_t c) {
+        if (have_last && c == last_colour) return last_entry;
         auto it = index.find(c);
-        if (it != index.end()) return it->second;
-        size_t best = 0;
-        for (size_t i = 1; i < table.size(); ++i)
-            if (channel_distance(c, table[i]) < channel_distance(c, table[best])) best = i;
-        index.emplace(c, uint8_t(best));
-        return uint8_t(best);
+        uint8_t entry = 0;
+        if (it != index.end()) {
+            entry = it->second;
+        } else {
+            size_t best = 0;
+            for (size_t i = 1; i < table.size(); ++i)
+                if (channel_distance(c, table[i]) < channel_distance(c, table[best])) best = i;
+            entry = uint8_t(best);
+            index.emplace(c, entry);
+        }
+        have_last = true;
+        last_colour = c;
+        last_entry = entry;
+        return entry;
     };
     const int per_byte = 8 / bits;
     for (int y = 0; y < height; ++y) {

@@ -562,12 +562,13 @@ Load load_document(DocContext* doc, const FILE_SPEC* fs, bool& legacy)
     doc->file = spec;
     int read = 0;
     if (legacy) {
-        // The sign becomes a document of this program: its name takes the
-        // document extension, and it counts as modified.
+        // The sign becomes a document of this program: once read (its
+        // messages name the sign), its name takes the document extension,
+        // and it counts as modified.
+        read = doc_read_legacy(file, doc);
         if (char* dot = std::strchr(doc->file.name, '.')) *dot = 0;
         const size_t len = std::strlen(doc->file.name);
         std::snprintf(doc->file.name + len, sizeof doc->file.name - len, ".%s", app_get_doc_ext());
-        read = doc_read_legacy(file, doc);
         docwin_set_modified(doc, read != 0);
     } else {
         read = doc_read(file, doc, 0);

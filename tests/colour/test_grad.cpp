@@ -206,15 +206,19 @@ void put_old(DocObject* obj, int32_t kind, int32_t at143, int32_t at147, int32_t
 
 TEST_F(ObjectFixture, OlderRecordsAreConvertedOnce)
 {
+    // Angles of any size from a damaged block fold whole: INT32_MAX is
+    // 127 degrees past whole turns, INT32_MIN 232.
     struct Case {
-        int32_t angle, param1;
-    } angles[] = {{30, -150}, {-170, 10}, {0, 180}};
+        int32_t kind, angle, param1;
+    } angles[] = {{0, 30, -150},         {0, -170, 10},       {0, 0, 180},         {0, 180, 0},
+                  {0, 550, 10},          {0, INT32_MAX, -53}, {0, INT32_MIN, 52},  {2, INT32_MAX, -53},
+                  {2, INT32_MIN + 1, 53}};
     for (const Case& c : angles) {
         module_data_free_all(&obj->module_data);
-        put_old(obj, 0, 20, 80, c.angle, 0, 0xFF0000);
+        put_old(obj, c.kind, 20, 80, c.angle, 0, 0xFF0000);
         GradWork w;
         ASSERT_EQ(grad_convert_old(obj, block(), &w), 0);
-        EXPECT_EQ(w.head.mode, GRAD_LINEAR);
+        EXPECT_EQ(w.head.mode, c.kind);
         EXPECT_EQ(w.head.param[0], c.param1) << c.angle;
         EXPECT_EQ(block()->size, GRAD_CONVERTED_SIZE);
         EXPECT_EQ(w.stops[2].position, 50);

@@ -538,6 +538,73 @@ TEST_F(DocRead, AGroupWithIdZeroTakesNoObjects)
     // both alone and as a member shows there.
 }
 
+// Inner records that cannot be read are stepped over, and what went with
+// them is reported once, naming the file: the rest of the document is
+// read.
+TEST_F(DocRead, InnerRecordsThatCannotBeReadAreReportedOnce)
+{
+    const Bytes garbage(24, 0xEE);
+    struct Case {
+        const char* what;
+        std::function<void(RecWriter&)> doc_records;
+        std::function<void(RecWriter&)> object;  // type record first
+        const char* lost;
+    };
+    const Case cases[] = {
+        {"a point stream", nullptr,
+         [&](RecWriter& w) {
+             w.ints(TAG_OBJECT_TYPE, {OBJ_VECTOR});
+             w.raw(TAG_POINT_STREAM, uint32_t(garbage.size()), garbage);
+         },
+         "die Punkte von 1 Objekten"},
+        {"a sound embedded point file", nullptr,
+         [&](RecWriter& w) {
+             w.ints(TAG_OBJECT_TYPE, {OBJ_VECTOR});
+             w.ints(TAG_OBJ_FLAGS, {int32_t(OBJF_FLOATPOINTS)});
+             w.ints(TAG_POINTS_PATHS, {1});
+             w.raw(TAG_EMBEDDED_POINTS, 2, Bytes(20 + 40, 0));
+         },
+         nullptr},
+        {"the guide list", [&](RecWriter& w) { w.raw(TAG_GUIDES, uint32_t(garbage.size()), garbage); },
+         [](RecWriter& w) { w.ints(TAG_OBJECT_TYPE, {OBJ_FRAME}); }, "die Hilfslinien"},
+        {"the tab stops of a text", nullptr,
+         [&](RecWriter& w) {
+             w.ints(TAG_OBJECT_TYPE, {OBJ_TEXT});
+             w.raw(TEXT_TAG_TABS, uint32_t(garbage.size()), garbage);
+         },
+         "1 Angaben von Texten"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecWriter w;
+        w.header(3);
+        doc_block(w, {[&](RecWriter& x) {
+                          if (c.doc_records) c.doc_records(x);
+                      }});
+        w.mark(TAG_BLOCK_BEGIN);
+        c.object(w);
+        w.ints(TAG_OBJ_ID, {5});
+        w.mark(TAG_BLOCK_END);
+        frame_block(w, 6);
+        int rc = -1;
+        DocContext* d = read_file(w.b, 0, &rc);
+        EXPECT_EQ(rc, 1);
+        EXPECT_EQ(d->object_count, 2) << "the objects behind the record are read";
+        EXPECT_DOUBLE_EQ(d->page_width, 300);
+        const std::vector<std::string> msgs = shown();
+        if (!c.lost) {
+            EXPECT_TRUE(msgs.empty());
+            forget(d);
+            continue;
+        }
+        ASSERT_EQ(msgs.size(), 1u);
+        EXPECT_NE(msgs[0].find("schild.mor"), std::string::npos) << msgs[0];
+        EXPECT_NE(msgs[0].find("beschädigt"), std::string::npos) << msgs[0];
+        EXPECT_NE(msgs[0].find(std::string("Es fehlen: ") + c.lost), std::string::npos) << msgs[0];
+        forget(d);
+    }
+}
+
 // Orphans go as if the list were searched anew after each one: members
 // of a dropped group become orphans even before it in the list, an orphan
 // sharing its id with a kept object leaves that id in place, and a group

@@ -265,6 +265,7 @@ TEST_F(DocForms, EveryFormReadsToTheSameDocumentAsTheCurrentOne)
         {"WWQQ", sixteen(current, false)},
         {"QQMM", sixteen(current, true)},
         {".MOX with CR LF", join(lines)},
+        {".MOX with CR only", join(lines, "\r")},
         {".MOX with LF, no end of the last line", [&] {
              Bytes b = join(lines, "\n");
              b.pop_back();
@@ -404,6 +405,270 @@ TEST_F(DocForms, OlderScrambledVersionsAskFirst)
     xvt_headless_push_answer(1);
     read(scrambled(lines, 11, 22, "031400"), 0, &rc);
     EXPECT_EQ(rc, 1);
+}
+
+// Documents written here record by record from the forms' byte layouts:
+// the current form, the two 16-bit forms and the exchange text.
+class HandDoc {
+  public:
+    HandDoc(Form form, bool current = false, const char* line_end = "\r\n")
+        : form_(form), current_(current), end_(line_end)
+    {
+    }
+    void mark(uint32_t tag)
+    {
+        if (text()) return line(tag, 0, "");
+        tag_count(tag, 0);
+    }
+    void int1(uint32_t tag, int32_t v)
+    {
+        if (text()) return line(tag, 1, " " + std::to_string(v));
+        tag_count(tag, 1);
+        if (current_)
+            put32(body_, uint32_t(v), false);
+        else
+            put16(body_, uint16_t(v), big());
+    }
+    void dbl(uint32_t tag, double v)
+    {
+        char n[40];
+        std::snprintf(n, sizeof n, " %.17g", v);
+        if (text()) return line(tag, 1, n);
+        tag_count(tag, 1);
+        if (big()) {
+            put_extended(body_, v);
+            return;
+        }
+        uint8_t x[8];
+        put_le_f64(x, v);
+        body_.insert(body_.end(), x, x + 8);
+    }
+    // The file with a header counting `blocks` (the text has none).
+    Bytes bytes(int blocks) const
+    {
+        Bytes b;
+        if (text()) {
+            for (const char* l : {"; Morvek-Exchange-File", "; Version-1.0"}) {
+                b.insert(b.end(), l, l + std::strlen(l));
+                b.insert(b.end(), end_, end_ + std::strlen(end_));
+            }
+        } else if (current_) {
+            b.insert(b.end(), DOC_MAGIC_CURRENT, DOC_MAGIC_CURRENT + 4);
+            put32(b, uint32_t(DOC_FORMAT_VERSION), false);
+            put32(b, uint32_t(blocks), false);
+        } else {
+            const char* magic = big() ? "QQMM" : "WWQQ";
+            b.insert(b.end(), magic, magic + 4);
+            put16(b, uint16_t(DOC_FORMAT_VERSION), big());
+            put16(b, uint16_t(blocks), big());
+        }
+        if (!text())
+            for (int i = 0; i < blocks; ++i) put32(b, 0, big());
+        b.insert(b.end(), body_.begin(), body_.end());
+        return b;
+    }
+    // The body's length so far: where the next record begins.
+    size_t here() const { return body_.size(); }
+
+  private:
+    bool text() const { return form_ == Form::Text; }
+    bool big() const { return form_ == Form::Big; }
+    void tag_count(uint32_t tag, uint32_t count)
+    {
+        if (current_) {
+            put32(body_, tag, false);
+            if (doc_tag_type(tag) != ELEM_NONE) put32(body_, count, false);
+            return;
+        }
+        put16(body_, uint16_t(tag), big());
+        if (doc_tag_type(tag) != ELEM_NONE) put16(body_, uint16_t(count), big());
+    }
+    void line(uint32_t tag, uint32_t count, const std::string& values)
+    {
+        char head[24];
+        std::snprintf(head, sizeof head, "%04x %u", unsigned(tag), unsigned(count));
+        const std::string l = head + values;
+        body_.insert(body_.end(), l.begin(), l.end());
+        body_.insert(body_.end(), end_, end_ + std::strlen(end_));
+    }
+    Form form_;
+    bool current_;
+    const char* end_;
+    Bytes body_;
+};
+
+struct HandForm {
+    const char* name;
+    Form form;
+    bool current;
+};
+const HandForm hand_forms[] = {
+    {"XWQQ", Form::Older, true},
+    {"WWQQ", Form::Older, false},
+    {"QQMM", Form::Big, false},
+    {".MOX", Form::Text, false},
+};
+
+void hand_frame(HandDoc& d, int32_t id)
+{
+    d.mark(TAG_BLOCK_BEGIN);
+    d.int1(TAG_OBJECT_TYPE, OBJ_FRAME);
+    d.int1(TAG_OBJ_ID, id);
+    d.dbl(TAG_OBJ_WIDTH, 50);
+    d.mark(TAG_BLOCK_END);
+}
+
+void hand_doc_block(HandDoc& d)
+{
+    d.mark(TAG_BLOCK_BEGIN);
+    d.dbl(TAG_PAGE_WIDTH, 300);
+    d.dbl(TAG_PAGE_HEIGHT, 200);
+    d.mark(TAG_BLOCK_END);
+}
+
+const char* const UNREADABLE = "Die angewählte Datei konnte nicht gelesen werden !";
+
+class HandForms : public DocForms {
+  protected:
+    // The bytes read as the file `name` of the test's directory.
+    DocContext* read_named(const Bytes& b, int* rc, const char* name = "schild.mor")
+    {
+        const std::string path = temp + "/" + name;
+        test_files::spit(path, std::string(b.begin(), b.end()));
+        DocContext* d = new_doc();
+        EXPECT_TRUE(xvt_fsys_convert_str_to_fspec(path.c_str(), &d->file));
+        FILE* f = std::fopen(path.c_str(), "rb");
+        EXPECT_NE(f, nullptr);
+        *rc = f ? doc_read(f, d, 0) : -1;
+        if (f) std::fclose(f);
+        return d;
+    }
+    // Exactly one message, the read error naming the file.
+    void expect_read_error(const char* what)
+    {
+        const std::vector<std::string> msgs = shown();
+        ASSERT_EQ(msgs.size(), 1u) << what;
+        EXPECT_NE(msgs[0].find(UNREADABLE), std::string::npos) << what << ": " << msgs[0];
+        EXPECT_NE(msgs[0].find("schild.mor"), std::string::npos) << what << ": " << msgs[0];
+    }
+};
+
+// A file that ends before the blocks its header counts, or (a text, which
+// counts none) within a block, is cut short: a read error naming the file,
+// never a document read in full.
+TEST_F(HandForms, AFileCutShortIsAReadErrorInEveryForm)
+{
+    for (const HandForm& f : hand_forms) {
+        HandDoc d(f.form, f.current);
+        hand_doc_block(d);
+        std::vector<size_t> block_ends;
+        for (int k = 0; k < 3; ++k) {
+            hand_frame(d, 5 + k);
+            block_ends.push_back(d.here());
+        }
+        const bool text = f.form == Form::Text;
+        int rc = -1;
+        // As written: four blocks.
+        read_named(d.bytes(4), &rc);
+        EXPECT_EQ(rc, 1) << f.name;
+        EXPECT_TRUE(shown().empty()) << f.name;
+        if (!text) {
+            // Six blocks announced, four there: cut at a block boundary.
+            DocContext* six = read_named(d.bytes(6), &rc);
+            EXPECT_EQ(rc, 0) << f.name;
+            expect_read_error(f.name);
+            forget(six);
+        }
+        // Cut within the last block: behind its first record.
+        Bytes cut = d.bytes(4);
+        const size_t body_at = cut.size() - d.here();
+        cut.resize(body_at + block_ends[1] + (text ? 18 : 4));
+        read_named(cut, &rc);
+        EXPECT_EQ(rc, 0) << f.name << " cut within a block";
+        expect_read_error(f.name);
+        if (!text) continue;
+        // The scrambled text of the same lines: whole, and ending behind
+        // the whole lines of the cut text.
+        const auto lines_of = [](const Bytes& b) {
+            std::vector<std::string> lines;
+            std::string all(b.begin(), b.end()), l;
+            for (size_t at = 0, end; (end = all.find("\r\n", at)) != std::string::npos; at = end + 2)
+                lines.push_back(all.substr(at, end - at));
+            return lines;
+        };
+        read_named(scrambled(lines_of(d.bytes(4))), &rc);
+        EXPECT_EQ(rc, 1) << "MOXB";
+        EXPECT_TRUE(shown().empty()) << "MOXB";
+        read_named(scrambled(lines_of(cut)), &rc);
+        EXPECT_EQ(rc, 0) << "MOXB cut within a block";
+        expect_read_error("MOXB");
+    }
+}
+
+// A hand-made document of two objects: A carries both pair flags and
+// names id 0 as its partner; B, an empty group, has id 0 and no flags.
+// No pair is linked: A is read unpaired and shown, B goes as an empty
+// group, one message says the file is damaged, and freeing frees each
+// object once.
+TEST_F(HandForms, ABrokenPairIsReadUnpairedInEveryForm)
+{
+    for (const HandForm& f : hand_forms) {
+        HandDoc d(f.form, f.current);
+        d.mark(TAG_BLOCK_BEGIN);
+        d.int1(TAG_OBJECT_TYPE, OBJ_VECTOR);
+        d.int1(TAG_OBJ_ID, 7);
+        d.int1(TAG_OBJ_FLAGS, 0xff7e);
+        d.mark(TAG_BLOCK_END);
+        d.mark(TAG_BLOCK_BEGIN);
+        d.int1(TAG_OBJECT_TYPE, OBJ_GROUP);
+        d.mark(TAG_BLOCK_END);
+        const Bytes b = d.bytes(2);
+        if (f.current) EXPECT_EQ(b.size(), 84u);
+        int rc = -1;
+        DocContext* doc = read_named(b, &rc);
+        EXPECT_EQ(rc, 1) << f.name;
+        expect_read_error(f.name);
+        ASSERT_NE(doc->first_object, nullptr) << f.name;
+        const DocObject* a = doc->first_object;
+        EXPECT_EQ(a->id, 7) << f.name;
+        EXPECT_EQ(a->next, nullptr) << f.name << ": the empty group goes";
+        EXPECT_EQ(a->partner, nullptr) << f.name;
+        EXPECT_EQ(a->flags & (OBJF_PAIR_MASTER | OBJF_PAIR_PARTNER | OBJF_HIDDEN), 0u) << f.name;
+        forget(doc);
+    }
+}
+
+// A pair whose sides carry their flags and name each other is linked in
+// every form; a partner whose master is not there shows itself.
+TEST_F(HandForms, ASoundPairIsLinkedAndAnOrphanedPartnerShows)
+{
+    for (const HandForm& f : hand_forms) {
+        HandDoc d(f.form, f.current);
+        const auto object = [&](int32_t type, int32_t id, int32_t flags, int32_t partner) {
+            d.mark(TAG_BLOCK_BEGIN);
+            d.int1(TAG_OBJECT_TYPE, type);
+            d.int1(TAG_OBJ_ID, id);
+            d.int1(TAG_OBJ_PARTNER_ID, partner);
+            d.int1(TAG_OBJ_FLAGS, flags);
+            d.mark(TAG_BLOCK_END);
+        };
+        object(OBJ_TEXT, 11, OBJF_PATH | OBJF_HIDDEN, 12);
+        object(OBJ_VECTOR, 12, OBJF_ONPATH, 11);
+        object(OBJ_TEXT, 13, OBJF_FITSHAPE | OBJF_HIDDEN, 99);
+        int rc = -1;
+        DocContext* doc = read_named(d.bytes(3), &rc);
+        EXPECT_EQ(rc, 1) << f.name;
+        expect_read_error(f.name);
+        DocObject* text = obj_find(doc, 11);
+        DocObject* path = obj_find(doc, 12);
+        DocObject* orphan = obj_find(doc, 13);
+        ASSERT_TRUE(text && path && orphan) << f.name;
+        EXPECT_EQ(path->partner, text) << f.name;
+        EXPECT_EQ(text->partner, path) << f.name;
+        EXPECT_EQ(orphan->partner, nullptr) << f.name;
+        EXPECT_EQ(orphan->flags & (OBJF_PAIR_PARTNER | OBJF_HIDDEN), 0u) << f.name;
+        forget(doc);
+    }
 }
 
 }  // namespace

@@ -46,8 +46,10 @@ struct Rec {
 
 struct SignFile {
     Rec head, sheet, info1, info2;
-    std::vector<Rec> objects;
-    Bytes points;  // appended behind the records
+    std::vector<Rec> objects;  // object records and their continuation records
+    int continuations = 0;     // of them, records that belong to the object before
+    int announced = -1;        // objects the header counts; -1: those there are
+    Bytes points;              // appended behind the records
 
     SignFile()
     {
@@ -61,7 +63,7 @@ struct SignFile {
     long first_point_unit() const { return long((4 + objects.size()) * 128) / 5 + 1; }
     Bytes bytes()
     {
-        head.b[1] = uint8_t(objects.size() + 1);
+        head.b[1] = uint8_t((announced >= 0 ? announced : int(objects.size()) - continuations) + 1);
         Bytes b;
         for (const Rec* r : {&head, &sheet, &info1, &info2}) b.insert(b.end(), r->b, r->b + 128);
         for (const Rec& r : objects) b.insert(b.end(), r.b, r.b + 128);
@@ -107,6 +109,18 @@ class LegacySign : public DocFileTest {
         for (const std::string& s : shown())
             if (s.find("nicht konvertiert werden") != std::string::npos) ++n;
         return n;
+    }
+    // Reads the bytes as the sign file `name`: doc_read_legacy's answer.
+    int convert_bytes(const Bytes& b, DocContext* d, const std::string& name = "kaputt.sch")
+    {
+        const std::string path = temp + "/" + name;
+        test_files::spit(path, std::string(b.begin(), b.end()));
+        xvt_fsys_convert_str_to_fspec(path.c_str(), &d->file);
+        FILE* f = std::fopen(path.c_str(), "rb");
+        EXPECT_NE(f, nullptr);
+        const int rc = f ? doc_read_legacy(f, d) : -1;
+        if (f) std::fclose(f);
+        return rc;
     }
 };
 
@@ -158,6 +172,7 @@ TEST_F(LegacySign, TextsFramesAndContours)
     std::memset(more2.b, 'C', 12);
     s.objects.push_back(more1);
     s.objects.push_back(more2);
+    s.continuations = 2;
     Rec frame = object(3, 5, 5);
     frame.text(108, "E2").f(76, 1.5).f(80, 2.5).f(48, 0);
     s.objects.push_back(frame);
@@ -196,7 +211,7 @@ TEST_F(LegacySign, TextsFramesAndContours)
     EXPECT_DOUBLE_EQ(sym->slant, -10);
     EXPECT_EQ(sym->mirror_x, 1);
     EXPECT_EQ(sym->contour_mode, 1) << "no contour: the own outline";
-    EXPECT_EQ(lost_messages(), 0);
+    EXPECT_TRUE(shown().empty()) << "a whole sign is read without a message";
 }
 
 TEST_F(LegacySign, PointDataPlacedDocumentsAndLostObjects)
@@ -267,6 +282,105 @@ TEST_F(LegacySign, PointDataPlacedDocumentsAndLostObjects)
     ASSERT_EQ(ref->type, OBJ_DOCREF);
     EXPECT_STREQ(ref->name, "Tafel.MOR");
     EXPECT_STREQ(ref->tail.docref.dir, temp.c_str()) << "looked for in the sign's own folder";
+}
+
+// A sign that ends before what its records announce keeps what it holds
+// and is reported once, by its name, with what it lost.
+TEST_F(LegacySign, ADamagedSignKeepsWhatItHoldsAndSaysWhatItLost)
+{
+    const std::string text200 = std::string(10, 'A') + std::string(128, 'B') + std::string(62, 'C');
+    Rec more1, more2;
+    std::memset(more1.b, 'B', 128);
+    std::memset(more2.b, 'C', 62);
+    // A point object whose point data the file holds only in part.
+    const auto points_cut = [] {
+        SignFile s;
+        Rec p = object(5, 0, 0);
+        p.text(108, "Punkte");
+        s.objects.push_back(p);
+        s.objects[0].f(68, double(s.first_point_unit())).f(72, 4 + 10);  // ten points announced
+        s.points = Bytes(15, 0);
+        for (int i = 0; i < 3; ++i) s.points.insert(s.points.end(), {uint8_t(i ? 2 : 1), uint8_t(40 * i), 0, 40, 0});
+        return s.bytes();
+    };
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        int objects;         // kept
+        size_t text_length;  // of the first object, when a text
+        const char* lost;    // in the message; null: no message
+    };
+    const auto sign = [](std::vector<Rec> objects, int announced, int continuations, size_t cut = 0) {
+        SignFile s;
+        s.objects = std::move(objects);
+        s.announced = announced;
+        s.continuations = continuations;
+        Bytes b = s.bytes();
+        if (cut) b.resize(b.size() - cut);
+        return b;
+    };
+    const Case cases[] = {
+        {"whole", sign({object(3, 1, 1), object(2, 2, 2)}, -1, 0), 2, 0, nullptr},
+        {"39 objects announced, 4 there",
+         sign({object(3, 1, 1), object(2, 2, 2), object(3, 3, 3), object(2, 4, 4)}, 39, 0), 4, 0, "35 Objekte"},
+        {"a text of 200 ending after its first continuation record", sign({text_object(text200), more1}, 1, 1), 1,
+         138, "62 Zeichen von Texten"},
+        {"a text cut inside its second continuation record", sign({text_object(text200), more1, more2}, 1, 2, 60), 1,
+         138, "62 Zeichen von Texten"},
+        {"a text whose first continuation record is missing, then nothing",
+         sign({text_object(text200)}, 2, 0), 1, 10, "1 Objekte, 190 Zeichen von Texten"},
+        {"an object without its extension record", [&] {
+             Rec r = object(2, 1, 1);
+             r.b[7] = 2;
+             return sign({r}, 1, 0);
+         }(),
+         1, 0, "Teile von 1 Objekten"},
+        {"a point object whose points are cut short", points_cut(), 1, 0, "7 Punkte"},
+        {"the info text records cut", [] {
+             SignFile s;
+             Bytes b = s.bytes();
+             b.resize(256 + 100);
+             return b;
+         }(),
+         0, 0, "die Infotexte"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DocContext* d = new_doc();
+        EXPECT_EQ(convert_bytes(c.bytes, d), 1);
+        EXPECT_EQ(d->object_count, c.objects);
+        if (c.text_length) {
+            ASSERT_NE(d->first_object, nullptr);
+            ASSERT_EQ(d->first_object->type, OBJ_TEXT);
+            EXPECT_EQ(std::strlen(d->first_object->tail.text.text), c.text_length);
+        }
+        const std::vector<std::string> msgs = shown();
+        if (!c.lost) {
+            EXPECT_TRUE(msgs.empty());
+            continue;
+        }
+        ASSERT_EQ(msgs.size(), 1u);
+        EXPECT_NE(msgs[0].find("kaputt.sch"), std::string::npos) << msgs[0];
+        EXPECT_NE(msgs[0].find("beschädigt"), std::string::npos) << msgs[0];
+        EXPECT_NE(msgs[0].find(std::string("Es fehlen: ") + c.lost), std::string::npos) << msgs[0];
+    }
+}
+
+// An info text ends at its zero byte; the blanks before the zero go too.
+TEST_F(LegacySign, InfoTextsLoseTheBlanksBeforeTheirZero)
+{
+    SignFile s;
+    std::memset(s.info1.b, 0, 128);
+    s.info1.text(0, "Kunde Weber   ").text(30, "Auftrag 12 ").text(60, "   ");
+    s.info2.text(0, std::string(30, 'x'));
+    DocContext* d = new_doc();
+    EXPECT_EQ(convert_bytes(s.bytes(), d), 1);
+    ASSERT_NE(d->info_texts[0], nullptr);
+    EXPECT_STREQ(d->info_texts[0], "Kunde Weber");
+    EXPECT_STREQ(d->info_texts[1], "Auftrag 12");
+    EXPECT_EQ(d->info_texts[2], nullptr) << "blanks only: no text";
+    ASSERT_NE(d->info_texts[4], nullptr);
+    EXPECT_EQ(std::string(d->info_texts[4]), std::string(30, 'x')) << "a text filling its field";
 }
 
 TEST_F(LegacySign, OnlyFilesOfTwoRecordsWithTheirMarksAreSigns)

@@ -547,6 +547,23 @@ TEST_F(ObjectTest, FreeingPairs)
     EXPECT_EQ(path->flags & OBJF_PAIR_MASTER, 0u);
     obj_unlink_free(&doc, path, 0, 0);
 
+    // A link whose flags say otherwise (a damaged file): freeing the side
+    // without flags still clears the pointer back to it, whatever the
+    // other side carries.
+    for (uint32_t flags : {uint32_t(OBJF_ONPATH), uint32_t(OBJF_ONPATH | OBJF_PATH), 0u}) {
+        DocObject* a = obj_create(&doc, OBJ_VECTOR);
+        DocObject* b = obj_create(&doc, OBJ_FRAME);
+        a->flags |= flags;
+        a->partner = b;
+        b->partner = a;
+        obj_unlink_free(&doc, b, 0, 0);
+        EXPECT_EQ(list_of(doc), std::vector<DocObject*>{a}) << flags;
+        EXPECT_EQ(a->partner, nullptr) << flags;
+        EXPECT_EQ(a->flags & OBJF_PAIR_MASTER, 0u) << flags;
+        obj_unlink_free(&doc, a, 0, 0);
+    }
+    EXPECT_EQ(doc.object_count, 0);
+
     // A pair whose master is a group member: the hidden partner stays
     // top-level (it is never selected, so grouping never takes it) and goes
     // with its master when the group goes.

@@ -4,6 +4,7 @@
 #include "import_env.h"
 
 #include "exchange/impdxf.h"
+#include "platform/toolkit/headless.h"
 
 #include <gtest/gtest.h>
 
@@ -280,6 +281,32 @@ TEST_F(ImpDxf, OddValuesEndCleanly)
         for (const P& pt : q) EXPECT_TRUE(std::isfinite(pt.x) && std::isfinite(pt.y));
     cnta_free(out);
     expect_temp_empty();
+}
+
+// A file that ends within its ENTITIES section keeps the entities it holds
+// and says, in one message naming it, that the end of the drawing is
+// missing; a whole file says nothing.
+TEST_F(ImpDxf, AFileCutWithinItsEntitiesSaysSo)
+{
+    xvt_headless_open(800, 600);
+    const std::string whole = dxf_text::file({line(0, 0, 10, 0), line(10, 0, 10, 10)});
+    const std::string cut = whole.substr(0, whole.find("  0\nENDSEC"));
+    for (const auto& [bytes, says] : std::vector<std::pair<std::string, bool>>{{whole, false}, {cut, true}}) {
+        const auto p = paths("teil.dxf", bytes, IMP_TYPE_DXF);
+        ASSERT_EQ(p.size(), 1u);
+        EXPECT_TRUE(same_points(p[0], {{0, 0}, {10, 0}, {10, 10}}));
+        std::vector<std::string> shown;
+        for (const XvtShown& m : xvt_headless_shown()) shown.push_back(m.text);
+        xvt_headless_clear_shown();
+        if (!says) {
+            EXPECT_TRUE(shown.empty());
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].find("teil.dxf"), std::string::npos) << shown[0];
+        EXPECT_NE(shown[0].find("Es fehlen: das Ende der Zeichnung"), std::string::npos) << shown[0];
+    }
+    xvt_headless_close();
 }
 
 }  // namespace

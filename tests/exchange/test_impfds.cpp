@@ -8,6 +8,7 @@
 #include "core/progress.h"
 #include "geometry/geom.h"
 #include "platform/os/bytes.h"
+#include "platform/toolkit/headless.h"
 
 #include <gtest/gtest.h>
 
@@ -188,9 +189,11 @@ TEST_F(ImpFds, ScanvecMoveBulgeTolerance)
 // Offsets and counts are checked against the file: an offset outside the
 // file or inside the header, or a negative count, refuses the file with a
 // line in the log naming it; a count beyond the file's records reads the
-// records it holds (and says so in the log).
+// records it holds and says so, in the log and in one message naming the
+// file with the records it lacks.
 TEST_F(ImpFds, ScanvecHeaderIsCheckedAgainstTheFile)
 {
+    xvt_headless_open(800, 600);
     const std::string log = root + "/log.txt";
     set_key("LOGFILE", log.c_str());
     ASSERT_EQ(StartLogFile(), 0);
@@ -201,18 +204,22 @@ TEST_F(ImpFds, ScanvecHeaderIsCheckedAgainstTheFile)
         int result;
         size_t points;
         const char* logged;  // what the log says about head.vec, or null
+        const char* lost;    // what the message says is missing, or null
     } cases[] = {
-        {"as written", scanvec(square), 0, 4, nullptr},
-        {"records further on", scanvec(square, 100), 0, 4, nullptr},
-        {"count beyond the file", scanvec(square, 74, 1000000), 0, 4, "gives 1000000 records but holds 4"},
-        {"huge count", scanvec(square, 74, 0x7FFFFFFF), 0, 4, "gives 2147483647 records but holds 4"},
-        {"last record cut short", scanvec(square, 74, COUNT_OF_RECORDS, 5), 0, 3, "gives 4 records but holds 3"},
+        {"as written", scanvec(square), 0, 4, nullptr, nullptr},
+        {"records further on", scanvec(square, 100), 0, 4, nullptr, nullptr},
+        {"count beyond the file", scanvec(square, 74, 1000000), 0, 4, "gives 1000000 records but holds 4",
+         "999996 Datensätze"},
+        {"huge count", scanvec(square, 74, 0x7FFFFFFF), 0, 4, "gives 2147483647 records but holds 4",
+         "2147483643 Datensätze"},
+        {"last record cut short", scanvec(square, 74, COUNT_OF_RECORDS, 5), 0, 3, "gives 4 records but holds 3",
+         "1 Datensätze"},
         {"offset behind the end", scanvec(square, 74 + 48 + 1, 4).substr(0, 74 + 48), IMP_CONV_SOURCE, 0,
-         "records start at 123, outside the file's 122 bytes"},
-        {"offset in the header", scanvec(square, 20), IMP_CONV_SOURCE, 0, "records start at 20"},
-        {"negative offset", scanvec(square, -8), IMP_CONV_SOURCE, 0, "records start at -8"},
-        {"negative count", scanvec(square, 74, -2), IMP_CONV_SOURCE, 0, "gives -2 records"},
-        {"no records", scanvec({}), 0, 0, nullptr},
+         "records start at 123, outside the file's 122 bytes", nullptr},
+        {"offset in the header", scanvec(square, 20), IMP_CONV_SOURCE, 0, "records start at 20", nullptr},
+        {"negative offset", scanvec(square, -8), IMP_CONV_SOURCE, 0, "records start at -8", nullptr},
+        {"negative count", scanvec(square, 74, -2), IMP_CONV_SOURCE, 0, "gives -2 records", nullptr},
+        {"no records", scanvec({}), 0, 0, nullptr, nullptr},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
@@ -234,10 +241,21 @@ TEST_F(ImpFds, ScanvecHeaderIsCheckedAgainstTheFile)
         } else {
             EXPECT_EQ(text.find("head.vec"), std::string::npos) << text;
         }
+        std::vector<std::string> shown;
+        for (const XvtShown& m : xvt_headless_shown()) shown.push_back(m.text);
+        xvt_headless_clear_shown();
+        if (!k.lost) {
+            EXPECT_TRUE(shown.empty());
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].find("head.vec"), std::string::npos) << shown[0];
+        EXPECT_NE(shown[0].find(std::string("Es fehlen: ") + k.lost), std::string::npos) << shown[0];
     }
     // The log file goes with the scratch directory.
     set_key("LOGFILE", "");
     StartLogFile();
+    xvt_headless_close();
 }
 
 // Counts the calls and answers cancel at the tenth.

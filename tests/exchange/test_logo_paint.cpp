@@ -20,6 +20,7 @@
 #include <cairo.h>
 
 #include <cstring>
+#include <tuple>
 
 using namespace logo_test;
 
@@ -36,6 +37,20 @@ void see(DocContext*, const PathPoint* p)
 Path rect(double x0, double y0, double x1, double y1)
 {
     return Path{{1, x0, y0}, {2, x1, y0}, {2, x1, y1}, {2, x0, y1}, {2, x0, y0}};
+}
+
+// A point file of layout 0x300 (a 46-byte header, 6-byte records): three
+// points of a path in 1/40 mm from 10, 10 to 40, 40 mm.
+Bytes old_points_file()
+{
+    ByteWriter w;
+    w.bytes("ssQQ", 4);
+    w.le16(0x300);
+    w.le32(3);
+    for (int16_t v : {400, 400, 1600, 1600}) w.le16(uint16_t(v));
+    w.zeros(28);
+    for (int16_t v : {1, 400, 400, 2, 1600, 400, 2, 1600, 1600}) w.le16(uint16_t(v));
+    return w.data();
 }
 
 ColorSpec spec_of(uint32_t rgb)
@@ -247,14 +262,7 @@ TEST_F(LogoPaint, MirroredPointsAreOffsetByTwiceTheOriginOrFromOldFilesByTheOrig
     EXPECT_DOUBLE_EQ(g_seen[0].y, 10);
 
     // A file of layout 0x300: points in 1/40 mm from 10 mm on.
-    ByteWriter w;
-    w.bytes("ssQQ", 4);
-    w.le16(0x300);
-    w.le32(3);
-    for (int16_t v : {400, 400, 1600, 1600}) w.le16(uint16_t(v));
-    w.zeros(28);
-    for (int16_t v : {1, 400, 400, 2, 1600, 400, 2, 1600, 1600}) w.le16(uint16_t(v));
-    write_bytes(temp + "OLD.TMP", w.data());
+    write_bytes(temp + "OLD.TMP", old_points_file());
     DocObject* old = object(OBJ_VECTOR);
     std::strcpy(old->logo_refs[0].file, "OLD.TMP");
     old->width = old->height = 30;
@@ -351,6 +359,36 @@ TEST_F(LogoPaint, AMissingFileIsReportedOncePerDocumentUntilItIsClosed)
     bus_broadcast(WIN_MSG_CLOSING, &rec, 0);
     sym_draw_object(&doc, s);
     EXPECT_EQ(shown_with("'NOPE'"), 3);
+}
+
+// A point file whose header counts more points than it holds (a file cut
+// short) is damaged: it is reported once per document, naming the file;
+// the same file whole draws without a word.
+TEST_F(LogoPaint, APointFileCutShortIsReportedOnceNamingIt)
+{
+    capture_points();
+    const Bytes whole = old_points_file();
+    Bytes cut = whole;
+    cut.resize(cut.size() - 8);  // the third record and two bytes of the second go
+    for (const auto& [name, bytes, damaged] :
+         std::vector<std::tuple<const char*, Bytes, bool>>{{"WHOLE.TMP", whole, false}, {"CUT.TMP", cut, true}}) {
+        SCOPED_TRACE(name);
+        xvt_headless_clear_shown();
+        write_bytes(temp + name, bytes);
+        DocObject* o = object(OBJ_VECTOR);
+        std::strcpy(o->logo_refs[0].file, name);
+        o->width = o->height = 30;
+        o->tail.sym.orig_width = o->tail.sym.orig_height = 30;
+        obj_calc_frame(o);
+        for (int repaint = 0; repaint < 2; ++repaint) {
+            g_seen.clear();
+            logo_draw_object(&doc, o);
+            EXPECT_EQ(g_seen.size(), damaged ? 0u : 3u);
+        }
+        EXPECT_EQ(shown_with("beschädigt"), damaged ? 1 : 0);
+        EXPECT_EQ(shown_with(std::string(name) + "' ist beschädigt"), damaged ? 1 : 0);
+        EXPECT_EQ(shown_with("Es fehlen: alle Punkte"), damaged ? 1 : 0);
+    }
 }
 
 TEST_F(LogoPaint, ANewPointDataObjectHasAnEmptyPointFileAndIsSelected)
