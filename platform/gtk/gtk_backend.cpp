@@ -596,8 +596,13 @@ class GtkBackend : public XvtBackend {
             // Clicks go to the model, which selects as the program's lists
             // select (in a list of several choices a click turns an entry
             // on or off); the list shows what the model holds.
-            gtk_widget_add_events(lb, GDK_BUTTON_PRESS_MASK);
-            g_signal_connect(lb, "button-press-event", G_CALLBACK(on_list_press), w);
+            // (Taken on the scrolled window, before the list's own gesture
+            // sees them.)
+            GtkGesture* press = gtk_gesture_multi_press_new(wd);
+            gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(press), GTK_PHASE_CAPTURE);
+            gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(press), GDK_BUTTON_PRIMARY);
+            g_signal_connect(press, "pressed", G_CALLBACK(on_list_press), w);
+            g_object_set_data_full(G_OBJECT(wd), "xvt-press", press, g_object_unref);
             break;
         }
         case WC_GROUPBOX:
@@ -1012,22 +1017,20 @@ class GtkBackend : public XvtBackend {
         gtk_adjustment_clamp_page(adj, y, y + gtk_widget_get_allocated_height(GTK_WIDGET(row)));
     }
 
-    // A press on a list: the entry under the pointer (found from the
-    // screen position, since a press may come from a row's own window).
-    static gboolean on_list_press(GtkWidget* lb, GdkEventButton* e, gpointer data)
+    // A press on a list (once or twice in a row): the entry under the
+    // pointer.
+    static void on_list_press(GtkGestureMultiPress* press, gint times, gdouble x, gdouble y, gpointer data)
     {
+        gtk_gesture_set_state(GTK_GESTURE(press), GTK_EVENT_SEQUENCE_CLAIMED);
+        GtkWidget* sw = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(press));
+        GtkWidget* lb = gtk_bin_get_child(GTK_BIN(gtk_bin_get_child(GTK_BIN(sw))));
         gtk_widget_grab_focus(lb);
-        if (e->button != 1 || e->type == GDK_3BUTTON_PRESS) return TRUE;
-        int ox = 0, oy = 0;
-        gdk_window_get_origin(gtk_widget_get_window(lb), &ox, &oy);
-        GtkAllocation a;
-        gtk_widget_get_allocation(lb, &a);
-        if (!gtk_widget_get_has_window(lb)) oy += a.y;
-        GtkListBoxRow* row = gtk_list_box_get_row_at_y(GTK_LIST_BOX(lb), int(e->y_root) - oy);
-        if (!row || syncing) return TRUE;
-        xvt_input_list_select((WINDOW)data, gtk_list_box_row_get_index(row), e->type == GDK_2BUTTON_PRESS);
+        int lx = 0, ly = 0;
+        if (!gtk_widget_translate_coordinates(sw, lb, int(x), int(y), &lx, &ly)) return;
+        GtkListBoxRow* row = gtk_list_box_get_row_at_y(GTK_LIST_BOX(lb), ly);
+        if (!row || syncing || times > 2) return;
+        xvt_input_list_select((WINDOW)data, gtk_list_box_row_get_index(row), times == 2);
         run_events();
-        return TRUE;
     }
 
     static gboolean on_draw_row(GtkWidget* area, cairo_t* cr, gpointer data)
@@ -1885,10 +1888,13 @@ class GtkBackend : public XvtBackend {
 
     static gboolean on_key(GtkWidget* top, GdkEventKey* e, gpointer data)
     {
-        // Text fields take their own typing.
+        // Text fields take their own typing; Return in a field presses the
+        // dialog's default button, except in a colour picker's field,
+        // where it takes the colour typed.
         GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(top));
+        const bool picker = focus && gtk_widget_get_ancestor(focus, GTK_TYPE_COLOR_CHOOSER_WIDGET);
         if (focus && (GTK_IS_ENTRY(focus) || GTK_IS_TEXT_VIEW(focus)) && e->keyval != GDK_KEY_Escape &&
-            !((e->keyval == GDK_KEY_Return || e->keyval == GDK_KEY_KP_Enter) && GTK_IS_ENTRY(focus)))
+            !((e->keyval == GDK_KEY_Return || e->keyval == GDK_KEY_KP_Enter) && GTK_IS_ENTRY(focus) && !picker))
             return FALSE;
         // Alt with a letter: the access keys of the menu bar and of the
         // dialog's controls first; one that nobody there has goes to the
@@ -1929,6 +1935,8 @@ class GtkBackend : public XvtBackend {
         // Home and End reach the start and end of the line; with Control,
         // of the whole text.
         if (!(e->state & GDK_CONTROL_MASK) && (k == K_HOME || k == K_END)) k = k == K_HOME ? K_LHOME : K_LEND;
+        // The keyboard is in use: the control with the focus shows it.
+        gtk_window_set_focus_visible(GTK_WINDOW(top), TRUE);
         WINDOW w = (WINDOW)data;
         WINDOW target = w;
         XvtWin* x = xvt_live(w);

@@ -1,8 +1,8 @@
 // Helpers of the GTK smoke programs that drive a dialog on a virtual
 // display: a failure count with its messages, a walk over a window's
 // widgets, finding a shown top-level window by title, the texts a dialog
-// shows, a photograph of a widget as PNG, and the photograph-and-close
-// step that ends each drive.
+// shows, a key pressed on it, a photograph of a widget as PNG, and the
+// photograph-and-close step that ends each drive.
 #pragma once
 
 #include <cairo.h>
@@ -92,6 +92,28 @@ inline void photograph(GtkWidget* w, const std::string& path, int min_width = 10
     check(cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS, "no photograph");
     cairo_surface_destroy(s);
     check(width > min_width && height > min_height, "the dialog is too small");
+}
+
+// A key press as the display delivers it to the window that holds the
+// widget: through the window's own key handling to the widget with the
+// focus.
+inline void send_key(GtkWidget* w, guint keyval)
+{
+    GtkWidget* top = gtk_widget_get_toplevel(w);
+    GdkDisplay* display = gtk_widget_get_display(top);
+    GdkEvent* ev = gdk_event_new(GDK_KEY_PRESS);
+    ev->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(top)));
+    ev->key.send_event = TRUE;
+    ev->key.time = GDK_CURRENT_TIME;
+    ev->key.keyval = keyval;
+    GdkKeymapKey* keys = nullptr;
+    gint n = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &n) && n > 0)
+        ev->key.hardware_keycode = guint16(keys[0].keycode);
+    g_free(keys);
+    gdk_event_set_device(ev, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    gtk_main_do_event(ev);
+    gdk_event_free(ev);
 }
 
 // The end of a drive: the dialog photographed into path, then its button
