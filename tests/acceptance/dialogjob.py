@@ -71,7 +71,8 @@ class DialogJob(signjob.Job):
         r = self.prog.report()
         click(*centre(r.cells[TOOL_BITMAP]))
         self.prog.wait_dialog(DLG_BITMAP)
-        r = self.prog.wait_report("the bitmap file choice", lambda r: r.chooser is not None)
+        # (GTK names the folder once it has begun to read it.)
+        r = self.prog.wait_report("the bitmap file choice in a folder", lambda r: r.chooser and r.chooser["folder"])
         self.shot("bitmap-chooser")
         c = r.chooser
         want = {"accept": "Öffnen", "cancel": "Abbrechen", "folder": self.pictures, "filter": 0}
@@ -93,7 +94,7 @@ class DialogJob(signjob.Job):
         self.prog.wait_no_dialog(DLG_BITMAP)
         # The next choice starts where the last picture came from.
         click(*centre(r.cells[TOOL_BITMAP]))
-        r = self.prog.wait_report("the file choice again", lambda r: r.chooser is not None)
+        r = self.prog.wait_report("the file choice again in a folder", lambda r: r.chooser and r.chooser["folder"])
         if r.chooser["folder"] != photos:
             raise Failure("the second file choice starts in %s, not in %s" % (r.chooser["folder"], photos))
         focus(window_named("^Bitmap$"))
@@ -113,8 +114,8 @@ class DialogJob(signjob.Job):
         self.open_from_menu(("alt+d", "m"), DLG_DOCINFO, "docinfo")
         key("Escape")
         self.prog.wait_no_dialog(DLG_DOCINFO)
-        # "Hilfsmittel" answers its own access key.
-        self.open_from_menu(("alt+l", "b"), DLG_STARTAPP, "programs")
+        # "Hilfsmittel" answers its own access key; "Bearbeiten..." is its first item.
+        self.open_from_menu(("alt+l", "Return"), DLG_STARTAPP, "programs")
         key("Escape")
         self.prog.wait_no_dialog(DLG_STARTAPP)
 
@@ -127,6 +128,8 @@ class DialogJob(signjob.Job):
 
     def step_plot_window(self):
         """The plot window: a cutter starts with its knife, every button is labelled and inside, the keyboard reaches it all."""
+        # The job goes to a file, so that the window does not wait for a plotter.
+        self.choose_plotter_and_port("file", os.path.join(self.work, "auftrag.plt"))
         focus(self.win)
         key("ctrl+p")
         pw = window_named("Schneideplotter 01 HPGL")
@@ -161,13 +164,18 @@ class DialogJob(signjob.Job):
         key("space")
         self.prog.wait_report("the job back at x 0", lambda r: self.side_panel(r)[PSP_POS_X]["text"].startswith("0"))
         # Tab goes on to the lists; the arrows choose in them.
+        # (Each Tab is waited for: a report may come before the key is seen.)
+        at = self.keyboard_item(self.prog.report())
         for _ in range(40):
             key("Tab")
-            if self.side_panel(self.prog.report())[PSP_TOOL]["focus"]:
+            before = at
+            r = self.prog.wait_report("the next item with the keyboard", lambda r: self.keyboard_item(r) != before)
+            at = self.keyboard_item(r)
+            if self.side_panel(r)[PSP_TOOL]["focus"]:
                 break
         else:
             raise Failure("Tab never reached the tool list")
-        key("Up")
+        key("Down")  # "Autom. Werkzeugwahl", "Messer", "Stift"
         self.prog.wait_report("the pen chosen with the keyboard", lambda r: self.side_panel(r)[PSP_TOOL]["text"] == "Stift")
         self.shot("plot-window-keys")
         # Alt with the stop button's access key closes the window.
@@ -176,6 +184,15 @@ class DialogJob(signjob.Job):
         key("alt+s")
         signjob.no_window_named("Schneideplotter 01 HPGL")
         self.win = self.doc_window("schild")
+
+    def keyboard_item(self, r):
+        """The plot window's panel item that has the keyboard: (panel, id), None when none has."""
+        for n, p in enumerate(r.panels):
+            if "01 HPGL" in p["window"]:
+                for it in p["items"]:
+                    if it["focus"]:
+                        return n, it["id"]
+        return None
 
     def plot_client(self, pw):
         out = signjob.xdo("getwindowgeometry", "--shell", pw)
