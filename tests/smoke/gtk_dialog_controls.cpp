@@ -32,17 +32,6 @@ long record(WINDOW, EVENT* ev)
     return 0;
 }
 
-// Lets GTK and the toolkit run for a while.
-void pump(int ms)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-        xvt_app_process_pending_events();
-        g_usleep(5000);
-    }
-}
-
 bool draw_entry(WINDOW, cairo_t* cr, int index, const RCT* r, unsigned state, void*)
 {
     cairo_set_source_rgb(cr, (state & XVT_ODS_SELECTED) ? 0.2 : 1, index * 0.3, 0.5);

@@ -23,20 +23,6 @@ long quiet(WINDOW, EVENT*)
     return 0;
 }
 
-// Lets GTK and the toolkit run until the test holds or the time is up.
-template <class Test>
-bool settle(Test done, int ms)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-        xvt_app_process_pending_events();
-        if (done()) return true;
-        g_usleep(5000);
-    }
-    return false;
-}
-
 // The one top-level GTK window that is shown and drawn, null while there is
 // none.
 GtkWidget* shown_dialog()

@@ -137,6 +137,15 @@ open_editor() {
 part() { control 205 "$1" | awk -F"\t" -v m="$2" "{print \$5 + m, \$6 + m, \$5 + \$7 - m, \$6 + \$8 - m}"; }
 # The middle of control $1 as "x y".
 middle() { control 205 "$1" | awk -F"\t" "{print \$5 + int(\$7 / 2), \$6 + int(\$8 / 2)}"; }
+# Presses button $1 (named $2) of the editor, which must close it.
+press_to_close() {
+  xdotool mousemove $(middle $1) click 1
+  for i in $(seq 1 25); do
+    xdotool search --onlyvisible --name "^Farbverlauf\$" >/dev/null 2>&1 || return 0
+    sleep 0.2
+  done
+  fail "$2 did not close the editor"
+}
 open_editor editor
 "$probe" shot root "$out/editor.png" || fail "no screenshot of the editor"
 set -- $(part 29 3)
@@ -160,12 +169,7 @@ sleep 0.8
 "$probe" shot root "$out/dropped.png" || fail "no screenshot after the drop"
 set -- $(mean "$out/dropped.png" $bar_l $bar_t $((bar_l + 10)) $bar_b)
 [ "$3" -gt 200 ] && [ "$1" -lt 60 ] || fail "the bar is not blue after the red stop went: $*"
-xdotool mousemove $(middle 1) click 1
-for i in $(seq 1 25); do
-  xdotool search --onlyvisible --name "^Farbverlauf\$" >/dev/null 2>&1 || break
-  sleep 0.2
-done
-xdotool search --onlyvisible --name "^Farbverlauf\$" >/dev/null 2>&1 && fail "OK did not close the editor"
+press_to_close 1 "OK"
 ok=""
 for i in $(seq 1 10); do
   sleep 1
@@ -203,12 +207,7 @@ set -- $(mean "$out/added.png" $bar_l $bar_t $((bar_l + 10)) $bar_b)
 set -- $(mean "$out/added.png" $((bar_r - 6)) $bar_t $bar_r $bar_b)
 [ "$3" -gt 200 ] && [ "$1" -lt 60 ] || fail "the bar does not end blue after the added stop: $*"
 echo "typed colour: swatch and added stop #FFCC00"
-xdotool mousemove $(middle 2) click 1
-for i in $(seq 1 25); do
-  xdotool search --onlyvisible --name "^Farbverlauf\$" >/dev/null 2>&1 || break
-  sleep 0.2
-done
-xdotool search --onlyvisible --name "^Farbverlauf\$" >/dev/null 2>&1 && fail "Abbrechen did not close the editor"
+press_to_close 2 "Abbrechen"
 sleep 1
 "$probe" shot "$win" "$out/cancelled.png" || fail "no screenshot after Abbrechen"
 set -- $(measure "$out/cancelled.png")

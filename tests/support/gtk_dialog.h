@@ -1,14 +1,18 @@
 // Helpers of the GTK smoke programs that drive a dialog on a virtual
 // display: a failure count with its messages, a walk over a window's
 // widgets, finding a shown top-level window by title, the texts a dialog
-// shows, a key pressed on it, a photograph of a widget as PNG, and the
-// photograph-and-close step that ends each drive.
+// shows, a key pressed on it, a photograph of a widget as PNG, the
+// photograph-and-close step that ends each drive, and running GTK and the
+// toolkit until something holds.
 #pragma once
+
+#include "platform/toolkit/xvt.h"
 
 #include <cairo.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -17,6 +21,27 @@
 namespace gtk_dialog {
 
 inline int failures = 0;
+
+// Lets GTK and the toolkit run until the test holds (true) or the time is
+// up (false).
+template <class Test>
+bool settle(Test done, int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+        xvt_app_process_pending_events();
+        if (done()) return true;
+        g_usleep(5000);
+    }
+    return false;
+}
+
+// Lets GTK and the toolkit run for a while.
+inline void pump(int ms)
+{
+    settle([] { return false; }, ms);
+}
 
 inline void check(bool ok, const char* what)
 {
