@@ -691,6 +691,7 @@ int app_main(int argc, char** argv)
     if (lang && *lang) {
         if (void* module = lang_take_pack(lang)) app_set_lang_module(module);
     }
+    lang_apply_locale();
 
     int show = 0;
     ini_read_int("Plotinfo", "ShowCommand", &show, 0);

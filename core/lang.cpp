@@ -16,6 +16,9 @@
 
 int lang_current = LANG_BUILTIN;
 
+// The locale of the language the resources in use are written in.
+constexpr int STR_LANG_LOCALE = 2519;
+
 // The real path of a program path, as a native path; "" when it does not exist.
 static std::string real_native(const std::string& path)
 {
@@ -157,6 +160,13 @@ void* lang_take_pack(const std::string& pack_path)
         xvt_vobj_set_attr(NULL_WIN, ATTR_RESOURCE_FILENAME, (long)g_pack_resource.c_str());
     }
     return module;
+}
+
+void lang_apply_locale()
+{
+    char locale[64] = "";
+    xvt_res_get_str(STR_LANG_LOCALE, locale, sizeof locale);
+    xvt_app_set_locale(locale[0] ? locale : "de_DE");
 }
 
 // Asks a pack for its name and id; false when it is no pack.

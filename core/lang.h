@@ -99,3 +99,7 @@ std::string lang_pack_resource(const std::string& pack_path);
 // text the toolkit's language resources. The module, or null when the pack
 // cannot be loaded (the built-in texts stay).
 void* lang_take_pack(const std::string& pack_path);
+// The desktop's own texts (file choosers, colour and print dialogs) in the
+// language the program runs in: its locale is string 2519 of the
+// resources in use ("de_DE" built in; a pack gives its own).
+void lang_apply_locale();

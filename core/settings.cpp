@@ -313,9 +313,15 @@ struct BitmapKeys {
 };
 BitmapKeys g_bitmap_keys{};
 
-IniAnswer when_dir_given(IniStage, const IniKey&, IniWalk&)
+// The executable's directory, the default of directory keys, holds no
+// pictures on Linux: before a directory was used, the bitmap file choice
+// starts in the user's pictures.
+IniAnswer when_dir_given(IniStage stage, const IniKey&, IniWalk& walk)
 {
-    return g_bitmap_keys.with_dir ? INI_GO_ON : INI_SKIP;
+    if (!g_bitmap_keys.with_dir) return INI_SKIP;
+    if (stage == INI_LOADED && !walk.found)
+        xvt_fsys_convert_str_to_dir(os_pictures_dir().c_str(), &g_bitmap_keys.dir);
+    return INI_GO_ON;
 }
 
 const IniKey bitmap_keys[] = {

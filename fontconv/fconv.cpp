@@ -206,6 +206,9 @@ void fconv_set_language(WINDOW task, int language)
     if (language < 0 || language >= FCONV_LANGUAGES) language = FCONV_LANG_ENGLISH;
     g.language = language;
     g.base = BASE_STEP * (language + 1);
+    // The desktop's own texts (the file choosers) in the same language.
+    static const char* const locales[FCONV_LANGUAGES] = {"en_GB", "de_DE", "fr_FR", "nl_NL"};
+    xvt_app_set_locale(locales[language]);
     if (task) {
         const struct {
             MENU_TAG tag;

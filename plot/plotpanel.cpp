@@ -45,6 +45,8 @@ enum : int {
     STR_QUALITY_LEVEL = 3018,
     STR_PLOT = 3019,
     STR_PRINT = 3020,
+    STR_CLOSE = 3022,
+    STR_INTERRUPT = 3023,
     STR_SPOOLER_NO_ORIGIN = 2175,
     STR_SPOOLER_NO_PORT = 2176,
 };
@@ -561,14 +563,16 @@ int plotwin_build_panels(DocContext*)
     WINDOW win = plot_job().window.win;
     if (win == NULL_WIN) return -1;
     const bool wide = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_WIDTH) >= PLOTWIN_WIDE_SCREEN;
-    PropPanel* tb = panel_new(win, wide ? PTB_COUNT_WIDE : PTB_COUNT_NARROW, PANEL_DOCK_TOP, plotwin_toolbar_cb);
+    PropPanel* tb =
+        panel_new(win, wide ? PTB_COUNT_WIDE : PTB_COUNT_NARROW, PANEL_DOCK_TOP | PANEL_KEYS, plotwin_toolbar_cb);
     if (!tb) return -1;
     int n = 0;
     for (const ItemDef& d : kToolbarItems) {
         if (!wide && d.id >= PTB_SEG_LABEL && d.id <= PTB_SEGS_Y) continue;
         make_item(tb, tb->items[n++], d);
     }
-    PropPanel* sp = panel_new(win, PSP_COUNT, PANEL_DOCK_RIGHT | PANEL_BELOW_ANCHOR, plotwin_sidepanel_cb);
+    PropPanel* sp =
+        panel_new(win, PSP_COUNT, PANEL_DOCK_RIGHT | PANEL_BELOW_ANCHOR | PANEL_KEYS, plotwin_sidepanel_cb);
     if (!sp) {
         panel_free(tb);
         return -1;
@@ -678,11 +682,30 @@ void plotwin_init_panels()
     plot_job().quality = clamp_quality(plot_job().quality);
     fill_list(PSP_QUALITY, quality_entries(), 9 - plot_job().quality);
     fill_list(PSP_MEASURE, measure_entries(), std::clamp(plot_job().params.measure, 0, 4));
-    const int32_t start = panel_find_item(sp, PSP_START);
-    if (start >= 0)
-        std::snprintf(sp->items[start].value.text, sizeof sp->items[start].value.text, "%s",
-                      res_text(pr ? STR_PRINT : STR_PLOT).c_str());
+    plotwin_label_buttons();
     if (plot_job().window.win != NULL_WIN) plotwin_layout(plot_job().window.win);
+}
+
+void plotwin_label_buttons()
+{
+    PropPanel* sp = side();
+    if (!sp) return;
+    const bool running = plot_job().output.running != 0;
+    const struct {
+        int32_t id;
+        int text;
+        char access;
+    } labels[] = {
+        {PSP_START, printing() ? STR_PRINT : STR_PLOT, printing() ? 'r' : 'p'},
+        {PSP_STOP, running ? STR_INTERRUPT : STR_CLOSE, running ? 'n' : 's'},
+    };
+    for (const auto& l : labels) {
+        const int32_t i = panel_find_item(sp, l.id);
+        if (i < 0) continue;
+        std::snprintf(sp->items[i].value.text, sizeof sp->items[i].value.text, "%s", res_text(l.text).c_str());
+        sp->items[i].access = l.access;
+        sp->items[i].drawn_type = -1;
+    }
 }
 
 void plotwin_show_values()

@@ -137,6 +137,8 @@ void on_create(WINDOW win, DocContext* copy)
     plot_job().window.win = win;
     copy->window = win;
     copy->kind = WINKIND_PLOT;
+    // The panels' buttons answer their access keys.
+    xvt_win_set_access_keys(win, true);
     plotwin_build_panels(copy);
     plotwin_layout(win);
     plot_seg_alloc(1);
@@ -400,7 +402,8 @@ void plotwin_set_running(int16_t running)
     }
     if (plot_job().window.sidepanel) {
         panel_enable_item(plot_job().window.sidepanel, PSP_STOP, 1);
-        panel_redraw(plot_job().window.sidepanel, 2);
+        plotwin_label_buttons();
+        panel_redraw(plot_job().window.sidepanel, 1);
     }
     if (!running) plotwin_show_values();
     if (plot_job().window.win != NULL_WIN && doc_menu_find(plot_job().window.win, kCmdPlotterSettings))

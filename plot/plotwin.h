@@ -190,6 +190,9 @@ void plotwin_free_tool_lists();
 // Item states for the plotter and the mode (collapsed items), the lists'
 // contents and choices, the start button's text; lays both panels out.
 void plotwin_init_panels();
+// The texts and access keys of the start and stop buttons: "Plotten" or
+// "Drucken"; "Schließen", or "Unterbrechen" while a job runs.
+void plotwin_label_buttons();
 // Writes the switches and sizes into both panels (nothing while the window
 // is closed).
 void plotwin_show_values();

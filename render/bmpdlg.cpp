@@ -24,6 +24,7 @@ namespace {
 
 constexpr int STR_TITLE = 2162;
 constexpr int STR_ALL_FILES = 2216;
+constexpr int STR_ALL_IMAGES = 2168;
 constexpr int STR_NO_BITMAP = 2030;
 constexpr int STR_BAD_BITMAP = 2031;
 constexpr int STR_NO_SIZE = 2013;
@@ -340,18 +341,21 @@ long bmp_dialog_cb(WINDOW dlg, EVENT* ev)
 int bmp_open_dialog(FILE_SPEC* fs, int* filter_index)
 {
     if (!fs) return 0;
-    char filter[BMP_FILE_FILTER_SIZE + 64] = {};
-    bmp_file_filter(filter);
-    char all[64] = {};
+    // Every picture the program reads first, then one type after the
+    // other, then every file.
+    char images[160] = {}, types[BMP_FILE_FILTER_SIZE + 1] = {}, all[64] = {};
+    xvt_res_get_str(STR_ALL_IMAGES, images, sizeof images);
+    bmp_file_filter(types);
     xvt_res_get_str(STR_ALL_FILES, all, sizeof all);
-    std::strncat(filter, all, sizeof filter - std::strlen(filter) - 1);
+    const std::string filter = std::string(images) + types + "|" + all;
     char title[64] = {};
     xvt_res_get_str(STR_TITLE, title, sizeof title);
     const char* dot = std::strchr(fs->name, '.');
     const std::string old_ext = dot ? dot : "";
     char name[XVT_PATH_MAX] = {};
     std::snprintf(name, sizeof name, "%s", fs->name);
-    const int rc = dlg_file_open_preview(FILE_KIND_BITMAP, title, filter, filter_index, fs->dir.path, name, sizeof name);
+    const int rc =
+        dlg_file_open_preview(FILE_KIND_BITMAP, title, filter.c_str(), filter_index, fs->dir.path, name, sizeof name);
     if (rc != 2) return rc;
     std::string chosen = name;
     const size_t slash = chosen.rfind('/');

@@ -277,6 +277,13 @@ DocContext* docwin_current()
     return doc_current;
 }
 
+bool docwin_is_record(const DocContext* doc)
+{
+    for (const DocContext* d = doc_list_head; d; d = docwin_of(d)->next_doc)
+        if (d == doc) return true;
+    return false;
+}
+
 DocContext* docwin_context_of(WINDOW win)
 {
     // A control passes on to the window that holds it. Only listed windows

@@ -54,6 +54,9 @@ DocContext* docwin_current();
 // The context of a listed window (its application data), null for any
 // other window.
 DocContext* docwin_context_of(WINDOW win);
+// Whether the context is a document window's record (made by
+// docwin_create): a plot copy, listed with its window, is none.
+bool docwin_is_record(const DocContext* doc);
 // docwin_create with DOC_LOAD: 0, or -1 when no window was created.
 int docwin_open_by_name(const FILE_SPEC* fs);
 // Invalidates a window rectangle {top, left, bottom, right} of the

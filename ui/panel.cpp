@@ -12,6 +12,7 @@
 #include "core/viewframe.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -861,8 +862,32 @@ void draw_text(WINDOW win, const PropPanelItem& it, const char* text, COLOR colo
     if (!had || xvt_rect_intersect(&field, &it.rect, &outer)) {
         xvt_dwin_set_clip(win, &field);
         xvt_dwin_draw_text(win, x, y, text, -1);
+        // A text button's access key is underlined where it first occurs.
+        const char* key = it.type == PANEL_TEXT_BUTTON && it.access ? text : nullptr;
+        while (key && *key && std::tolower((unsigned char)*key) != it.access) ++key;
+        if (key && *key) {
+            const int from = x + xvt_dwin_get_text_width(win, text, int(key - text));
+            const int to = from + xvt_dwin_get_text_width(win, key, 1);
+            CPEN pen{1, PAT_SOLID, P_SOLID, colour};
+            xvt_dwin_set_cpen(win, &pen);
+            xvt_dwin_draw_set_pos(win, PNT{(short)(y + 2), (short)from});
+            xvt_dwin_draw_line(win, PNT{(short)(y + 2), (short)to});
+        }
     }
     xvt_dwin_set_clip(win, had ? &outer : nullptr);
+}
+
+// The dotted frame of the item with the keyboard focus.
+void draw_key_focus(WINDOW win, const PropPanelItem& it)
+{
+    if (!(it.flags & PITEM_KEY_FOCUS)) return;
+    RCT r = it.rect;
+    xvt_rect_inflate(&r, -3, -3);
+    CPEN pen{1, PAT_SOLID, P_DOT, COLOR_BLACK};
+    CBRUSH none{PAT_HOLLOW, COLOR_BLACK};
+    xvt_dwin_set_cpen(win, &pen);
+    xvt_dwin_set_cbrush(win, &none);
+    xvt_dwin_draw_rect(win, &r);
 }
 
 // An icon resource of the panel images centred in the rectangle: false when
@@ -913,6 +938,7 @@ void draw_button(WINDOW win, PropPanelItem& it)
             xvt_pict_get_size(icon, &w, &h);
             tool_draw_button_face(win, pressed, disabled, &it.rect);
             tool_draw_icon(win, &it.rect, disabled, w, h, icon);
+            draw_key_focus(win, it);
             return;
         }
         view_draw_frame(win, it.rect, it.type, pressed, 1, 0, (int16_t)style);
@@ -923,6 +949,7 @@ void draw_button(WINDOW win, PropPanelItem& it)
             draw_picture(win, in, it.value.picture);
         else
             bmp_strip_draw(g_strip, 0, n, win, &in, disabled ? GREY_ICON : COLOR_BLACK, 0);
+        draw_key_focus(win, it);
         return;
     }
     view_draw_frame(win, it.rect, it.type, pressed, 1, 0, (int16_t)style);
@@ -930,6 +957,7 @@ void draw_button(WINDOW win, PropPanelItem& it)
     char text[128];
     panel_item_format(&it, text, sizeof text);
     draw_text(win, it, text, disabled ? GREY_TEXT : COLOR_BLACK);
+    draw_key_focus(win, it);
 }
 
 void draw_fill_inside(WINDOW win, const RCT& r, int width, COLOR colour)
@@ -1095,7 +1123,8 @@ int panel_redraw(PropPanel* panel, int mode)
             it.drawn_type = it.type;
             continue;
         }
-        drew_previous = was_hidden || overlapped || value_changed(it);
+        const bool focus_moved = (it.flags ^ it.drawn_flags) & PITEM_KEY_FOCUS;
+        drew_previous = was_hidden || overlapped || focus_moved || value_changed(it);
         if (drew_previous) draw_item(panel, it);
     }
     return 0;

@@ -57,6 +57,12 @@ enum : uint32_t {
     PANEL_DOCK_RIGHT = 0x80,
     PANEL_KEEP_LAYOUT = 0x100,  // a size event does not lay it out again
     PANEL_HIDDEN = 0x200,       // not drawn, no input
+    // Reached from the keyboard (with the window's other such panels):
+    // Tab and Shift+Tab go from item to item, the arrows too and choose in
+    // lists, Space and Enter press a button, Alt with an item's access key
+    // presses it or goes to it. Its window takes such keys
+    // (xvt_win_set_access_keys).
+    PANEL_KEYS = 0x400,
     PANEL_FRESH = 0x4000,       // the first appended item gets a gap of 6
     PANEL_TRACKING = 0x8000,    // a button press is being tracked
 };
@@ -84,6 +90,7 @@ enum : uint32_t {
     PITEM_CLICKABLE = 0x80000,     // a colour swatch that reacts to clicks
     PITEM_EDITABLE = 0x100000,     // a click opens the inline number edit
     PITEM_OWN_COMBO = 0x200000,    // the caller owns the combo
+    PITEM_KEY_FOCUS = 0x400000,    // it has the keyboard focus (a PANEL_KEYS panel's button or list)
 };
 
 // The value of an item: at most 19 characters of text.
@@ -113,6 +120,7 @@ struct PropPanelItem {
     PanelValue value;
     int32_t edit_state;  // a number field's state flags, which choose its colour
     int32_t drawn_type;  // -1 after a full redraw
+    char access;         // its access key (a lower-case letter; a text button underlines it), 0 none
 };
 
 // Told of user actions: (panel, item id, reason, state, modifiers).
@@ -136,6 +144,7 @@ struct PropPanel {
     CCalcEditMorvek* edit;  // the open inline edit, null none
     WINDOW edit_owner;
     int32_t edit_open;
+    int32_t key = -1;  // the button or list with the keyboard focus (PANEL_KEYS), -1 none
 };
 
 // Reasons of the item callback.
@@ -298,6 +307,13 @@ int16_t panel_event(WINDOW win, EVENT* ep);
 // Offers the event to the window's text edits with the panel text font
 // set: 1 when one took it.
 int16_t panel_tx_event(WINDOW win, EVENT* ep);
+// Gives the keyboard focus to an item of a PANEL_KEYS panel (a text item
+// takes the text focus): 0, -1 when the item cannot have it or the item
+// with the focus refused to leave.
+int panel_focus_item(PropPanel* panel, int32_t id);
+// The item with the keyboard focus among the window's panels: its panel
+// and id, false when none has it.
+bool panel_key_focus(WINDOW win, PropPanel** panel, int32_t* id);
 // Moves the text focus to a text item: 0, -1 when the item with the focus
 // refused to leave, -2 when the new one answered 0 to its enter reason.
 int panel_activate_text_item(PropPanel* panel, int32_t id);

@@ -7,7 +7,10 @@
 #include "ui/docwin.h"
 #include "ui/panel.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -110,12 +113,20 @@ void show_pressed(PropPanelItem& it, bool pressed)
     it.flags = pressed ? it.flags | PITEM_PRESSED : it.flags & ~PITEM_PRESSED;
 }
 
+// A button was pressed (a toggle to state): the callback and the bus hear.
+void pressed(PropPanel* p, int32_t index, int32_t reason, int32_t state)
+{
+    tell(p, index, reason, state);
+    if (!panel_is_valid(p)) return;
+    broadcast_change(p, index, (int16_t)(reason == PANEL_REASON_TOGGLE ? state : 1));
+}
+
 // Keys for the text item with the focus.
 int16_t text_key(PropPanel* p, EVENT* ep)
 {
     int32_t index = p->active;
     int key = ep->v.chr.ch;
-    if (key == K_TAB) {
+    if (key == K_TAB && !(p->flags & PANEL_KEYS)) {
         int32_t next = next_item(
             p, index, 1, [](const PropPanelItem& it) { return is_text_item(it) && !(it.flags & PITEM_HIDDEN); });
         if (next < 0 || next == index) return 1;
@@ -178,10 +189,7 @@ void release(PropPanel* p, int32_t hit)
     }
     p->active = -1;
     panel_redraw(p, 2);
-    if (!reason) return;
-    tell(p, index, reason, state);
-    if (!panel_is_valid(p)) return;
-    broadcast_change(p, index, (int16_t)(reason == PANEL_REASON_TOGGLE ? state : 1));
+    if (reason) pressed(p, index, reason, state);
 }
 
 // A pointer move while a button is tracked.
@@ -238,6 +246,161 @@ int16_t panel_mouse(PropPanel* p, EVENT* ep)
     }
 }
 
+// ---------------------------------------------------------------- keyboard
+
+// One place the keyboard can be in a PANEL_KEYS panel.
+struct Stop {
+    PropPanel* p;
+    int32_t index;
+};
+
+bool reachable(const PropPanelItem& it)
+{
+    if (it.flags & (PITEM_DISABLED | PITEM_HIDDEN | PITEM_COLLAPSED | PITEM_UNPLACED)) return false;
+    return is_clickable(it) || is_text_item(it) || (it.type == PANEL_COMBO && it.combo);
+}
+
+// The keyboard's stops of the window: its PANEL_KEYS panels in creation
+// order, their items in order.
+std::vector<Stop> stops_of(WINDOW win)
+{
+    std::vector<Stop> out;
+    for (PropPanel* p = panel_list_first(); p; p = p->next)
+        if (p->window == win && (p->flags & PANEL_KEYS) && !(p->flags & PANEL_HIDDEN))
+            for (int32_t i = 0; i < p->count; ++i)
+                if (reachable(p->items[i])) out.push_back({p, i});
+    return out;
+}
+
+// Where the keyboard is: the text item with the focus or the item with the
+// key focus; -1 when none of the stops.
+int current_stop(const std::vector<Stop>& stops)
+{
+    for (size_t k = 0; k < stops.size(); ++k) {
+        const Stop& s = stops[k];
+        if (s.p->active == s.index && is_text_item(s.p->items[s.index])) return int(k);
+        if (s.p->key == s.index) return int(k);
+    }
+    return -1;
+}
+
+void drop_key_focus(PropPanel* p)
+{
+    if (p->key >= 0 && p->key < p->count) p->items[p->key].flags &= ~PITEM_KEY_FOCUS;
+    p->key = -1;
+    panel_redraw(p, 2);
+}
+
+// Moves the keyboard to the stop: false when the text item that has the
+// focus refused to leave.
+bool go_to(WINDOW win, const Stop& to)
+{
+    for (PropPanel* p = panel_list_first(); p; p = p->next) {
+        if (p->window != win || !(p->flags & PANEL_KEYS)) continue;
+        if (p->active >= 0 && !(p == to.p && p->active == to.index) && !leave_text_item(p)) return false;
+        if (p->key >= 0 && !(p == to.p && p->key == to.index)) drop_key_focus(p);
+    }
+    if (!panel_is_valid(to.p)) return false;
+    PropPanelItem& it = to.p->items[to.index];
+    if (is_text_item(it)) {
+        if (to.p->active != to.index) enter_text_item(to.p, to.index);
+        return true;
+    }
+    to.p->key = to.index;
+    it.flags |= PITEM_KEY_FOCUS;
+    // A list takes the keys the desktop gives its control; a button leaves
+    // them with the window.
+    xvt_scr_set_focus_vobj(it.type == PANEL_COMBO ? it.combo->hwnd : win);
+    panel_redraw(to.p, 2);
+    return true;
+}
+
+// A list chooses the entry step away (first or last for a step of
+// -1000 or 1000) and tells its callback.
+void step_list(PropPanel* p, PropPanelItem& it, int step)
+{
+    const int n = it.combo->count;
+    const int at = dlg_combo_get_sel(it.combo);
+    const int to = std::clamp(at < 0 ? 0 : at + step, 0, n - 1);
+    if (n <= 0 || to == at) return;
+    dlg_combo_set_sel(it.combo, to);
+    if (p->callback) p->callback(p, it.id, PANEL_REASON_SELECT, to, 0);
+}
+
+// Space, Enter or the access key on a button presses it; on a list opens
+// it.
+void use(PropPanel* p, int32_t index)
+{
+    PropPanelItem& it = p->items[index];
+    if (it.type == PANEL_COMBO) {
+        xvt_list_drop_down(it.combo->hwnd, true);
+        return;
+    }
+    if (!is_clickable(it)) return;
+    int32_t state = 0, reason = PANEL_REASON_CLICK;
+    if (it.flags & PITEM_TOGGLE) {
+        state = (it.flags & PITEM_PRESSED) ? 0 : 1;
+        show_pressed(it, state != 0);
+        reason = PANEL_REASON_TOGGLE;
+        panel_redraw(p, 2);
+    }
+    pressed(p, index, reason, state);
+}
+
+// The next stop after (step 1) or before (-1) the current one; among the
+// stops of the current one's panel only when `same_panel`.
+int next_stop(const std::vector<Stop>& stops, int at, int step, bool same_panel)
+{
+    const int n = int(stops.size());
+    for (int k = 1; k <= n; ++k) {
+        const int i = ((at < 0 ? (step > 0 ? -1 : 0) : at) + step * k + n * k) % n;
+        if (!same_panel || at < 0 || stops[i].p == stops[at].p) return i;
+    }
+    return at;
+}
+
+// The keys of the window's PANEL_KEYS panels: 1 when taken.
+int16_t panel_keys(WINDOW win, EVENT* ep)
+{
+    const std::vector<Stop> stops = stops_of(win);
+    if (stops.empty()) return 0;
+    const int key = ep->v.chr.ch;
+    const int at = current_stop(stops);
+    if (ep->v.chr.alt) {
+        const int letter = key < 256 ? std::tolower(key) : 0;
+        for (const Stop& s : stops)
+            if (letter && s.p->items[s.index].access == letter) {
+                if (go_to(win, s)) use(s.p, s.index);
+                return 1;
+            }
+        return 0;
+    }
+    if (ep->v.chr.control) return 0;
+    if (key == K_TAB || key == K_BTAB) {
+        go_to(win, stops[size_t(next_stop(stops, at, key == K_TAB ? 1 : -1, false))]);
+        return 1;
+    }
+    if (at < 0) return 0;
+    PropPanel* p = stops[size_t(at)].p;
+    PropPanelItem& it = p->items[stops[size_t(at)].index];
+    if (is_text_item(it)) return 0;
+    p->modifiers = int16_t(ep->v.chr.shift ? PANEL_MOD_SHIFT : 0);
+    if (key == ' ' || key == K_ENTER) {
+        use(p, stops[size_t(at)].index);
+        return 1;
+    }
+    const bool list = it.type == PANEL_COMBO;
+    if (list && (key == K_UP || key == K_DOWN || key == K_HOME || key == K_END || key == K_LHOME || key == K_LEND)) {
+        step_list(p, it, key == K_UP ? -1 : key == K_DOWN ? 1 : key == K_HOME || key == K_LHOME ? -1000 : 1000);
+        return 1;
+    }
+    if (key == K_LEFT || key == K_RIGHT || key == K_UP || key == K_DOWN) {
+        go_to(win, stops[size_t(next_stop(stops, at, key == K_LEFT || key == K_UP ? -1 : 1, true))]);
+        return 1;
+    }
+    return 0;
+}
+
 // ---------------------------------------------------------------- inline edit
 
 int16_t panel_edit_notify(PropPanel* p, EVENT* ep)
@@ -263,6 +426,14 @@ int16_t panel_edit_notify(PropPanel* p, EVENT* ep)
         xvt_ctl_set_text_sel(ctl, end, end);
     }
     return 1;
+}
+
+// Whether an inline edit of the window's panels is open: it takes the keys.
+bool open_inline_edit(WINDOW win)
+{
+    for (PropPanel* p = panel_list_first(); p; p = p->next)
+        if (p->window == win && p->edit && p->edit_open) return true;
+    return false;
 }
 
 int16_t panel_edit_key(PropPanel* p, int key)
@@ -344,6 +515,24 @@ void panel_combo_cb(OwnerDrawList* combo, int event, int selection)
     }
 }
 
+int panel_focus_item(PropPanel* panel, int32_t id)
+{
+    if (!panel_is_valid(panel) || !(panel->flags & PANEL_KEYS)) return -1;
+    const int32_t index = panel_find_item(panel, id);
+    if (index < 0 || !reachable(panel->items[index])) return -1;
+    return go_to(panel->window, {panel, index}) ? 0 : -1;
+}
+
+bool panel_key_focus(WINDOW win, PropPanel** panel, int32_t* id)
+{
+    const std::vector<Stop> stops = stops_of(win);
+    const int at = current_stop(stops);
+    if (at < 0) return false;
+    if (panel) *panel = stops[size_t(at)].p;
+    if (id) *id = stops[size_t(at)].p->items[stops[size_t(at)].index].id;
+    return true;
+}
+
 int panel_activate_text_item(PropPanel* panel, int32_t id)
 {
     if (!panel_is_valid(panel)) return -1;
@@ -375,6 +564,7 @@ int16_t panel_event(WINDOW win, EVENT* ep)
     tip_event(win, ep);
     // A choice in one of the panels' drop-down lists goes to its item.
     if (ep->type == E_CONTROL && dlg_combo_hook(win, ep)) return 1;
+    if (ep->type == E_CHAR && !open_inline_edit(win) && panel_keys(win, ep)) return 1;
     for (PropPanel* p = panel_list_first(); p;) {
         PropPanel* next = p->next;
         if (p->window != win || (p->flags & PANEL_HIDDEN)) {

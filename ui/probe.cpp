@@ -19,6 +19,7 @@
 #include "ui/panel.h"
 #include "ui/tool.h"
 #include "document/view.h"
+#include "core/dlgcombo.h"
 
 namespace {
 
@@ -109,8 +110,30 @@ void write_windows(std::string& out)
     }
 }
 
-// Every dialog that is shown, with each control's id, kind, text and
-// place on the screen.
+// One control of a shown window: its id, kind, text, place on the screen
+// and enabled state; then where the display really shows it and the room
+// its whole text takes there (width on one line, height at its width; 0 0
+// when the display cannot tell or the control shows no text).
+void write_control(std::string& out, WINDOW ctl, PNT origin)
+{
+    char line[640];
+    char text[256];
+    RCT r, shown;
+    xvt_vobj_get_outer_rect(ctl, &r);
+    xvt_ctl_get_shown_rect(ctl, &shown);
+    int need_w = 0, need_h = 0;
+    xvt_ctl_get_text_need(ctl, &need_w, &need_h);
+    xvt_vobj_get_title(ctl, text, sizeof text);
+    std::snprintf(line, sizeof line, "control\t%d\t%d\t%s\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\n",
+                  xvt_vobj_get_id(ctl), (int)xvt_vobj_get_type(ctl), field(text).c_str(), origin.h + r.left,
+                  origin.v + r.top, r.right - r.left, r.bottom - r.top, xvt_vobj_is_enabled(ctl) ? 1 : 0,
+                  origin.h + shown.left, origin.v + shown.top, shown.right - shown.left, shown.bottom - shown.top,
+                  need_w, need_h);
+    out += line;
+}
+
+// Every dialog that is shown, with its client area on the screen and each
+// control (write_control).
 void write_dialogs(std::string& out)
 {
     WINDOW tops[64];
@@ -123,22 +146,16 @@ void write_dialogs(std::string& out)
         PNT origin{0, 0};
         if (!xvt_vobj_get_screen_origin(tops[i], &origin)) continue;
         xvt_vobj_get_title(tops[i], text, sizeof text);
-        std::snprintf(line, sizeof line, "dialog\t%d\t%s\n", xvt_vobj_get_id(tops[i]),
-                      field(text).c_str());
+        RCT client;
+        xvt_vobj_get_client_rect(tops[i], &client);
+        std::snprintf(line, sizeof line, "dialog\t%d\t%s\t%d\t%d\t%d\t%d\n", xvt_vobj_get_id(tops[i]),
+                      field(text).c_str(), origin.h, origin.v, client.right - client.left,
+                      client.bottom - client.top);
         out += line;
         WINDOW kids[256];
         int k = std::min(xvt_win_list(tops[i], kids, 256), 256);
-        for (int j = 0; j < k; ++j) {
-            if (!xvt_vobj_is_visible(kids[j])) continue;
-            RCT r;
-            xvt_vobj_get_outer_rect(kids[j], &r);
-            xvt_vobj_get_title(kids[j], text, sizeof text);
-            std::snprintf(line, sizeof line, "control\t%d\t%d\t%s\t%d\t%d\t%d\t%d\t%d\n",
-                          xvt_vobj_get_id(kids[j]), (int)xvt_vobj_get_type(kids[j]),
-                          field(text).c_str(), origin.h + r.left, origin.v + r.top, r.right - r.left,
-                          r.bottom - r.top, xvt_vobj_is_enabled(kids[j]) ? 1 : 0);
-            out += line;
-        }
+        for (int j = 0; j < k; ++j)
+            if (xvt_vobj_is_visible(kids[j])) write_control(out, kids[j], origin);
     }
 }
 
@@ -190,8 +207,28 @@ void write_editors(std::string& out)
     }
 }
 
+// What an item shows or stands for: its tooltip, a text button's text, a
+// list's chosen entry, a text item's text.
+void item_text(const PropPanel* p, const PropPanelItem& it, char* text, size_t size)
+{
+    text[0] = 0;
+    if (it.tooltip_text)
+        std::snprintf(text, size, "%s", it.tooltip_text);
+    else if (it.type == PANEL_TEXT_BUTTON)
+        std::snprintf(text, size, "%s", it.value.text);
+    else if (it.type == PANEL_COMBO && it.combo) {
+        const int sel = dlg_combo_get_sel(it.combo);
+        if (sel >= 0 && sel < it.combo->count && it.combo->items) std::snprintf(text, size, "%s", it.combo->items[sel].text);
+    } else if (it.type == PANEL_TEXT_EDIT)
+        panel_get_text(p, it.id, text, int(size));
+    else if (!(it.flags & PITEM_HIDDEN))
+        panel_item_format(&it, text, int(size));
+}
+
 // The property panels of every window (the plot window's side panel, the
-// status lines): each item's id, type, label and place on the screen.
+// status lines): each item's id, type, tooltip string, text (item_text),
+// place on the screen, whether it has the keyboard focus and its access
+// key.
 void write_panels(std::string& out)
 {
     char line[512];
@@ -207,21 +244,33 @@ void write_panels(std::string& out)
         xvt_vobj_get_title(top, title, sizeof title);
         std::snprintf(line, sizeof line, "panel\t%s\n", field(title).c_str());
         out += line;
+        PropPanel* focus_panel = nullptr;
+        int32_t focus_id = -1;
+        panel_key_focus(p->window, &focus_panel, &focus_id);
         for (int i = 0; i < p->count; ++i) {
             const PropPanelItem& it = p->items[i];
-            text[0] = 0;
-            if (it.tooltip_text)
-                std::snprintf(text, sizeof text, "%s", it.tooltip_text);
-            else if (it.type == PANEL_TEXT_BUTTON)
-                std::snprintf(text, sizeof text, "%s", it.value.text);
-            else if (!(it.flags & PITEM_HIDDEN))
-                panel_item_format(&it, text, sizeof text);
-            std::snprintf(line, sizeof line, "item\t%d\t%d\t%d\t%s\t%d\t%d\t%d\t%d\n", (int)it.id, (int)it.type,
-                          (int)it.tooltip, field(text).c_str(), origin.h + it.rect.left, origin.v + it.rect.top,
-                          it.rect.right - it.rect.left, it.rect.bottom - it.rect.top);
+            item_text(p, it, text, sizeof text);
+            const char access[2] = {it.access, 0};
+            std::snprintf(line, sizeof line, "item\t%d\t%d\t%d\t%s\t%d\t%d\t%d\t%d\t%d\t%s\t%d\n", (int)it.id,
+                          (int)it.type, (int)it.tooltip, field(text).c_str(), origin.h + it.rect.left,
+                          origin.v + it.rect.top, it.rect.right - it.rect.left, it.rect.bottom - it.rect.top,
+                          focus_panel == p && focus_id == it.id ? 1 : 0, access,
+                          (it.flags & (PITEM_UNPLACED | PITEM_HIDDEN | PITEM_COLLAPSED)) ? 0 : 1);
             out += line;
         }
     }
+}
+
+// The file chooser that is open: its title, folder, filter in use and its
+// buttons' texts, then its filters in order.
+void write_chooser(std::string& out)
+{
+    XvtChooserView v;
+    if (!xvt_dm_get_shown_chooser(&v)) return;
+    out += "chooser\t" + field(v.title.c_str()) + "\t" + field(v.folder.c_str()) + "\t" + std::to_string(v.filter) +
+           "\t" + field(v.accept.c_str()) + "\t" + field(v.cancel.c_str()) + "\n";
+    for (size_t i = 0; i < v.filters.size(); ++i)
+        out += "filter\t" + std::to_string(i) + "\t" + field(v.filters[i].c_str()) + "\n";
 }
 
 }  // namespace
@@ -251,6 +300,7 @@ int probe_write(const char* path)
     write_dialogs(out);
     write_editors(out);
     write_panels(out);
+    write_chooser(out);
     for (int i = 0; i < xvt_dm_get_shown_count(); ++i) out += "message\t" + field(xvt_dm_get_shown(i)) + "\n";
     out += "boxes\t" + std::to_string(xvt_dm_get_open_count()) + "\n";
     out += "menus\t" + std::to_string(app_menu_open ? 1 : 0) + "\n";

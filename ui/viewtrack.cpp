@@ -21,6 +21,7 @@
 #include "document/object.h"
 #include "geometry/container.h"
 #include "ui/doccontext.h"
+#include "ui/docwin.h"
 #include "ui/panel.h"
 #include "ui/tool.h"
 #include "document/view.h"
@@ -392,7 +393,8 @@ void view_track_pointer(DocContext* doc, const EVENT* ep)
 
 void view_update_status(DocContext* doc)
 {
-    if (!doc || !(doc->view_flags & VIEW_STATUS)) return;
+    // Only a document window's record has a status line (not a plot copy).
+    if (!doc || !(doc->view_flags & VIEW_STATUS) || !docwin_is_record(doc)) return;
     PropPanel* p = docwin_of(doc)->status_panel;
     if (!panel_is_valid(p)) return;
     if (docwin_of(doc)->status_callback) {

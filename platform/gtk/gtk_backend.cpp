@@ -12,11 +12,13 @@
 #include "platform/print/printers.h"
 #include "platform/toolkit/backend.h"
 #include "platform/toolkit/model.h"
+#include "platform/toolkit/res.h"
 #include "platform/toolkit/userev.h"
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 
@@ -51,6 +53,21 @@ void set_list_font(GtkLabel* label, const XvtFont& font)
 std::string prog(const char* utf8_text)
 {
     return utf8_to_cp1252(utf8_text ? utf8_text : "");
+}
+
+// A stock label in the language GTK speaks (the locale the program set).
+const char* gtk_word(const char* msgid)
+{
+    return g_dgettext("gtk30", msgid);
+}
+
+// The toolkit's own words that GTK has no translation of: the text of the
+// resources in use (a language pack's), the built-in one without them.
+enum : int { TXT_ALL_FILES = 9801, TXT_COLOUR, TXT_PRINTER_SETUP, TXT_PRINTER, TXT_NO_PRINTER };
+std::string own_text(int id, const char* builtin)
+{
+    const std::string* t = res_find_string(id);
+    return utf8(t && !t->empty() ? *t : std::string(builtin));
 }
 
 // A resource text for a GTK label, button or menu item: '~' and '&' mark
@@ -230,6 +247,22 @@ bool is_top_kind(WIN_TYPE t)
            t == WD_MODELESS;
 }
 
+// The file chooser dialog that runs now, null when none.
+GtkWidget* open_chooser = nullptr;
+
+// The text of a dialog's button for a response, without its mnemonic mark.
+std::string response_text(GtkWidget* dialog, gint response)
+{
+    GtkWidget* b = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), response);
+    const char* label = b && GTK_IS_BUTTON(b) ? gtk_button_get_label(GTK_BUTTON(b)) : nullptr;
+    std::string text;
+    for (const char* c = label ? label : ""; *c; ++c) {
+        if (*c == '_' && c[1]) ++c;  // "_x" marks x; "__" is a plain '_'
+        text += *c;
+    }
+    return prog(text.c_str());
+}
+
 // Runs a file chooser dialog: after "accept" with a file chosen, path is
 // that file (as the program names files), on_chosen sees the chooser and
 // the answer is true. The dialog is destroyed either way.
@@ -239,7 +272,10 @@ bool run_file_chooser(GtkWidget* d, std::string& path, F&& on_chosen)
     GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
     gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
     bool ok = false;
-    if (gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_ACCEPT) {
+    open_chooser = d;
+    const gint answer = gtk_dialog_run(GTK_DIALOG(d));
+    open_chooser = nullptr;
+    if (answer == GTK_RESPONSE_ACCEPT) {
         if (gchar* chosen = gtk_file_chooser_get_filename(fc)) {
             path = os_path_from_native(chosen);
             g_free(chosen);
@@ -340,6 +376,85 @@ class GtkBackend : public XvtBackend {
         gtk_widget_get_allocation(s->widget, &a);
         *r = RCT{short(top), short(left), short(top + a.height), short(left + a.width)};
         return true;
+    }
+
+    // Measured once in the font GTK gives its labels and buttons: the
+    // letters' average width, rounded as the original platform rounds it,
+    // and the height of a line.
+    void dialog_base_units(int* cx, int* cy) override
+    {
+        static int width = 0, height = 0;
+        if (!width) {
+            GtkWidget* label = GTK_WIDGET(g_object_ref_sink(gtk_label_new("")));
+            PangoLayout* layout =
+                gtk_widget_create_pango_layout(label, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+            int w = 0, h = 0;
+            pango_layout_get_pixel_size(layout, &w, &h);
+            g_object_unref(layout);
+            g_object_unref(label);
+            width = std::max(1, (w / 26 + 1) / 2);
+            height = std::max(1, h);
+        }
+        *cx = width;
+        *cy = height;
+    }
+
+    // The width of a text on one line in the widget's font.
+    static int text_width(GtkWidget* wd, const std::string& utf8_text)
+    {
+        PangoLayout* layout = gtk_widget_create_pango_layout(wd, utf8_text.c_str());
+        int w = 0, h = 0;
+        pango_layout_get_pixel_size(layout, &w, &h);
+        g_object_unref(layout);
+        return w;
+    }
+
+    // The frame and padding an entry puts around its text, across.
+    static int entry_frame(GtkWidget* entry)
+    {
+        GtkStyleContext* sc = gtk_widget_get_style_context(entry);
+        const GtkStateFlags state = gtk_style_context_get_state(sc);
+        GtkBorder pad{}, border{};
+        gtk_style_context_get_padding(sc, state, &pad);
+        gtk_style_context_get_border(sc, state, &border);
+        return pad.left + pad.right + border.left + border.right;
+    }
+
+    bool control_text_need(WINDOW w, int* width, int* height) override
+    {
+        Shown* s = find(w);
+        XvtWin* x = xvt_live(w);
+        if (!s || !s->widget || !x || !gtk_widget_get_realized(s->widget) || x->title.empty()) return false;
+        GtkWidget* wd = s->widget;
+        const int own_w = std::max(1, x->rect.right - x->rect.left);
+        int min = 0, nat = 0, min_h = 0, nat_h = 0;
+        switch (x->type) {
+        case WC_PUSHBUTTON:
+        case WC_CHECKBOX:
+        case WC_RADIOBUTTON:
+        case WC_GROUPBOX:
+        case WC_LISTBUTTON:
+        case WC_LISTEDIT:
+            gtk_widget_get_preferred_width(wd, &min, &nat);
+            gtk_widget_get_preferred_height_for_width(wd, own_w, &min_h, &nat_h);
+            *width = nat;
+            *height = min_h;
+            return true;
+        case WC_EDIT:
+            *width = text_width(wd, utf8(x->title)) + entry_frame(wd);
+            gtk_widget_get_preferred_height_for_width(wd, own_w, &min_h, &nat_h);
+            *height = min_h;
+            return true;
+        case WC_TEXT:
+            // A label wraps: the height it takes at its width tells whether
+            // its text fits.
+            *width = text_width(wd, plain_text(x->title));
+            gtk_widget_get_preferred_height_for_width(wd, own_w, &min_h, &nat_h);
+            *height = min_h;
+            return true;
+        default:
+            return false;
+        }
     }
 
     bool client_origin(WINDOW w, int* x, int* y) override
@@ -447,11 +562,14 @@ class GtkBackend : public XvtBackend {
             wd = gtk_check_button_new_with_mnemonic("");
             g_signal_connect(wd, "toggled", G_CALLBACK(on_click), w);
             break;
-        case WC_RADIOBUTTON:
-            // The model keeps the groups; GTK's own grouping stays out.
-            wd = gtk_check_button_new_with_mnemonic("");
-            g_signal_connect(wd, "toggled", G_CALLBACK(on_click), w);
+        case WC_RADIOBUTTON: {
+            // A radio button in the group the model gives it.
+            GtkWidget* none = radio_none_of(w);
+            wd = gtk_radio_button_new_with_mnemonic_from_widget(GTK_RADIO_BUTTON(none), "");
+            g_object_set_data_full(G_OBJECT(wd), "xvt-none", none, g_object_unref);
+            g_signal_connect(wd, "clicked", G_CALLBACK(on_radio), w);
             break;
+        }
         case WC_EDIT:
             wd = gtk_entry_new();
             // No minimum of characters: the field takes the width the
@@ -475,8 +593,16 @@ class GtkBackend : public XvtBackend {
             wd = gtk_scrolled_window_new(nullptr, nullptr);
             GtkWidget* lb = gtk_list_box_new();
             gtk_container_add(GTK_CONTAINER(wd), lb);
-            g_signal_connect(lb, "row-activated", G_CALLBACK(on_row), w);
-            g_signal_connect(lb, "row-selected", G_CALLBACK(on_row_sel), w);
+            // Clicks go to the model, which selects as the program's lists
+            // select (in a list of several choices a click turns an entry
+            // on or off); the list shows what the model holds.
+            // (Taken on the scrolled window, before the list's own gesture
+            // sees them.)
+            GtkGesture* press = gtk_gesture_multi_press_new(wd);
+            gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(press), GTK_PHASE_CAPTURE);
+            gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(press), GDK_BUTTON_PRIMARY);
+            g_signal_connect(press, "pressed", G_CALLBACK(on_list_press), w);
+            g_object_set_data_full(G_OBJECT(wd), "xvt-press", press, g_object_unref);
             break;
         }
         case WC_GROUPBOX:
@@ -518,6 +644,20 @@ class GtkBackend : public XvtBackend {
         gtk_fixed_put(GTK_FIXED(parent->fixed), wd, x->rect.left, x->rect.top);
         sync_control(s, x);
         return &s;
+    }
+
+    // Every group of radio buttons holds a hidden button of its own that is
+    // checked while the model checks none of the group (GTK keeps one
+    // button of a group checked). It is made with the group's first radio
+    // button; the others find it there. A reference for the caller.
+    GtkWidget* radio_none_of(WINDOW radio)
+    {
+        const WINDOW first = xvt_radio_group_first(radio);
+        const Shown* f = first && first != radio ? find(first) : nullptr;
+        if (f && f->widget)
+            if (auto* none = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(f->widget), "xvt-none")))
+                return GTK_WIDGET(g_object_ref(none));
+        return GTK_WIDGET(g_object_ref_sink(gtk_radio_button_new(nullptr)));
     }
 
     static std::string menu_signature(const std::vector<ResMenuNode>& nodes)
@@ -642,7 +782,15 @@ class GtkBackend : public XvtBackend {
         case WC_RADIOBUTTON: {
             gtk_button_set_label(GTK_BUTTON(wd), mnemonic_text(x->title).c_str());
             gtk_button_set_use_underline(GTK_BUTTON(wd), TRUE);
-            if (x->type != WC_PUSHBUTTON) gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(wd), x->checked);
+            if (x->type == WC_RADIOBUTTON && !x->checked) {
+                // Unchecked by the model: its group's hidden button takes
+                // the check when this one has it.
+                auto* none = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(wd), "xvt-none"));
+                if (none && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(wd)))
+                    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(none), TRUE);
+            } else if (x->type != WC_PUSHBUTTON) {
+                gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(wd), x->checked);
+            }
             if (x->type == WC_PUSHBUTTON && x->is_default) {
                 gtk_widget_set_can_default(wd, TRUE);
                 gtk_style_context_add_class(gtk_widget_get_style_context(wd), "suggested-action");
@@ -688,34 +836,9 @@ class GtkBackend : public XvtBackend {
             if (x->type == WC_LISTEDIT) gtk_entry_set_text(GTK_ENTRY(gtk_bin_get_child(GTK_BIN(cb))), text.c_str());
             break;
         }
-        case WC_LBOX: {
-            GtkListBox* lb = GTK_LIST_BOX(gtk_bin_get_child(GTK_BIN(gtk_bin_get_child(GTK_BIN(wd)))));
-            gtk_list_box_set_selection_mode(lb, (x->flags & CTL_FLAG_MULTIPLE) ? GTK_SELECTION_MULTIPLE
-                                                                               : GTK_SELECTION_SINGLE);
-            GList* rows = gtk_container_get_children(GTK_CONTAINER(lb));
-            for (GList* r = rows; r; r = r->next) gtk_widget_destroy(GTK_WIDGET(r->data));
-            g_list_free(rows);
-            const int item_height = xvt_list_item_height(s.win);
-            for (size_t i = 0; i < x->items.size(); ++i) {
-                GtkWidget* l;
-                if (item_height > 0) {
-                    // The program draws the entry.
-                    l = gtk_drawing_area_new();
-                    gtk_widget_set_size_request(l, -1, item_height);
-                    g_object_set_data(G_OBJECT(l), "xvt-index", (gpointer)(intptr_t)i);
-                    g_signal_connect(l, "draw", G_CALLBACK(on_draw_row), s.win);
-                } else {
-                    l = gtk_label_new(utf8(x->items[i].text).c_str());
-                    gtk_label_set_xalign(GTK_LABEL(l), 0);
-                    set_list_font(GTK_LABEL(l), x->ctl_font);
-                }
-                gtk_list_box_insert(lb, l, -1);
-                GtkListBoxRow* row = gtk_list_box_get_row_at_index(lb, (int)i);
-                gtk_widget_show_all(GTK_WIDGET(row));
-                if (x->items[i].selected) gtk_list_box_select_row(lb, row);
-            }
+        case WC_LBOX:
+            sync_list(s, x);
             break;
-        }
         case WC_GROUPBOX:
             gtk_frame_set_label(GTK_FRAME(wd), plain_text(x->title).c_str());
             break;
@@ -833,6 +956,81 @@ class GtkBackend : public XvtBackend {
         cairo_destroy(cr);
         g_object_set(cell, "surface", pic, nullptr);
         cairo_surface_destroy(pic);
+    }
+
+    // A list's rows are made anew only when its entries changed; otherwise
+    // the rows show the model's selection (the one selected last is
+    // scrolled into view) and owner-drawn rows are drawn again.
+    void sync_list(Shown& s, XvtWin* x)
+    {
+        GtkWidget* view = gtk_bin_get_child(GTK_BIN(s.widget));
+        GtkListBox* lb = GTK_LIST_BOX(gtk_bin_get_child(GTK_BIN(view)));
+        gtk_list_box_set_selection_mode(lb, (x->flags & CTL_FLAG_MULTIPLE) ? GTK_SELECTION_MULTIPLE
+                                                                           : GTK_SELECTION_SINGLE);
+        const int item_height = xvt_list_item_height(s.win);
+        std::string sig = std::to_string(item_height) + '\x1e' + x->ctl_font.family + std::to_string(x->ctl_font.size);
+        for (const XvtListItem& e : x->items) sig += e.text + '\x1f';
+        const char* had = static_cast<const char*>(g_object_get_data(G_OBJECT(lb), "xvt-entries"));
+        if (!had || sig != had) {
+            GList* rows = gtk_container_get_children(GTK_CONTAINER(lb));
+            for (GList* r = rows; r; r = r->next) gtk_widget_destroy(GTK_WIDGET(r->data));
+            g_list_free(rows);
+            for (size_t i = 0; i < x->items.size(); ++i) {
+                GtkWidget* l;
+                if (item_height > 0) {
+                    // The program draws the entry.
+                    l = gtk_drawing_area_new();
+                    gtk_widget_set_size_request(l, -1, item_height);
+                    g_object_set_data(G_OBJECT(l), "xvt-index", (gpointer)(intptr_t)i);
+                    g_signal_connect(l, "draw", G_CALLBACK(on_draw_row), s.win);
+                } else {
+                    l = gtk_label_new(utf8(x->items[i].text).c_str());
+                    gtk_label_set_xalign(GTK_LABEL(l), 0);
+                    set_list_font(GTK_LABEL(l), x->ctl_font);
+                }
+                gtk_list_box_insert(lb, l, -1);
+                gtk_widget_show_all(GTK_WIDGET(gtk_list_box_get_row_at_index(lb, (int)i)));
+            }
+            g_object_set_data_full(G_OBJECT(lb), "xvt-entries", g_strdup(sig.c_str()), g_free);
+        }
+        GtkListBoxRow* shown = nullptr;
+        for (size_t i = 0; i < x->items.size(); ++i) {
+            GtkListBoxRow* row = gtk_list_box_get_row_at_index(lb, (int)i);
+            if (!row) break;
+            const bool want = x->items[i].selected;
+            if (want != (gtk_list_box_row_is_selected(row) != FALSE)) {
+                if (want)
+                    gtk_list_box_select_row(lb, row), shown = row;
+                else
+                    gtk_list_box_unselect_row(lb, row);
+            }
+            if (item_height > 0) gtk_widget_queue_draw(GTK_WIDGET(row));
+        }
+        if (shown) scroll_to_row(view, lb, shown);
+    }
+
+    static void scroll_to_row(GtkWidget* view, GtkListBox* lb, GtkListBoxRow* row)
+    {
+        GtkAdjustment* adj = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(view));
+        int y = 0;
+        if (!adj || !gtk_widget_translate_coordinates(GTK_WIDGET(row), GTK_WIDGET(lb), 0, 0, nullptr, &y)) return;
+        gtk_adjustment_clamp_page(adj, y, y + gtk_widget_get_allocated_height(GTK_WIDGET(row)));
+    }
+
+    // A press on a list (once or twice in a row): the entry under the
+    // pointer.
+    static void on_list_press(GtkGestureMultiPress* press, gint times, gdouble x, gdouble y, gpointer data)
+    {
+        gtk_gesture_set_state(GTK_GESTURE(press), GTK_EVENT_SEQUENCE_CLAIMED);
+        GtkWidget* sw = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(press));
+        GtkWidget* lb = gtk_bin_get_child(GTK_BIN(gtk_bin_get_child(GTK_BIN(sw))));
+        gtk_widget_grab_focus(lb);
+        int lx = 0, ly = 0;
+        if (!gtk_widget_translate_coordinates(sw, lb, int(x), int(y), &lx, &ly)) return;
+        GtkListBoxRow* row = gtk_list_box_get_row_at_y(GTK_LIST_BOX(lb), ly);
+        if (!row || syncing || times > 2) return;
+        xvt_input_list_select((WINDOW)data, gtk_list_box_row_get_index(row), times == 2);
+        run_events();
     }
 
     static gboolean on_draw_row(GtkWidget* area, cairo_t* cr, gpointer data)
@@ -969,8 +1167,8 @@ class GtkBackend : public XvtBackend {
 
     bool string_prompt(const char* text, std::string& inout) override
     {
-        GtkWidget* d = gtk_dialog_new_with_buttons("", parent_window(), GTK_DIALOG_MODAL, "OK", GTK_RESPONSE_OK,
-                                                   "Abbrechen", GTK_RESPONSE_CANCEL, nullptr);
+        GtkWidget* d = gtk_dialog_new_with_buttons("", parent_window(), GTK_DIALOG_MODAL, gtk_word("_OK"),
+                                                   GTK_RESPONSE_OK, gtk_word("_Cancel"), GTK_RESPONSE_CANCEL, nullptr);
         GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(d));
         gtk_container_add(GTK_CONTAINER(area), gtk_label_new(utf8(text ? text : "").c_str()));
         GtkWidget* e = gtk_entry_new();
@@ -999,11 +1197,10 @@ class GtkBackend : public XvtBackend {
 
     bool file_dialog(bool save, const char* message, const std::string& type, std::string& path) override
     {
-        const std::string accept = utf8(save ? "Speichern" : "Öffnen");
-        GtkWidget* d =
-            gtk_file_chooser_dialog_new(utf8(message ? message : "").c_str(), parent_window(),
-                                        save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, "Abbrechen",
-                                        GTK_RESPONSE_CANCEL, accept.c_str(), GTK_RESPONSE_ACCEPT, nullptr);
+        GtkWidget* d = gtk_file_chooser_dialog_new(
+            utf8(message ? message : "").c_str(), parent_window(),
+            save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, gtk_word("_Cancel"),
+            GTK_RESPONSE_CANCEL, gtk_word(save ? "_Save" : "_Open"), GTK_RESPONSE_ACCEPT, nullptr);
         GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
         gtk_file_chooser_set_local_only(fc, TRUE);
         gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
@@ -1020,7 +1217,7 @@ class GtkBackend : public XvtBackend {
             gtk_file_chooser_add_filter(fc, f);
         }
         GtkFileFilter* all = gtk_file_filter_new();
-        gtk_file_filter_set_name(all, "Alle Dateien");
+        gtk_file_filter_set_name(all, own_text(TXT_ALL_FILES, "Alle Dateien").c_str());
         gtk_file_filter_add_pattern(all, "*");
         gtk_file_chooser_add_filter(fc, all);
         return run_file_chooser(d, path);
@@ -1046,11 +1243,11 @@ class GtkBackend : public XvtBackend {
 
     bool open_dialog(const char* title, const std::vector<Filter>& filters, int& index, std::string& path) override
     {
-        // The buttons in the desktop's language, from GTK's own translations.
+        // The buttons in the program's language, from GTK's own translations.
         GtkWidget* d =
             gtk_file_chooser_dialog_new(utf8(title ? title : "").c_str(), parent_window(), GTK_FILE_CHOOSER_ACTION_OPEN,
-                                        g_dgettext("gtk30", "_Cancel"), GTK_RESPONSE_CANCEL,
-                                        g_dgettext("gtk30", "_Open"), GTK_RESPONSE_ACCEPT, nullptr);
+                                        gtk_word("_Cancel"), GTK_RESPONSE_CANCEL, gtk_word("_Open"),
+                                        GTK_RESPONSE_ACCEPT, nullptr);
         GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
         gtk_file_chooser_set_local_only(fc, TRUE);
         const size_t slash = path.rfind('/');
@@ -1184,11 +1381,11 @@ class GtkBackend : public XvtBackend {
     bool file_chooser(XvtFileChooser& x) override
     {
         const char* ok_text = !x.ok_text.empty() ? x.ok_text.c_str()
-                              : x.save           ? g_dgettext("gtk30", "_Save")
-                                                 : g_dgettext("gtk30", "_Open");
+                              : x.save           ? gtk_word("_Save")
+                                                 : gtk_word("_Open");
         const std::string ok_label = x.ok_text.empty() ? std::string(ok_text) : mnemonic_text(ok_text);
         const std::string cancel_label =
-            x.cancel_text.empty() ? std::string(g_dgettext("gtk30", "_Cancel")) : mnemonic_text(x.cancel_text);
+            x.cancel_text.empty() ? std::string(gtk_word("_Cancel")) : mnemonic_text(x.cancel_text);
         GtkWidget* d = gtk_file_chooser_dialog_new(utf8(x.title).c_str(), parent_window(),
                                                    x.save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
                                                    cancel_label.c_str(), GTK_RESPONSE_CANCEL, ok_label.c_str(),
@@ -1278,6 +1475,7 @@ class GtkBackend : public XvtBackend {
         gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
         label_chooser_parts(d, x, any_extra ? extra : nullptr);
         chooser_run_ = &run;
+        open_chooser = d;
         const guint tick = g_timeout_add(50, chooser_tick, &run);
         bool ok = false;
         for (;;) {
@@ -1298,6 +1496,7 @@ class GtkBackend : public XvtBackend {
         }
         g_source_remove(tick);
         chooser_run_ = nullptr;
+        open_chooser = nullptr;
         gtk_widget_destroy(d);
         return ok;
     }
@@ -1355,6 +1554,40 @@ class GtkBackend : public XvtBackend {
         static_cast<ChooserRun*>(data)->fc->option_on = gtk_toggle_button_get_active(b);
     }
 
+    bool shown_chooser(XvtChooserView& v) override
+    {
+        if (!open_chooser) return false;
+        GtkFileChooser* fc = GTK_FILE_CHOOSER(open_chooser);
+        v.title = prog(gtk_window_get_title(GTK_WINDOW(open_chooser)));
+        if (gchar* folder = gtk_file_chooser_get_current_folder(fc)) {
+            v.folder = os_path_from_native(folder);
+            g_free(folder);
+        }
+        GtkFileFilter* in_use = gtk_file_chooser_get_filter(fc);
+        GSList* filters = gtk_file_chooser_list_filters(fc);
+        for (GSList* f = filters; f; f = f->next) {
+            if (f->data == in_use) v.filter = int(v.filters.size());
+            v.filters.push_back(prog(gtk_file_filter_get_name(GTK_FILE_FILTER(f->data))));
+        }
+        g_slist_free(filters);
+        v.accept = response_text(open_chooser, GTK_RESPONSE_ACCEPT);
+        v.cancel = response_text(open_chooser, GTK_RESPONSE_CANCEL);
+        return true;
+    }
+
+    // GTK's own texts in the language: its messages follow LANGUAGE under
+    // the language's locale, or under a UTF-8 locale of no language where
+    // the language's locale is not installed. Numbers are written as the
+    // program writes them (LC_NUMERIC stays "C").
+    void set_locale(const std::string& locale) override
+    {
+        bool set = false;
+        for (const std::string& name : {locale + ".UTF-8", locale + ".utf8", locale})
+            if (!set && std::setlocale(LC_MESSAGES, name.c_str())) set = true;
+        if (!set) std::setlocale(LC_MESSAGES, "C.UTF-8");
+        g_setenv("LANGUAGE", locale.substr(0, locale.find_first_of("_.@")).c_str(), TRUE);
+    }
+
     void chooser_preview_changed() override
     {
         if (chooser_run_ && chooser_run_->preview) gtk_widget_queue_draw(chooser_run_->preview);
@@ -1379,8 +1612,8 @@ class GtkBackend : public XvtBackend {
     {
         GtkWidget* d = gtk_file_chooser_dialog_new(utf8(title ? title : "").c_str(), parent_window(),
                                                    GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
-                                                   g_dgettext("gtk30", "_Cancel"), GTK_RESPONSE_CANCEL,
-                                                   g_dgettext("gtk30", "_Select"), GTK_RESPONSE_ACCEPT, nullptr);
+                                                   gtk_word("_Cancel"), GTK_RESPONSE_CANCEL,
+                                                   gtk_word("_Select"), GTK_RESPONSE_ACCEPT, nullptr);
         GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
         gtk_file_chooser_set_local_only(fc, TRUE);
         if (!path.empty()) gtk_file_chooser_set_current_folder(fc, os_path_to_native(path).c_str());
@@ -1389,7 +1622,7 @@ class GtkBackend : public XvtBackend {
 
     bool color_dialog(COLOR& color) override
     {
-        GtkWidget* d = gtk_color_chooser_dialog_new("Farbe", parent_window());
+        GtkWidget* d = gtk_color_chooser_dialog_new(own_text(TXT_COLOUR, "Farbe").c_str(), parent_window());
         GtkColorChooser* cc = GTK_COLOR_CHOOSER(d);
         gtk_color_chooser_set_use_alpha(cc, FALSE);
         GdkRGBA rgba{XVT_COLOR_GET_RED(color) / 255.0, XVT_COLOR_GET_GREEN(color) / 255.0,
@@ -1678,13 +1911,22 @@ class GtkBackend : public XvtBackend {
 
     static gboolean on_key(GtkWidget* top, GdkEventKey* e, gpointer data)
     {
-        // Text fields take their own typing.
+        // Text fields take their own typing; Return in a field presses the
+        // dialog's default button, except in a colour picker's field,
+        // where it takes the colour typed.
         GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(top));
+        const bool picker = focus && gtk_widget_get_ancestor(focus, GTK_TYPE_COLOR_CHOOSER_WIDGET);
         if (focus && (GTK_IS_ENTRY(focus) || GTK_IS_TEXT_VIEW(focus)) && e->keyval != GDK_KEY_Escape &&
-            !((e->keyval == GDK_KEY_Return || e->keyval == GDK_KEY_KP_Enter) && GTK_IS_ENTRY(focus)))
+            !((e->keyval == GDK_KEY_Return || e->keyval == GDK_KEY_KP_Enter) && GTK_IS_ENTRY(focus) && !picker))
             return FALSE;
-        // Menu mnemonics (Alt + letter) belong to the menu bar.
-        if ((e->state & GDK_MOD1_MASK) && !(e->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK))) return FALSE;
+        // Alt with a letter: the access keys of the menu bar and of the
+        // dialog's controls first; one that nobody there has goes to the
+        // program (a panel's items have theirs).
+        if ((e->state & GDK_MOD1_MASK) && !(e->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK))) {
+            if (gtk_window_mnemonic_activate(GTK_WINDOW(top), gdk_keyval_to_lower(e->keyval), GDK_MOD1_MASK))
+                return TRUE;
+            if (!gdk_keyval_to_unicode(e->keyval)) return FALSE;
+        }
         guint kv = e->keyval;
         // With Control or Alt a key means itself: Shift is a modifier then,
         // not a second level of the key (Ctrl+Shift+1 is not Ctrl+!).
@@ -1716,6 +1958,8 @@ class GtkBackend : public XvtBackend {
         // Home and End reach the start and end of the line; with Control,
         // of the whole text.
         if (!(e->state & GDK_CONTROL_MASK) && (k == K_HOME || k == K_END)) k = k == K_HOME ? K_LHOME : K_LEND;
+        // The keyboard is in use: the control with the focus shows it.
+        gtk_window_set_focus_visible(GTK_WINDOW(top), TRUE);
         WINDOW w = (WINDOW)data;
         WINDOW target = w;
         XvtWin* x = xvt_live(w);
@@ -1810,6 +2054,15 @@ class GtkBackend : public XvtBackend {
         run_events();
     }
 
+    // A radio button clicked: only the one that is checked now tells the
+    // model (GTK reports the one that lost its check as clicked too).
+    static void on_radio(GtkWidget* b, gpointer data)
+    {
+        if (syncing || !gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(b))) return;
+        xvt_input_click((WINDOW)data);
+        run_events();
+    }
+
     static void on_entry(GtkEditable* e, gpointer data)
     {
         if (syncing) return;
@@ -1836,20 +2089,6 @@ class GtkBackend : public XvtBackend {
             xvt_input_list_select((WINDOW)data, i, false);
         else if (gtk_combo_box_get_has_entry(cb))
             xvt_input_text((WINDOW)data, prog(gtk_entry_get_text(GTK_ENTRY(gtk_bin_get_child(GTK_BIN(cb))))).c_str());
-        run_events();
-    }
-
-    static void on_row(GtkListBox*, GtkListBoxRow* row, gpointer data)
-    {
-        if (syncing || !row) return;
-        xvt_input_list_select((WINDOW)data, gtk_list_box_row_get_index(row), true);
-        run_events();
-    }
-
-    static void on_row_sel(GtkListBox*, GtkListBoxRow* row, gpointer data)
-    {
-        if (syncing || !row) return;
-        xvt_input_list_select((WINDOW)data, gtk_list_box_row_get_index(row), false);
         run_events();
     }
 
@@ -1903,8 +2142,9 @@ void sync_grab()
 int printer_dialog(PrinterSettings* settings, const std::vector<SysPrinter>& printers)
 {
     GtkWidget* d =
-        gtk_dialog_new_with_buttons("Druckereinrichtung", self ? self->parent_window() : nullptr, GTK_DIALOG_MODAL,
-                                    "OK", GTK_RESPONSE_OK, "Abbrechen", GTK_RESPONSE_CANCEL, nullptr);
+        gtk_dialog_new_with_buttons(own_text(TXT_PRINTER_SETUP, "Druckereinrichtung").c_str(),
+                                    self ? self->parent_window() : nullptr, GTK_DIALOG_MODAL, gtk_word("_OK"),
+                                    GTK_RESPONSE_OK, gtk_word("_Cancel"), GTK_RESPONSE_CANCEL, nullptr);
     GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(d));
     gtk_container_set_border_width(GTK_CONTAINER(area), 12);
     GtkWidget* combo = gtk_combo_box_text_new();
@@ -1915,10 +2155,11 @@ int printer_dialog(PrinterSettings* settings, const std::vector<SysPrinter>& pri
     }
     gtk_combo_box_set_active(GTK_COMBO_BOX(combo), active);
     if (printers.empty()) {
-        gtk_container_add(GTK_CONTAINER(area), gtk_label_new("Es ist kein Drucker eingerichtet."));
+        gtk_container_add(GTK_CONTAINER(area),
+                          gtk_label_new(own_text(TXT_NO_PRINTER, "Es ist kein Drucker eingerichtet.").c_str()));
         gtk_dialog_set_response_sensitive(GTK_DIALOG(d), GTK_RESPONSE_OK, FALSE);
     } else {
-        gtk_container_add(GTK_CONTAINER(area), gtk_label_new("Drucker:"));
+        gtk_container_add(GTK_CONTAINER(area), gtk_label_new(own_text(TXT_PRINTER, "Drucker:").c_str()));
         gtk_container_add(GTK_CONTAINER(area), combo);
     }
     gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_OK);
@@ -1948,13 +2189,20 @@ guint probe_source = 0;
 }  // namespace
 
 // The controls the program places itself (children of its GtkFixed
-// containers, style class "xvt-placed") get the heights of their rectangles: the theme's padding
-// would make an entry or a button taller than its row, so that each covers
-// the one below it.
+// containers, style class "xvt-placed") get the heights of their
+// rectangles: the theme's padding would make an entry, a button, a check
+// box or a radio button taller than its row, so that each covers the one
+// below it. Across, buttons keep a padding as narrow as the original
+// platform's, so that the texts of the dialogs fit their buttons.
 static void compact_placed_controls()
 {
-    static const char css[] = ".xvt-placed > entry, .xvt-placed > button, .xvt-placed > combobox button {"
-                              " min-height: 0; padding-top: 0; padding-bottom: 0; }";
+    static const char css[] = ".xvt-placed > entry, .xvt-placed > button, .xvt-placed > combobox button,"
+                              " .xvt-placed > checkbutton, .xvt-placed > radiobutton {"
+                              " min-height: 0; padding-top: 0; padding-bottom: 0; }"
+                              " .xvt-placed > button { padding-left: 8px; padding-right: 8px; }"
+                              " .xvt-placed > checkbutton, .xvt-placed > radiobutton { padding-left: 0; padding-right: 0; }"
+                              " .xvt-placed > checkbutton > check, .xvt-placed > radiobutton > radio {"
+                              " margin-left: 0; margin-right: 4px; }";
     GtkCssProvider* provider = gtk_css_provider_new();
     gtk_css_provider_load_from_data(provider, css, -1, nullptr);
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
@@ -1965,6 +2213,9 @@ static void compact_placed_controls()
 bool xvt_gtk_open(int* argc, char*** argv)
 {
     if (!gtk_init_check(argc, argv)) return false;
+    // The program writes and reads numbers with a decimal point, whatever
+    // the desktop's language.
+    std::setlocale(LC_NUMERIC, "C");
     compact_placed_controls();
     self = new GtkBackend;
     xvt_toolkit_open(self);

@@ -169,6 +169,30 @@ std::string os_home_dir()
     return pw && pw->pw_dir ? os_path_from_native(pw->pw_dir) : std::string();
 }
 
+std::string os_pictures_dir()
+{
+    const std::string home = os_home_dir();
+    std::string config = os_getenv("XDG_CONFIG_HOME");
+    if (config.empty()) config = home + "/.config";
+    FILE* f = os_fopen((config + "/user-dirs.dirs").c_str(), "r");
+    std::string dir;
+    char line[1024];
+    // A line XDG_PICTURES_DIR="$HOME/Bilder" (or an absolute path).
+    static const char key[] = "XDG_PICTURES_DIR=\"";
+    while (f && dir.empty() && std::fgets(line, sizeof line, f)) {
+        if (std::strncmp(line, key, sizeof key - 1) != 0) continue;
+        std::string value = line + sizeof key - 1;
+        value = value.substr(0, value.find('"'));
+        if (value.compare(0, 5, "$HOME") == 0)
+            dir = home + os_path_from_native(value.substr(5));
+        else if (!value.empty() && value[0] == '/')
+            dir = os_path_from_native(value);
+    }
+    if (f) std::fclose(f);
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return !dir.empty() && os_dir_exists(dir.c_str()) ? dir : home;
+}
+
 unsigned os_user_id()
 {
     return (unsigned)::getuid();

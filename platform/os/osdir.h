@@ -62,6 +62,9 @@ std::string os_executable_path();
 std::string os_getenv(const char* name);
 // The user's home directory as program text.
 std::string os_home_dir();
+// The user's folder of pictures as the desktop names it (XDG_PICTURES_DIR
+// of user-dirs.dirs in the user's configuration), else the home directory.
+std::string os_pictures_dir();
 unsigned os_user_id();
 
 // True when the directory lies on removable media or an optical disc (an

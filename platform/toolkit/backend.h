@@ -46,6 +46,24 @@ class XvtBackend {
         return false;
     }
 
+    // The base units of resource dialogs in the font the display shows
+    // their controls in: the letters' average width (cx) and a line's
+    // height (cy), in pixels. A dialog unit is cx / 4 across, cy / 8 down.
+    virtual void dialog_base_units(int* cx, int* cy)
+    {
+        *cx = 6;
+        *cy = 12;
+    }
+    // The room a control's text needs on the display: the width of the
+    // control with its whole text on one line (indicator, frame and
+    // padding included) and the height it takes at its own width. false
+    // when the backend has no display to ask or the control shows no text.
+    virtual bool control_text_need(WINDOW, int* width, int* height)
+    {
+        (void)width, (void)height;
+        return false;
+    }
+
     // A window or control was created, is about to be freed, or changed
     // (geometry, title, visibility, state, list entries, menu).
     virtual void window_created(WINDOW) {}
@@ -113,6 +131,14 @@ class XvtBackend {
         chooser.paths = {chooser.path};
         return true;
     }
+    // The file chooser open on the display (xvt_dm_get_shown_chooser).
+    virtual bool shown_chooser(XvtChooserView& view)
+    {
+        (void)view;
+        return false;
+    }
+    // The language of the display's own texts (xvt_app_set_locale).
+    virtual void set_locale(const std::string& locale) { (void)locale; }
     virtual void chooser_preview_changed() {}
     virtual void chooser_texts_changed() {}
     // The directory chooser: path holds the directory to start in and
@@ -197,6 +223,9 @@ bool xvt_ctl_view(WINDOW ctl, XvtCtlView* view);
 // texts), and one entry drawn by the program into cr inside rct.
 int xvt_list_item_height(WINDOW ctl);
 bool xvt_list_draw_entry(WINDOW ctl, cairo_t* cr, int index, const RCT& rct, unsigned state);
+// The first radio button of the radio's group (itself when it starts
+// one), null for anything else.
+WINDOW xvt_radio_group_first(WINDOW radio);
 // The resource number a dialog was made from, 0 for other windows.
 int xvt_win_resource_id(WINDOW win);
 // Top-level windows in creation order.

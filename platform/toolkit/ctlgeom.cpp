@@ -28,3 +28,13 @@ void xvt_ctl_get_shown_rect(WINDOW ctl, RCT* r)
     RCT shown{};
     if (x && b && b->control_shown_rect(ctl, &shown)) *r = shown;
 }
+
+bool xvt_ctl_get_text_need(WINDOW ctl, int* width, int* height)
+{
+    int w = 0, h = 0;
+    XvtBackend* b = xvt_toolkit_backend();
+    const bool known = xvt_live(ctl) && b && b->control_text_need(ctl, &w, &h);
+    if (width) *width = known ? w : 0;
+    if (height) *height = known ? h : 0;
+    return known;
+}

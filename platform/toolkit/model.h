@@ -55,6 +55,7 @@ struct XvtWin {
     int id = 0;  // control number, resource number of a dialog
     bool visible = true, enabled = true, checked = false, is_default = false;
     bool radio_group_start = false;
+    bool access_keys = false;  // takes Alt with a character that nothing else took
     int sel_first = 0, sel_last = 0;
     std::vector<XvtListItem> items;
     int list_suspended = 0;

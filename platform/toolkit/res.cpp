@@ -446,6 +446,14 @@ const ResDialog* res_find_dialog(int id)
     return it == g_base.dialogs.end() ? nullptr : &it->second;
 }
 
+std::vector<int> res_dialog_ids()
+{
+    load_builtin();
+    std::vector<int> ids;
+    for (const auto& [id, d] : g_base.dialogs) ids.push_back(id);
+    return ids;
+}
+
 const std::vector<ResMenuNode>* res_find_menu(int id)
 {
     load_builtin();

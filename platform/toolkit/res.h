@@ -46,12 +46,14 @@ struct ResAccel {
     MENU_TAG tag;
 };
 
-// One pixel per this many tenths of a dialog unit (15: 1.5 pixels a unit).
-constexpr int RES_DU_TENTHS = 15;
-inline short res_du_to_px(int du)
-{
-    return (short)(du * RES_DU_TENTHS / 10);
-}
+// Dialog units follow the font of the dialogs, as on the original
+// platform: across, a unit is a quarter of the letters' average width;
+// down, an eighth of a line's height (the display's base units, pixels).
+struct ResDialogUnits {
+    int cx = 6, cy = 12;  // 1.5 pixels a unit each way
+    short x(int du) const { return (short)(du * cx / 4); }
+    short y(int du) const { return (short)(du * cy / 8); }
+};
 
 // One resource file compiled into a program (resources/embed.cmake).
 struct XvtResFile {
@@ -74,6 +76,8 @@ void res_ensure_loaded();
 void res_reset();
 
 const ResDialog* res_find_dialog(int id);
+// The numbers of every dialog of the program's resources, ascending.
+std::vector<int> res_dialog_ids();
 const std::vector<ResMenuNode>* res_find_menu(int id);
 const std::string* res_find_string(int id);
 const std::vector<ResAccel>& res_accels();

@@ -362,6 +362,20 @@ int xvt_dm_get_shown_count();
 const char* xvt_dm_get_shown(int index);
 // Message boxes open at the moment (for the program's state report).
 int xvt_dm_get_open_count();
+// The file chooser open on the display as it shows itself: its title, the
+// folder it shows, its filters in order with the one in use, and the texts
+// of its two buttons (program text, mnemonic marks taken out). false when
+// none is open or the backend cannot tell.
+struct XvtChooserView {
+    std::string title, folder, accept, cancel;
+    std::vector<std::string> filters;
+    int filter = -1;
+};
+bool xvt_dm_get_shown_chooser(XvtChooserView* view);
+// The language of the desktop's own texts (the choosers' buttons and
+// parts, the colour and print dialogs): a locale name such as "de_DE".
+// The program sets the language it runs in.
+void xvt_app_set_locale(const char* locale);
 
 // ---------------------------------------------------------------- windows
 
@@ -377,6 +391,10 @@ long xvt_win_dispatch_event(WINDOW win, EVENT* ep);
 void xvt_win_post_event(WINDOW win, const EVENT* ep);
 void xvt_win_set_handler(WINDOW win, EVENT_HANDLER eh);
 WINDOW xvt_win_get_ctl(WINDOW win, int id);
+// Alt with a character that no accelerator, menu or dialog access key took
+// reaches the window as its character (E_CHAR with alt set) only when the
+// window has access keys of its own (off for a new window).
+void xvt_win_set_access_keys(WINDOW win, bool on);
 // The window's controls in creation order.
 int xvt_win_count_ctls(WINDOW win);
 WINDOW xvt_win_get_ctl_at(WINDOW win, int index);

@@ -436,9 +436,11 @@ WINDOW xvt_dlg_create_res(WIN_TYPE type, int rid, EVENT_MASK mask, EVENT_HANDLER
     XvtWin* focus_before = g->focus;
     int sw = 0, sh = 0;
     g->backend->screen_size(&sw, &sh);
-    short w = res_du_to_px(rd->w), h = res_du_to_px(rd->h);
-    short x = rd->x < 0 ? (short)std::max(0, (sw - w) / 2) : res_du_to_px(rd->x);
-    short y = rd->y < 0 ? (short)std::max(0, (sh - h) / 2) : res_du_to_px(rd->y);
+    ResDialogUnits du;
+    g->backend->dialog_base_units(&du.cx, &du.cy);
+    short w = du.x(rd->w), h = du.y(rd->h);
+    short x = rd->x < 0 ? (short)std::max(0, (sw - w) / 2) : du.x(rd->x);
+    short y = rd->y < 0 ? (short)std::max(0, (sh - h) / 2) : du.y(rd->y);
     RCT r{y, x, (short)(y + h), (short)(x + w)};
     XvtWin* d = new_window(type, g->screen, r);
     d->title = rd->title;
@@ -456,7 +458,7 @@ WINDOW xvt_dlg_create_res(WIN_TYPE type, int rid, EVENT_MASK mask, EVENT_HANDLER
     }
     XvtWin* first_focus = nullptr;
     for (const ResControl& c : rd->controls) {
-        RCT cr{res_du_to_px(c.y), res_du_to_px(c.x), res_du_to_px(c.y + c.h), res_du_to_px(c.x + c.w)};
+        RCT cr{du.y(c.y), du.x(c.x), du.y(c.y + c.h), du.x(c.x + c.w)};
         WINDOW ctl = xvt_ctl_create(c.kind, &cr, c.text.c_str(), d, c.flags, 0, c.id);
         if (!first_focus && ctl && (c.kind == WC_EDIT || c.kind == WC_LISTEDIT || c.kind == WC_TEXTEDIT) &&
             focusable(ctl))
@@ -514,6 +516,11 @@ WINDOW xvt_win_get_ctl(WINDOW win, int id)
     for (XvtWin* c : w->children)
         if (is_control(c->type) && c->id == id) return c;
     return NULL_WIN;
+}
+
+void xvt_win_set_access_keys(WINDOW win, bool on)
+{
+    if (XvtWin* w = xvt_live(win)) w->access_keys = on;
 }
 
 void xvt_win_trap_pointer(WINDOW win)
@@ -1788,6 +1795,18 @@ void xvt_app_probe()
     if (g && g->probe) g->probe();
 }
 
+bool xvt_dm_get_shown_chooser(XvtChooserView* view)
+{
+    if (!g || !view) return false;
+    *view = XvtChooserView{};
+    return g->backend->shown_chooser(*view);
+}
+
+void xvt_app_set_locale(const char* locale)
+{
+    if (g && locale && *locale) g->backend->set_locale(locale);
+}
+
 ASK_RESPONSE xvt_dm_post_ask(const char* b1, const char* b2, const char* b3, const char* fmt, ...)
 {
     va_list ap;
@@ -1992,6 +2011,101 @@ void xvt_input_event(WINDOW win, const EVENT& ev)
     post(w, ev);
 }
 
+// The radio buttons of a window form one group, unless one of them starts
+// a new group; other controls may stand between them. The group of c in
+// creation order.
+static std::vector<XvtWin*> radio_group(XvtWin* c)
+{
+    std::vector<XvtWin*> radios;
+    for (XvtWin* s : c->parent->children)
+        if (s->type == WC_RADIOBUTTON) radios.push_back(s);
+    size_t first = std::find(radios.begin(), radios.end(), c) - radios.begin();
+    while (first > 0 && !radios[first]->radio_group_start) --first;
+    std::vector<XvtWin*> group;
+    for (size_t j = first; j < radios.size(); ++j) {
+        if (j > first && radios[j]->radio_group_start) break;
+        group.push_back(radios[j]);
+    }
+    return group;
+}
+
+WINDOW xvt_radio_group_first(WINDOW radio)
+{
+    XvtWin* c = xvt_live(radio);
+    if (!c || c->type != WC_RADIOBUTTON || !c->parent) return NULL_WIN;
+    return radio_group(c).front();
+}
+
+// The keys of a list with the focus: up, down, a page up or down, first
+// and last move the selection as a click on that entry would.
+static bool list_key(XvtWin* c, int key)
+{
+    if (c->type != WC_LBOX) return false;
+    const int n = (int)c->items.size();
+    int at = -1;
+    for (int i = 0; i < n && at < 0; ++i)
+        if (c->items[i].selected) at = i;
+    const int row = c->item_height > 0 ? c->item_height : 16;
+    const int page = std::max(1, (c->rect.bottom - c->rect.top) / row - 1);
+    int to;
+    switch (key) {
+    case K_UP:
+        to = at - 1;
+        break;
+    case K_DOWN:
+        to = at + 1;
+        break;
+    case K_PREV:
+        to = at - page;
+        break;
+    case K_NEXT:
+        to = at + page;
+        break;
+    case K_HOME:
+    case K_LHOME:
+        to = 0;
+        break;
+    case K_END:
+    case K_LEND:
+        to = n - 1;
+        break;
+    default:
+        return false;
+    }
+    to = std::clamp(to, 0, n - 1);
+    if (n > 0 && to != at && c->enabled) {
+        if (c->flags & CTL_FLAG_MULTIPLE)
+            for (auto& e : c->items) e.selected = false;
+        xvt_list_set_sel(c, to, true);
+        post(c->parent, control_event(c));
+    }
+    return true;
+}
+
+// Space presses a button, check box or radio button with the focus; the
+// arrows check the next or previous radio button of its group.
+static bool button_key(XvtWin* c, int key)
+{
+    if (c->type != WC_PUSHBUTTON && c->type != WC_CHECKBOX && c->type != WC_RADIOBUTTON) return false;
+    if (key == ' ') {
+        xvt_input_click(c);
+        return true;
+    }
+    const int step = key == K_DOWN || key == K_RIGHT ? 1 : key == K_UP || key == K_LEFT ? -1 : 0;
+    if (c->type != WC_RADIOBUTTON || !step) return false;
+    const std::vector<XvtWin*> group = radio_group(c);
+    const int n = (int)group.size();
+    const int at = (int)(std::find(group.begin(), group.end(), c) - group.begin());
+    for (int k = 1; k < n; ++k) {
+        XvtWin* r = group[(at + step * k + n * k) % n];
+        if (focusable(r)) {
+            xvt_input_click(r);
+            return true;
+        }
+    }
+    return true;
+}
+
 void xvt_input_key(WINDOW win, int key, bool shift, bool control, bool alt)
 {
     if (g) g->modifiers = mod_bits(shift, control, alt);
@@ -1999,6 +2113,10 @@ void xvt_input_key(WINDOW win, int key, bool shift, bool control, bool alt)
     if (!w) return;
     XvtWin* top = top_of(w);
     bool dialog = top && (top->type == WD_MODAL || top->type == WD_MODELESS);
+    // The control with the focus takes its own keys: a list its arrows, a
+    // button, check box or radio button the space bar, a radio button the
+    // arrows within its group.
+    if (!control && !alt && w == g->focus && (list_key(w, key) || button_key(w, key))) return;
     if (dialog && !control && !alt) {
         if (key == K_ENTER && !(w->type == WC_TEXTEDIT)) {
             for (XvtWin* c : top->children)
@@ -2013,6 +2131,13 @@ void xvt_input_key(WINDOW win, int key, bool shift, bool control, bool alt)
                     xvt_input_click(c);
                     return;
                 }
+            // Without a cancel button Escape is the close box.
+            if (!xvt_win_get_ctl(top, 2)) {
+                EVENT ev{};
+                ev.type = E_CLOSE;
+                post(top, ev);
+                return;
+            }
         }
         if (key == K_TAB || key == K_BTAB) {
             std::vector<XvtWin*> order;
@@ -2046,6 +2171,7 @@ void xvt_input_key(WINDOW win, int key, bool shift, bool control, bool alt)
                 return;
             }
     }
+    if (alt && !control && key < 256 && !(top && top->access_keys)) return;
     // Keypad keys that no accelerator took are their characters.
     if (key == K_KP_ADD) key = '+';
     if (key == K_KP_SUBTRACT) key = '-';
@@ -2067,21 +2193,11 @@ void xvt_input_click(WINDOW ctl)
         c->checked = !c->checked;
         changed(c);
     } else if (c->type == WC_RADIOBUTTON) {
-        // The radio buttons of a window form one group, unless one of them
-        // starts a new group; other controls may stand between them.
-        std::vector<XvtWin*> radios;
-        for (XvtWin* s : c->parent->children)
-            if (s->type == WC_RADIOBUTTON) radios.push_back(s);
-        size_t i = std::find(radios.begin(), radios.end(), c) - radios.begin();
-        size_t first = i;
-        while (first > 0 && !radios[first]->radio_group_start) --first;
-        for (size_t j = first; j < radios.size(); ++j) {
-            if (j > first && radios[j]->radio_group_start) break;
-            if (radios[j]->checked != (radios[j] == c)) {
-                radios[j]->checked = radios[j] == c;
-                changed(radios[j]);
+        for (XvtWin* r : radio_group(c))
+            if (r->checked != (r == c)) {
+                r->checked = r == c;
+                changed(r);
             }
-        }
     }
     post(c->parent, control_event(c));
 }

@@ -57,6 +57,8 @@ class Report:
     """One state report of the program, parsed."""
 
     def __init__(self, text):
+        self.text = text
+        self.chooser = None
         self.seq = 0
         self.document = None
         self.client = None
@@ -110,7 +112,15 @@ class Report:
                 self.panels.append({"window": f[1] if len(f) > 1 else "", "items": []})
             elif f[0] == "item" and self.panels:
                 self.panels[-1]["items"].append({"id": int(f[1]), "type": int(f[2]), "tip": int(f[3]), "text": f[4],
-                                                 "box": tuple(int(v) for v in f[5:9])})
+                                                 "box": tuple(int(v) for v in f[5:9]),
+                                                 "focus": int(f[9]) if len(f) > 11 else 0,
+                                                 "access": f[10] if len(f) > 11 else "",
+                                                 "placed": int(f[11]) if len(f) > 11 else 1})
+            elif f[0] == "chooser":
+                self.chooser = {"title": f[1], "folder": f[2], "filter": int(f[3]), "accept": f[4], "cancel": f[5],
+                                "filters": []}
+            elif f[0] == "filter" and self.chooser:
+                self.chooser["filters"].append(f[2])
             elif f[0] == "message":
                 self.messages.append(f[1] if len(f) > 1 else "")
             elif f[0] == "boxes":
@@ -675,15 +685,15 @@ class Job:
     def press_plot(self):
         focus(self.win)
         key("ctrl+p")
-        pw = window_named("Sprache 01")
-        r = self.prog.wait_report("the plot window's panel", lambda r: r.panel_item("Sprache 01", "Plotten"))
+        pw = window_named("01 HPGL")
+        r = self.prog.wait_report("the plot window's panel", lambda r: r.panel_item("01 HPGL", "Plotten"))
         time.sleep(1)
-        click(*centre(r.panel_item("Sprache 01", "Plotten")["box"]))
+        click(*centre(r.panel_item("01 HPGL", "Plotten")["box"]))
         return pw
 
     def close_plot_window(self, pw):
         subprocess.run([self.x11probe, "close", pw])
-        no_window_named("Sprache 01")
+        no_window_named("01 HPGL")
         self.win = self.doc_window(self.doc_name)
 
     def check_job(self, name, data):

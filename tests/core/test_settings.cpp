@@ -374,6 +374,31 @@ TEST_F(Settings, DirectoriesOffRemovableMediaAreWrittenAsTheyAre)
     EXPECT_EQ(std::string(got.path) + "/", save);
 }
 
+// Before a bitmap directory was used, the bitmap file choice starts in the
+// user's pictures (the folder that user-dirs.dirs names), without them at
+// home, never in the program's own directory; a used one is kept.
+TEST_F(Settings, TheBitmapChoiceStartsInThePictures)
+{
+    const std::string home = dir + "/home", config = dir + "/config", pictures = home + "/Fotos";
+    for (const std::string& d : {home, config, pictures}) ASSERT_EQ(os_mkdir(d.c_str(), 0700), 0);
+    EnvVar h("HOME", home.c_str()), c("XDG_CONFIG_HOME", config.c_str());
+    DIRECTORY got{};
+    int type = -1;
+    settings_load_bmpdir(&got, &type);
+    EXPECT_EQ(std::string(got.path), home);
+    EXPECT_EQ(type, 0);
+    std::ofstream(config + "/user-dirs.dirs") << "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                                                 "XDG_PICTURES_DIR=\"$HOME/Fotos\"\n";
+    settings_load_bmpdir(&got, &type);
+    EXPECT_EQ(std::string(got.path), pictures);
+    DIRECTORY used{};
+    std::snprintf(used.path, sizeof used.path, "%s", dir.c_str());
+    settings_save_bmpdir(&used, 3);
+    settings_load_bmpdir(&got, &type);
+    EXPECT_EQ(std::string(got.path), dir);
+    EXPECT_EQ(type, 3);
+}
+
 TEST_F(Settings, OptionTextsFromTheStringTable)
 {
     const GlobalOptions* o = app_options;

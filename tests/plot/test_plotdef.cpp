@@ -2,6 +2,9 @@
 // section loaded into the description, the string pool and bad input.
 #include "plotdef_fixture.h"
 
+#include "plot/plotwin.h"
+#include "plot/tooltab.h"
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -381,9 +384,9 @@ TEST_F(PlotDefTest, EveryShippedSectionLoadsCleanly)
         ASSERT_EQ(drv_def_load(e.id, 0), i);
         const PlotterDesc& d = plot_job().desc;
         EXPECT_TRUE(languages.insert(d.cmd_language).second);
-        // The name ends in the language's number.
+        // The language's number follows the kind of the machine.
         const std::string name = e.name;
-        EXPECT_EQ(std::stoi(name.substr(name.rfind(' ') + 1)), d.cmd_language);
+        EXPECT_EQ(std::stoi(name.substr(name.find(' ') + 1)), d.cmd_language);
         EXPECT_GT(d.resolution, 0.0);
         EXPECT_GT(d.width, 0.0);
         EXPECT_GT(d.quality_factor, 0.0);
@@ -395,7 +398,57 @@ TEST_F(PlotDefTest, EveryShippedSectionLoadsCleanly)
     for (int l = 1; l <= 53; ++l)
         if (l != 5) want.insert(l);
     EXPECT_EQ(languages, want);
-    EXPECT_STREQ(drv_plotters().entries[0].name, "Schneideplotter Sprache 01");
+    EXPECT_STREQ(drv_plotters().entries[0].name, "Schneideplotter 01 HPGL");
+}
+
+// Each shipped description is named by the kind of its machine, the
+// number of its command language and the language's kind, so that a user
+// can tell them apart; the plot window of a cutter starts with the knife
+// chosen, a pen plotter has no knife.
+TEST_F(PlotDefTest, ShippedDescriptionsNameTheirKindAndChooseItsTool)
+{
+    use_dir(shipped_dir());
+    ASSERT_EQ(drv_def_index(), 0);
+    std::set<std::string> names;
+    for (int i = 0; i < drv_plotters().count; ++i) {
+        const std::string name = drv_plotters().entries[i].name;
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(names.insert(name).second) << "names are unique";
+        ASSERT_EQ(drv_def_load(drv_plotters().entries[i].id, 0), i);
+        ASSERT_EQ(plot_select_plotter(drv_plotters().entries[i].id, 0, 1), 1);
+        const PlotterDesc& d = plot_job().desc;
+        const std::string kind = name.substr(0, name.find(' '));
+        const std::string language = name.substr(name.rfind(' ') + 1);
+        EXPECT_EQ(name, kind + " " + std::to_string(100 + d.cmd_language).substr(1) + " " + language)
+            << "the kind, the language's number and one word for the language";
+        // As the plot window lists the tools: one a pen with several.
+        if (d.pen_count >= 2) plot_job().desc.flags |= PDF_TOOL_BY_COLOUR;
+        tool_names_build();
+        const PlotWindow& w = plot_job().window;
+        std::vector<std::string> tools;
+        for (int t = 0; t < w.tool_entry_count; ++t) tools.push_back(w.tool_entries[t].text);
+        if (d.flags & PDF_CUT) {
+            EXPECT_EQ(kind, "Schneideplotter");
+            ASSERT_EQ(plot_job().settings.cut, 1);
+            ASSERT_LT(size_t(plot_job().settings.cut), tools.size());
+            EXPECT_EQ(tools[size_t(plot_job().settings.cut)], "Messer") << "the knife is chosen";
+            if (d.pen_count >= 2) {
+                EXPECT_EQ(tools, (std::vector<std::string>{"Autom. Werkzeugwahl", "Messer", "Stift"}));
+                EXPECT_EQ(d.def_tool, 0) << "the knife, tool 1";
+            } else {
+                EXPECT_EQ(tools, (std::vector<std::string>{"Stift", "Messer"}));
+                EXPECT_EQ(d.def_tool, 1) << "the cutting tool";
+            }
+        } else if (d.flags & PDF_DRAW) {
+            EXPECT_EQ(kind, "Stiftplotter");
+            EXPECT_EQ(plot_job().settings.cut, 0);
+            EXPECT_FALSE(tools.empty());
+            EXPECT_EQ(std::count(tools.begin(), tools.end(), "Messer"), 0) << "a pen plotter has no knife";
+        } else {
+            EXPECT_TRUE(kind == "Tischfr\xe4se" || kind == "Stanzmaschine");
+            EXPECT_EQ(tools.empty(), d.pen_count < 2) << "its tools when it has several";
+        }
+    }
 }
 
 }  // namespace

@@ -39,7 +39,15 @@ TEST_F(PlotWindowTest, PanelsCarryEveryItemWithTheirTextsAndLists)
     EXPECT_STREQ(xvt_res_get_str(tb->items[panel_find_item(tb, PTB_AUTO_FEED)].tooltip, tip, sizeof tip),
                  "Automatischer Transport");
     EXPECT_STREQ(sp->items[PSP_START].value.text, "Plotten");
-    EXPECT_STREQ(sp->items[PSP_STOP].value.text, "");
+    // The stop button says what it does: it closes the window, during a job
+    // it interrupts the job. Both buttons answer their access keys.
+    EXPECT_STREQ(sp->items[PSP_STOP].value.text, "Schließen");
+    EXPECT_EQ(sp->items[PSP_START].access, 'p');
+    EXPECT_EQ(sp->items[PSP_STOP].access, 's');
+    plotwin_set_running(1);
+    EXPECT_STREQ(sp->items[PSP_STOP].value.text, "Unterbrechen");
+    plotwin_set_running(0);
+    EXPECT_STREQ(sp->items[PSP_STOP].value.text, "Schließen");
     // The panels sit around the preview.
     const RCT a = plot_job().window.preview_area;
     EXPECT_EQ(a.top, tb->rect.bottom + 5);

@@ -73,6 +73,20 @@ TEST_F(PlotWindowTest, ClosingHandsTheFocusBackAndLeavesNoJobOnTheCopy)
     xvt_vobj_destroy(own);
 }
 
+// A menu command of the plot window (its key Ctrl+A selects all) runs on
+// the plot copy, which has no document window's status line to show.
+TEST_F(PlotWindowTest, AMenuKeyInThePlotWindowLeavesTheCopyAlone)
+{
+    doc.view_flags |= VIEW_STATUS;
+    ASSERT_EQ(plotpara_start(&doc), 1);
+    const WINDOW win = plot_job().window.win;
+    xvt_headless_focus(win);
+    xvt_input_key(win, 'A', false, true, false);
+    while (xvt_pending_count() > 0) xvt_app_process_pending_events();
+    EXPECT_TRUE(xvt_vobj_is_valid(win));
+    EXPECT_EQ(plot_job().window.win, win);
+}
+
 TEST_F(PlotWindowTest, ASecondWindowOpensAtTheLastPlace)
 {
     ASSERT_EQ(plotpara_start(&doc), 1);

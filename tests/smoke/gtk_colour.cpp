@@ -1,7 +1,8 @@
 // The colour dialog and the colour mixer on a real (virtual) display with
 // the GTK backend: the dialog shows the most recent colour table, the
-// mixer's GTK colour chooser hands a colour the user picks to the RGB and
-// CMYK fields, and OK brings the colour back through both dialogs. The
+// mixer's GTK colour chooser hands a colour the user picks, or types into
+// its field with Return, to the RGB and CMYK fields, and OK brings the
+// colour back through both dialogs. The
 // mixer is photographed into the given directory. Exit 0 when all holds, 1
 // with a message when not, 77 without a display.
 #include "colour/colchoice.h"
@@ -13,6 +14,8 @@
 #include "core/mru.h"
 #include "platform/gtk/xvt_gtk.h"
 #include "platform/toolkit/backend.h"
+
+#include "../support/gtk_dialog.h"
 
 #include <cairo.h>
 #include <gtk/gtk.h>
@@ -64,6 +67,21 @@ GtkWidget* find_chooser(GtkWidget* w)
     return found;
 }
 
+GtkWidget* find_entry(GtkWidget* w)
+{
+    if (GTK_IS_ENTRY(w)) return w;
+    if (!GTK_IS_CONTAINER(w)) return nullptr;
+    GtkWidget* found = nullptr;
+    gtk_container_forall(
+        GTK_CONTAINER(w),
+        [](GtkWidget* k, gpointer data) {
+            auto* f = static_cast<GtkWidget**>(data);
+            if (!*f) *f = find_entry(k);
+        },
+        &found);
+    return found;
+}
+
 void wait(int ms)
 {
     gint64 end = g_get_monotonic_time() + gint64(ms) * 1000;
@@ -111,6 +129,19 @@ gboolean in_mixer(gpointer)
     check(text(dlg, 1005) == "100" && text(dlg, 1006) == "100" && text(dlg, 1008) == "0",
           "the pick did not reach the CMYK fields");
     check(xvt_ctl_is_checked(xvt_win_get_ctl(dlg, 1098)), "a pick does not switch to RGB");
+    // A colour typed into the chooser's own field is taken at Return, which
+    // presses no button of the mixer.
+    GtkWidget* entry = chooser ? find_entry(chooser) : nullptr;
+    check(entry != nullptr, "the chooser has no field for a typed colour");
+    if (entry) {
+        gtk_widget_grab_focus(entry);
+        gtk_entry_set_text(GTK_ENTRY(entry), "#3366CC");
+        gtk_dialog::send_key(entry, GDK_KEY_Return);
+        wait(300);
+        check(dialog(DLG_COLOR_MIXER) == dlg, "Return in the chooser's field closed the mixer");
+        check(text(dlg, 1002) == "51" && text(dlg, 1003) == "102" && text(dlg, 1004) == "204",
+              "the typed colour did not reach the RGB fields");
+    }
     press(dlg, 1);
     return G_SOURCE_REMOVE;
 }
@@ -127,7 +158,7 @@ gboolean in_dialog(gpointer)
     check(text(dlg, 8) == "Rot", "the caller's colour is not the new colour");
     g_timeout_add(100, in_mixer, nullptr);
     press(dlg, 7);
-    check(text(dlg, 8) == "(0/0/255)", "the mixer's colour did not come back with its name");
+    check(text(dlg, 8) == "(51/102/204)", "the mixer's colour did not come back with its name");
     press(dlg, 1);
     return G_SOURCE_REMOVE;
 }
@@ -161,8 +192,9 @@ int main(int argc, char** argv)
     int r = col_dialog(&packed, &colour);
     check(dialog_seen && mixer_seen, "the dialogs did not open");
     check(r == 0, "the colour dialog did not end with OK");
-    check(packed == 0x0000FF, "the packed colour is not blue");
-    check(colour.model == COLOR_MODEL_RGB && std::strcmp(colour.name, "(0/0/255)") == 0, "the record is not blue");
+    check(packed == 0x3366CC, "the packed colour is not the typed one");
+    check(colour.model == COLOR_MODEL_RGB && std::strcmp(colour.name, "(51/102/204)") == 0,
+          "the record is not the typed colour");
 
     ctab_exit();
     list_mru_exit();

@@ -6,11 +6,8 @@
 // editor, and the photograph must show the corner's mark at its new place
 // and nothing at its old one. Exit 0 when all holds, 1 with a message when
 // not, 77 without a display.
-#include <X11/Xlib.h>
 #include "tests/support/temp_dir.h"
-#include <X11/extensions/XTest.h>
 #include <cairo.h>
-#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <cmath>
@@ -50,6 +47,8 @@
 #include "ui/viewfill.h"
 #include "ui/viewlayout.h"
 #include "ui/floorserve.h"
+
+#include "../support/xtest_pointer.h"
 
 namespace {
 
@@ -107,22 +106,8 @@ GtkWidget* area_of(WINDOW win)
     return area;
 }
 
-Display* x_display()
-{
-    return gdk_x11_display_get_xdisplay(gdk_display_get_default());
-}
-
-void pointer_to(int h, int v)
-{
-    XTestFakeMotionEvent(x_display(), -1, h, v, 0);
-    XFlush(x_display());
-}
-
-void button(bool down)
-{
-    XTestFakeButtonEvent(x_display(), 1, down ? True : False, 0);
-    XFlush(x_display());
-}
+using xtest_pointer::button;
+using xtest_pointer::pointer_to;
 
 // A vector object of one black square (20..60 mm), selected alone.
 DocObject* add_square(DocContext* d)
@@ -359,8 +344,7 @@ int main(int argc, char** argv)
     const std::string out = argc > 1 ? argv[1] : test_files::temp_root();
     setenv("GDK_BACKEND", "x11", 1);
     if (!xvt_gtk_open(&argc, &argv)) return 77;
-    int ev = 0, err = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(x_display(), &ev, &err, &major, &minor)) {
+    if (!xtest_pointer::available()) {
         std::fprintf(stderr, "the display has no XTest\n");
         xvt_gtk_close();
         return 77;

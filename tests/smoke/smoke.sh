@@ -19,7 +19,7 @@ export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR
 # The first plotter of the shipped descriptions writes into a file: the
 # plot window asks no device for its media.
 mkdir -p "$XDG_CONFIG_HOME/morvek7"
-printf '[Schneideplotter Sprache 01]\nPORTTYPE=3\nNETQUEUE=%s\n' "$work/plotter.plt" >"$XDG_CONFIG_HOME/morvek7/MORVEK7.INI"
+printf '[Schneideplotter 01 HPGL]\nPORTTYPE=3\nNETQUEUE=%s\n' "$work/plotter.plt" >"$XDG_CONFIG_HOME/morvek7/MORVEK7.INI"
 # The toolkit's and the desktop libraries' caches live as long as the
 # process; the leak check belongs to the test suites.
 export ASAN_OPTIONS=detect_leaks=0
@@ -100,7 +100,7 @@ grep -q "FENSTER_POS_LINKS" "$ini" || { echo "FAIL: the window placement is not 
 # The shipped plotter descriptions were read: the first plotter became the
 # current one and its section was written (a missing file would have shown
 # a message box and kept the program from closing).
-grep -q "^AKT_PLOTTER_NAME=Schneideplotter Sprache 01" "$ini" || { echo "FAIL: no plotter was chosen"; cat "$ini"; exit 1; }
-grep -q "^\[Schneideplotter Sprache 01\]" "$ini" || { echo "FAIL: the plotter's section is missing"; cat "$ini"; exit 1; }
+grep -q "^AKT_PLOTTER_NAME=Schneideplotter 01 HPGL" "$ini" || { echo "FAIL: no plotter was chosen"; cat "$ini"; exit 1; }
+grep -q "^\[Schneideplotter 01 HPGL\]" "$ini" || { echo "FAIL: the plotter's section is missing"; cat "$ini"; exit 1; }
 cp "$ini" "$out/"
 echo "smoke test passed: $out"

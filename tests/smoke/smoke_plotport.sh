@@ -96,7 +96,7 @@ grep -a -q "^UNIT=1" "$ini" || fail "the unit inch was not saved: $(grep -a ^UNI
 
 xdotool windowfocus --sync "$win" 2>/dev/null
 xdotool key --window "$win" ctrl+p
-pw=$(wait_window "Sprache 01") || fail "Ctrl+P opened no plot window"
+pw=$(wait_window "01 HPGL") || fail "Ctrl+P opened no plot window"
 sleep 2
 "$probe" shot "$pw" "$out/plot-window.png"
 # "Plotten" is the tall button of the side panel, 186 pixels from the

@@ -1,14 +1,18 @@
 // Helpers of the GTK smoke programs that drive a dialog on a virtual
 // display: a failure count with its messages, a walk over a window's
 // widgets, finding a shown top-level window by title, the texts a dialog
-// shows, a photograph of a widget as PNG, and the photograph-and-close
-// step that ends each drive.
+// shows, a key pressed on it, a photograph of a widget as PNG, the
+// photograph-and-close step that ends each drive, and running GTK and the
+// toolkit until something holds.
 #pragma once
+
+#include "platform/toolkit/xvt.h"
 
 #include <cairo.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -17,6 +21,27 @@
 namespace gtk_dialog {
 
 inline int failures = 0;
+
+// Lets GTK and the toolkit run until the test holds (true) or the time is
+// up (false).
+template <class Test>
+bool settle(Test done, int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+        xvt_app_process_pending_events();
+        if (done()) return true;
+        g_usleep(5000);
+    }
+    return false;
+}
+
+// Lets GTK and the toolkit run for a while.
+inline void pump(int ms)
+{
+    settle([] { return false; }, ms);
+}
 
 inline void check(bool ok, const char* what)
 {
@@ -92,6 +117,28 @@ inline void photograph(GtkWidget* w, const std::string& path, int min_width = 10
     check(cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS, "no photograph");
     cairo_surface_destroy(s);
     check(width > min_width && height > min_height, "the dialog is too small");
+}
+
+// A key press as the display delivers it to the window that holds the
+// widget: through the window's own key handling to the widget with the
+// focus.
+inline void send_key(GtkWidget* w, guint keyval)
+{
+    GtkWidget* top = gtk_widget_get_toplevel(w);
+    GdkDisplay* display = gtk_widget_get_display(top);
+    GdkEvent* ev = gdk_event_new(GDK_KEY_PRESS);
+    ev->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(top)));
+    ev->key.send_event = TRUE;
+    ev->key.time = GDK_CURRENT_TIME;
+    ev->key.keyval = keyval;
+    GdkKeymapKey* keys = nullptr;
+    gint n = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &n) && n > 0)
+        ev->key.hardware_keycode = guint16(keys[0].keycode);
+    g_free(keys);
+    gdk_event_set_device(ev, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    gtk_main_do_event(ev);
+    gdk_event_free(ev);
 }
 
 // The end of a drive: the dialog photographed into path, then its button

@@ -325,6 +325,89 @@ TEST_F(PanelInput, ComboSelectionsReachTheCallback)
     EXPECT_EQ(calls()[1].state, 2);
 }
 
+// The panels of a window that are reached from the keyboard (the plot
+// window's): Tab goes through their buttons, lists and text items in
+// order and round; Space and Enter press a button, a toggle changes; the
+// arrows go from button to button in a panel and choose in a list; Alt
+// with an access key presses its button, in a window that takes such keys.
+TEST_F(PanelInput, KeyboardPanelsReachEveryItem)
+{
+    PropPanel* top = panel_new(win, 3, PANEL_DOCK_TOP | PANEL_KEYS, callback);
+    top->items[0] = item(PANEL_TEXT_BUTTON, 60);
+    top->items[1] = item(PANEL_ICON_BUTTON, 0, PITEM_TOGGLE);
+    top->items[2] = item(PANEL_LABEL, 6);
+    for (int i = 0; i < 3; ++i) top->items[i].id = 10 + i;
+    panel_set_item_text(top, 10, "OK");
+    top->items[0].access = 'o';
+    PropPanel* bottom = panel_new(win, 3, PANEL_DOCK_BOTTOM | PANEL_KEYS, callback);
+    panel_make_text_item(bottom, &bottom->items[0], 8, 0);
+    panel_make_text_item(bottom, &bottom->items[1], 8, 0);
+    OwnerDrawList* list = panel_make_edit_item(bottom, &bottom->items[2], 120, 100, 0, 0);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(dlg_combo_set_list(list, "eins;zwei;drei", ';'), 0);
+    bottom->items[0].id = 20, bottom->items[1].id = 21, bottom->items[2].id = 22;
+    for (PropPanel* p : {top, bottom}) panel_redraw(p, 0);
+    xvt_win_set_access_keys(win, true);
+    const auto focus = [&] {
+        PropPanel* p = nullptr;
+        int32_t id = -1;
+        return panel_key_focus(win, &p, &id) ? id : -1;
+    };
+    ASSERT_EQ(panel_focus_item(bottom, 20), 0);
+    std::vector<int32_t> order;
+    for (int i = 0; i < 5; ++i) {
+        key(K_TAB);
+        order.push_back(focus());
+    }
+    EXPECT_EQ(order, (std::vector<int32_t>{21, 22, 10, 11, 20})) << "the label is passed";
+    key(K_BTAB);
+    key(K_BTAB);
+    ASSERT_EQ(focus(), 10);
+    EXPECT_TRUE(panel_get_item_flags(top, 10) & PITEM_KEY_FOCUS);
+    calls().clear();
+    key(' ');
+    key(K_ENTER);
+    key(K_RIGHT);
+    ASSERT_EQ(focus(), 11);
+    key(' ');
+    key(' ');
+    ASSERT_EQ(calls().size(), 4u);
+    EXPECT_EQ(calls()[0].item, 10);
+    EXPECT_EQ(calls()[0].reason, PANEL_REASON_CLICK);
+    EXPECT_EQ(calls()[1].reason, PANEL_REASON_CLICK);
+    EXPECT_EQ(calls()[2].item, 11);
+    EXPECT_EQ(calls()[2].reason, PANEL_REASON_TOGGLE);
+    EXPECT_EQ(calls()[2].state, 1);
+    EXPECT_EQ(calls()[3].state, 0);
+    key(K_LEFT);
+    EXPECT_EQ(focus(), 10);
+    // The list chooses with the arrows: from no choice Down takes the
+    // first entry; Up at the first entry stays there.
+    ASSERT_EQ(panel_focus_item(bottom, 22), 0);
+    ASSERT_EQ(dlg_combo_get_sel(list), -1);
+    calls().clear();
+    std::vector<int> chosen;
+    for (int k : {K_DOWN, K_DOWN, K_UP, K_UP, K_END}) {
+        key(k);
+        chosen.push_back(dlg_combo_get_sel(list));
+    }
+    EXPECT_EQ(chosen, (std::vector<int>{0, 1, 0, 0, 2}));
+    ASSERT_EQ(calls().size(), 4u) << "no call when the choice stays";
+    EXPECT_EQ(calls()[3].reason, PANEL_REASON_SELECT);
+    EXPECT_EQ(calls()[3].state, 2);
+    // The access key presses its button from anywhere in the window.
+    calls().clear();
+    xvt_input_key(win, 'o', false, false, true);
+    xvt_app_process_pending_events();
+    ASSERT_EQ(calls().size(), 1u);
+    EXPECT_EQ(calls()[0].item, 10);
+    EXPECT_EQ(focus(), 10);
+    xvt_win_set_access_keys(win, false);
+    xvt_input_key(win, 'o', false, false, true);
+    xvt_app_process_pending_events();
+    EXPECT_EQ(calls().size(), 1u) << "a window without access keys of its own does not get them";
+}
+
 class Tooltips : public PanelWindow {
   protected:
     void SetUp() override

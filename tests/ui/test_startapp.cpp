@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -200,6 +201,56 @@ TEST_F(StartAppMenu, TheItemStartsTheProgram)
     xvt_headless_menu(d->window, id);
     EXPECT_TRUE(wait_for(root + "/menu"));
     EXPECT_TRUE(wait_for(root + "/file"));
+}
+
+}  // namespace
+
+namespace {
+
+// The access key of a menu text: the character after '~' or a single '&'.
+char access_key(const char* text)
+{
+    for (const char* c = text; c && *c; ++c) {
+        if (*c == '&' && c[1] == '&') {
+            ++c;
+            continue;
+        }
+        if ((*c == '~' || *c == '&') && c[1]) return char(std::tolower((unsigned char)c[1]));
+    }
+    return 0;
+}
+
+// The popups of the window's menu bar whose access keys another popup of
+// the bar has too.
+std::string shared_access_keys(WINDOW win)
+{
+    MENU_ITEM* tree = xvt_menu_get_tree(win);
+    std::string shared, seen;
+    for (MENU_ITEM* m = tree; m && (m->tag || m->text || m->separator); ++m) {
+        const char k = access_key(m->text);
+        if (!k) shared += std::string("[no key] ") + (m->text ? m->text : "") + " ";
+        else if (seen.find(k) != std::string::npos) shared += std::string(m->text) + " ";
+        seen += k;
+    }
+    xvt_res_free_menu_tree(tree);
+    return shared;
+}
+
+// Every popup of a document window's menu bar, "Hilfsmittel" among them,
+// has an access key of its own: in the plain window, in the point editor
+// (its "D&igitalisieren" in place of "&Manipulieren") and while a text is
+// edited ("&Text" in that place).
+TEST_F(StartAppMenu, EveryPopupOfTheMenuBarHasItsOwnAccessKey)
+{
+    DocContext* d = new_doc();
+    ASSERT_NE(menu_find_item(d->window, startapp_entry(0)->menu_id), nullptr);
+    EXPECT_EQ(shared_access_keys(d->window), "");
+    menu_swap_from_master(d->window, 768, 1536);
+    ASSERT_NE(menu_find_item(d->window, 1536), nullptr);
+    EXPECT_EQ(shared_access_keys(d->window), "") << "point editor";
+    menu_swap_from_master(d->window, 1536, 2048);
+    ASSERT_NE(menu_find_item(d->window, 2048), nullptr);
+    EXPECT_EQ(shared_access_keys(d->window), "") << "text editor";
 }
 
 }  // namespace

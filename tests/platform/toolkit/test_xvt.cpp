@@ -235,6 +235,52 @@ TEST_F(Toolkit, EnterPressesTheDefaultButtonAndEscapeCancels)
     xvt_vobj_destroy(d);
 }
 
+// The control with the focus takes its keys, as on the desktop: a list
+// moves its selection with the arrows, Home and End; Space presses a check
+// box; the arrows check the next radio button of the group (around its
+// end); Escape in a dialog without a cancel button is its close box.
+TEST_F(Toolkit, TheKeyboardReachesListsCheckBoxesAndRadioButtons)
+{
+    RCT place{100, 100, 300, 400};
+    WINDOW d = xvt_win_create(WD_MODELESS, &place, "Tasten", 0, NULL_WIN, 0, EM_ALL, record, 0);
+    RCT r{4, 4, 60, 100};
+    WINDOW list = xvt_ctl_create(WC_LBOX, &r, "", d, 0, 0, 5);
+    for (const char* t : {"eins", "zwei", "drei"}) xvt_list_add(list, -1, t);
+    WINDOW radio[3];
+    for (int i = 0; i < 3; ++i) {
+        RCT b{short(70 + 14 * i), 4, short(82 + 14 * i), 100};
+        radio[i] = xvt_ctl_create(WC_RADIOBUTTON, &b, "r", d, i == 0 ? CTL_FLAG_GROUP : 0, 0, 6 + i);
+    }
+    RCT c{120, 4, 132, 100};
+    WINDOW check = xvt_ctl_create(WC_CHECKBOX, &c, "k", d, 0, 0, 9);
+    const auto controls = [] {
+        std::vector<int> ids;
+        for (auto& e : g_events)
+            if (e.ev.type == E_CONTROL) ids.push_back(e.ev.v.ctl.id);
+        return ids;
+    };
+    xvt_headless_focus(list);
+    g_events.clear();
+    for (int key : {K_DOWN, K_DOWN, K_END, K_DOWN, K_HOME}) xvt_headless_key(list, key);
+    EXPECT_EQ(xvt_list_get_sel_index(list), 0);
+    EXPECT_EQ(controls(), (std::vector<int>{5, 5, 5, 5})) << "the last entry and Down: no change";
+    g_events.clear();
+    xvt_headless_click(radio[2]);
+    for (int key : {K_DOWN, K_RIGHT, K_UP, K_UP}) xvt_headless_key(xvt_scr_get_focus_vobj(), key);
+    EXPECT_TRUE(xvt_ctl_is_checked(radio[2]));
+    EXPECT_FALSE(xvt_ctl_is_checked(radio[0]) || xvt_ctl_is_checked(radio[1]));
+    EXPECT_EQ(xvt_scr_get_focus_vobj(), radio[2]);
+    EXPECT_EQ(controls(), (std::vector<int>{8, 6, 7, 6, 8}));
+    xvt_headless_focus(check);
+    xvt_headless_key(check, ' ');
+    EXPECT_TRUE(xvt_ctl_is_checked(check));
+    g_events.clear();
+    xvt_headless_key(check, K_ESC);
+    ASSERT_FALSE(g_events.empty());
+    EXPECT_EQ(g_events.back().ev.type, E_CLOSE);
+    xvt_vobj_destroy(d);
+}
+
 TEST_F(Toolkit, ListsKeepOrderAndSelection)
 {
     WINDOW w = plain();
