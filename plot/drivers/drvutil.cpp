@@ -602,6 +602,27 @@ bool drv_arc_sweep_ok(const DrvArcPiece& piece)
     return std::fabs(drv_arc_sweep_degrees(piece)) >= plot_job().params.arc_min_angle;
 }
 
+int drv_arc_piece_parts(const DrvArcPiece& piece, double max_degrees, DrvArcPiece parts[DRV_RADIUS_ARC_MAX_PARTS])
+{
+    const double sweep = drv_arc_sweep_degrees(piece);
+    const int n = std::clamp(int(std::ceil(std::fabs(sweep) / max_degrees - 1e-9)), 1, DRV_RADIUS_ARC_MAX_PARTS);
+    const double from = std::atan2(piece.start.y - piece.centre.y, piece.start.x - piece.centre.x);
+    const double step = sweep / n * GEO_DEG_TO_RAD;
+    for (int k = 0; k < n; ++k) {
+        DrvArcPiece& p = parts[k];
+        p = piece;
+        p.start_angle = piece.start_angle + k * step;
+        p.end_angle = k == n - 1 ? piece.end_angle : p.start_angle + step;
+        if (k > 0) p.start = parts[k - 1].end;
+        if (k < n - 1) {
+            const double a = from + (k + 1) * step;
+            p.end = DPoint{piece.centre.y + piece.radius * std::sin(a), piece.centre.x + piece.radius * std::cos(a)};
+        }
+        p.needs_move = k == 0 && piece.needs_move;
+    }
+    return n;
+}
+
 bool drv_stop_out_of_range(long value, long lo, long hi)
 {
     if (value >= lo && value <= hi) return true;

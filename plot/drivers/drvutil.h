@@ -275,3 +275,13 @@ int drv_arc_pieces(DocContext* ctx, const ArcInfo* arc, void (*move)(DocContext*
 double drv_arc_sweep_degrees(const DrvArcPiece& piece);
 // Whether the piece passes the sweep test: |sweep| >= ARCMINANGLE.
 bool drv_arc_sweep_ok(const DrvArcPiece& piece);
+// The most degrees an arc written by its radius may sweep. A radius names
+// the shorter of two arcs, and the centre a controller finds from it moves
+// by far more than the end point's rounding as the sweep nears a half
+// circle (by sqrt(2 r e) for a rounding e at 180 degrees); up to a quarter
+// circle it moves by no more than that rounding.
+constexpr double DRV_RADIUS_ARC_MAX_DEGREES = 90.0;
+constexpr int DRV_RADIUS_ARC_MAX_PARTS = 4;
+// Cuts a piece into equal arcs of at most max_degrees each (the last ends
+// exactly at the piece's end): their number, at most DRV_RADIUS_ARC_MAX_PARTS.
+int drv_arc_piece_parts(const DrvArcPiece& piece, double max_degrees, DrvArcPiece parts[DRV_RADIUS_ARC_MAX_PARTS]);
