@@ -1,0 +1,302 @@
+// What is cut is what is drawn: whole plot jobs of a few documents through
+// every writer of the class table whose stream a reader here can follow,
+// to a file, read back by readers that no writer shares (hp2xx for HPGL,
+// gcode-toolpath for G-code, decoders of the byte layouts for the text and
+// binary dialects). Every point of the drawn outline must lie on the cut
+// path and every point of the cut path on the outline, within the writer's
+// unit and the curve tolerance, and the cut must be as long as the outline.
+#include "core/settings.h"
+#include "geometry/plane.h"
+#include "plot/drivers/drvutil.h"
+#include "plot/plotjob.h"
+#include "plot/plotprev.h"
+#include "platform/toolkit/headless.h"
+#include "cut_readers.h"
+#include "plotjob_fixture.h"
+#include "../support/files.h"
+#include "../support/need_tool.h"
+
+#include <functional>
+
+namespace {
+
+constexpr double RES = 40;       // device units per millimetre
+constexpr double QUALITY = 0.05;  // QUALFAKT: a curve tolerance of 0.01 mm at quality 5
+
+using Reader = std::function<cut::Paths(const std::string& stream)>;
+
+enum class Oracle { HPGL, GCODE, BYTES };
+
+struct Writer {
+    int language;
+    Oracle oracle;
+    const char* keys;  // the description beyond the common keys
+    Reader read;       // BYTES: the decoder; null for HPGL and G-code
+    bool absolute_centres = false;
+    double unit = 1;  // device units per reader unit
+};
+
+// Adds the points of the path, sampled every step millimetres, to out.
+void sample(const cut::Path& p, double step, std::vector<cut::Pt>& out)
+{
+    for (size_t i = 0; i + 1 < p.size(); ++i) {
+        const double dx = p[i + 1].x - p[i].x, dy = p[i + 1].y - p[i].y;
+        const int n = std::max(1, int(std::ceil(std::hypot(dx, dy) / step)));
+        for (int k = 0; k < n; ++k) out.push_back({p[i].x + dx * k / n, p[i].y + dy * k / n});
+    }
+    if (!p.empty()) out.push_back(p.back());
+}
+
+double length(const cut::Paths& paths)
+{
+    double l = 0;
+    for (const cut::Path& p : paths)
+        for (size_t i = 0; i + 1 < p.size(); ++i) l += std::hypot(p[i + 1].x - p[i].x, p[i + 1].y - p[i].y);
+    return l;
+}
+
+double distance_to(const cut::Pt& q, const cut::Paths& paths)
+{
+    double best = HUGE_VAL;
+    for (const cut::Path& p : paths) {
+        if (p.size() == 1) best = std::min(best, std::hypot(q.x - p[0].x, q.y - p[0].y));
+        for (size_t i = 0; i + 1 < p.size(); ++i) {
+            const double dx = p[i + 1].x - p[i].x, dy = p[i + 1].y - p[i].y, ll = dx * dx + dy * dy;
+            const double t = ll > 0 ? std::clamp(((q.x - p[i].x) * dx + (q.y - p[i].y) * dy) / ll, 0.0, 1.0) : 0;
+            best = std::min(best, std::hypot(q.x - p[i].x - t * dx, q.y - p[i].y - t * dy));
+        }
+    }
+    return best;
+}
+
+// The paths moved so that their lower-left corner is 0,0.
+cut::Paths to_corner(cut::Paths paths)
+{
+    double x = HUGE_VAL, y = HUGE_VAL;
+    for (const cut::Path& p : paths)
+        for (const cut::Pt& q : p) x = std::min(x, q.x), y = std::min(y, q.y);
+    for (cut::Path& p : paths)
+        for (cut::Pt& q : p) q.x -= x, q.y -= y;
+    return paths;
+}
+
+// The worst distance of a sample of `from` to `to`, and where it is.
+double worst(const cut::Paths& from, const cut::Paths& to, cut::Pt* at)
+{
+    std::vector<cut::Pt> pts;
+    for (const cut::Path& p : from) sample(p, 1.0, pts);
+    double w = 0;
+    for (const cut::Pt& q : pts)
+        if (const double d = distance_to(q, to); d > w) w = d, *at = q;
+    return w;
+}
+
+std::string with_breaks(std::string s, const char* before)
+{
+    std::string out;
+    for (char c : s) {
+        if (std::strchr(before, c)) out += '\n';
+        out += c;
+    }
+    return out;
+}
+
+class CutIsDrawn : public PlotJobTest {
+  protected:
+    void SetUp() override
+    {
+        PlotJobTest::SetUp();
+        ASSERT_EQ(settings_init(), 0);
+        drv_clock() = DrvClock{xvt_headless_now, xvt_headless_advance};
+        curves_as_drawn() = true;
+        messages();
+    }
+    void TearDown() override
+    {
+        if (plot_job().hooks.drv_phase) plot_job().hooks.drv_phase(&ctx, DRV_PHASE_CLOSE);
+        drv_record_free();
+        drv_clock() = drv_clock_system();
+        plot_job().params.margin_mode = 0;
+        settings_exit();
+        PlotJobTest::TearDown();
+    }
+
+    // The documents: a 100 x 50 mm rectangle, a circle of radius 30 as two
+    // arcs, a half circle with a notch, a 270-degree arc of radius 50 closed
+    // by two radii, and a small square 1.5 m away.
+    void documents()
+    {
+        add(outline({rect(20, 20, 120, 70)}));
+        add(outline({path({{PT_MOVE, 210, 50},
+                           {PT_ARC_MID, 180, 80},
+                           {PT_ARC_END, 150, 50},
+                           {PT_ARC_MID, 180, 20},
+                           {PT_ARC_END, 210, 50}})}));
+        add(outline({path({{PT_MOVE, 250, 50},
+                           {PT_LINE, 270, 50},
+                           {PT_LINE, 275, 58},
+                           {PT_LINE, 280, 50},
+                           {PT_LINE, 310, 50},
+                           {PT_ARC_MID, 280, 80},
+                           {PT_ARC_END, 250, 50}})}));
+        const double h = 50 * std::sqrt(0.5);
+        add(outline({path({{PT_MOVE, 400, 60},
+                           {PT_LINE, 450, 60},
+                           {PT_ARC_MID, 400 - h, 60 + h},
+                           {PT_ARC_END, 400, 10},
+                           {PT_LINE, 400, 60}})}));
+        add(outline({rect(1620, 20, 1630, 30)}));
+    }
+    // The outline as drawn, in millimetres.
+    cut::Paths drawn()
+    {
+        cut::Paths out;
+        for (DocObject* o = doc.first_object; o; o = o->next)
+            cnta_each_pool(o->outline, [&](PointPool* pool) {
+                cut::Path p;
+                for (const hp2xx::Pt& q : finely_flattened(pool, 0.002)) p.push_back({q.x, q.y});
+                out.push_back(p);
+            });
+        return out;
+    }
+    // Runs the job of the writer to a file; the bytes written.
+    std::string run(const Writer& w)
+    {
+        describe("CMDLANGUAGE=" + std::to_string(w.language) + "\nRESOLUTION=" + std::to_string(int(RES)) +
+                     "\nQUALFAKT=" + std::to_string(QUALITY) + "\nXOFFSET=0\nYOFFSET=0\nTIMEOUT=20\n" + w.keys,
+                 1800, 1000);
+        plot_job().output.job_pos_x = plot_job().output.job_pos_y = 0;
+        plot_job().settings.x_offset = plot_job().settings.y_offset = 0;
+        plot_job().output.copies_x = plot_job().output.copies_y = 1;
+        if (!doc.first_object) documents();
+        prepare();
+        // The job's extent as the plot window takes it, the objects moved
+        // to the origin.
+        plot_job().params.margin_mode = 1;
+        plotwin_job_extent(&ctx);
+        EXPECT_EQ(calc_segments(&ctx, 1), 1);
+        const std::string file = dir_ + "/job.out";
+        PortChannel& p = plot_job().settings.port;
+        p.kind = PORT_KIND_FILE;
+        std::snprintf(p.path, sizeof p.path, "%s", file.c_str());
+        drv_bind_plotter(&ctx);
+        plot_job().output.running = 0;
+        if (plot_job().hooks.drv_phase) EXPECT_EQ(plot_job().hooks.drv_phase(&ctx, DRV_PHASE_OPEN), 1);
+        plot_job_run(&ctx);
+        if (plot_job().hooks.drv_phase) plot_job().hooks.drv_phase(&ctx, DRV_PHASE_CLOSE);
+        drv_record_free();
+        return test_files::slurp(file);
+    }
+    // Compares the cut with the drawn outline.
+    void check(const Writer& w, const cut::Paths& read)
+    {
+        cut::Paths got;
+        for (const cut::Path& p : read) {
+            cut::Path q;
+            for (const cut::Pt& v : p) q.push_back({v.x * w.unit / RES, v.y * w.unit / RES});
+            if (q.size() >= 2) got.push_back(q);
+        }
+        const cut::Paths want = to_corner(drawn());
+        got = to_corner(got);
+        const double tol = 1.5 / RES + QUALITY / 5 + 0.05;
+        cut::Pt at{};
+        const double missed = worst(want, got, &at);
+        EXPECT_LE(missed, tol) << "the outline at " << at.x << "," << at.y << " is not cut";
+        const double stray = worst(got, want, &at);
+        EXPECT_LE(stray, tol) << "the cut at " << at.x << "," << at.y << " is off the outline";
+        EXPECT_NEAR(length(got), length(want), 0.01 * length(want)) << "the cut's length";
+        EXPECT_TRUE(messages().empty());
+    }
+};
+
+const Writer writers[] = {
+    // HPGL and its dialects, read by hp2xx.
+    {1, Oracle::HPGL, "STRPENUP=\"PU;\"\nSTRPENDOWN=\"PD;\"\n", nullptr},
+    {3, Oracle::HPGL, "", nullptr},
+    {4, Oracle::HPGL, "", nullptr},
+    {6, Oracle::HPGL, "", nullptr},
+    {7, Oracle::HPGL, "", nullptr},
+    {8, Oracle::HPGL, "", nullptr},
+    {17, Oracle::HPGL, "", nullptr},
+    {19, Oracle::HPGL, "", nullptr},
+    {21, Oracle::HPGL, "", nullptr},
+    {23, Oracle::HPGL, "", nullptr},
+    {37, Oracle::HPGL, "", nullptr},
+    {40, Oracle::HPGL, "", nullptr},
+    {45, Oracle::HPGL, "", nullptr},
+    {46, Oracle::HPGL, "", nullptr},
+    {47, Oracle::HPGL, "", nullptr},
+    {49, Oracle::HPGL, "", nullptr},
+    {50, Oracle::HPGL, "", nullptr},
+    // G-code, read by gcode-toolpath.
+    {27, Oracle::GCODE, "", nullptr, true},
+    {33, Oracle::GCODE, "", nullptr},
+    {36, Oracle::GCODE, "", nullptr, true},
+    {44, Oracle::GCODE, "", nullptr, true},
+    // Binary dialects.
+    {9, Oracle::BYTES, "", [](const std::string& s) { return cut::packet6(s, false, 0); }},
+    {15, Oracle::BYTES, "", [](const std::string& s) { return cut::packet6(s, true, 1000 * RES); }},
+    {10, Oracle::BYTES, "STRPENUP=\"P1\"\nSTRPENDOWN=\"P0\"\n", cut::packet8},
+    {25, Oracle::BYTES, "RINT1=50\nRINT2=50\nRINT3=10\nRINT4=20\nRINT5=40\nRINT6=10\n",
+     [](const std::string& s) { return cut::zaxis(s, 6); }},
+    {26, Oracle::BYTES, "", cut::records},
+    {28, Oracle::BYTES, "", cut::base95},
+    {31, Oracle::BYTES, "RINT1=125\nRINT2=1\n", cut::punch},
+    // Text dialects.
+    {2, Oracle::BYTES, "STRPENUP=\"U\\r\"\nSTRPENDOWN=\"D\\r\"\n", cut::steps2},
+    {12, Oracle::BYTES, "", [](const std::string& s) { return cut::letters(s, "R", "I", true); }},
+    {13, Oracle::BYTES, "STRPENUP=\"U\"\nSTRPENDOWN=\"D\"\n", cut::pen_pairs},
+    {22, Oracle::BYTES, "",
+     [](const std::string& s) {
+         std::string t = s;
+         for (size_t at; (at = t.find("M69X")) != std::string::npos;) t.replace(at, 4, "MX");
+         return cut::letters(t, "M", "X", true, 1000);
+     }},
+    {24, Oracle::BYTES, "", [](const std::string& s) { return cut::letters(with_breaks(s, "MD"), "M", "D", false); }},
+    {29, Oracle::BYTES, "", cut::increments},
+    {30, Oracle::BYTES, "", [](const std::string& s) { return cut::letters(s, "U", "DPF", true); }},
+    {34, Oracle::BYTES, "STRPENUP=\"U\\r\"\nSTRPENDOWN=\"D\\r\"\nRINT1=100\nRINT2=10\nRINT3=10\n", cut::numbered},
+};
+
+// The answers the writers' prompts and dialogs get before a job.
+void answer_prompts(int language)
+{
+    switch (language) {
+    case 22:  // the speed
+    case 27:  // the feed
+    case 36:
+    case 29:  // the program number
+        xvt_headless_push_text("10");
+        break;
+    case 25:  // dialog 196: Start
+    case 31:  // dialog 194: OK
+    case 34:  // dialog 191: OK
+        xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 1); });
+        break;
+    default:
+        break;
+    }
+}
+
+TEST_F(CutIsDrawn, EveryWriterCutsTheOutlineAndNothingElse)
+{
+    NEED_TOOL(hp2xx::available(), "hp2xx (package hp2xx)");
+    const std::string modules = std::string(MORVEK_SOURCE_DIR) + "/.ci/npm/node_modules";
+    NEED_TOOL(run_tool::on_path("node") && std::filesystem::exists(modules + "/gcode-toolpath"),
+              "node and gcode-toolpath (.ci/install-deps)");
+    for (const Writer& w : writers) {
+        SCOPED_TRACE(w.language);
+        answer_prompts(w.language);
+        const std::string stream = run(w);
+        ASSERT_FALSE(stream.empty());
+        cut::Paths read;
+        std::string why;
+        if (w.oracle == Oracle::HPGL) read = cut::hpgl(stream);
+        if (w.oracle == Oracle::GCODE) read = cut::gcode(stream, modules, dir_, w.absolute_centres, &why);
+        if (w.oracle == Oracle::BYTES) read = w.read(stream);
+        EXPECT_TRUE(why.empty()) << why;
+        check(w, read);
+    }
+}
+
+}  // namespace
