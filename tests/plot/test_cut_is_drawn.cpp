@@ -16,6 +16,8 @@
 #include "../support/files.h"
 #include "../support/need_tool.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 
 namespace {
@@ -33,7 +35,7 @@ struct Writer {
     const char* keys;  // the description beyond the common keys
     Reader read;       // BYTES: the decoder; null for HPGL and G-code
     bool absolute_centres = false;
-    double unit = 1;  // device units per reader unit
+    double res = RES;  // RESOLUTION: a 16-bit dialect needs coarser units for 1.6 m
 };
 
 // Adds the points of the path, sampled every step millimetres, to out.
@@ -162,7 +164,7 @@ class CutIsDrawn : public PlotJobTest {
     // Runs the job of the writer to a file; the bytes written.
     std::string run(const Writer& w)
     {
-        describe("CMDLANGUAGE=" + std::to_string(w.language) + "\nRESOLUTION=" + std::to_string(int(RES)) +
+        describe("CMDLANGUAGE=" + std::to_string(w.language) + "\nRESOLUTION=" + std::to_string(int(w.res)) +
                      "\nQUALFAKT=" + std::to_string(QUALITY) + "\nXOFFSET=0\nYOFFSET=0\nTIMEOUT=20\n" + w.keys,
                  1800, 1000);
         plot_job().output.job_pos_x = plot_job().output.job_pos_y = 0;
@@ -193,12 +195,12 @@ class CutIsDrawn : public PlotJobTest {
         cut::Paths got;
         for (const cut::Path& p : read) {
             cut::Path q;
-            for (const cut::Pt& v : p) q.push_back({v.x * w.unit / RES, v.y * w.unit / RES});
+            for (const cut::Pt& v : p) q.push_back({v.x / w.res, v.y / w.res});
             if (q.size() >= 2) got.push_back(q);
         }
         const cut::Paths want = to_corner(drawn());
         got = to_corner(got);
-        const double tol = 1.5 / RES + QUALITY / 5 + 0.05;
+        const double tol = 1.5 / w.res + QUALITY / 5 + 0.05;
         cut::Pt at{};
         const double missed = worst(want, got, &at);
         EXPECT_LE(missed, tol) << "the outline at " << at.x << "," << at.y << " is not cut";
@@ -238,10 +240,10 @@ const Writer writers[] = {
     {15, Oracle::BYTES, "", [](const std::string& s) { return cut::packet6(s, true, 1000 * RES); }},
     {10, Oracle::BYTES, "STRPENUP=\"P1\"\nSTRPENDOWN=\"P0\"\n", cut::packet8},
     {25, Oracle::BYTES, "RINT1=50\nRINT2=50\nRINT3=10\nRINT4=20\nRINT5=40\nRINT6=10\n",
-     [](const std::string& s) { return cut::zaxis(s, 6); }},
+     [](const std::string& s) { return cut::zaxis(s, 60); }},  // working Z 6 mm at 10 steps
     {26, Oracle::BYTES, "", cut::records},
     {28, Oracle::BYTES, "", cut::base95},
-    {31, Oracle::BYTES, "RINT1=125\nRINT2=1\n", cut::punch},
+    {31, Oracle::BYTES, "RINT1=125\nRINT2=1\n", cut::punch, false, 10},
     // Text dialects.
     {2, Oracle::BYTES, "STRPENUP=\"U\\r\"\nSTRPENDOWN=\"D\\r\"\n", cut::steps2},
     {12, Oracle::BYTES, "", [](const std::string& s) { return cut::letters(s, "R", "I", true); }},
