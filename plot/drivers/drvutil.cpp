@@ -482,6 +482,8 @@ DrvClock& drv_clock()
 
 int drv_wait(long ms, bool (*done)(void* arg), void* arg)
 {
+    // The device acts on what was sent before the pause.
+    port_flush(&plot_job().settings.port);
     const long start = drv_clock().now();
     for (;;) {
         xvt_app_process_pending_events();
