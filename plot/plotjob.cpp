@@ -17,6 +17,7 @@
 #include "plot/plottool.h"
 #include "plot/plotwin.h"
 #include "plot/port.h"
+#include "plot/portbuffer.h"
 #include "plot/sendfile.h"
 #include "render/out.h"
 #include "plot/prnmode.h"

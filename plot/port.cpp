@@ -1,4 +1,5 @@
 #include "plot/port.h"
+#include "plot/portbuffer.h"
 
 #include "core/dlg.h"
 #include "core/systime.h"

@@ -104,17 +104,6 @@ void port_abort_close(PortChannel* ch, DocContext* ctx);
 // the job is aborted or the user gave up, or a negative code.
 int port_write(PortChannel* ch, const char* data, int32_t length);
 int port_write_byte(PortChannel* ch, int byte);
-// A plot job's writes to the channel are gathered and go out in large
-// blocks: before anything is read from the channel or its input purged,
-// when a writer pauses (drv_wait), when the channel closes, and at
-// port_buffer_end. Writes to a buffered channel answer their length (a
-// failing port shows at the block's write, which stops the job). One
-// channel is buffered at a time; beginning another ends the first.
-void port_buffer_begin(PortChannel* ch);
-void port_buffer_end(PortChannel* ch);
-// Writes out what the channel's buffer holds: the count written, 0 for
-// nothing, or a negative code.
-int port_flush(PortChannel* ch);
 // Reads one answer up to and including a carriage return into buffer
 // (PORT_ANSWER_MAX bytes; a longer answer is cut, its rest skipped),
 // zero-terminated: 1, or 0 when nothing could be read or the user gave up.

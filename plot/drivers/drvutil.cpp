@@ -4,6 +4,7 @@
 #include "core/dlg.h"
 #include "plot/plot.h"
 #include "plot/port.h"
+#include "plot/portbuffer.h"
 #include "document/doccontext.h"
 #include "plot/plotdef.h"
 #include "plot/plotsend.h"
