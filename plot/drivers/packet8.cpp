@@ -101,9 +101,13 @@ bool answered(PortChannel* ch)
 }
 
 // The nine bytes, restarted after every answer. False when the job was
-// given up.
+// given up. A port that cannot answer (a file, a spool file, a network
+// printer) takes the packet whole.
 bool write_packet(PortChannel* ch, const uint8_t wire[PACKET8_WIRE_SIZE])
 {
+    if (!port_can_read(ch) || plot_job().output.spool_mode)
+        return !plot_job().output.plot_abort &&
+               port_write(ch, reinterpret_cast<const char*>(wire), PACKET8_WIRE_SIZE) == PACKET8_WIRE_SIZE;
     int restarts = 0;
     for (int i = 0; i < PACKET8_WIRE_SIZE; ++i) {
         if (plot_job().output.plot_abort || port_write_byte(ch, wire[i]) < 1) return false;

@@ -4,6 +4,7 @@
 #include "portfixture.h"
 
 #include "plot/driver.h"
+#include "plot/portbuffer.h"
 #include "plot/ports/portkind.h"
 #include "../support/env_var.h"
 
@@ -52,6 +53,66 @@ TEST_F(DevicePort, FileTakes300BytesInOneWriteAndLosesItsOldTail)
     }
     port_close(&ch);
     EXPECT_EQ(read_file(path), data);
+}
+
+// A job's many short commands reach a file in a few large writes, all of
+// them, in order; the close writes out the rest.
+TEST_F(DevicePort, AJobsCommandsGoOutInLargeBlocks)
+{
+    const std::string path = dir_ + "/job.plt";
+    PortChannel ch = channel(PORT_KIND_FILE);
+    set_path(ch, path);
+    ASSERT_EQ(port_open(&ch, 20, 450), 0);
+    port_buffer_begin(&ch);
+    std::string want;
+    long long calls0, bytes0, calls1, bytes1;
+    const bool counted = io_counts(calls0, bytes0);
+    for (int i = 0; i < 50000; ++i) {
+        char cmd[32];
+        const int n = std::snprintf(cmd, sizeof cmd, ",%d,%d", i, -i);
+        EXPECT_EQ(port_write(&ch, cmd, n), n);
+        want.append(cmd, size_t(n));
+    }
+    port_close(&ch);
+    if (counted && io_counts(calls1, bytes1)) {
+        EXPECT_LE(calls1 - calls0, 10) << "large blocks for " << want.size() << " bytes";
+        EXPECT_EQ(bytes1 - bytes0, (long long)want.size());
+    }
+    EXPECT_EQ(read_file(path), want);
+}
+
+// A query is out before its answer is awaited, and a pause lets the
+// device have what came before it.
+TEST_F(DevicePort, ABufferedChannelSendsBeforeItReads)
+{
+    Pty pty;
+    ASSERT_GE(pty.master, 0);
+    termios raw{};
+    tcgetattr(pty.slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(pty.slave, TCSANOW, &raw);
+    std::string base = dir_ + "/usblp";
+    ASSERT_EQ(symlink(pty.name.c_str(), (base + "1").c_str()), 0);
+    os_port_set_device_base(OS_PORT_USB, base.c_str());
+    PortChannel ch = channel(PORT_KIND_USB);
+    ch.sub_kind = 1;
+    ch.parallel_number = 1;
+    ASSERT_EQ(port_open(&ch, 20, 450), 0);
+    port_buffer_begin(&ch);
+    EXPECT_EQ(port_write(&ch, "PA1,2;", 0), 6);
+    EXPECT_EQ(port_write(&ch, "OH;", 0), 3);
+    std::thread plotter([&] {
+        // The device answers only once the query has come.
+        if (drain(pty.master, 2000, 9) == "PA1,2;OH;") pty.say("0,0,10,10\r");
+    });
+    char answer[PORT_ANSWER_MAX];
+    EXPECT_EQ(port_read_line(&ch, answer), 1);
+    plotter.join();
+    EXPECT_STREQ(answer, "0,0,10,10\r");
+    EXPECT_EQ(port_write(&ch, "PU;", 0), 3);
+    port_flush(&ch);
+    EXPECT_EQ(drain(pty.master, 2000, 3), "PU;");
+    port_close(&ch);
 }
 
 TEST_F(DevicePort, ParallelWritesPiecesOf128)
