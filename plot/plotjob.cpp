@@ -248,9 +248,9 @@ void run_output(DocContext* ctx)
     port_buffer_begin(&plot_job().settings.port);
     if (plot_job().settings.port.handle >= 0)
         run_driver(ctx);
-    port_buffer_end(&plot_job().settings.port);
     else if (o.spool_mode)
         drv_bind_plotter(ctx);  // no spool file: later output goes to the port again
+    port_buffer_end(&plot_job().settings.port);
     if (o.hatch_on) hatch_exit();
     plot_cutlist_free(ctx);
     plot_extent_end();

@@ -588,7 +588,8 @@ TEST_F(PlotSend, EveryWriterWithoutArcsGetsArcsAsLinesAlongThem)
 {
     constexpr double CX = 40, CY = 50, R = 30, TOL = 0.05;
     int checked = 0;
-    for (const PlotDriverClass* cls : drv_classes) {
+    for (int c = 0; c < drv_class_count; ++c) {
+        const PlotDriverClass* cls = drv_classes[c];
         for (int32_t i = 0; i < cls->language_count; ++i) {
             const int language = cls->languages[i].language;
             if (language == 5) continue;  // printing binds its own
