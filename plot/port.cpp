@@ -304,6 +304,9 @@ namespace {
 struct WriteBuffer {
     PortChannel* ch = nullptr;
     std::vector<char> bytes;
+    // The block being written: what arrives meanwhile (the events run
+    // while a device is waited for) goes into bytes. Both keep their room.
+    std::vector<char> out;
 };
 WriteBuffer s_buffer;
 constexpr size_t k_write_block = size_t(1) << 18;
@@ -318,17 +321,19 @@ void port_buffer_begin(PortChannel* ch)
     s_buffer.ch = ch;
     s_buffer.bytes.clear();
     s_buffer.bytes.reserve(k_write_block);
+    s_buffer.out.reserve(k_write_block);
 }
 
 int port_flush(PortChannel* ch)
 {
-    if (!ch || ch != s_buffer.ch || s_buffer.bytes.empty()) return 0;
-    std::vector<char> out;
-    out.swap(s_buffer.bytes);
-    s_buffer.bytes.reserve(k_write_block);
+    if (!ch || ch != s_buffer.ch || s_buffer.bytes.empty() || !s_buffer.out.empty()) return 0;
+    s_buffer.out.swap(s_buffer.bytes);
     const PortKindClass* cls = class_of(ch);
-    if (ch->handle < 0 || !cls) return PORT_ERR_CLOSED;
-    return write_through(ch, cls, out.data(), int32_t(out.size()));
+    const int r = ch->handle < 0 || !cls
+                      ? PORT_ERR_CLOSED
+                      : write_through(ch, cls, s_buffer.out.data(), int32_t(s_buffer.out.size()));
+    s_buffer.out.clear();
+    return r;
 }
 
 void port_buffer_end(PortChannel* ch)
@@ -337,6 +342,7 @@ void port_buffer_end(PortChannel* ch)
     port_flush(ch);
     s_buffer.ch = nullptr;
     std::vector<char>().swap(s_buffer.bytes);
+    std::vector<char>().swap(s_buffer.out);
 }
 
 int port_write(PortChannel* ch, const char* data, int32_t length)

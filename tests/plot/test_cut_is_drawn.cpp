@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <unordered_map>
 
 namespace {
 
@@ -57,19 +58,51 @@ double length(const cut::Paths& paths)
     return l;
 }
 
-double distance_to(const cut::Pt& q, const cut::Paths& paths)
-{
-    double best = HUGE_VAL;
-    for (const cut::Path& p : paths) {
-        if (p.size() == 1) best = std::min(best, std::hypot(q.x - p[0].x, q.y - p[0].y));
-        for (size_t i = 0; i + 1 < p.size(); ++i) {
-            const double dx = p[i + 1].x - p[i].x, dy = p[i + 1].y - p[i].y, ll = dx * dx + dy * dy;
-            const double t = ll > 0 ? std::clamp(((q.x - p[i].x) * dx + (q.y - p[i].y) * dy) / ll, 0.0, 1.0) : 0;
-            best = std::min(best, std::hypot(q.x - p[i].x - t * dx, q.y - p[i].y - t * dy));
+// The segments of paths in cells of a millimetre, for the distance of a
+// point to them within a millimetre.
+class SegmentGrid {
+  public:
+    explicit SegmentGrid(const cut::Paths& paths)
+    {
+        for (const cut::Path& p : paths) {
+            if (p.size() == 1) add(p[0], p[0]);
+            for (size_t i = 0; i + 1 < p.size(); ++i) add(p[i], p[i + 1]);
         }
     }
-    return best;
-}
+    // The distance of q to the nearest segment, when that is below a
+    // millimetre; a millimetre otherwise.
+    double distance(const cut::Pt& q) const
+    {
+        double best = 1.0;
+        const long cx = cell(q.x), cy = cell(q.y);
+        for (long x = cx - 1; x <= cx + 1; ++x)
+            for (long y = cy - 1; y <= cy + 1; ++y) {
+                const auto it = cells_.find(key(x, y));
+                if (it == cells_.end()) continue;
+                for (size_t k : it->second) best = std::min(best, to_segment(q, segs_[k].first, segs_[k].second));
+            }
+        return best;
+    }
+
+  private:
+    static long cell(double v) { return long(std::floor(v)); }
+    static long long key(long x, long y) { return (long long)x * 1000003LL + y; }
+    static double to_segment(const cut::Pt& q, const cut::Pt& a, const cut::Pt& b)
+    {
+        const double dx = b.x - a.x, dy = b.y - a.y, ll = dx * dx + dy * dy;
+        const double t = ll > 0 ? std::clamp(((q.x - a.x) * dx + (q.y - a.y) * dy) / ll, 0.0, 1.0) : 0;
+        return std::hypot(q.x - a.x - t * dx, q.y - a.y - t * dy);
+    }
+    void add(const cut::Pt& a, const cut::Pt& b)
+    {
+        const size_t k = segs_.size();
+        segs_.push_back({a, b});
+        for (long x = cell(std::min(a.x, b.x)); x <= cell(std::max(a.x, b.x)); ++x)
+            for (long y = cell(std::min(a.y, b.y)); y <= cell(std::max(a.y, b.y)); ++y) cells_[key(x, y)].push_back(k);
+    }
+    std::vector<std::pair<cut::Pt, cut::Pt>> segs_;
+    std::unordered_map<long long, std::vector<size_t>> cells_;
+};
 
 // The paths moved so that their lower-left corner is 0,0.
 cut::Paths to_corner(cut::Paths paths)
@@ -82,14 +115,16 @@ cut::Paths to_corner(cut::Paths paths)
     return paths;
 }
 
-// The worst distance of a sample of `from` to `to`, and where it is.
+// The worst distance (up to a millimetre) of a sample of `from` to `to`,
+// and where it is.
 double worst(const cut::Paths& from, const cut::Paths& to, cut::Pt* at)
 {
     std::vector<cut::Pt> pts;
     for (const cut::Path& p : from) sample(p, 1.0, pts);
+    const SegmentGrid grid(to);
     double w = 0;
     for (const cut::Pt& q : pts)
-        if (const double d = distance_to(q, to); d > w) w = d, *at = q;
+        if (const double d = grid.distance(q); d > w) w = d, *at = q;
     return w;
 }
 
@@ -156,7 +191,7 @@ class CutIsDrawn : public PlotJobTest {
         for (DocObject* o = doc.first_object; o; o = o->next)
             cnta_each_pool(o->outline, [&](PointPool* pool) {
                 cut::Path p;
-                for (const hp2xx::Pt& q : finely_flattened(pool, 0.002)) p.push_back({q.x, q.y});
+                for (const hp2xx::Pt& q : finely_flattened(pool, 0.005)) p.push_back({q.x, q.y});
                 out.push_back(p);
             });
         return out;
@@ -171,6 +206,9 @@ class CutIsDrawn : public PlotJobTest {
         plot_job().settings.x_offset = plot_job().settings.y_offset = 0;
         plot_job().output.copies_x = plot_job().output.copies_y = 1;
         if (!doc.first_object) documents();
+        // A page that holds the job.
+        doc.page_width = 1800;
+        doc.page_height = 1000;
         prepare();
         // The job's extent as the plot window takes it, the objects moved
         // to the origin.
@@ -207,29 +245,36 @@ class CutIsDrawn : public PlotJobTest {
         const double stray = worst(got, want, &at);
         EXPECT_LE(stray, tol) << "the cut at " << at.x << "," << at.y << " is off the outline";
         EXPECT_NEAR(length(got), length(want), 0.01 * length(want)) << "the cut's length";
-        EXPECT_TRUE(messages().empty());
+        // The prompts the job asked (their labels end in a colon) are no
+        // messages.
+        for (const std::string& m : messages())
+            if (m.empty() || m.back() != ':') ADD_FAILURE() << "message: " << m;
     }
 };
 
+// An HPGL plotter's pen strings: an arc that begins a path relies on them
+// to go down.
+constexpr const char* HPGL_PENS = "STRPENUP=\"PU;\"\nSTRPENDOWN=\"PD;\"\n";
+
 const Writer writers[] = {
     // HPGL and its dialects, read by hp2xx.
-    {1, Oracle::HPGL, "STRPENUP=\"PU;\"\nSTRPENDOWN=\"PD;\"\n", nullptr},
-    {3, Oracle::HPGL, "", nullptr},
-    {4, Oracle::HPGL, "", nullptr},
-    {6, Oracle::HPGL, "", nullptr},
-    {7, Oracle::HPGL, "", nullptr},
-    {8, Oracle::HPGL, "", nullptr},
-    {17, Oracle::HPGL, "", nullptr},
-    {19, Oracle::HPGL, "", nullptr},
-    {21, Oracle::HPGL, "", nullptr},
-    {23, Oracle::HPGL, "", nullptr},
-    {37, Oracle::HPGL, "", nullptr},
-    {40, Oracle::HPGL, "", nullptr},
-    {45, Oracle::HPGL, "", nullptr},
-    {46, Oracle::HPGL, "", nullptr},
-    {47, Oracle::HPGL, "", nullptr},
-    {49, Oracle::HPGL, "", nullptr},
-    {50, Oracle::HPGL, "", nullptr},
+    {1, Oracle::HPGL, HPGL_PENS, nullptr},
+    {3, Oracle::HPGL, HPGL_PENS, nullptr},
+    {4, Oracle::HPGL, HPGL_PENS, nullptr},
+    {6, Oracle::HPGL, HPGL_PENS, nullptr},
+    {7, Oracle::HPGL, HPGL_PENS, nullptr},
+    {8, Oracle::HPGL, HPGL_PENS, nullptr},
+    {17, Oracle::HPGL, HPGL_PENS, nullptr},
+    {19, Oracle::HPGL, HPGL_PENS, nullptr},
+    {21, Oracle::HPGL, HPGL_PENS, nullptr},
+    {23, Oracle::HPGL, HPGL_PENS, nullptr},
+    {37, Oracle::HPGL, HPGL_PENS, nullptr},
+    {40, Oracle::HPGL, HPGL_PENS, nullptr},
+    {45, Oracle::HPGL, HPGL_PENS, nullptr},
+    {46, Oracle::HPGL, HPGL_PENS, nullptr},
+    {47, Oracle::HPGL, HPGL_PENS, nullptr},
+    {49, Oracle::HPGL, HPGL_PENS, nullptr},
+    {50, Oracle::HPGL, HPGL_PENS, nullptr},
     // G-code, read by gcode-toolpath.
     {27, Oracle::GCODE, "", nullptr, true},
     {33, Oracle::GCODE, "", nullptr},
