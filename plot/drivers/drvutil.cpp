@@ -8,6 +8,7 @@
 #include "document/doccontext.h"
 #include "plot/plotdef.h"
 #include "plot/plotsend.h"
+#include "geometry/flatten.h"
 #include "geometry/plane.h"
 #include "geometry/spline.h"
 #include "platform/os/osdir.h"
@@ -504,6 +505,12 @@ int drv_send_paced(PortChannel* ch, const char* data, int32_t count)
     const bool described = plot_job().current_entry >= 0;
     const long per_byte = described ? plot_job().desc.rint[2] : 0;
     const long after = described ? plot_job().desc.rint[3] : 0;
+    if (per_byte <= 0) {
+        // No pause between the bytes: the command goes out whole.
+        if (port_write(ch, data, count) != count) return -20;
+        if (after > 0) drv_wait(after);
+        return count;
+    }
     for (int32_t i = 0; i < count; ++i) {
         if (port_write(ch, data + i, 1) != 1) return -20;
         if (per_byte > 0) drv_wait(per_byte);
@@ -603,6 +610,24 @@ double drv_arc_sweep_degrees(const DrvArcPiece& piece)
 bool drv_arc_sweep_ok(const DrvArcPiece& piece)
 {
     return std::fabs(drv_arc_sweep_degrees(piece)) >= plot_job().params.arc_min_angle;
+}
+
+void drv_arc_piece_lines(DocContext* ctx, const DrvArcPiece& piece, void (*draw)(DocContext*, DPoint*))
+{
+    ArcInfo arc{};
+    arc.radius = piece.radius;
+    const double tolerance = plot_job().output.curve_tolerance > 0 ? plot_job().output.curve_tolerance : 0.1;
+    const double sweep = drv_arc_sweep_degrees(piece) * GEO_DEG_TO_RAD;
+    const double step = flatten_arc_step(&arc, tolerance);
+    const int n = std::clamp(int(std::ceil(std::fabs(sweep) / step - 1e-9)), 1, 10000);
+    const double from = std::atan2(piece.start.y - piece.centre.y, piece.start.x - piece.centre.x);
+    for (int k = 1; k < n && !plot_job().output.plot_abort; ++k) {
+        const double a = from + sweep * k / n;
+        DPoint p{piece.centre.y + piece.radius * std::sin(a), piece.centre.x + piece.radius * std::cos(a)};
+        draw(ctx, &p);
+    }
+    DPoint end = piece.end;
+    if (!plot_job().output.plot_abort) draw(ctx, &end);
 }
 
 int drv_arc_piece_parts(const DrvArcPiece& piece, double max_degrees, DrvArcPiece parts[DRV_RADIUS_ARC_MAX_PARTS])

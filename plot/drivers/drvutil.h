@@ -275,6 +275,10 @@ int drv_arc_pieces(DocContext* ctx, const ArcInfo* arc, void (*move)(DocContext*
 double drv_arc_sweep_degrees(const DrvArcPiece& piece);
 // Whether the piece passes the sweep test: |sweep| >= ARCMINANGLE.
 bool drv_arc_sweep_ok(const DrvArcPiece& piece);
+// Draws a piece that the writer does not write as an arc with its own draw
+// hook: as lines along the arc, flattened at the job's curve tolerance (a
+// single line where the chord is within it), ending at the piece's end.
+void drv_arc_piece_lines(DocContext* ctx, const DrvArcPiece& piece, void (*draw)(DocContext*, DPoint*));
 // The most degrees an arc written by its radius may sweep. A radius names
 // the shorter of two arcs, and the centre a controller finds from it moves
 // by far more than the end point's rounding as the sweep nears a half

@@ -143,7 +143,7 @@ void drv32_piece(DocContext* ctx, const DrvArcPiece& piece, void*)
 {
     DPoint end = piece.end;
     const double chord = std::hypot(end.x - piece.start.x, end.y - piece.start.y);
-    if (!(chord >= 1.0 && piece.radius <= 5000.0)) return drv32_draw(ctx, &end);
+    if (!(chord >= 1.0 && piece.radius <= 5000.0)) return drv_arc_piece_lines(ctx, piece, drv32_draw);
     char line[DRV_CMD_SIZE];
     std::snprintf(line, sizeof line, "%sX%.3lfY%.3lfI%.3lfJ%.3lf", piece.clockwise ? "G02" : "G03", units(end.x),
                   units(end.y), units(piece.centre.x - piece.start.x), units(piece.centre.y - piece.start.y));

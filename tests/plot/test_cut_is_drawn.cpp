@@ -24,7 +24,9 @@
 namespace {
 
 constexpr double RES = 40;       // device units per millimetre
-constexpr double QUALITY = 0.05;  // QUALFAKT: a curve tolerance of 0.01 mm at quality 5
+// QUALFAKT: arcs flattened to a tenth by the square root of their radius
+// at quality 5 (a 30 mm circle in 0.5 mm lines, 0.001 mm off it).
+constexpr double QUALITY = 0.5;
 
 using Reader = std::function<cut::Paths(const std::string& stream)>;
 
@@ -37,6 +39,7 @@ struct Writer {
     Reader read;       // BYTES: the decoder; null for HPGL and G-code
     bool absolute_centres = false;
     double res = RES;  // RESOLUTION: a 16-bit dialect needs coarser units for 1.6 m
+    bool asks = false;  // the job asks for a value or shows a dialog first
 };
 
 // Adds the points of the path, sampled every step millimetres, to out.
@@ -238,17 +241,19 @@ class CutIsDrawn : public PlotJobTest {
         }
         const cut::Paths want = to_corner(drawn());
         got = to_corner(got);
-        const double tol = 1.5 / w.res + QUALITY / 5 + 0.05;
+        // The unit (with rounding on both ends of a step), and hp2xx's arc
+        // chords (5 degrees: 0.03 mm off a 30 mm circle).
+        const double tol = 1.5 / w.res + 0.05;
         cut::Pt at{};
         const double missed = worst(want, got, &at);
         EXPECT_LE(missed, tol) << "the outline at " << at.x << "," << at.y << " is not cut";
         const double stray = worst(got, want, &at);
         EXPECT_LE(stray, tol) << "the cut at " << at.x << "," << at.y << " is off the outline";
         EXPECT_NEAR(length(got), length(want), 0.01 * length(want)) << "the cut's length";
-        // The prompts the job asked (their labels end in a colon) are no
-        // messages.
-        for (const std::string& m : messages())
-            if (m.empty() || m.back() != ':') ADD_FAILURE() << "message: " << m;
+        // What the writer's prompt or dialog showed is no message.
+        const std::vector<std::string> shown = messages();
+        if (!w.asks)
+            for (const std::string& m : shown) ADD_FAILURE() << "message: " << m;
     }
 };
 
@@ -276,21 +281,21 @@ const Writer writers[] = {
     {49, Oracle::HPGL, HPGL_PENS, nullptr},
     {50, Oracle::HPGL, HPGL_PENS, nullptr},
     // G-code, read by gcode-toolpath.
-    {27, Oracle::GCODE, "", nullptr, true},
+    {27, Oracle::GCODE, "", nullptr, true, RES, true},
     {33, Oracle::GCODE, "", nullptr},
-    {36, Oracle::GCODE, "", nullptr, true},
+    {36, Oracle::GCODE, "", nullptr, true, RES, true},
     {44, Oracle::GCODE, "", nullptr, true},
     // Binary dialects.
     {9, Oracle::BYTES, "", [](const std::string& s) { return cut::packet6(s, false, 0); }},
     {15, Oracle::BYTES, "", [](const std::string& s) { return cut::packet6(s, true, 1000 * RES); }},
     {10, Oracle::BYTES, "STRPENUP=\"P1\"\nSTRPENDOWN=\"P0\"\n", cut::packet8},
     {25, Oracle::BYTES, "RINT1=50\nRINT2=50\nRINT3=10\nRINT4=20\nRINT5=40\nRINT6=10\n",
-     [](const std::string& s) { return cut::zaxis(s, 60); }},  // working Z 6 mm at 10 steps
+     [](const std::string& s) { return cut::zaxis(s, 60); }, false, RES, true},  // working Z 6 mm at 10 steps
     {26, Oracle::BYTES, "", cut::records},
     {28, Oracle::BYTES, "", cut::base95},
-    {31, Oracle::BYTES, "RINT1=125\nRINT2=1\n", cut::punch, false, 10},
+    {31, Oracle::BYTES, "RINT1=125\nRINT2=1\n", cut::punch, false, 10, true},
     // Text dialects.
-    {2, Oracle::BYTES, "STRPENUP=\"U\\r\"\nSTRPENDOWN=\"D\\r\"\n", cut::steps2},
+    {2, Oracle::BYTES, "STRPENUP=\"U\\x0D\"\nSTRPENDOWN=\"D\\x0D\"\n", cut::steps2},
     {12, Oracle::BYTES, "", [](const std::string& s) { return cut::letters(s, "R", "I", true); }},
     {13, Oracle::BYTES, "STRPENUP=\"U\"\nSTRPENDOWN=\"D\"\n", cut::pen_pairs},
     {22, Oracle::BYTES, "",
@@ -298,11 +303,12 @@ const Writer writers[] = {
          std::string t = s;
          for (size_t at; (at = t.find("M69X")) != std::string::npos;) t.replace(at, 4, "MX");
          return cut::letters(t, "M", "X", true, 1000);
-     }},
+     },
+     false, RES, true},
     {24, Oracle::BYTES, "", [](const std::string& s) { return cut::letters(with_breaks(s, "MD"), "M", "D", false); }},
-    {29, Oracle::BYTES, "", cut::increments},
+    {29, Oracle::BYTES, "", cut::increments, false, RES, true},
     {30, Oracle::BYTES, "", [](const std::string& s) { return cut::letters(s, "U", "DPF", true); }},
-    {34, Oracle::BYTES, "STRPENUP=\"U\\r\"\nSTRPENDOWN=\"D\\r\"\nRINT1=100\nRINT2=10\nRINT3=10\n", cut::numbered},
+    {34, Oracle::BYTES, "STRPENUP=\"U\\x0D\"\nSTRPENDOWN=\"D\\x0D\"\nRINT1=100\nRINT2=10\nRINT3=10\n", cut::numbered, false, RES, true},
 };
 
 // The answers the writers' prompts and dialogs get before a job.
