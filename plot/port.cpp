@@ -318,6 +318,11 @@ int write_through(PortChannel* ch, const PortKindClass* cls, const char* data, i
 void port_buffer_begin(PortChannel* ch)
 {
     port_buffer_end(s_buffer.ch);
+    // Kinds with a write of their own (serial lines with their flow
+    // control and spooler, network and USB connections that report a
+    // dropped peer at once) are written as the writers send.
+    const PortKindClass* cls = ch ? class_of(ch) : nullptr;
+    if (!cls || cls->write || plot_job().output.spool_mode) return;
     s_buffer.ch = ch;
     s_buffer.bytes.clear();
     s_buffer.bytes.reserve(k_write_block);

@@ -4,7 +4,10 @@
 // (drv_wait), when the channel closes, and at port_buffer_end. Writes to a
 // buffered channel answer their length (a failing port shows at the
 // block's write, which stops the job). One channel is buffered at a time;
-// beginning another ends the first. (Part of the port layer, port.cpp.)
+// beginning another ends the first. Only channels written through the
+// port layer's write loop are buffered (files and parallel ports); serial
+// lines, network and USB connections go as the writers send, and so does
+// spool output. (Part of the port layer, port.cpp.)
 #pragma once
 
 struct PortChannel;

@@ -81,38 +81,35 @@ TEST_F(DevicePort, AJobsCommandsGoOutInLargeBlocks)
     EXPECT_EQ(read_file(path), want);
 }
 
-// A query is out before its answer is awaited, and a pause lets the
-// device have what came before it.
-TEST_F(DevicePort, ABufferedChannelSendsBeforeItReads)
+// A buffered line holds the job's bytes until a block is full, the job
+// waits on the device (a read, a pause) or the line closes; a serial line
+// is never buffered: its bytes go as they are sent.
+TEST_F(DevicePort, ABufferedLineSendsWhenTheJobWaits)
 {
-    Pty pty;
-    ASSERT_GE(pty.master, 0);
-    termios raw{};
-    tcgetattr(pty.slave, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(pty.slave, TCSANOW, &raw);
-    std::string base = dir_ + "/usblp";
-    ASSERT_EQ(symlink(pty.name.c_str(), (base + "1").c_str()), 0);
-    os_port_set_device_base(OS_PORT_USB, base.c_str());
-    PortChannel ch = channel(PORT_KIND_USB);
-    ch.sub_kind = 1;
-    ch.parallel_number = 1;
+    const int reader = parallel_fifo();
+    ASSERT_GE(reader, 0);
+    PortChannel ch = channel(PORT_KIND_PARALLEL);
     ASSERT_EQ(port_open(&ch, 20, 450), 0);
     port_buffer_begin(&ch);
     EXPECT_EQ(port_write(&ch, "PA1,2;", 0), 6);
-    EXPECT_EQ(port_write(&ch, "OH;", 0), 3);
-    std::thread plotter([&] {
-        // The device answers only once the query has come.
-        if (drain(pty.master, 2000, 9) == "PA1,2;OH;") pty.say("0,0,10,10\r");
-    });
-    char answer[PORT_ANSWER_MAX];
-    EXPECT_EQ(port_read_line(&ch, answer), 1);
-    plotter.join();
-    EXPECT_STREQ(answer, "0,0,10,10\r");
+    EXPECT_EQ(drain(reader, 100), "") << "held";
+    char byte = 0;
+    EXPECT_EQ(port_read_byte(&ch, &byte), 0) << "a parallel port does not answer";
+    EXPECT_EQ(drain(reader, 2000, 6), "PA1,2;") << "out before the job waits for an answer";
     EXPECT_EQ(port_write(&ch, "PU;", 0), 3);
-    port_flush(&ch);
-    EXPECT_EQ(drain(pty.master, 2000, 3), "PU;");
     port_close(&ch);
+    EXPECT_EQ(drain(reader, 2000, 3), "PU;") << "out at the close";
+    close(reader);
+
+    Pty pty;
+    ASSERT_GE(pty.master, 0);
+    PortChannel line = channel(PORT_KIND_SERIAL);
+    set_path(line, pty.name);
+    ASSERT_EQ(port_open(&line, 20, 450), 0);
+    port_buffer_begin(&line);
+    EXPECT_EQ(port_write(&line, "IN;", 0), 3);
+    EXPECT_EQ(drain(pty.master, 2000, 3), "IN;") << "a serial line is written at once";
+    port_close(&line);
 }
 
 TEST_F(DevicePort, ParallelWritesPiecesOf128)
