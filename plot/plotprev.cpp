@@ -303,8 +303,10 @@ struct ExtentWalk {
     int met;
 };
 
-// How closely the drawn outline of an object is followed for its extent.
-constexpr double DRAWN_BOX_TOLERANCE = 0.01;
+// How closely the drawn outline of an object is followed for its extent:
+// the flattener's resolution, whose chords stay within its square over 8
+// (0.1: an eight-hundredth of a millimetre) of any arc.
+constexpr double DRAWN_BOX_TOLERANCE = 0.1;
 
 void calc_boxes(DocContext* doc, DocObject* obj)
 {

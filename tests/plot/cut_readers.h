@@ -8,6 +8,7 @@
 #include "../support/hp2xx.h"
 #include "../support/run_tool.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -88,38 +89,75 @@ inline unsigned byte(const std::string& s, size_t i)
 
 // ---------------------------------------------------------------- outside readers
 
-// HPGL through hp2xx's normalised absolute PU/PD form.
-inline Paths hpgl(const std::string& stream)
+// HPGL through hp2xx's normalised absolute PU/PD form, every stream in one
+// shell (a stream like one before it is read once). The paths of each
+// stream in turn; the streams hp2xx failed on in *why.
+inline std::vector<Paths> hpgl(const std::vector<std::string>& streams, const std::string& dir, std::string* why)
 {
-    std::string normalised;
-    EXPECT_EQ(hp2xx::run(stream, "hpgl", &normalised), 0);
-    Paths out;
-    for (const hp2xx::Path& p : hp2xx::parse(normalised)) {
-        Path q;
-        for (const hp2xx::Pt& v : p) q.push_back({v.x, v.y});
-        out.push_back(q);
+    std::vector<size_t> first(streams.size());  // the first stream with the same bytes
+    std::string cmd;
+    for (size_t i = 0; i < streams.size(); ++i) {
+        first[i] = size_t(std::find(streams.begin(), streams.end(), streams[i]) - streams.begin());
+        if (first[i] != i) continue;
+        const std::string file = dir + "/stream" + std::to_string(i) + ".hpgl";
+        test_files::spit(file, streams[i]);
+        const std::string q = run_tool::shell_quoted(file);
+        cmd += "hp2xx -q -t -m hpgl -f " + q + ".out " + q + " </dev/null >/dev/null 2>&1 || echo " + q + ";";
     }
-    return out;
+    int status = 0;
+    const std::string failed = run_tool::run_output(cmd, &status);
+    if ((status != 0 || !failed.empty()) && why) *why = "hp2xx failed: " + failed;
+    std::vector<Paths> read(streams.size());
+    for (size_t i = 0; i < streams.size(); ++i) {
+        if (first[i] != i) {
+            read[i] = read[first[i]];
+            continue;
+        }
+        const std::string normalised = test_files::slurp(dir + "/stream" + std::to_string(i) + ".hpgl.out");
+        for (const hp2xx::Path& p : hp2xx::parse(normalised)) {
+            Path q;
+            for (const hp2xx::Pt& v : p) q.push_back({v.x, v.y});
+            read[i].push_back(q);
+        }
+    }
+    return read;
 }
 
-// G-code through gcode-toolpath (tests/data/gcode/toolpath.js): rapid moves
-// lift the tool, lines and arcs cut. absolute: the dialect's I and J are
-// the centre itself.
-inline Paths gcode(const std::string& stream, const std::string& modules, const std::string& dir, bool absolute,
-                   std::string* why)
+// A G-code stream and whether its dialect's I and J are the centre itself
+// rather than the offset from the arc's start.
+struct GcodeStream {
+    std::string bytes;
+    bool absolute_centres;
+};
+
+// G-code through gcode-toolpath (tests/data/gcode/toolpath.js), every
+// stream in one run of it: rapid moves lift the tool, lines and arcs cut.
+// The paths of each stream in turn; what the reader said in *why when it
+// failed.
+inline std::vector<Paths> gcode(const std::vector<GcodeStream>& streams, const std::string& modules,
+                                const std::string& dir, std::string* why)
 {
-    const std::string file = dir + "/stream.nc";
-    FILE* f = std::fopen(file.c_str(), "wb");
-    if (f) std::fwrite(stream.data(), 1, stream.size(), f), std::fclose(f);
+    std::string args;
+    for (size_t i = 0; i < streams.size(); ++i) {
+        const std::string file = dir + "/stream" + std::to_string(i) + ".nc";
+        FILE* f = std::fopen(file.c_str(), "wb");
+        if (f) std::fwrite(streams[i].bytes.data(), 1, streams[i].bytes.size(), f), std::fclose(f);
+        args += " " + run_tool::shell_quoted((streams[i].absolute_centres ? "absolute:" : "") + file);
+    }
     int status = 0;
     const std::string out = run_tool::run_output(
         "node " + run_tool::shell_quoted(std::string(MORVEK_TEST_DATA) + "/gcode/toolpath.js") + " " +
-            run_tool::shell_quoted(modules) + " " + run_tool::shell_quoted(file) + (absolute ? " absolute" : "") +
-            " 2>&1",
+            run_tool::shell_quoted(modules) + args + " 2>&1",
         &status);
     if (status != 0 && why) *why = out;
+    std::vector<Paths> read;
     Pen pen;
     for (const std::string& l : lines(out)) {
+        if (l == "E") {
+            read.push_back(pen.paths);
+            pen = Pen{};
+            continue;
+        }
         char k = 0;
         double x = 0, y = 0, cx = 0, cy = 0;
         if (std::sscanf(l.c_str(), "%c %lf %lf %lf %lf", &k, &x, &y, &cx, &cy) < 3) continue;
@@ -128,7 +166,8 @@ inline Paths gcode(const std::string& stream, const std::string& modules, const 
         if (k == 'L') pen.to(x, y);
         if (k == 'A' || k == 'C') pen.arc(x, y, cx, cy, k == 'C');
     }
-    return pen.paths;
+    read.resize(streams.size());
+    return read;
 }
 
 // ---------------------------------------------------------------- binary dialects

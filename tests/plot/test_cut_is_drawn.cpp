@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <unordered_map>
 
 namespace {
 
@@ -61,50 +60,66 @@ double length(const cut::Paths& paths)
     return l;
 }
 
-// The segments of paths in cells of a millimetre, for the distance of a
-// point to them within a millimetre.
+// The segments of paths in square cells over their box (a millimetre or
+// more, at most 65536 of them), for the distance of a point to them within
+// a millimetre.
 class SegmentGrid {
   public:
     explicit SegmentGrid(const cut::Paths& paths)
     {
+        double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
         for (const cut::Path& p : paths) {
-            if (p.size() == 1) add(p[0], p[0]);
-            for (size_t i = 0; i + 1 < p.size(); ++i) add(p[i], p[i + 1]);
+            if (p.size() == 1) segs_.push_back({p[0], p[0]});
+            for (size_t i = 0; i + 1 < p.size(); ++i) segs_.push_back({p[i], p[i + 1]});
+            for (const cut::Pt& q : p) x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
         }
+        if (segs_.empty()) return;
+        size_ = std::max(1.0, std::ceil(std::sqrt((x1 - x0 + 1) * (y1 - y0 + 1) / 65536)));
+        x0_ = x0, y0_ = y0;
+        nx_ = cell(x1 - x0) + 1, ny_ = cell(y1 - y0) + 1;
+        // Each cell's segments, cell after cell: first their counts.
+        first_.assign(size_t(nx_) * size_t(ny_) + 1, 0);
+        for (size_t k = 0; k < segs_.size(); ++k) each_cell(k, [&](size_t c) { ++first_[c + 1]; });
+        for (size_t c = 1; c < first_.size(); ++c) first_[c] += first_[c - 1];
+        std::vector<size_t> fill(first_.begin(), first_.end() - 1);
+        in_cell_.resize(first_.back());
+        for (size_t k = 0; k < segs_.size(); ++k) each_cell(k, [&](size_t c) { in_cell_[fill[c]++] = k; });
     }
     // The distance of q to the nearest segment, when that is below a
     // millimetre; a millimetre otherwise.
     double distance(const cut::Pt& q) const
     {
         double best = 1.0;
-        const long cx = cell(q.x), cy = cell(q.y);
-        for (long x = cx - 1; x <= cx + 1; ++x)
-            for (long y = cy - 1; y <= cy + 1; ++y) {
-                const auto it = cells_.find(key(x, y));
-                if (it == cells_.end()) continue;
-                for (size_t k : it->second) best = std::min(best, to_segment(q, segs_[k].first, segs_[k].second));
+        const long cx = cell(q.x - x0_), cy = cell(q.y - y0_);
+        for (long x = std::max(cx - 1, 0L); x <= std::min(cx + 1, nx_ - 1); ++x)
+            for (long y = std::max(cy - 1, 0L); y <= std::min(cy + 1, ny_ - 1); ++y) {
+                const size_t c = index(x, y);
+                for (size_t i = first_[c]; i < first_[c + 1]; ++i)
+                    best = std::min(best, to_segment(q, segs_[in_cell_[i]].first, segs_[in_cell_[i]].second));
             }
         return best;
     }
 
   private:
-    static long cell(double v) { return long(std::floor(v)); }
-    static long long key(long x, long y) { return (long long)x * 1000003LL + y; }
+    long cell(double v) const { return long(std::floor(v / size_)); }
+    size_t index(long x, long y) const { return size_t(x) * size_t(ny_) + size_t(y); }
+    template <class F> void each_cell(size_t k, F f) const
+    {
+        const cut::Pt &a = segs_[k].first, &b = segs_[k].second;
+        for (long x = cell(std::min(a.x, b.x) - x0_); x <= cell(std::max(a.x, b.x) - x0_); ++x)
+            for (long y = cell(std::min(a.y, b.y) - y0_); y <= cell(std::max(a.y, b.y) - y0_); ++y) f(index(x, y));
+    }
     static double to_segment(const cut::Pt& q, const cut::Pt& a, const cut::Pt& b)
     {
         const double dx = b.x - a.x, dy = b.y - a.y, ll = dx * dx + dy * dy;
         const double t = ll > 0 ? std::clamp(((q.x - a.x) * dx + (q.y - a.y) * dy) / ll, 0.0, 1.0) : 0;
         return std::hypot(q.x - a.x - t * dx, q.y - a.y - t * dy);
     }
-    void add(const cut::Pt& a, const cut::Pt& b)
-    {
-        const size_t k = segs_.size();
-        segs_.push_back({a, b});
-        for (long x = cell(std::min(a.x, b.x)); x <= cell(std::max(a.x, b.x)); ++x)
-            for (long y = cell(std::min(a.y, b.y)); y <= cell(std::max(a.y, b.y)); ++y) cells_[key(x, y)].push_back(k);
-    }
     std::vector<std::pair<cut::Pt, cut::Pt>> segs_;
-    std::unordered_map<long long, std::vector<size_t>> cells_;
+    double size_ = 1, x0_ = 0, y0_ = 0;  // a cell's side; the box's corner
+    long nx_ = 0, ny_ = 0;               // the cells across and up
+    std::vector<size_t> first_;          // per cell, where its segments begin in in_cell_
+    std::vector<size_t> in_cell_;        // the segments of every cell
 };
 
 // The paths moved so that their lower-left corner is 0,0.
@@ -118,18 +133,32 @@ cut::Paths to_corner(cut::Paths paths)
     return paths;
 }
 
-// The worst distance (up to a millimetre) of a sample of `from` to `to`,
-// and where it is.
-double worst(const cut::Paths& from, const cut::Paths& to, cut::Pt* at)
+// The points of the paths every millimetre.
+std::vector<cut::Pt> samples(const cut::Paths& paths)
 {
     std::vector<cut::Pt> pts;
-    for (const cut::Path& p : from) sample(p, 1.0, pts);
-    const SegmentGrid grid(to);
+    for (const cut::Path& p : paths) sample(p, 1.0, pts);
+    return pts;
+}
+
+// The worst distance (up to a millimetre) of the points to the grid's
+// segments, and where it is.
+double worst(const std::vector<cut::Pt>& pts, const SegmentGrid& grid, cut::Pt* at)
+{
     double w = 0;
     for (const cut::Pt& q : pts)
         if (const double d = grid.distance(q); d > w) w = d, *at = q;
     return w;
 }
+
+// The drawn outline and what every comparison needs of it, made once.
+struct Outline {
+    explicit Outline(cut::Paths drawn) : paths(to_corner(std::move(drawn))), grid(paths), pts(samples(paths)), len(length(paths)) {}
+    cut::Paths paths;
+    SegmentGrid grid;
+    std::vector<cut::Pt> pts;
+    double len;
+};
 
 std::string with_breaks(std::string s, const char* before)
 {
@@ -187,14 +216,14 @@ class CutIsDrawn : public PlotJobTest {
                            {PT_LINE, 400, 60}})}));
         add(outline({rect(1620, 20, 1630, 30)}));
     }
-    // The outline as drawn, in millimetres.
+    // The outline as drawn, in millimetres (curves within a micrometre).
     cut::Paths drawn()
     {
         cut::Paths out;
         for (DocObject* o = doc.first_object; o; o = o->next)
             cnta_each_pool(o->outline, [&](PointPool* pool) {
                 cut::Path p;
-                for (const hp2xx::Pt& q : finely_flattened(pool, 0.005)) p.push_back({q.x, q.y});
+                for (const hp2xx::Pt& q : finely_flattened(pool, 0.05)) p.push_back({q.x, q.y});
                 out.push_back(p);
             });
         return out;
@@ -224,14 +253,16 @@ class CutIsDrawn : public PlotJobTest {
         std::snprintf(p.path, sizeof p.path, "%s", file.c_str());
         drv_bind_plotter(&ctx);
         plot_job().output.running = 0;
-        if (plot_job().hooks.drv_phase) EXPECT_EQ(plot_job().hooks.drv_phase(&ctx, DRV_PHASE_OPEN), 1);
+        if (plot_job().hooks.drv_phase) {
+            EXPECT_EQ(plot_job().hooks.drv_phase(&ctx, DRV_PHASE_OPEN), 1);
+        }
         plot_job_run(&ctx);
         if (plot_job().hooks.drv_phase) plot_job().hooks.drv_phase(&ctx, DRV_PHASE_CLOSE);
         drv_record_free();
         return test_files::slurp(file);
     }
     // Compares the cut with the drawn outline.
-    void check(const Writer& w, const cut::Paths& read)
+    void check(const Writer& w, const cut::Paths& read, const Outline& want)
     {
         cut::Paths got;
         for (const cut::Path& p : read) {
@@ -239,21 +270,16 @@ class CutIsDrawn : public PlotJobTest {
             for (const cut::Pt& v : p) q.push_back({v.x / w.res, v.y / w.res});
             if (q.size() >= 2) got.push_back(q);
         }
-        const cut::Paths want = to_corner(drawn());
         got = to_corner(got);
         // The unit (with rounding on both ends of a step), and hp2xx's arc
         // chords (5 degrees: 0.03 mm off a 30 mm circle).
         const double tol = 1.5 / w.res + 0.05;
         cut::Pt at{};
-        const double missed = worst(want, got, &at);
+        const double missed = worst(want.pts, SegmentGrid(got), &at);
         EXPECT_LE(missed, tol) << "the outline at " << at.x << "," << at.y << " is not cut";
-        const double stray = worst(got, want, &at);
+        const double stray = worst(samples(got), want.grid, &at);
         EXPECT_LE(stray, tol) << "the cut at " << at.x << "," << at.y << " is off the outline";
-        EXPECT_NEAR(length(got), length(want), 0.01 * length(want)) << "the cut's length";
-        // What the writer's prompt or dialog showed is no message.
-        const std::vector<std::string> shown = messages();
-        if (!w.asks)
-            for (const std::string& m : shown) ADD_FAILURE() << "message: " << m;
+        EXPECT_NEAR(length(got), want.len, 0.01 * want.len) << "the cut's length";
     }
 };
 
@@ -337,18 +363,38 @@ TEST_F(CutIsDrawn, EveryWriterCutsTheOutlineAndNothingElse)
     const std::string modules = std::string(MORVEK_SOURCE_DIR) + "/.ci/npm/node_modules";
     NEED_TOOL(run_tool::on_path("node") && std::filesystem::exists(modules + "/gcode-toolpath"),
               "node and gcode-toolpath (.ci/install-deps)");
+    std::vector<std::string> streams;
+    std::vector<cut::GcodeStream> gcode;
+    std::vector<std::string> hpgl;
     for (const Writer& w : writers) {
         SCOPED_TRACE(w.language);
         answer_prompts(w.language);
-        const std::string stream = run(w);
-        ASSERT_FALSE(stream.empty());
+        streams.push_back(run(w));
+        EXPECT_FALSE(streams.back().empty());
+        // What the writer's prompt or dialog showed is no message.
+        const std::vector<std::string> shown = messages();
+        if (!w.asks) {
+            for (const std::string& m : shown) ADD_FAILURE() << "message: " << m;
+        }
+        if (w.oracle == Oracle::GCODE) gcode.push_back({streams.back(), w.absolute_centres});
+        if (w.oracle == Oracle::HPGL) hpgl.push_back(streams.back());
+    }
+    std::string why;
+    const std::vector<cut::Paths> gcode_read = cut::gcode(gcode, modules, dir_, &why);
+    EXPECT_TRUE(why.empty()) << why;
+    why.clear();
+    const std::vector<cut::Paths> hpgl_read = cut::hpgl(hpgl, dir_, &why);
+    EXPECT_TRUE(why.empty()) << why;
+    const Outline want(drawn());
+    size_t next_gcode = 0, next_hpgl = 0;
+    for (size_t i = 0; i < std::size(writers); ++i) {
+        const Writer& w = writers[i];
+        SCOPED_TRACE(w.language);
         cut::Paths read;
-        std::string why;
-        if (w.oracle == Oracle::HPGL) read = cut::hpgl(stream);
-        if (w.oracle == Oracle::GCODE) read = cut::gcode(stream, modules, dir_, w.absolute_centres, &why);
-        if (w.oracle == Oracle::BYTES) read = w.read(stream);
-        EXPECT_TRUE(why.empty()) << why;
-        check(w, read);
+        if (w.oracle == Oracle::HPGL) read = hpgl_read[next_hpgl++];
+        if (w.oracle == Oracle::GCODE) read = gcode_read[next_gcode++];
+        if (w.oracle == Oracle::BYTES) read = w.read(streams[i]);
+        check(w, read, want);
     }
 }
 
