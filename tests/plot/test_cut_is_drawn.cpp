@@ -15,6 +15,8 @@
 #include "plotjob_fixture.h"
 #include "../support/files.h"
 #include "../support/need_tool.h"
+#include "../support/peer_shapes.h"
+#include "../support/pools.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -170,6 +172,24 @@ std::string with_breaks(std::string s, const char* before)
     return out;
 }
 
+// A line of text in DejaVu Sans (fonts-dejavu-core) read by FreeType, its
+// capitals 20 mm high and its baseline from (x, y): every contour a closed
+// path of short lines within 0.05 mm of the font's curves.
+OutlineContainer* text_line(double x, double y)
+{
+    PathLayer* layer = layr_new(1);
+    for (const peer_shapes::Ring& r : peer_shapes::TextLine::make(peer_shapes::TEXT_FONT, "Sign 40", 20, 0.05)) {
+        testpools::Path p;
+        for (const peer_shapes::XY& q : r) p.push_back({p.empty() ? PT_MOVE : PT_LINE, x + q.x, y + q.y});
+        p.push_back({PT_LINE, p.front().x, p.front().y});
+        PointPool* pool = testpools::pool_of(p, 0);
+        layr_append_pool(layer, &pool);
+    }
+    OutlineContainer* c = cnta_new(1);
+    cnta_append_layer(c, &layer);
+    return c;
+}
+
 class CutIsDrawn : public PlotJobTest {
   protected:
     void SetUp() override
@@ -192,7 +212,7 @@ class CutIsDrawn : public PlotJobTest {
 
     // The documents: a 100 x 50 mm rectangle, a circle of radius 30 as two
     // arcs, a half circle with a notch, a 270-degree arc of radius 50 closed
-    // by two radii, and a small square 1.5 m away.
+    // by two radii, a line of TrueType text, and a small square 1.5 m away.
     void documents()
     {
         add(outline({rect(20, 20, 120, 70)}));
@@ -214,6 +234,7 @@ class CutIsDrawn : public PlotJobTest {
                            {PT_ARC_MID, 400 - h, 60 + h},
                            {PT_ARC_END, 400, 10},
                            {PT_LINE, 400, 60}})}));
+        add(text_line(500, 20));
         add(outline({rect(1620, 20, 1630, 30)}));
     }
     // The outline as drawn, in millimetres (curves within a micrometre).
@@ -363,6 +384,7 @@ TEST_F(CutIsDrawn, EveryWriterCutsTheOutlineAndNothingElse)
     const std::string modules = std::string(MORVEK_SOURCE_DIR) + "/.ci/npm/node_modules";
     NEED_TOOL(run_tool::on_path("node") && std::filesystem::exists(modules + "/gcode-toolpath"),
               "node and gcode-toolpath (.ci/install-deps)");
+    NEED_TOOL(std::filesystem::exists(peer_shapes::TEXT_FONT), "DejaVu Sans (package fonts-dejavu-core)");
     std::vector<std::string> streams;
     std::vector<cut::GcodeStream> gcode;
     std::vector<std::string> hpgl;
