@@ -304,29 +304,27 @@ class CutIsDrawn : public PlotJobTest {
     }
 };
 
-// An HPGL plotter's pen strings: an arc that begins a path relies on them
-// to go down.
-constexpr const char* HPGL_PENS = "STRPENUP=\"PU;\"\nSTRPENDOWN=\"PD;\"\n";
 
 const Writer writers[] = {
-    // HPGL and its dialects, read by hp2xx.
-    {1, Oracle::HPGL, HPGL_PENS, nullptr},
-    {3, Oracle::HPGL, HPGL_PENS, nullptr},
-    {4, Oracle::HPGL, HPGL_PENS, nullptr},
-    {6, Oracle::HPGL, HPGL_PENS, nullptr},
-    {7, Oracle::HPGL, HPGL_PENS, nullptr},
-    {8, Oracle::HPGL, HPGL_PENS, nullptr},
-    {17, Oracle::HPGL, HPGL_PENS, nullptr},
-    {19, Oracle::HPGL, HPGL_PENS, nullptr},
-    {21, Oracle::HPGL, HPGL_PENS, nullptr},
-    {23, Oracle::HPGL, HPGL_PENS, nullptr},
-    {37, Oracle::HPGL, HPGL_PENS, nullptr},
-    {40, Oracle::HPGL, HPGL_PENS, nullptr},
-    {45, Oracle::HPGL, HPGL_PENS, nullptr},
-    {46, Oracle::HPGL, HPGL_PENS, nullptr},
-    {47, Oracle::HPGL, HPGL_PENS, nullptr},
-    {49, Oracle::HPGL, HPGL_PENS, nullptr},
-    {50, Oracle::HPGL, HPGL_PENS, nullptr},
+    // HPGL and its dialects, read by hp2xx; without pen strings, as the
+    // writers lower and lift the pen themselves.
+    {1, Oracle::HPGL, "", nullptr},
+    {3, Oracle::HPGL, "", nullptr},
+    {4, Oracle::HPGL, "", nullptr},
+    {6, Oracle::HPGL, "", nullptr},
+    {7, Oracle::HPGL, "", nullptr},
+    {8, Oracle::HPGL, "", nullptr},
+    {17, Oracle::HPGL, "", nullptr},
+    {19, Oracle::HPGL, "", nullptr},
+    {21, Oracle::HPGL, "", nullptr},
+    {23, Oracle::HPGL, "", nullptr},
+    {37, Oracle::HPGL, "", nullptr},
+    {40, Oracle::HPGL, "", nullptr},
+    {45, Oracle::HPGL, "", nullptr},
+    {46, Oracle::HPGL, "", nullptr},
+    {47, Oracle::HPGL, "", nullptr},
+    {49, Oracle::HPGL, "", nullptr},
+    {50, Oracle::HPGL, "", nullptr},
     // G-code, read by gcode-toolpath.
     {27, Oracle::GCODE, "", nullptr, true, RES, true},
     {33, Oracle::GCODE, "", nullptr},
