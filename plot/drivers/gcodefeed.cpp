@@ -224,10 +224,11 @@ void drv48_draw(DocContext*, DPoint* p)
     queue(r, DRV48_LINE, *p);
 }
 
-// The piece is queued as a line when the arc is too large, too flat for
+// The piece is queued as lines when the arc is too large, too flat for
 // the feed, sweeps too little, or is too short for its feed (measured by
-// the piece's own chord).
-void queue_piece(DocContext*, const DrvArcPiece& piece, void*)
+// the piece's own chord): lines along the arc, one line where its chord
+// is within the curve tolerance.
+void queue_piece(DocContext* ctx, const DrvArcPiece& piece, void*)
 {
     Drv48Record* r = record();
     if (!r) return;
@@ -236,7 +237,7 @@ void queue_piece(DocContext*, const DrvArcPiece& piece, void*)
     const bool line = rad > ARC_RADIUS_MAX || r->feed * r->radius_factor > rad * 100 || !drv_arc_sweep_ok(piece) ||
                       r->feed * 0.5 * r->arc_factor > chord * 100;
     if (line)
-        queue(r, DRV48_LINE, piece.end);
+        drv_arc_piece_lines(ctx, piece, drv48_draw);
     else
         queue(r, DRV48_ARC, piece.end, piece.centre, piece.clockwise);
 }
