@@ -125,6 +125,33 @@ double drv_round2(double v)
     return std::round(v * 100.0) / 100.0;
 }
 
+int drv_format_fixed(double value, int decimals, char* out)
+{
+    static constexpr long long SCALE[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    decimals = std::clamp(decimals, 0, 6);
+    const double v = value * double(SCALE[decimals]);
+    const double r = std::nearbyint(v);
+    // Near a tie the product's own rounding may decide it otherwise than
+    // the exact value does: the library formatter decides.
+    if (!(std::fabs(v) < 1e15) || std::fabs(std::fabs(v - r) - 0.5) < 1e-6)
+        return std::snprintf(out, DRV_FIXED_SIZE, "%.*f", decimals, value);
+    unsigned long long n = (unsigned long long)(std::fabs(r));
+    char digits[24];
+    int k = 0;
+    do {
+        digits[k++] = char('0' + n % 10);
+        n /= 10;
+    } while (n > 0 || k <= decimals);
+    int len = 0;
+    if (std::signbit(value)) out[len++] = '-';
+    for (int i = k - 1; i >= 0; --i) {
+        out[len++] = digits[i];
+        if (i == decimals && decimals > 0) out[len++] = '.';
+    }
+    out[len] = '\0';
+    return len;
+}
+
 DPoint drv_device_point(const DPoint* mm)
 {
     const PlotterDesc& d = plot_job().desc;

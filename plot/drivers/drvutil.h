@@ -47,6 +47,12 @@ inline double drv_trunc(double v)
 }
 // Rounds to two decimals, as "%.2lf" writes the value.
 double drv_round2(double v);
+// Writes the value with 0..6 decimals exactly as "%.*lf" does, into out
+// (room for DRV_FIXED_SIZE): its length. Whole-number arithmetic, and the
+// C library's formatter where the value is within a hair of a rounding tie
+// or too large for it.
+constexpr size_t DRV_FIXED_SIZE = 352;
+int drv_format_fixed(double value, int decimals, char* out);
 // A point in output millimetres as device coordinates: (x + PLOTOFFSETX) x
 // RESOLUTION and (y + PLOTOFFSETY) x RESOLUTION, not truncated.
 DPoint drv_device_point(const DPoint* mm);
