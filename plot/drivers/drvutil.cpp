@@ -152,6 +152,30 @@ int drv_format_fixed(double value, int decimals, char* out)
     return len;
 }
 
+int drv_format_xy(char* out, size_t size, const char* word, double x, double y, int decimals, const char* tail)
+{
+    if (size == 0) return 0;
+    char nx[DRV_FIXED_SIZE], ny[DRV_FIXED_SIZE];
+    drv_format_fixed(x, decimals, nx);
+    drv_format_fixed(y, decimals, ny);
+    char* const end = out + size - 1;
+    char* p = put_text(out, word, end);
+    p = put_text(p, "X", end);
+    p = put_text(p, nx, end);
+    p = put_text(p, "Y", end);
+    p = put_text(p, ny, end);
+    p = put_text(p, tail, end);
+    *p = 0;
+    return int(p - out);
+}
+
+int drv_send_xy(const char* word, double x, double y, int decimals, const char* tail)
+{
+    const int n = drv_format_xy(plot_job().cmd, sizeof plot_job().cmd, word, x, y, decimals, tail);
+    if (!plot_job().hooks.drv_send || n == 0) return 0;
+    return plot_job().hooks.drv_send(&plot_job().settings.port, plot_job().cmd, n);
+}
+
 DPoint drv_device_point(const DPoint* mm)
 {
     const PlotterDesc& d = plot_job().desc;

@@ -53,6 +53,13 @@ double drv_round2(double v);
 // or too large for it.
 constexpr size_t DRV_FIXED_SIZE = 352;
 int drv_format_fixed(double value, int decimals, char* out);
+// Writes the word, "X" and x, "Y" and y (each with the decimals) and the
+// tail into out, the bytes of snprintf's "%sX%.*lfY%.*lf%s" cut to size:
+// its length.
+int drv_format_xy(char* out, size_t size, const char* word, double x, double y, int decimals, const char* tail);
+// Sends that line from the command buffer. The send's answer, 0 without
+// drv_send.
+int drv_send_xy(const char* word, double x, double y, int decimals, const char* tail);
 // A point in output millimetres as device coordinates: (x + PLOTOFFSETX) x
 // RESOLUTION and (y + PLOTOFFSETY) x RESOLUTION, not truncated.
 DPoint drv_device_point(const DPoint* mm);

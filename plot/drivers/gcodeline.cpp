@@ -45,14 +45,14 @@ void drv33_move(DocContext*, DPoint* p)
 {
     if (!p) return;
     drv_pen_up();
-    drv_sendf("G0X%.3lfY%.3lf\r\n", units(p->x), units(p->y));
+    drv_send_xy("G0", units(p->x), units(p->y), 3, "\r\n");
 }
 
 void drv33_draw(DocContext*, DPoint* p)
 {
     if (!p) return;
     pen_down();
-    drv_sendf("G1X%.3lfY%.3lf\r\n", units(p->x), units(p->y));
+    drv_send_xy("G1", units(p->x), units(p->y), 3, "\r\n");
 }
 
 void drv33_piece(DocContext* ctx, const DrvArcPiece& piece, void*)

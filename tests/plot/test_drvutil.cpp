@@ -6,6 +6,7 @@
 #include <cmath>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -59,6 +60,13 @@ TEST(DrvUtil, FixedPointNumbersAreThePrintfForm)
             EXPECT_EQ(drv_format_fixed(v, decimals, got), n) << v;
             EXPECT_STREQ(got, want) << decimals;
         }
+    // A whole line, and one cut to its buffer.
+    char want[64], got[64];
+    std::snprintf(want, sizeof want, "%sX%.*fY%.*f%s", "G1", 3, -12.3456, 3, 0.0005, "\r\n");
+    EXPECT_EQ(drv_format_xy(got, sizeof got, "G1", -12.3456, 0.0005, 3, "\r\n"), int(std::strlen(want)));
+    EXPECT_STREQ(got, want);
+    EXPECT_EQ(drv_format_xy(got, 6, "G1", -12.3456, 0.0005, 3, "\r\n"), 5);
+    EXPECT_STREQ(got, "G1X-1");
 }
 
 class DrvPair : public PlotOutTest {};
