@@ -384,6 +384,30 @@ double flatten_spline_step(int segment, int first, double res, double* work)
     return step;
 }
 
+int pool_drawn_box(PointPool* pool, double res, DRect* box)
+{
+    if (!pool || !box) return -10;
+    const bool curves = pool_query(pool, POOLQ_SPLINE, nullptr) || pool_query(pool, POOLQ_ARC, nullptr) ||
+                        pool_query(pool, POOLQ_CIRCLE, nullptr) || pool_query(pool, POOLQ_BEZIER, nullptr);
+    PointPool* flat = nullptr;
+    if (curves) {
+        FlattenParams req{};
+        req.flags = FLAT_SPLINES | FLAT_ARCS | FLAT_CIRCLES | FLAT_BEZIER_LINES;
+        req.source = pool;
+        req.spline_code = req.arc_code = req.circle_code = PT_LINE;
+        req.spline_res = req.arc_res = req.circle_res = res;
+        flat = pool_flatten(&req);
+    }
+    DRect own{};
+    const int rc = curves && !flat ? -20 : 0;
+    if (pool_query(flat ? flat : pool, POOLQ_BBOX, &own) == 0 && !drect_is_empty(own)) {
+        drect_add(*box, own.left, own.bottom);
+        drect_add(*box, own.right, own.top);
+    }
+    if (flat) pool_free(flat);
+    return rc;
+}
+
 double flatten_arc_step(const ArcInfo* arc, double res)
 {
     const double v = GEO_TWO_PI / (res / std::sqrt(arc->radius));

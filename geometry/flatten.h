@@ -62,6 +62,13 @@ struct FlattenParams {
 // without a resolution, spline_steps chords per segment).
 PointPool* pool_flatten(FlattenParams* req);
 
+// The box of what the pool draws: its curves (spline runs, arcs with
+// their bulges, circles, Bezier segments) taken as the line through them
+// within res, added to *box (which the caller starts empty). Unlike the
+// pool's own box, which holds its points only. 0, or -20 when out of
+// memory (then the pool's own box is added).
+int pool_drawn_box(PointPool* pool, double res, DRect* box);
+
 // 1 when the pool is a closed spline path on a circle: centre, radius and
 // direction (1 clockwise) go to *out. Else 0.
 int pool_find_circle(PointPool* pool, ArcInfo* out);

@@ -17,6 +17,7 @@
 #include "plot/plottool.h"
 #include "plot/plotwin.h"
 #include "plot/port.h"
+#include "plot/portbuffer.h"
 #include "plot/sendfile.h"
 #include "render/out.h"
 #include "plot/prnmode.h"
@@ -97,6 +98,7 @@ void open_output(DocContext* ctx)
 void close_spool_file()
 {
     PortChannel& port = plot_job().settings.port;
+    port_flush(&port);
     if (port.handle >= 0) close(port.handle);
     port.handle = -1;
 }
@@ -242,10 +244,13 @@ void run_output(DocContext* ctx)
     if (!(d.flags & PDF_TOOL_BY_COLOUR))
         plot_job().window.def_tool = (d.flags & PDF_DEF_TOOL_CURRENT) ? plot_job().window.tool : d.def_tool;
     open_output(ctx);
+    // The job's commands go out in large blocks.
+    port_buffer_begin(&plot_job().settings.port);
     if (plot_job().settings.port.handle >= 0)
         run_driver(ctx);
     else if (o.spool_mode)
         drv_bind_plotter(ctx);  // no spool file: later output goes to the port again
+    port_buffer_end(&plot_job().settings.port);
     if (o.hatch_on) hatch_exit();
     plot_cutlist_free(ctx);
     plot_extent_end();

@@ -4,6 +4,7 @@
 #include "plot/plotsend.h"
 
 #include "core/dlg.h"
+#include "geometry/flatten.h"
 #include "geometry/layer.h"
 #include "geometry/plane.h"
 #include "geometry/pool.h"
@@ -461,16 +462,63 @@ void plot_draw_to(DocContext* ctx, const PathPoint* p)
     draw_to(ctx, p);
 }
 
+namespace {
+
+// The flattening tolerance of arcs that a writer cannot draw: the job's
+// curve tolerance (the description's quality factor by the quality level).
+double arc_tolerance()
+{
+    const double t = plot_job().output.curve_tolerance;
+    if (t > 0) return t;
+    const double plot = draw_plot_tolerance();
+    return plot > 0 ? plot : 0.1;
+}
+
+// The arc as lines through the context's draw_to, flattened by the
+// geometry kernel at the job's tolerance; false when it could not be
+// flattened.
+bool draw_flattened_arc(DocContext* ctx, const PathPoint p[3])
+{
+    PointPool* arc = pool_new(3);
+    if (!arc) return false;
+    const PathPoint from{PT_MOVE, p[0].x, p[0].y};
+    pool_append_point(arc, &from);
+    pool_append_point(arc, &p[1]);
+    pool_append_point(arc, &p[2]);
+    FlattenParams req{};
+    req.flags = FLAT_ARCS;
+    req.source = arc;
+    req.arc_code = PT_ARC_END;
+    req.arc_res = arc_tolerance();
+    PointPool* flat = pool_flatten(&req);
+    pool_free(arc);
+    if (!flat) return false;
+    const int n = pool_query(flat, POOLQ_COUNT, nullptr);
+    const PathPoint* pts = pool_points(flat);
+    // The last point is the arc's own end, with its code.
+    for (int i = 1; pts && i < n - 1 && !plot_job().output.plot_abort; ++i) ctx->draw.draw_to(ctx, &pts[i]);
+    pool_free(flat);
+    if (!plot_job().output.plot_abort) ctx->draw.draw_to(ctx, &p[2]);
+    return true;
+}
+
+}  // namespace
+
 int plot_arc_to(DocContext* ctx, const PathPoint* start, const PathPoint* through, const PathPoint* end)
 {
     if (!start || !through || !end) return 0;
     const PathPoint p[3] = {*start, *through, *end};
     ArcInfo arc{};
-    if (plot_job().hooks.drv_arc && geo_arc_3points(p, &arc) == 0) {
+    const bool fits = geo_arc_3points(p, &arc) == 0;
+    if (fits && plot_job().hooks.drv_arc) {
         plot_job().hooks.drv_arc(ctx, &arc);
-    } else if (ctx && ctx->draw.draw_to) {
-        ctx->draw.draw_to(ctx, end);
+        return 0;
     }
+    if (!ctx || !ctx->draw.draw_to) return 0;
+    // A writer without arcs receives the arc as lines, whatever its
+    // capability word let through.
+    if (fits && draw_flattened_arc(ctx, p)) return 0;
+    ctx->draw.draw_to(ctx, end);
     return 0;
 }
 

@@ -75,8 +75,8 @@ PointPool* plot_send_path(PointPool* path);
 void plot_move_to(DocContext* ctx, const PathPoint* p);
 void plot_draw_to(DocContext* ctx, const PathPoint* p);
 // Fits a circle through the three points and hands it to drv_arc in job
-// coordinates; collinear points or a driver without arcs get a draw to the
-// end point. 0.
+// coordinates; a driver without arcs gets the arc flattened at the job's
+// curve tolerance as draws, collinear points a draw to the end point. 0.
 int plot_arc_to(DocContext* ctx, const PathPoint* start, const PathPoint* through, const PathPoint* end);
 
 // One output call of the pump: every eleventh call (not while printing)

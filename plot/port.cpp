@@ -1,4 +1,5 @@
 #include "plot/port.h"
+#include "plot/portbuffer.h"
 
 #include "core/dlg.h"
 #include "core/systime.h"
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <vector>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -268,6 +270,7 @@ int port_open(PortChannel* ch, int32_t first_timeout, int32_t later_timeout)
 PortChannel* port_close(PortChannel* ch)
 {
     if (!ch) return ch;
+    port_buffer_end(ch);
     if (ch->handle < 0) {
         plot_job().output.plot_abort = 0;
         if (ch->channel_object) release(ch);  // a connection whose opening failed
@@ -292,6 +295,61 @@ void port_abort_close(PortChannel* ch, DocContext* ctx)
     port_close(ch);
 }
 
+namespace {
+
+// The write buffer of a plot job's channel: what the writers send in many
+// small commands goes out in large blocks. Anything that waits for the
+// device (a read, a purge, a writer's pause) and the close write it out
+// first, so the device has everything it is to answer or act on.
+struct WriteBuffer {
+    PortChannel* ch = nullptr;
+    std::vector<char> bytes;
+    // The block being written: what arrives meanwhile (the events run
+    // while a device is waited for) goes into bytes. Both keep their room.
+    std::vector<char> out;
+};
+WriteBuffer s_buffer;
+constexpr size_t k_write_block = size_t(1) << 18;
+
+int write_through(PortChannel* ch, const PortKindClass* cls, const char* data, int32_t length);
+
+}  // namespace
+
+void port_buffer_begin(PortChannel* ch)
+{
+    port_buffer_end(s_buffer.ch);
+    // Kinds with a write of their own (serial lines with their flow
+    // control and spooler, network and USB connections that report a
+    // dropped peer at once) are written as the writers send.
+    const PortKindClass* cls = ch ? class_of(ch) : nullptr;
+    if (!cls || cls->write || plot_job().output.spool_mode) return;
+    s_buffer.ch = ch;
+    s_buffer.bytes.clear();
+    s_buffer.bytes.reserve(k_write_block);
+    s_buffer.out.reserve(k_write_block);
+}
+
+int port_flush(PortChannel* ch)
+{
+    if (!ch || ch != s_buffer.ch || s_buffer.bytes.empty() || !s_buffer.out.empty()) return 0;
+    s_buffer.out.swap(s_buffer.bytes);
+    const PortKindClass* cls = class_of(ch);
+    const int r = ch->handle < 0 || !cls
+                      ? PORT_ERR_CLOSED
+                      : write_through(ch, cls, s_buffer.out.data(), int32_t(s_buffer.out.size()));
+    s_buffer.out.clear();
+    return r;
+}
+
+void port_buffer_end(PortChannel* ch)
+{
+    if (!ch || ch != s_buffer.ch) return;
+    port_flush(ch);
+    s_buffer.ch = nullptr;
+    std::vector<char>().swap(s_buffer.bytes);
+    std::vector<char>().swap(s_buffer.out);
+}
+
 int port_write(PortChannel* ch, const char* data, int32_t length)
 {
     if (!ch || ch->handle < 0) return PORT_ERR_CLOSED;
@@ -299,6 +357,20 @@ int port_write(PortChannel* ch, const char* data, int32_t length)
     if (!cls) return PORT_ERR_CLOSED;
     if (!data) return 0;
     if (length <= 0) length = int32_t(strnlen(data, INT_MAX));
+    if (ch != s_buffer.ch) return write_through(ch, cls, data, length);
+    if (s_buffer.bytes.size() + size_t(length) > k_write_block) {
+        const int r = port_flush(ch);
+        if (r < 0) return r;
+    }
+    if (size_t(length) >= k_write_block) return write_through(ch, cls, data, length);
+    s_buffer.bytes.insert(s_buffer.bytes.end(), data, data + length);
+    return length;
+}
+
+namespace {
+
+int write_through(PortChannel* ch, const PortKindClass* cls, const char* data, int32_t length)
+{
     int r = 0;
     if (cls->write)
         r = cls->write(ch, data, length);
@@ -311,6 +383,8 @@ int port_write(PortChannel* ch, const char* data, int32_t length)
     return r;
 }
 
+}  // namespace
+
 int port_write_byte(PortChannel* ch, int byte)
 {
     char c = char(byte);
@@ -321,6 +395,7 @@ int16_t port_read_line(PortChannel* ch, char* buffer)
 {
     if (!buffer) return 0;
     buffer[0] = 0;
+    port_flush(ch);
     if (!ch || ch->handle < 0) return 0;
     if (ch->kind == PORT_KIND_USB) return read_line_usb(ch, buffer);
     if (plot_job().output.spool_mode || !port_can_read(ch)) return 0;
@@ -336,6 +411,7 @@ int16_t port_read_line(PortChannel* ch, char* buffer)
 
 int16_t port_read_byte(PortChannel* ch, char* byte)
 {
+    port_flush(ch);
     if (!ch || !byte || ch->handle < 0 || ch->kind == PORT_KIND_USB) return 0;
     const PortKindClass* cls = class_of(ch);
     if (!cls || !cls->read_now) return 0;
@@ -359,6 +435,7 @@ void port_set_timeout(PortChannel* ch, int32_t tenths)
 
 void port_purge_input(PortChannel* ch)
 {
+    port_flush(ch);
     if (!ch || ch->handle < 0 || !owns_device(ch)) return;
     if (ch->kind == PORT_KIND_QUEUE || ch->kind == PORT_KIND_FILE) return;
     const PortKindClass* cls = class_of(ch);

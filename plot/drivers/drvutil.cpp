@@ -4,9 +4,11 @@
 #include "core/dlg.h"
 #include "plot/plot.h"
 #include "plot/port.h"
+#include "plot/portbuffer.h"
 #include "document/doccontext.h"
 #include "plot/plotdef.h"
 #include "plot/plotsend.h"
+#include "geometry/flatten.h"
 #include "geometry/plane.h"
 #include "geometry/spline.h"
 #include "platform/os/osdir.h"
@@ -121,6 +123,57 @@ int drv_send_pair(const char* a, const char* b, long x, long y, const char* tail
 double drv_round2(double v)
 {
     return std::round(v * 100.0) / 100.0;
+}
+
+int drv_format_fixed(double value, int decimals, char* out)
+{
+    static constexpr long long SCALE[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    decimals = std::clamp(decimals, 0, 6);
+    const double v = value * double(SCALE[decimals]);
+    const double r = std::nearbyint(v);
+    // Near a tie the product's own rounding may decide it otherwise than
+    // the exact value does: the library formatter decides.
+    if (!(std::fabs(v) < 1e15) || std::fabs(std::fabs(v - r) - 0.5) < 1e-6)
+        return std::snprintf(out, DRV_FIXED_SIZE, "%.*f", decimals, value);
+    unsigned long long n = (unsigned long long)(std::fabs(r));
+    char digits[24];
+    int k = 0;
+    do {
+        digits[k++] = char('0' + n % 10);
+        n /= 10;
+    } while (n > 0 || k <= decimals);
+    int len = 0;
+    if (std::signbit(value)) out[len++] = '-';
+    for (int i = k - 1; i >= 0; --i) {
+        out[len++] = digits[i];
+        if (i == decimals && decimals > 0) out[len++] = '.';
+    }
+    out[len] = '\0';
+    return len;
+}
+
+int drv_format_xy(char* out, size_t size, const char* word, double x, double y, int decimals, const char* tail)
+{
+    if (size == 0) return 0;
+    char nx[DRV_FIXED_SIZE], ny[DRV_FIXED_SIZE];
+    drv_format_fixed(x, decimals, nx);
+    drv_format_fixed(y, decimals, ny);
+    char* const end = out + size - 1;
+    char* p = put_text(out, word, end);
+    p = put_text(p, "X", end);
+    p = put_text(p, nx, end);
+    p = put_text(p, "Y", end);
+    p = put_text(p, ny, end);
+    p = put_text(p, tail, end);
+    *p = 0;
+    return int(p - out);
+}
+
+int drv_send_xy(const char* word, double x, double y, int decimals, const char* tail)
+{
+    const int n = drv_format_xy(plot_job().cmd, sizeof plot_job().cmd, word, x, y, decimals, tail);
+    if (!plot_job().hooks.drv_send || n == 0) return 0;
+    return plot_job().hooks.drv_send(&plot_job().settings.port, plot_job().cmd, n);
 }
 
 DPoint drv_device_point(const DPoint* mm)
@@ -482,6 +535,8 @@ DrvClock& drv_clock()
 
 int drv_wait(long ms, bool (*done)(void* arg), void* arg)
 {
+    // The device acts on what was sent before the pause.
+    port_flush(&plot_job().settings.port);
     const long start = drv_clock().now();
     for (;;) {
         xvt_app_process_pending_events();
@@ -501,6 +556,12 @@ int drv_send_paced(PortChannel* ch, const char* data, int32_t count)
     const bool described = plot_job().current_entry >= 0;
     const long per_byte = described ? plot_job().desc.rint[2] : 0;
     const long after = described ? plot_job().desc.rint[3] : 0;
+    if (per_byte <= 0) {
+        // No pause between the bytes: the command goes out whole.
+        if (port_write(ch, data, count) != count) return -20;
+        if (after > 0) drv_wait(after);
+        return count;
+    }
     for (int32_t i = 0; i < count; ++i) {
         if (port_write(ch, data + i, 1) != 1) return -20;
         if (per_byte > 0) drv_wait(per_byte);
@@ -600,6 +661,45 @@ double drv_arc_sweep_degrees(const DrvArcPiece& piece)
 bool drv_arc_sweep_ok(const DrvArcPiece& piece)
 {
     return std::fabs(drv_arc_sweep_degrees(piece)) >= plot_job().params.arc_min_angle;
+}
+
+void drv_arc_piece_lines(DocContext* ctx, const DrvArcPiece& piece, void (*draw)(DocContext*, DPoint*))
+{
+    ArcInfo arc{};
+    arc.radius = piece.radius;
+    const double tolerance = plot_job().output.curve_tolerance > 0 ? plot_job().output.curve_tolerance : 0.1;
+    const double sweep = drv_arc_sweep_degrees(piece) * GEO_DEG_TO_RAD;
+    const double step = flatten_arc_step(&arc, tolerance);
+    const int n = std::clamp(int(std::ceil(std::fabs(sweep) / step - 1e-9)), 1, 10000);
+    const double from = std::atan2(piece.start.y - piece.centre.y, piece.start.x - piece.centre.x);
+    for (int k = 1; k < n && !plot_job().output.plot_abort; ++k) {
+        const double a = from + sweep * k / n;
+        DPoint p{piece.centre.y + piece.radius * std::sin(a), piece.centre.x + piece.radius * std::cos(a)};
+        draw(ctx, &p);
+    }
+    DPoint end = piece.end;
+    if (!plot_job().output.plot_abort) draw(ctx, &end);
+}
+
+int drv_arc_piece_parts(const DrvArcPiece& piece, double max_degrees, DrvArcPiece parts[DRV_RADIUS_ARC_MAX_PARTS])
+{
+    const double sweep = drv_arc_sweep_degrees(piece);
+    const int n = std::clamp(int(std::ceil(std::fabs(sweep) / max_degrees - 1e-9)), 1, DRV_RADIUS_ARC_MAX_PARTS);
+    const double from = std::atan2(piece.start.y - piece.centre.y, piece.start.x - piece.centre.x);
+    const double step = sweep / n * GEO_DEG_TO_RAD;
+    for (int k = 0; k < n; ++k) {
+        DrvArcPiece& p = parts[k];
+        p = piece;
+        p.start_angle = piece.start_angle + k * step;
+        p.end_angle = k == n - 1 ? piece.end_angle : p.start_angle + step;
+        if (k > 0) p.start = parts[k - 1].end;
+        if (k < n - 1) {
+            const double a = from + (k + 1) * step;
+            p.end = DPoint{piece.centre.y + piece.radius * std::sin(a), piece.centre.x + piece.radius * std::cos(a)};
+        }
+        p.needs_move = k == 0 && piece.needs_move;
+    }
+    return n;
 }
 
 bool drv_stop_out_of_range(long value, long lo, long hi)

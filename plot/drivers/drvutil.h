@@ -47,6 +47,19 @@ inline double drv_trunc(double v)
 }
 // Rounds to two decimals, as "%.2lf" writes the value.
 double drv_round2(double v);
+// Writes the value with 0..6 decimals exactly as "%.*lf" does, into out
+// (room for DRV_FIXED_SIZE): its length. Whole-number arithmetic, and the
+// C library's formatter where the value is within a hair of a rounding tie
+// or too large for it.
+constexpr size_t DRV_FIXED_SIZE = 352;
+int drv_format_fixed(double value, int decimals, char* out);
+// Writes the word, "X" and x, "Y" and y (each with the decimals) and the
+// tail into out, the bytes of snprintf's "%sX%.*lfY%.*lf%s" cut to size:
+// its length.
+int drv_format_xy(char* out, size_t size, const char* word, double x, double y, int decimals, const char* tail);
+// Sends that line from the command buffer. The send's answer, 0 without
+// drv_send.
+int drv_send_xy(const char* word, double x, double y, int decimals, const char* tail);
 // A point in output millimetres as device coordinates: (x + PLOTOFFSETX) x
 // RESOLUTION and (y + PLOTOFFSETY) x RESOLUTION, not truncated.
 DPoint drv_device_point(const DPoint* mm);
@@ -275,3 +288,17 @@ int drv_arc_pieces(DocContext* ctx, const ArcInfo* arc, void (*move)(DocContext*
 double drv_arc_sweep_degrees(const DrvArcPiece& piece);
 // Whether the piece passes the sweep test: |sweep| >= ARCMINANGLE.
 bool drv_arc_sweep_ok(const DrvArcPiece& piece);
+// Draws a piece that the writer does not write as an arc with its own draw
+// hook: as lines along the arc, flattened at the job's curve tolerance (a
+// single line where the chord is within it), ending at the piece's end.
+void drv_arc_piece_lines(DocContext* ctx, const DrvArcPiece& piece, void (*draw)(DocContext*, DPoint*));
+// The most degrees an arc written by its radius may sweep. A radius names
+// the shorter of two arcs, and the centre a controller finds from it moves
+// by far more than the end point's rounding as the sweep nears a half
+// circle (by sqrt(2 r e) for a rounding e at 180 degrees); up to a quarter
+// circle it moves by no more than that rounding.
+constexpr double DRV_RADIUS_ARC_MAX_DEGREES = 90.0;
+constexpr int DRV_RADIUS_ARC_MAX_PARTS = 4;
+// Cuts a piece into equal arcs of at most max_degrees each (the last ends
+// exactly at the piece's end): their number, at most DRV_RADIUS_ARC_MAX_PARTS.
+int drv_arc_piece_parts(const DrvArcPiece& piece, double max_degrees, DrvArcPiece parts[DRV_RADIUS_ARC_MAX_PARTS]);

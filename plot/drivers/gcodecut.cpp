@@ -45,7 +45,7 @@ void send_trimmed(const char* word, double x, double y, const double* centre = n
     if (centre)
         std::snprintf(line, sizeof line, "%sX%.2lfY%.2lfI%.2lfJ%.2lf\r\n", word, x, y, centre[0], centre[1]);
     else
-        std::snprintf(line, sizeof line, "%sX%.2lfY%.2lf\r\n", word, x, y);
+        drv_format_xy(line, sizeof line, word, x, y, 2, "\r\n");
     gcode_trim_zeros(line);
     send_text(line);
 }

@@ -16,11 +16,11 @@
 #include "plot/plottool.h"
 #include "plot/port.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <string>
 
 namespace {
 
@@ -77,12 +77,26 @@ void measure(Drv48Record* r)
     }
 }
 
-std::string coord(double device)
-{
-    char s[64];
-    drv48_format_number(device, s, sizeof s);
-    return s;
-}
+// A command line of the path, built in place.
+struct Line {
+    char text[4 * DRV_FIXED_SIZE];
+    size_t n = 0;
+
+    void add(const char* s)
+    {
+        const size_t k = std::min(std::strlen(s), sizeof text - 1 - n);
+        std::memcpy(text + n, s, k);
+        n += k;
+        text[n] = '\0';
+    }
+    void number(const char* letter, double device)
+    {
+        char s[DRV_FIXED_SIZE];
+        drv48_format_number(device, s, sizeof s);
+        add(letter);
+        add(s);
+    }
+};
 
 // Pass 2: one line per element.
 void write_path(Drv48Record* r)
@@ -98,26 +112,29 @@ void write_path(Drv48Record* r)
             if (plot_job().hooks.drv_pen_state) plot_job().hooks.drv_pen_state(0);
             drv_sendf("F%ld\r\n", long(drv_trunc(r->feed)));
         }
-        std::string line;
-        if (k == 0 || e.kind != DRV48_ARC) {
-            line = "X" + coord(e.end.x * res) + "Y" + coord(e.end.y * res);
-        } else {
+        const bool smooth = e.corner >= SMOOTH_ANGLE, turns = smooth != smooth_state;
+        smooth_state = smooth;
+        Line line;
+        if (turns && smooth) line.add("G9");
+        const bool arc = k > 0 && e.kind == DRV48_ARC;
+        if (arc) line.add(e.clockwise ? "G2" : "G3");
+        line.number("X", e.end.x * res);
+        line.number("Y", e.end.y * res);
+        if (arc) {
             const DPoint& prev = q[k - 1].end;
-            line = std::string(e.clockwise ? "G2" : "G3") + "X" + coord(e.end.x * res) + "Y" + coord(e.end.y * res) +
-                   "I" + coord((e.centre.x - prev.x) * res) + "J" + coord((e.centre.y - prev.y) * res);
+            line.number("I", (e.centre.x - prev.x) * res);
+            line.number("J", (e.centre.y - prev.y) * res);
         }
         const long feed = long(drv_trunc(e.feed));
         if (feed != last_feed) {
-            line += "F" + std::to_string(feed);
+            char f[32];
+            std::snprintf(f, sizeof f, "F%ld", feed);
+            line.add(f);
             last_feed = feed;
         }
-        const bool smooth = e.corner >= SMOOTH_ANGLE;
-        if (smooth != smooth_state) {
-            line = smooth ? "G9" + line : line + "G0";
-            smooth_state = smooth;
-        }
-        line += "\r\n";
-        send_text(line.c_str());
+        if (turns && !smooth) line.add("G0");
+        line.add("\r\n");
+        send_text(line.text);
     }
 }
 
@@ -134,8 +151,8 @@ bool released(void* arg)
 
 void drv48_format_number(double value, char* out, size_t size)
 {
-    char s[64];
-    std::snprintf(s, sizeof s, "%.2lf", value);
+    char s[DRV_FIXED_SIZE];
+    drv_format_fixed(value, 2, s);
     if (std::strchr(s, '.')) {
         size_t n = std::strlen(s);
         while (n > 0 && s[n - 1] == '0') s[--n] = '\0';
@@ -224,10 +241,11 @@ void drv48_draw(DocContext*, DPoint* p)
     queue(r, DRV48_LINE, *p);
 }
 
-// The piece is queued as a line when the arc is too large, too flat for
+// The piece is queued as lines when the arc is too large, too flat for
 // the feed, sweeps too little, or is too short for its feed (measured by
-// the piece's own chord).
-void queue_piece(DocContext*, const DrvArcPiece& piece, void*)
+// the piece's own chord): lines along the arc, one line where its chord
+// is within the curve tolerance.
+void queue_piece(DocContext* ctx, const DrvArcPiece& piece, void*)
 {
     Drv48Record* r = record();
     if (!r) return;
@@ -236,7 +254,7 @@ void queue_piece(DocContext*, const DrvArcPiece& piece, void*)
     const bool line = rad > ARC_RADIUS_MAX || r->feed * r->radius_factor > rad * 100 || !drv_arc_sweep_ok(piece) ||
                       r->feed * 0.5 * r->arc_factor > chord * 100;
     if (line)
-        queue(r, DRV48_LINE, piece.end);
+        drv_arc_piece_lines(ctx, piece, drv48_draw);
     else
         queue(r, DRV48_ARC, piece.end, piece.centre, piece.clockwise);
 }

@@ -45,22 +45,27 @@ void drv33_move(DocContext*, DPoint* p)
 {
     if (!p) return;
     drv_pen_up();
-    drv_sendf("G0X%.3lfY%.3lf\r\n", units(p->x), units(p->y));
+    drv_send_xy("G0", units(p->x), units(p->y), 3, "\r\n");
 }
 
 void drv33_draw(DocContext*, DPoint* p)
 {
     if (!p) return;
     pen_down();
-    drv_sendf("G1X%.3lfY%.3lf\r\n", units(p->x), units(p->y));
+    drv_send_xy("G1", units(p->x), units(p->y), 3, "\r\n");
 }
 
 void drv33_piece(DocContext* ctx, const DrvArcPiece& piece, void*)
 {
     DPoint end = piece.end;
     if (!drv_arc_sweep_ok(piece)) return drv33_draw(ctx, &end);
-    drv_sendf("%sX%.3lfY%.3lfR%.3lf\r\n", piece.clockwise ? "G2" : "G3", units(end.x), units(end.y),
-              units(piece.radius));
+    // A radius arc names the shorter arc, and a wide one is ill-defined:
+    // the piece goes out as quarter circles at most.
+    DrvArcPiece parts[DRV_RADIUS_ARC_MAX_PARTS];
+    const int n = drv_arc_piece_parts(piece, DRV_RADIUS_ARC_MAX_DEGREES, parts);
+    for (int k = 0; k < n; ++k)
+        drv_sendf("%sX%.3lfY%.3lfR%.3lf\r\n", piece.clockwise ? "G2" : "G3", units(parts[k].end.x),
+                  units(parts[k].end.y), units(piece.radius));
 }
 
 void drv33_arc(DocContext* ctx, ArcInfo* arc)
@@ -138,7 +143,7 @@ void drv32_piece(DocContext* ctx, const DrvArcPiece& piece, void*)
 {
     DPoint end = piece.end;
     const double chord = std::hypot(end.x - piece.start.x, end.y - piece.start.y);
-    if (!(chord >= 1.0 && piece.radius <= 5000.0)) return drv32_draw(ctx, &end);
+    if (!(chord >= 1.0 && piece.radius <= 5000.0)) return drv_arc_piece_lines(ctx, piece, drv32_draw);
     char line[DRV_CMD_SIZE];
     std::snprintf(line, sizeof line, "%sX%.3lfY%.3lfI%.3lfJ%.3lf", piece.clockwise ? "G02" : "G03", units(end.x),
                   units(end.y), units(piece.centre.x - piece.start.x), units(piece.centre.y - piece.start.y));
@@ -244,12 +249,17 @@ void drv41_piece(DocContext* ctx, const DrvArcPiece& piece, void*)
     if (!drv_arc_sweep_ok(piece)) return drv41_draw(ctx, &end);
     Drv41Record* r = rec41();
     const int32_t code = piece.clockwise ? GCODE41_AFTER_CW : GCODE41_AFTER_CCW;
-    char line[DRV_CMD_SIZE];
-    std::snprintf(line, sizeof line, "%sX%.lfY%.lfR%.lf",
-                  r && r->modal == code ? "" : (piece.clockwise ? "G02" : "G03"), units(end.x), units(end.y),
-                  units(piece.radius));
-    drv41_send_line(line);
-    if (r) r->modal = code;
+    // Quarter circles at most, as language 33 writes them.
+    DrvArcPiece parts[DRV_RADIUS_ARC_MAX_PARTS];
+    const int n = drv_arc_piece_parts(piece, DRV_RADIUS_ARC_MAX_DEGREES, parts);
+    for (int k = 0; k < n; ++k) {
+        char line[DRV_CMD_SIZE];
+        std::snprintf(line, sizeof line, "%sX%.lfY%.lfR%.lf",
+                      r && r->modal == code ? "" : (piece.clockwise ? "G02" : "G03"), units(parts[k].end.x),
+                      units(parts[k].end.y), units(piece.radius));
+        drv41_send_line(line);
+        if (r) r->modal = code;
+    }
 }
 
 void drv41_arc(DocContext* ctx, ArcInfo* arc)

@@ -14,6 +14,7 @@
 #include "document/doccontext.h"
 
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <iterator>
 
@@ -274,7 +275,13 @@ void hpgl_arc(DocContext* ctx, ArcInfo* arc_in)
             DPoint start = plot_job_to_output(job_point_of(pieces[k].start_x, pieces[k].start_y));
             hpgl_move(ctx, &start);
         }
+        const bool was_up = !plot_job().output.pen_down;
         pen_state(0);
+        // AA draws with the pen as it is: after a move the pen goes down
+        // here when the description's pen string does not lower it (the
+        // draws' own prefix does that for lines).
+        const char* down = plot_job().desc.str_pen_down;
+        if (was_up && !(down && std::strstr(down, "PD"))) drv_send_desc("PD;");
         // The pen state string breaks a running draw command.
         plot_job().hpgl_prefix_again = 1;
         send_arc_piece(ctx, arc, pieces[k]);

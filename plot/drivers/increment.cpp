@@ -120,7 +120,7 @@ void drv29_draw(DocContext*, DPoint* p)
 }
 
 // An arc piece within the radius window and longer than 2 % of its
-// radius is one arc command; anything else a straight draw.
+// radius is one arc command; anything else is drawn along the arc.
 void write_piece(DocContext* ctx, const DrvArcPiece& piece, void*)
 {
     DPoint centre{}, end{};
@@ -136,8 +136,7 @@ void write_piece(DocContext* ctx, const DrvArcPiece& piece, void*)
         plot_rel_advance(&end);
         return;
     }
-    DPoint p = piece.end;
-    drv29_draw(ctx, &p);
+    drv_arc_piece_lines(ctx, piece, drv29_draw);
 }
 
 void drv29_arc(DocContext* ctx, ArcInfo* arc)

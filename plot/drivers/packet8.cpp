@@ -23,6 +23,7 @@
 #include "plot/port.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -48,8 +49,18 @@ void send_packet(const uint8_t packet[PACKET8_SIZE])
         plot_job().hooks.drv_send(&plot_job().settings.port, reinterpret_cast<const char*>(packet), PACKET8_SIZE);
 }
 
+// The fields of the integer layout: a signed 32-bit first number and a
+// signed 24-bit second one. A value beyond them stops the job before its
+// packet: the device must never receive a cut-off coordinate.
+constexpr int64_t FIRST_MIN = INT32_MIN, FIRST_MAX = INT32_MAX;
+constexpr int64_t SECOND_MIN = -(int64_t(1) << 23), SECOND_MAX = (int64_t(1) << 23) - 1;
+
 void send_int(char letter, int64_t a, int64_t b)
 {
+    if (plot_job().output.plot_abort) return;
+    if (!drv_stop_out_of_range(long(std::clamp<int64_t>(a, LONG_MIN, LONG_MAX)), FIRST_MIN, FIRST_MAX) ||
+        !drv_stop_out_of_range(long(std::clamp<int64_t>(b, LONG_MIN, LONG_MAX)), SECOND_MIN, SECOND_MAX))
+        return;
     uint8_t p[PACKET8_SIZE];
     packet8_int(letter, a, b, p);
     send_packet(p);
@@ -90,9 +101,13 @@ bool answered(PortChannel* ch)
 }
 
 // The nine bytes, restarted after every answer. False when the job was
-// given up.
+// given up. A port that cannot answer (a file, a spool file, a network
+// printer) takes the packet whole.
 bool write_packet(PortChannel* ch, const uint8_t wire[PACKET8_WIRE_SIZE])
 {
+    if (!port_can_read(ch) || plot_job().output.spool_mode)
+        return !plot_job().output.plot_abort &&
+               port_write(ch, reinterpret_cast<const char*>(wire), PACKET8_WIRE_SIZE) == PACKET8_WIRE_SIZE;
     int restarts = 0;
     for (int i = 0; i < PACKET8_WIRE_SIZE; ++i) {
         if (plot_job().output.plot_abort || port_write_byte(ch, wire[i]) < 1) return false;

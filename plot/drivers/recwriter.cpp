@@ -43,7 +43,9 @@ void flush()
 {
     PathRecorder* r = plot_job().pathrec;
     if (!r) return;
-    if (r->point_count >= 2) {
+    // The header counts a path's points in 16 bits: a longer path stops
+    // the job rather than reach the device with a cut-off count.
+    if (r->point_count >= 2 && drv_stop_out_of_range(r->point_count, 0, RECWRITER_POINTS_MAX)) {
         std::string out = recwriter_header(r->point_count);
         OutlineContainer* c = r->container;
         cnta_each_pool(c, [&](PointPool* pool) {

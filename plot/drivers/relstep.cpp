@@ -147,17 +147,19 @@ void drv12_draw(DocContext*, DPoint* p)
 
 // ---------------------------------------------------------------- language 22
 
-// One axis of a step: its value x 0.001 when at least one unit (the step
-// then counts as its floor), else nothing and 0.
+// One axis of a step: when it is at least one unit, its floor, sent as
+// that floor x 0.001, so the position advances by exactly what the
+// device reads; else nothing and 0. (A step a rounding error short of a
+// whole unit counts as that unit.)
 std::string part22(double* v)
 {
     if (std::fabs(*v) < 1) {
         *v = 0;
         return "";
     }
+    *v = std::floor(*v + 1e-6);
     char text[64];
     std::snprintf(text, sizeof text, "%.3lf", *v * 0.001);
-    *v = std::floor(*v);
     return text;
 }
 

@@ -26,7 +26,8 @@ namespace {
 constexpr double LEVEL_FACTOR[ZAXIS_LEVELS] = {1.0, 0.92, 0.86, 0.80, 0.74, 0.68, 0.62, 0.56, 0.50};
 constexpr double LEVEL_RADIUS[ZAXIS_LEVELS - 1] = {100, 60, 45, 30, 22, 18, 14, 10};
 constexpr long JOG_MAX = 32000;
-constexpr long ABS_MAX = (1L << 24) - 1, ABS_MIN = -(1L << 23);
+// The machine reads a 24-bit field as a signed number.
+constexpr long ABS_MAX = (1L << 23) - 1, ABS_MIN = -(1L << 23);
 constexpr long STEP_MAX = 0xFFFF;
 
 struct ZState {
@@ -74,8 +75,8 @@ void put24(unsigned char* b, long v)
     b[2] = uint8_t(v & 0xFF);
 }
 
-// An absolute move to x, y (steps) at z (millimetres); a value beyond 24
-// bits stops the job.
+// An absolute move to x, y (steps) at z (millimetres); a value beyond
+// the signed 24 bits stops the job.
 void send_abs_steps(long x, long y, double z_mm)
 {
     const long z = long(drv_trunc(rint()[5] * z_mm));

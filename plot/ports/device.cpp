@@ -14,7 +14,8 @@ namespace {
 
 // Pieces of the engine's write loop.
 constexpr int32_t k_parallel_piece = 128;
-constexpr int32_t k_file_piece = 1024;
+// A plain file takes a job's blocks whole.
+constexpr int32_t k_file_piece = 1 << 20;
 constexpr int32_t k_usb_piece = 256;
 // The served USB sub-kind.
 constexpr int32_t k_usb_sub_kind = 1;

@@ -55,6 +55,7 @@ class PlotJobTest : public PlotOutTest {
     {
         bus_unsubscribe(painter_);
         bus_unsubscribe(recorder_);
+        curves_as_drawn() = false;
         for (DocObject* o = doc.first_object; o;) {
             DocObject* next = o->next;
             if (o->outline) cnta_free(o->outline);
@@ -179,6 +180,12 @@ class PlotJobTest : public PlotOutTest {
     }
 
     DocRecord doc{};
+    // The painter hands the outlines' curves to the plot as they are.
+    static bool& curves_as_drawn()
+    {
+        static bool on = false;
+        return on;
+    }
 
   private:
     static int painter(uint32_t code, void* data, intptr_t)
@@ -188,8 +195,12 @@ class PlotJobTest : public PlotOutTest {
         if (!rec->obj || !rec->obj->outline) return 0;
         painted().push_back({rec->obj, plot_job().output.copy_offset_x, plot_job().output.copy_offset_y,
                              plot_job().params.cur_column, plot_job().params.cur_row});
-        // The plot binding takes the points as lines: curves go to it
-        // flattened at the plot's tolerance, as painters hand them over.
+        // Curves as they are drawn, for tests that follow them through
+        // the writers; else flattened at the plot's tolerance first.
+        if (curves_as_drawn()) {
+            outline_painter::paint(rec->doc, rec->obj);
+            return 1;
+        }
         OutlineContainer* own = rec->obj->outline;
         OutlineContainer* flat = flattened(own);
         rec->obj->outline = flat;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <climits>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -36,6 +38,35 @@ TEST(DrvUtil, TruncationCountsARoundingErrorAsTheWholeNumber)
         EXPECT_EQ(drv_trunc(c.v), c.want) << c.v;
         EXPECT_EQ(drv_trunc(c.v), reference) << c.v;
     }
+}
+
+// The fixed-point form is the bytes of "%.*f": ties decided on the exact
+// value, signs of values that round to zero, large and odd values, and a
+// spread of random coordinates.
+TEST(DrvUtil, FixedPointNumbersAreThePrintfForm)
+{
+    std::vector<double> values = {0,     -0.0,   0.125,  -0.125,  2.675,   1.005,     0.005,   -0.001,   123456.785,
+                                  0.5,   1.5,    2.5,    -2.5,    9.995,   99999.995, 1e15,    -1e15,    4.5e15 + 0.25,
+                                  1e300, -1e300, 1e-300, HUGE_VAL, -HUGE_VAL, std::nan(""), 70000.125, 3.14159265};
+    uint64_t seed = 88172645463325252ULL;
+    for (int i = 0; i < 20000; ++i) {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        values.push_back((double(seed % 4000000001ULL) - 2000000000.0) / 1000.0 * (i % 2 ? 1 : 0.001));
+    }
+    for (double v : values)
+        for (int decimals : {0, 1, 2, 3, 6}) {
+            char want[DRV_FIXED_SIZE], got[DRV_FIXED_SIZE];
+            const int n = std::snprintf(want, sizeof want, "%.*f", decimals, v);
+            EXPECT_EQ(drv_format_fixed(v, decimals, got), n) << v;
+            EXPECT_STREQ(got, want) << decimals;
+        }
+    // A whole line, and one cut to its buffer.
+    char want[64], got[64];
+    std::snprintf(want, sizeof want, "%sX%.*fY%.*f%s", "G1", 3, -12.3456, 3, 0.0005, "\r\n");
+    EXPECT_EQ(drv_format_xy(got, sizeof got, "G1", -12.3456, 0.0005, 3, "\r\n"), int(std::strlen(want)));
+    EXPECT_STREQ(got, want);
+    EXPECT_EQ(drv_format_xy(got, 6, "G1", -12.3456, 0.0005, 3, "\r\n"), 5);
+    EXPECT_STREQ(got, "G1X-1");
 }
 
 class DrvPair : public PlotOutTest {};

@@ -299,7 +299,7 @@ TEST_F(Gcode, WithTheAxesSwappedAnArcComesOutTurned)
     cnc(33);
     plot_job().output.position = DPoint{50, 50};
     arc(55, 50, 5, 180, 360);
-    EXPECT_EQ(take(), "G3X60.000Y50.000R5.000\r\n");
+    EXPECT_EQ(take(), "G3X55.000Y45.000R5.000\r\nG3X60.000Y50.000R5.000\r\n") << "a half circle as two quarters";
     // Swapped, a point (x, y) of a job 100 mm wide goes to (y, 100 - x):
     // the arc runs from (50, 50) down to (50, 40) around (50, 45).
     plot_job().output.axis_swap = 1;
@@ -309,12 +309,48 @@ TEST_F(Gcode, WithTheAxesSwappedAnArcComesOutTurned)
     plot_job().output.axis_swap = 0;
     plot_job().params.job_width = 0;
     const std::string s = take();
-    EXPECT_EQ(s, "G3X50.000Y40.000R5.000\r\n");
+    EXPECT_EQ(s, "G3X45.000Y45.000R5.000\r\nG3X50.000Y40.000R5.000\r\n");
     const gcode::Reading r = gcode::read("G0X50Y50\r\n" + s, false);
-    ASSERT_EQ(r.path.size(), 2u);
-    EXPECT_NEAR(r.path[1].cx, 50, 0.01) << gcode::text(r.path);
-    EXPECT_NEAR(r.path[1].cy, 45, 0.01);
+    ASSERT_EQ(r.path.size(), 3u);
+    for (int i : {1, 2}) {
+        EXPECT_NEAR(r.path[i].cx, 50, 0.01) << gcode::text(r.path);
+        EXPECT_NEAR(r.path[i].cy, 45, 0.01);
+    }
     EXPECT_TRUE(r.faults.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A radius names the shorter of the two arcs between two points: an arc
+// over 180 degrees written with its radius is cut as the short one. The
+// radius writers send no arc wider than a quarter circle, each ending on
+// the circle.
+TEST_F(Gcode, RadiusArcsOverAHalfCircleAreCutWhole)
+{
+    for (int language : {33, 41}) {
+        SCOPED_TRACE(language);
+        cnc(language, "RESOLUTION=100\n");
+        ASSERT_EQ(phase(DRV_PHASE_OPEN), 1);
+        plot_job().output.pen_down = 1;
+        plot_job().output.position = DPoint{40, 60};
+        take();
+        // 270 degrees counter-clockwise about (40, 40) from (60, 40) to (40, 20).
+        arc(40, 40, 20, 0, 270);
+        const std::string s = take();
+        const gcode::Reading r = gcode::read("G0X6000Y4000\r\n" + s, false);
+        ASSERT_EQ(r.path.size(), 4u) << s;
+        for (size_t i = 1; i < r.path.size(); ++i) {
+            EXPECT_EQ(r.path[i].kind, 'A') << s;
+            EXPECT_NEAR(r.path[i].cx, 4000, 1) << gcode::text(r.path);
+            EXPECT_NEAR(r.path[i].cy, 4000, 1) << gcode::text(r.path);
+        }
+        EXPECT_NEAR(r.path.back().x, 4000, 1);
+        EXPECT_NEAR(r.path.back().y, 2000, 1);
+        EXPECT_TRUE(r.faults.empty()) << s;
+        phase(DRV_PHASE_CLOSE);
+    }
 }
 
 }  // namespace

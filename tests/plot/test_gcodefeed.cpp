@@ -9,6 +9,9 @@
 
 #include "platform/toolkit/backend.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 std::vector<char>& machine()
@@ -116,6 +119,8 @@ TEST_F(Feed48, APathGoesOutWhenItIsComplete)
     EXPECT_EQ(take(), "X0Y0\r\nM3\r\nF500\r\nG9X200Y0F20\r\nX10200Y0F500\r\nX20200Y0G0\r\nM5\r\n");
 }
 
+// A piece that may not go out as an arc goes out as lines along it, each
+// within the curve tolerance of the arc, never as its chord.
 TEST_F(Feed48, LargeOrShortArcsAreQueuedAsLines)
 {
     struct {
@@ -127,6 +132,9 @@ TEST_F(Feed48, LargeOrShortArcsAreQueuedAsLines)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         feed48(500, 0, c.arc_factor);
+        // An area that holds the arc.
+        plot_job().output.plot_area = DRect{8000, 0, 0, 8000};
+        one_segment(DRect{8000, 0, 0, 8000});
         plot_job().hooks.drv_job_init(&ctx);
         move(c.r, 0);
         plot_job().output.position = DPoint{0, c.r};
@@ -134,6 +142,24 @@ TEST_F(Feed48, LargeOrShortArcsAreQueuedAsLines)
         move(0, 0);
         const std::string s = take();
         EXPECT_EQ(s.find("G3") != std::string::npos, c.arc) << s;
+        // The lines' ends (every X Y after the tool went down), and the
+        // middle of each line, on the circle.
+        double worst = 0, x = c.r, y = 0;
+        const size_t down = s.find("M3");
+        for (size_t at = s.find('X', down); down != std::string::npos && at != std::string::npos;
+             at = s.find('X', at + 1)) {
+            double px = 0, py = 0;
+            if (std::sscanf(s.c_str() + at, "X%lfY%lf", &px, &py) != 2 || (at >= 2 && s.compare(at - 2, 2, "G3") == 0)) continue;
+            px /= 100, py /= 100;
+            worst = std::max({worst, std::fabs(std::hypot(px, py) - c.r),
+                              std::fabs(std::hypot((x + px) / 2, (y + py) / 2) - c.r)});
+            x = px, y = py;
+        }
+        EXPECT_LT(worst, 0.02) << s.substr(0, 400);
+        if (!c.arc) {
+            EXPECT_NEAR(x, c.r * std::sqrt(0.5), 0.01) << "the lines end at the arc's end";
+            EXPECT_NEAR(y, c.r * std::sqrt(0.5), 0.01);
+        }
         plot_job().hooks.drv_job_end(&ctx);
         phase(DRV_PHASE_CLOSE);
     }

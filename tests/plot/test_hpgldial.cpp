@@ -229,7 +229,9 @@ TEST_F(HpglDialect, Hp2xxReadsEveryDialectsStream)
 
 namespace {
 
-// The dialects with native arcs draw an arc hp2xx reads as that arc.
+// The dialects with native arcs draw an arc hp2xx reads as that arc, also
+// an arc that begins a path when the description's pen strings are empty
+// (AA draws with the pen as it is: it must be down).
 TEST_F(HpglDialect, Hp2xxReadsTheNativeArcsOfTheArcDialects)
 {
     ASSERT_TRUE(hp2xx::available()) << "hp2xx (Debian package hp2xx) reads the HPGL back";
@@ -238,9 +240,10 @@ TEST_F(HpglDialect, Hp2xxReadsTheNativeArcsOfTheArcDialects)
         return PathPoint{0, 45 + 20 * std::cos(deg * PI / 180), 50 + 20 * std::sin(deg * PI / 180)};
     };
     const PathPoint s = on(200), m = on(90), e = on(340);
+    for (const char* pens : {"", "STRPENUP=\"\"\nSTRPENDOWN=\"\"\n"})
     for (int language : {8, 21, 40}) {
-        SCOPED_TRACE(language);
-        lang(language, "", 100, 100);
+        SCOPED_TRACE(testing::Message() << language << " " << pens);
+        lang(language, pens, 100, 100);
         ASSERT_NE(plot_job().hooks.drv_arc, nullptr);
         plot_job().params.arc_min_angle = 0.1;
         take();

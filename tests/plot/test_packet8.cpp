@@ -123,6 +123,49 @@ TEST_F(Packet8, TheDeviceAsksForThePreviousPacketAgain)
     EXPECT_EQ(xvt_headless_beeps(), beeps + 2);
 }
 
+// The integer packet's fields are a signed 32-bit x and a signed 24-bit y
+// (low byte first): a y from 2^23 on would reach the device as a negative
+// one, an x beyond 32 bits cut off. Such a point stops the job before its
+// packet, and the message names the limit.
+TEST_F(Packet8, ACoordinateBeyondItsFieldStopsTheJob)
+{
+    struct {
+        double x, y;  // device units (one a millimetre)
+        bool sent;
+        std::string fields;  // x and y as the packet carries them
+        const char* limit;
+    } cases[] = {
+        {0, 8388607, true, raw({0, 0, 0, 0, 0xFF, 0xFF, 0x7F}), ""},
+        {0, -8388608, true, raw({0, 0, 0, 0, 0x00, 0x00, 0x80}), ""},
+        {2147483647, 0, true, raw({0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0}), ""},
+        {0, 8388608, false, "", "8388607"},
+        {0, -8388609, false, "", "8388607"},
+        {2147483648.0, 0, false, "", "2147483647"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        plotter("CMDLANGUAGE=10\nRESOLUTION=1\n");
+        messages();
+        plot_job().output.plot_abort = 0;
+        draw(c.x, c.y);
+        std::string moves;  // the fields of the G packets
+        const std::string got = take();
+        for (size_t at = 0; at + PACKET8_SIZE <= got.size(); at += PACKET8_SIZE)
+            if (got[at] == 'G') moves += got.substr(at + 1, 7);
+        const std::vector<std::string> shown = messages();
+        if (c.sent) {
+            EXPECT_EQ(hex(moves), hex(c.fields));
+            EXPECT_EQ(plot_job().output.plot_abort, 0);
+            EXPECT_TRUE(shown.empty());
+            continue;
+        }
+        EXPECT_EQ(moves, "") << "no packet of the point";
+        EXPECT_EQ(plot_job().output.plot_abort, 1);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].find(c.limit), std::string::npos) << "the limit is named: " << shown[0];
+    }
+}
+
 // A device that answers every byte: the packet never gets through.
 int16_t always_answers(PortChannel*, char* byte)
 {

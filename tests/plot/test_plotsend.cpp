@@ -3,6 +3,7 @@
 // steps, the curve runs of a path and the INIT file.
 #include "geometry/plane.h"
 #include "geometry/spline.h"
+#include "plot/drivers/drvclass.h"
 #include "plot/plotsend.h"
 #include "../support/files.h"
 #include "plotout_fixture.h"
@@ -565,8 +566,8 @@ TEST_F(PlotSend, ThreePointArcsReachTheArcCallbackAndCirclesTheCircleHook)
     square_segment();
     plot_job().params.caps = DRV_CAPS_CIRCLES;
     plot_job().hooks.drv_circle = rec_circle;
-    // Without an arc hook an arc ends in a line to its end point.
-    send({path({{PT_MOVE, 0, 0}, {PT_ARC_MID, 10, 10}, {PT_LINE, 20, 0}})});
+    // Collinear points are no arc: a line to the end.
+    send({path({{PT_MOVE, 0, 0}, {PT_ARC_MID, 10, 0}, {PT_LINE, 20, 0}})});
     EXPECT_EQ(calls_text(), "m0,0 d20,0 u0,0 ");
     // A circle on eight spline points arrives as one circle.
     g_calls.clear();
@@ -578,6 +579,46 @@ TEST_F(PlotSend, ThreePointArcsReachTheArcCallbackAndCirclesTheCircleHook)
     send({c});
     EXPECT_EQ(calls_text(), "m2,7 c5,7 u0,0 ") << "the circle in job coordinates";
     EXPECT_DOUBLE_EQ(g_radius, 3);
+}
+
+// A writer that draws no arcs itself receives an arc as lines along it,
+// flattened at the job's curve tolerance, whatever its capability word
+// lets through the path conversion: every language of the class table.
+TEST_F(PlotSend, EveryWriterWithoutArcsGetsArcsAsLinesAlongThem)
+{
+    constexpr double CX = 40, CY = 50, R = 30, TOL = 0.05;
+    int checked = 0;
+    for (int c = 0; c < drv_class_count; ++c) {
+        const PlotDriverClass* cls = drv_classes[c];
+        for (int32_t i = 0; i < cls->language_count; ++i) {
+            const int language = cls->languages[i].language;
+            if (language == 5) continue;  // printing binds its own
+            SCOPED_TRACE(language);
+            plotter("CMDLANGUAGE=" + std::to_string(language) + "\nRESOLUTION=40\nFLAGS=0");
+            if (plot_job().hooks.drv_arc) continue;
+            ++checked;
+            recording();
+            plot_job().output.curve_tolerance = TOL;
+            g_calls.clear();
+            // A half circle over the top, counter-clockwise.
+            send({path({{PT_MOVE, CX + R, CY}, {PT_ARC_MID, CX, CY + R}, {PT_ARC_END, CX - R, CY}})});
+            double top = 0;
+            int draws = 0;
+            for (const Call& c : g_calls) {
+                if (c.what != 'd') continue;
+                ++draws;
+                top = std::max(top, c.y);
+                EXPECT_NEAR(std::hypot(c.x - CX, c.y - CY), R, 1e-6) << "every point on the arc";
+            }
+            EXPECT_GT(draws, 8) << calls_text();
+            EXPECT_NEAR(top, CY + R, TOL) << "the arc's top is cut: " << calls_text();
+            ASSERT_FALSE(g_calls.empty());
+            const Call& last = g_calls.back().what == 'u' ? g_calls[g_calls.size() - 2] : g_calls.back();
+            EXPECT_NEAR(last.x, CX - R, 1e-9);
+            EXPECT_NEAR(last.y, CY, 1e-9);
+        }
+    }
+    EXPECT_GE(checked, 30) << "the languages without native arcs";
 }
 
 TEST_F(PlotSend, TheInitFileGoesOutByteByByte)

@@ -4,6 +4,7 @@
 #include "portfixture.h"
 
 #include "plot/driver.h"
+#include "plot/portbuffer.h"
 #include "plot/ports/portkind.h"
 #include "../support/env_var.h"
 
@@ -52,6 +53,63 @@ TEST_F(DevicePort, FileTakes300BytesInOneWriteAndLosesItsOldTail)
     }
     port_close(&ch);
     EXPECT_EQ(read_file(path), data);
+}
+
+// A job's many short commands reach a file in a few large writes, all of
+// them, in order; the close writes out the rest.
+TEST_F(DevicePort, AJobsCommandsGoOutInLargeBlocks)
+{
+    const std::string path = dir_ + "/job.plt";
+    PortChannel ch = channel(PORT_KIND_FILE);
+    set_path(ch, path);
+    ASSERT_EQ(port_open(&ch, 20, 450), 0);
+    port_buffer_begin(&ch);
+    std::string want;
+    long long calls0, bytes0, calls1, bytes1;
+    const bool counted = io_counts(calls0, bytes0);
+    for (int i = 0; i < 50000; ++i) {
+        char cmd[32];
+        const int n = std::snprintf(cmd, sizeof cmd, ",%d,%d", i, -i);
+        EXPECT_EQ(port_write(&ch, cmd, n), n);
+        want.append(cmd, size_t(n));
+    }
+    port_close(&ch);
+    if (counted && io_counts(calls1, bytes1)) {
+        EXPECT_LE(calls1 - calls0, 10) << "large blocks for " << want.size() << " bytes";
+        EXPECT_EQ(bytes1 - bytes0, (long long)want.size());
+    }
+    EXPECT_EQ(read_file(path), want);
+}
+
+// A buffered line holds the job's bytes until a block is full, the job
+// waits on the device (a read, a pause) or the line closes; a serial line
+// is never buffered: its bytes go as they are sent.
+TEST_F(DevicePort, ABufferedLineSendsWhenTheJobWaits)
+{
+    const int reader = parallel_fifo();
+    ASSERT_GE(reader, 0);
+    PortChannel ch = channel(PORT_KIND_PARALLEL);
+    ASSERT_EQ(port_open(&ch, 20, 450), 0);
+    port_buffer_begin(&ch);
+    EXPECT_EQ(port_write(&ch, "PA1,2;", 0), 6);
+    EXPECT_EQ(drain(reader, 100), "") << "held";
+    char byte = 0;
+    EXPECT_EQ(port_read_byte(&ch, &byte), 0) << "a parallel port does not answer";
+    EXPECT_EQ(drain(reader, 2000, 6), "PA1,2;") << "out before the job waits for an answer";
+    EXPECT_EQ(port_write(&ch, "PU;", 0), 3);
+    port_close(&ch);
+    EXPECT_EQ(drain(reader, 2000, 3), "PU;") << "out at the close";
+    close(reader);
+
+    Pty pty;
+    ASSERT_GE(pty.master, 0);
+    PortChannel line = channel(PORT_KIND_SERIAL);
+    set_path(line, pty.name);
+    ASSERT_EQ(port_open(&line, 20, 450), 0);
+    port_buffer_begin(&line);
+    EXPECT_EQ(port_write(&line, "IN;", 0), 3);
+    EXPECT_EQ(drain(pty.master, 2000, 3), "IN;") << "a serial line is written at once";
+    port_close(&line);
 }
 
 TEST_F(DevicePort, ParallelWritesPiecesOf128)

@@ -105,4 +105,38 @@ TEST_F(RecWriter, ARunLeavingTheSegmentIsSentOpen)
     for (int code : c) EXPECT_NE(code, PT_SPLINE_CLOSED) << "codes 4 go out as 5 once the run was cut";
 }
 
+// A path header counts its points in 16 bits: a path of more points
+// stops the job instead of going out with a cut-off count, and the message
+// names the limit; one of 65535 points still goes out whole.
+TEST_F(RecWriter, APathOfMorePointsThanTheHeaderCountsStopsTheJob)
+{
+    for (const int32_t points : {65535, 65536}) {
+        SCOPED_TRACE(points);
+        plotter(LANG26);
+        ASSERT_EQ(plot_job().hooks.drv_job_init(&ctx), 1);
+        take();
+        messages();
+        plot_job().output.plot_abort = 0;
+        move(0, 0);
+        for (int32_t i = 1; i < points; ++i) draw(double(i % 2), double(i) * 0.001);
+        move(5, 5);
+        const std::string got = take();
+        const std::vector<std::string> shown = messages();
+        if (points <= RECWRITER_POINTS_MAX) {
+            ASSERT_EQ(got.size(), 35u + 13u * size_t(points));
+            EXPECT_EQ(hex(got.substr(0, 35)), hex(recwriter_header(points)));
+            EXPECT_EQ(hex(got.substr(3, 2)), hex(raw({0xFF, 0xFF})));
+            EXPECT_EQ(plot_job().output.plot_abort, 0);
+            EXPECT_TRUE(shown.empty());
+        } else {
+            EXPECT_TRUE(got.empty()) << "no header with a cut-off count: " << hex(got.substr(0, 35));
+            EXPECT_EQ(plot_job().output.plot_abort, 1);
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_NE(shown[0].find("65535"), std::string::npos) << "the limit is named: " << shown[0];
+        }
+        plot_pathrec_end(&ctx);
+        plot_job().output.plot_abort = 0;
+    }
+}
+
 }  // namespace

@@ -63,6 +63,25 @@ TEST_F(RelStep, Language22StepsInThousandths)
     EXPECT_EQ(take(), "DX0.002Y\r");
 }
 
+// The device adds up what it reads: the position must advance by exactly
+// that, or the error grows with every step.
+TEST_F(RelStep, Language22AdvancesByWhatItSent)
+{
+    plotter(std::string(PENS) + "CMDLANGUAGE=22");
+    move(0.017, 0);
+    EXPECT_EQ(take(), "M69X0.001YR\r") << "1.7 units: their floor is sent";
+    EXPECT_DOUBLE_EQ(plot_job().output.rel_base_x, 1);
+    double read = 0.001;
+    for (int i = 2; i <= 40; ++i) {
+        draw(0.017 * i, 0);
+        const std::string got = take();
+        ASSERT_EQ(got.rfind("DX", 0) == 0 || got.rfind("X", 0) == 0, true) << got;
+        read += std::atof(got.c_str() + got.find('X') + 1);
+    }
+    EXPECT_NEAR(read * 1000, plot_job().output.rel_base_x, 1e-9) << "the device stands where the writer counts";
+    EXPECT_NEAR(plot_job().output.rel_base_x, 68, 1) << "and that is where the last point is";
+}
+
 TEST_F(RelStep, Language22PutsTheEnteredSpeedIntoTheInitString)
 {
     plotter(std::string(PENS) + "CMDLANGUAGE=22\nSTRINIT=\"V%s;%n%x;\"");

@@ -97,18 +97,45 @@ TEST_F(Zaxis, JobFramePenAndMovesAsBytes)
     EXPECT_EQ(take(), "T");
 }
 
-TEST_F(Zaxis, ACoordinateBeyond24BitsStopsTheJob)
+// The machine reads each 24-bit field as a signed number: a value from
+// 2^23 on would reach it as a negative one. Such a point stops the job
+// before its packet, and the message names the limit.
+TEST_F(Zaxis, ACoordinateBeyondTheSigned24BitsStopsTheJob)
 {
-    z25();
-    plot_job().hooks.drv_job_init(&ctx);
-    take();
-    draw(167772.16, 0);  // 16777216 steps
-    // The lowering at the old position goes out; the draw does not.
-    EXPECT_EQ(bytes_of(take()), (Bytes{'f', '0', '0', 0, 0, 0, 0, 0, 0, 0, 0, 60, 'f', '2'}));
-    EXPECT_EQ(plot_job().output.plot_abort, 1);
-    const std::vector<std::string> shown = messages();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_NE(shown[0].find("16777216"), std::string::npos) << shown[0];
+    struct {
+        long steps;
+        bool sent;
+        Bytes field;
+    } cases[] = {
+        {8388607, true, {0x7F, 0xFF, 0xFF}},
+        {-8388608, true, {0x80, 0x00, 0x00}},
+        {8388608, false, {}},
+        {16777216, false, {}},
+        {-8388609, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.steps);
+        z25();
+        plot_job().hooks.drv_job_init(&ctx);
+        plot_job().output.pen_down = 1;
+        take();
+        draw(double(c.steps) / 100, 0);
+        const Bytes got = bytes_of(take());
+        const std::vector<std::string> shown = messages();
+        if (c.sent) {
+            ASSERT_EQ(got.size(), 10u);
+            EXPECT_EQ(Bytes(got.begin() + 1, got.begin() + 4), c.field);
+            EXPECT_EQ(plot_job().output.plot_abort, 0);
+            EXPECT_TRUE(shown.empty());
+        } else {
+            EXPECT_TRUE(got.empty()) << "no packet of the point";
+            EXPECT_EQ(plot_job().output.plot_abort, 1);
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_NE(shown[0].find(std::to_string(c.steps)), std::string::npos) << shown[0];
+            EXPECT_NE(shown[0].find("8388607"), std::string::npos) << "the limit is named: " << shown[0];
+        }
+        plot_job().output.plot_abort = 0;
+    }
 }
 
 TEST_F(Zaxis, ACurveRunWalksInRelativeSteps)

@@ -1,0 +1,212 @@
+// The plot stream of every writer family: plot_job_run of a document of
+// 10,000 lettering-sized objects (1.36 million segments) on a plotter of a
+// representative language of each family, written to a file port (a file
+// under the temporary directory, emptied for every run), as a user's job
+// to a file or a spool file goes.
+// Reported: bytes per second and their ratio to what a 100 Mbit/s network
+// link (12.5 MB/s) drains.
+//
+// Not here: language 14 waits for the device's acknowledgement of every
+// line and language 53 writes the first path of a job only; both are
+// bound by their device, not by the stream.
+#include "core/appinfo.h"
+#include "core/bus.h"
+#include "core/ini.h"
+#include "core/msgcodes.h"
+#include "core/settings.h"
+#include "document/object.h"
+#include "document/objframe.h"
+#include "geometry/container.h"
+#include "geometry/layer.h"
+#include "geometry/pool.h"
+#include "platform/toolkit/headless.h"
+#include "plot/driver.h"
+#include "plot/drivers/drvutil.h"
+#include "plot/plot.h"
+#include "plot/plotdef.h"
+#include "plot/plotjob.h"
+#include "plot/port.h"
+#include "plot/segments.h"
+#include "render/draw.h"
+#include "render/out.h"
+#include "ui/doccontext.h"
+#include "ui/floorserve.h"
+#include "plot_document.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double LINK_BYTES_PER_SECOND = 12.5e6;  // 100 Mbit/s
+
+// What a job of the language asks before it runs.
+enum class Ask { NOTHING, TEXT, DIALOG };
+
+struct Family {
+    const char* name;
+    int language;
+    const char* keys;  // beyond CMDLANGUAGE, RESOLUTION and the media
+    Ask ask = Ask::NOTHING;
+    int resolution = 40;
+};
+
+const Family families[] = {
+    {"hpgl", 1, "STRPENUP=\"PU;\"\nSTRPENDOWN=\"PD;\"\n"},
+    {"hpgl_mill", 3, ""},
+    {"hpgl_feed", 21, ""},
+    {"hpgl_dial", 8, ""},
+    {"points", 30, ""},
+    {"packet6", 9, ""},
+    {"base95", 28, ""},
+    {"gcode_cut", 27, "", Ask::TEXT},
+    {"zaxis", 25, "RINT1=50\nRINT2=50\nRINT3=10\nRINT4=20\nRINT5=40\nRINT6=10\n", Ask::DIALOG},
+    {"letter", 24, ""},
+    {"regmark", 45, ""},
+    {"dcode", 16, ""},
+    {"relstep", 12, ""},
+    {"packet8", 10, "STRPENUP=\"P1\"\nSTRPENDOWN=\"P0\"\n"},
+    {"recwriter", 26, ""},
+    {"gcode_line", 33, ""},
+    {"gcode_tpl", 44, ""},
+    {"gcode_feed", 48, "DBLCNT=4\nDBLVAL[1]=500\n", Ask::TEXT},
+    {"increment", 29, "", Ask::TEXT},
+    {"punch", 31, "RINT1=125\nRINT2=1\n", Ask::DIALOG, 10},
+};
+
+using bench_plot::Document;
+using bench_plot::many_objects;
+using bench_plot::painter;
+
+class Setup {
+  public:
+    explicit Setup(const Family& f) : family_(f)
+    {
+        dir_ = std::filesystem::temp_directory_path() / ("morvek_bench_" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir_);
+        xvt_headless_open(1280, 800);
+        init_app_record();
+        std::snprintf(app_info->default_dir, sizeof app_info->default_dir, "%s", dir_.c_str());
+        ini_set_file((dir_ / "MORVEK7.INI").c_str());
+        std::ofstream(dir_ / "plotter.def") << "NAME=\"Bench\"\nID=1\nCMDLANGUAGE=" << f.language
+                                            << "\nRESOLUTION=" << f.resolution
+                                            << "\nQUALFAKT=0.2\nWIDTH=1300\nHEIGHT=1300\nXOFFSET=0\nYOFFSET=0\n"
+                                               "TIMEOUT=20\n"
+                                            << f.keys;
+        message_initModule();
+        pool_init();
+        layr_init();
+        floors_serve_document();
+        out_plot_init();
+        port_module_init();
+        plot_init();
+        settings_init();
+        drv_def_index();
+        drv_def_load(1, 0);
+        plot_select_plotter(1, 1, 1);
+        painter_ = bus_subscribe(painter, MSG_CLASS_OBJECT, 100, 0);
+        PortChannel& p = plot_job().settings.port;
+        p.kind = PORT_KIND_FILE;
+        std::snprintf(p.path, sizeof p.path, "%s", (dir_ / "job.out").c_str());
+    }
+    ~Setup()
+    {
+        if (plot_job().hooks.drv_phase) plot_job().hooks.drv_phase(ctx_, DRV_PHASE_CLOSE);
+        drv_record_free();
+        bus_unsubscribe(painter_);
+        settings_exit();
+        plot_exit();
+        drv_def_free();
+        port_module_exit();
+        out_plot_exit();
+        layr_exit();
+        message_cleanupModule();
+        ini_close();
+        app_free_record();
+        xvt_headless_close();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    // The plot context of the document, its tiling, the plot window's
+    // phase 1.
+    void prepare(Document& d, DocContext& ctx)
+    {
+        xform_init(&d.doc.xform);
+        ctx = d.doc;
+        ctx_ = &ctx;
+        ctx.kind = WINKIND_PLOT | WINKIND_NO_WINDOW;
+        ctx.output_kind = OUT_PLOTTER;
+        DRect box = drect_empty();
+        for (DocObject* o : d.objects) {
+            drect_add(box, o->bbox.left, o->bbox.bottom);
+            drect_add(box, o->bbox.right, o->bbox.top);
+        }
+        plot_job().output.plot_area = DRect{1300, 0, 0, 1300};
+        plot_job().output.copies_x = plot_job().output.copies_y = 1;
+        plot_job().params.plot_doc = &d.doc;
+        plot_job().params.job_origin_x = box.left;
+        plot_job().params.job_origin_y = box.bottom;
+        plot_job().params.job_width = plot_job().params.mirror_width = box.right - box.left;
+        plot_job().params.job_height = plot_job().params.mirror_height = box.top - box.bottom;
+        calc_segments(&ctx, 1);
+        drv_bind_plotter(&ctx);
+        if (plot_job().hooks.drv_phase) plot_job().hooks.drv_phase(&ctx, DRV_PHASE_OPEN);
+    }
+    // The answers of the job's prompt or dialog.
+    void answer() const
+    {
+        if (family_.ask == Ask::TEXT) xvt_headless_push_text("10");
+        if (family_.ask == Ask::DIALOG) xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 1); });
+    }
+    long long written() const
+    {
+        struct stat st {};
+        return ::stat((dir_ / "job.out").c_str(), &st) == 0 ? (long long)st.st_size : 0;
+    }
+
+  private:
+    const Family& family_;
+    std::filesystem::path dir_;
+    BusSubscriber* painter_ = nullptr;
+    DocContext* ctx_ = nullptr;
+};
+
+void run(benchmark::State& state, const Family& f)
+{
+    Setup setup(f);
+    Document d;
+    many_objects(d);
+    DocRecord ctx{};
+    setup.prepare(d, ctx);
+    long long bytes = 0, last = 0;
+    for (auto _ : state) {
+        setup.answer();
+        plot_job_run(&ctx);
+        last = setup.written();
+        bytes += last;
+    }
+    state.SetBytesProcessed(bytes);
+    state.counters["stream_bytes"] = double(last);
+    state.counters["link_ratio"] =
+        benchmark::Counter(double(bytes) / LINK_BYTES_PER_SECOND, benchmark::Counter::kIsRate);
+}
+
+const bool registered = [] {
+    for (const Family& f : families)
+        benchmark::RegisterBenchmark((std::string("BM_Family/") + f.name + "/" + std::to_string(f.language)).c_str(),
+                                     [&f](benchmark::State& s) { run(s, f); })
+            ->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
+}  // namespace
