@@ -267,7 +267,7 @@ struct Run {
     double ours = 0, geos = 0, clipper = 0;
 };
 
-enum class Kind { Objects, Pools, Files, Offset, Union, Text };
+enum class Kind { Objects, Pools, Files, Offset, Union, Text, Combs, Traced };
 
 struct Case {
     std::string name;
@@ -652,6 +652,28 @@ Ring comb(int n, unsigned seed, double dx)
     return r;
 }
 
+// A comb of `teeth` teeth 1 mm wide with 1 mm gaps on a base bar, the
+// teeth 2 teeth + 1 mm long, clockwise; turned, the same comb turned a
+// quarter clockwise and moved so that each of its teeth crosses every
+// tooth of the upright one (4 teeth^2 crossings in all).
+Ring crossed_comb(int teeth, bool turned)
+{
+    const double len = 2.0 * teeth + 1;
+    Ring r{{0, -1}};
+    for (int k = 0; k < teeth; ++k) {
+        r.push_back({2.0 * k, len});
+        r.push_back({2.0 * k + 1, len});
+        if (k + 1 < teeth) {
+            r.push_back({2.0 * k + 1, 0});
+            r.push_back({2.0 * k + 2, 0});
+        }
+    }
+    r.push_back({2.0 * teeth - 1, -1});
+    if (turned)
+        for (XY& q : r) q = {q.y - 0.5, len - 0.5 - q.x};
+    return r;
+}
+
 // The families at one size: two of each, object booleans, file union and
 // an offset.
 void register_family(const std::string& family, int n, const Rings& a, const Rings& b, double offset)
@@ -681,9 +703,24 @@ void register_families()
     }
 }
 
+// Crossed combs of 10 to 80 teeth: object and file booleans, whose work
+// grows with the square of the teeth.
+void register_combs()
+{
+    for (int teeth : {10, 20, 40, 80}) {
+        const Rings a{crossed_comb(teeth, false)}, b{crossed_comb(teeth, true)};
+        const std::string t = "/" + std::to_string(teeth);
+        for (int op = 0; op < 3; ++op) {
+            add_object_case(std::string("crossed-combs/objects/") + op_name(op) + t, Kind::Combs, teeth, a, b, op);
+            add_file_case(std::string("crossed-combs/files/") + op_name(op) + t, teeth, a, b, op);
+        }
+    }
+}
+
 void register_cases()
 {
     register_families();
+    register_combs();
     for (int n : {1000, 10000, 100000}) {
         const Ring a = wavy(n), b = wavy_second(n);
         const std::string sz = std::to_string(n);
@@ -783,7 +820,7 @@ std::string target(const Result& r, bool* met)
     if (r.kind == Kind::Files) {
         t = "clipper/ours >= 1, geos/ours >= 0.5";
         *met = xc >= 1 && xg >= 0.5;
-    } else if ((r.kind == Kind::Union && r.size >= 200) ||
+    } else if ((r.kind == Kind::Union && r.size >= 200) || r.kind == Kind::Combs ||
                (r.kind != Kind::Union && r.kind != Kind::Text && r.size >= 10000)) {
         t = "geos/ours >= 1";
         *met = xg >= 1;
