@@ -8,7 +8,10 @@
 // points (object booleans, file union, offset): waves of small amplitude
 // and high frequency and of large amplitude and low frequency, long thin
 // strips running nearly parallel, many small loops, and combs whose teeth
-// share collinear edges.
+// share collinear edges; two combs of 10 to 80 teeth crossed at a right
+// angle; and outlines traced from scanned-looking pictures by our tracer
+// and by potrace (a ring, a logo with lettering and dust specks), offset
+// and combined as objects.
 //
 // Every iteration times the three engines one after the other on fresh
 // copies of the input; a case reports the medians and the ratios
@@ -35,6 +38,7 @@
 #include "geometry/vecfile.h"
 #include "platform/os/osfile.h"
 #include "tests/support/peer_shapes.h"
+#include "tests/support/traced_shapes.h"
 #include "ui/floorserve.h"
 
 #include <benchmark/benchmark.h>
@@ -717,10 +721,61 @@ void register_combs()
     }
 }
 
+// Outlines as a scan gives them (blurred, noisy pictures traced by our
+// tracer and by potrace, points on the 0.01 mm grid of a stored outline,
+// made into rings GEOS takes alike): the outer edge of a ring of radius
+// 18 mm at 600 dpi (about 10^3 points) offset as an object, and a logo
+// with lettering and dust specks at 4 and 16 times its size offset as an
+// object and combined with a copy of itself moved 0.7 mm. The pictures
+// are traced only when one of their cases runs.
+void register_traced_source(const std::string& name, PathLayer* (*make)(), std::initializer_list<double> distances,
+                            bool booleans)
+{
+    const bool wanted = only_case().empty() || only_case().rfind(name + "/", 0) == 0;
+    if (!wanted) return;
+    PathLayer* l = make();
+    GEOSGeometry* g = traced_shapes::oracle_ready(geos().h, &l);
+    geos().free(g);
+    const Rings rs = rings_of(l);
+    layr_free(l);
+    const int n = int(points(rs));
+    const std::string sz = "/" + std::to_string(n);
+    for (double d : distances) {
+        char ds[16];
+        std::snprintf(ds, sizeof ds, "%+g", d);
+        add_offset_case(name + "/offset/" + ds + sz, Kind::Traced, n, rs, d, true);
+    }
+    if (!booleans) return;
+    const Rings moved_copy = moved(rs, 0.7, 0.4);
+    for (int op = 0; op < 3; ++op)
+        add_object_case(name + "/objects/" + op_name(op) + sz, Kind::Traced, n, rs, moved_copy, op);
+}
+
+void register_traced()
+{
+    using namespace traced_shapes;
+    register_traced_source(
+        "traced-ring/ours", [] { return traced_layer(ring_picture(18, 12, 600, 1, 12, 3), 600, 20, 0.01); },
+        {1.5, 3.0, -1.5}, false);
+    register_traced_source(
+        "traced-ring/potrace", [] { return potrace_layer(ring_picture(18, 12, 600, 1, 12, 3), 600, 0.01); },
+        {1.5, 3.0, -1.5}, false);
+    register_traced_source(
+        "traced-logo-x4/ours", [] { return traced_layer(logo_picture(4, 1, 14, 5), 600, 0, 0.01); },
+        {1.5, -0.4}, true);
+    register_traced_source(
+        "traced-logo-x4/potrace", [] { return potrace_layer(logo_picture(4, 1, 14, 5), 600, 0.01); }, {1.5, -0.4},
+        true);
+    register_traced_source(
+        "traced-logo-x16/ours", [] { return traced_layer(logo_picture(16, 1, 14, 5), 600, 0, 0.01); },
+        {1.5, -0.4}, true);
+}
+
 void register_cases()
 {
     register_families();
     register_combs();
+    register_traced();
     for (int n : {1000, 10000, 100000}) {
         const Ring a = wavy(n), b = wavy_second(n);
         const std::string sz = std::to_string(n);
