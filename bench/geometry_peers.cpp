@@ -4,14 +4,15 @@
 // union, difference, intersection; offsets by +-8 mm), unions of 50 to
 // 1000 freely overlapping circles (in a layer and in a file), and a line
 // of DejaVu Sans text against a shifted copy, a turned copy and bars, and
-// offset by 2 mm. Beside them, seeded shape families at 10^3 to 10^5
-// points (object booleans, file union, offset): waves of small amplitude
-// and high frequency and of large amplitude and low frequency, long thin
-// strips running nearly parallel, many small loops, and combs whose teeth
-// share collinear edges; two combs of 10 to 80 teeth crossed at a right
-// angle; and outlines traced from scanned-looking pictures by our tracer
-// and by potrace (a ring, a logo with lettering and dust specks), offset
-// and combined as objects.
+// offset by 2 mm (as an object, its loops united, and as a layer). Beside
+// them, seeded shape families at 10^3 to 10^5 points (object booleans,
+// file union, offset): waves of small amplitude and high frequency and of
+// large amplitude and low frequency, long thin strips running nearly
+// parallel, many small loops, and combs whose teeth share collinear
+// edges; two combs of 10 to 80 teeth crossed at a right angle; and
+// outlines traced from scanned-looking pictures by our tracer and by
+// potrace (a ring, a logo with lettering and dust specks), offset and
+// combined as objects.
 //
 // Every iteration times the three engines one after the other on fresh
 // copies of the input; a case reports the medians and the ratios
@@ -804,6 +805,7 @@ void register_cases()
     add_object_case("text/bars/objects/intersection", Kind::Text, tn, t, bar, 2);
     add_object_case("text/bars/objects/difference", Kind::Text, tn, t, bar, 1);
     add_offset_case("text/offset/+2", Kind::Text, tn, t, 2.0, true);
+    add_offset_case("text/offset/layer/+2", Kind::Text, tn, t, 2.0, false);
 }
 
 // Peak resident memory of a process that sets up one case and runs our

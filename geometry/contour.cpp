@@ -5,6 +5,7 @@
 #include "geometry/layerops.h"
 #include "geometry/plane.h"
 #include "geometry/pool.h"
+#include "geometry/seggrid.h"
 #include "geometry/spline.h"
 
 #include <algorithm>
@@ -50,9 +51,16 @@ SegDir seg_dir(double px, double py, double qx, double qy)
     } else {
         s.theta = std::atan2(dy, dx);
     }
-    s.sn = std::sin(s.theta);
-    s.cs = std::cos(s.theta);
-    s.len = std::hypot(dx, dy);
+    // Sine and cosine from the segment itself (a third of the time of
+    // taking them from the angle).
+    s.len = std::sqrt(dx * dx + dy * dy);
+    if (s.len > 0) {
+        s.sn = dy / s.len;
+        s.cs = dx / s.len;
+    } else {
+        s.sn = 1;
+        s.cs = 0;
+    }
     return s;
 }
 
@@ -911,21 +919,22 @@ void put_in_listing_order(std::vector<ContourCrossing>& list, const RawLine& g)
     list.swap(ordered);
 }
 
-// Distance of point p from the segment a b.
-double segment_distance(const PathPoint& p, const PathPoint& a, const PathPoint& b)
+// Square of the distance of point p from the segment a b.
+double segment_distance2(const PathPoint& p, const PathPoint& a, const PathPoint& b)
 {
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double len2 = dx * dx + dy * dy;
     double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
     t = std::clamp(t, 0.0, 1.0);
-    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+    const double ex = p.x - (a.x + t * dx), ey = p.y - (a.y + t * dy);
+    return ex * ex + ey * ey;
 }
 
 // How far points lie from the source path of an offset line: its
-// segments listed by bands of y, each widened by the distance. A loop of
-// the contour has its corners the distance away from the path (the
-// corners of a loop left where the offset line turned inside out, as an
-// inward offset beyond the shape's half width does, lie closer).
+// segments in a grid. A loop of the contour has its corners the distance
+// away from the path (the corners of a loop left where the offset line
+// turned inside out, as an inward offset beyond the shape's half width
+// does, lie closer).
 class SourceReach {
   public:
     SourceReach(const PathPoint* p, int n, double distance) : p_(p), n_(n), reach_(std::fabs(distance)) {}
@@ -934,33 +943,50 @@ class SourceReach {
     // from every segment of the path.
     bool clear_of(const PathPoint& q) const
     {
+        const double need = reach_ * (1 - 1e-3), need2 = need * need;
+        // The first few points (most contours have few loops) are judged
+        // against every segment: cheaper than building the grid.
+        if (!built_ && ++asked_ <= DIRECT_QUERIES) {
+            for (int s = 0; s < n_; ++s)
+                if (segment_distance2(q, p_[s], p_[s + 1 < n_ ? s + 1 : 0]) < need2) return false;
+            return true;
+        }
         if (!built_) build();
-        const double need = reach_ * (1 - 1e-3);
-        bool clear = true;
-        rows_.query(q.y, [&](int32_t s) {
-            if (clear && segment_distance(q, p_[s], p_[next(s)]) < need) clear = false;
+        if (!usable_) return true;
+        const PathPoint lo{PT_LINE, q.x - need, q.y - need}, hi{PT_LINE, q.x + need, q.y + need};
+        const bool near = grid_.find(lo, hi, stamp_, ++mark_, [&](int32_t s) {
+            return segment_distance2(q, pts_[size_t(s)], pts_[size_t(s) + 1]) < need2;
         });
-        return clear;
+        return !near;
     }
 
   private:
-    // Segment s runs from point s to the next; the last closes the path.
-    int next(int s) const { return s + 1 < n_ ? s + 1 : 0; }
+    static constexpr int DIRECT_QUERIES = 16;
+
+    // The points with the first again at the end (the closing segment).
     void build() const
     {
-        rows_.build(size_t(n_), [&](size_t s, double& lo, double& hi) {
-            const PathPoint &a = p_[s], &b = p_[next(int(s))];
-            lo = std::min(a.y, b.y) - reach_;
-            hi = std::max(a.y, b.y) + reach_;
-            return true;
-        });
         built_ = true;
+        try {
+            pts_.assign(p_, p_ + n_);
+            pts_.push_back(p_[0]);
+            std::vector<int32_t> segs(static_cast<size_t>(n_));
+            for (int s = 0; s < n_; ++s) segs[size_t(s)] = s;
+            stamp_.assign(size_t(n_), 0);
+            usable_ = grid_.build(pts_, segs);
+        } catch (const std::bad_alloc&) {
+            usable_ = false;  // no loop is dropped for want of memory
+        }
     }
     const PathPoint* p_;
     int n_;
     double reach_;
-    mutable bool built_ = false;
-    mutable SegmentBands rows_;
+    mutable bool built_ = false, usable_ = false;
+    mutable int asked_ = 0;
+    mutable std::vector<PathPoint> pts_;
+    mutable std::vector<uint32_t> stamp_;
+    mutable uint32_t mark_ = 0;
+    mutable SegGrid grid_;
 };
 
 PathLayer* trim_raw(PointPool* raw, int closed, int ccw, int side, bool by_winding);
