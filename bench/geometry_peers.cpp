@@ -4,11 +4,15 @@
 // union, difference, intersection; offsets by +-8 mm), unions of 50 to
 // 1000 freely overlapping circles (in a layer and in a file), and a line
 // of DejaVu Sans text against a shifted copy, a turned copy and bars, and
-// offset by 2 mm. Beside them, seeded shape families at 10^3 to 10^5
-// points (object booleans, file union, offset): waves of small amplitude
-// and high frequency and of large amplitude and low frequency, long thin
-// strips running nearly parallel, many small loops, and combs whose teeth
-// share collinear edges.
+// offset by 2 mm (as an object, its loops united, and as a layer). Beside
+// them, seeded shape families at 10^3 to 10^5 points (object booleans,
+// file union, offset): waves of small amplitude and high frequency and of
+// large amplitude and low frequency, long thin strips running nearly
+// parallel, many small loops, and combs whose teeth share collinear
+// edges; two combs of 10 to 80 teeth crossed at a right angle; and
+// outlines traced from scanned-looking pictures by our tracer and by
+// potrace (a ring, a logo with lettering and dust specks), offset and
+// combined as objects.
 //
 // Every iteration times the three engines one after the other on fresh
 // copies of the input; a case reports the medians and the ratios
@@ -35,6 +39,7 @@
 #include "geometry/vecfile.h"
 #include "platform/os/osfile.h"
 #include "tests/support/peer_shapes.h"
+#include "tests/support/traced_shapes.h"
 #include "ui/floorserve.h"
 
 #include <benchmark/benchmark.h>
@@ -267,7 +272,7 @@ struct Run {
     double ours = 0, geos = 0, clipper = 0;
 };
 
-enum class Kind { Objects, Pools, Files, Offset, Union, Text };
+enum class Kind { Objects, Pools, Files, Offset, Union, Text, Combs, Traced };
 
 struct Case {
     std::string name;
@@ -652,6 +657,28 @@ Ring comb(int n, unsigned seed, double dx)
     return r;
 }
 
+// A comb of `teeth` teeth 1 mm wide with 1 mm gaps on a base bar, the
+// teeth 2 teeth + 1 mm long, clockwise; turned, the same comb turned a
+// quarter clockwise and moved so that each of its teeth crosses every
+// tooth of the upright one (4 teeth^2 crossings in all).
+Ring crossed_comb(int teeth, bool turned)
+{
+    const double len = 2.0 * teeth + 1;
+    Ring r{{0, -1}};
+    for (int k = 0; k < teeth; ++k) {
+        r.push_back({2.0 * k, len});
+        r.push_back({2.0 * k + 1, len});
+        if (k + 1 < teeth) {
+            r.push_back({2.0 * k + 1, 0});
+            r.push_back({2.0 * k + 2, 0});
+        }
+    }
+    r.push_back({2.0 * teeth - 1, -1});
+    if (turned)
+        for (XY& q : r) q = {q.y - 0.5, len - 0.5 - q.x};
+    return r;
+}
+
 // The families at one size: two of each, object booleans, file union and
 // an offset.
 void register_family(const std::string& family, int n, const Rings& a, const Rings& b, double offset)
@@ -681,9 +708,75 @@ void register_families()
     }
 }
 
+// Crossed combs of 10 to 80 teeth: object and file booleans, whose work
+// grows with the square of the teeth.
+void register_combs()
+{
+    for (int teeth : {10, 20, 40, 80}) {
+        const Rings a{crossed_comb(teeth, false)}, b{crossed_comb(teeth, true)};
+        const std::string t = "/" + std::to_string(teeth);
+        for (int op = 0; op < 3; ++op) {
+            add_object_case(std::string("crossed-combs/objects/") + op_name(op) + t, Kind::Combs, teeth, a, b, op);
+            add_file_case(std::string("crossed-combs/files/") + op_name(op) + t, teeth, a, b, op);
+        }
+    }
+}
+
+// Outlines as a scan gives them (blurred, noisy pictures traced by our
+// tracer and by potrace, points on the 0.01 mm grid of a stored outline,
+// made into rings GEOS takes alike): the outer edge of a ring of radius
+// 18 mm at 600 dpi (about 10^3 points) offset as an object, and a logo
+// with lettering and dust specks at 4 and 16 times its size offset as an
+// object and combined with a copy of itself moved 0.7 mm. The pictures
+// are traced only when one of their cases runs.
+void register_traced_source(const std::string& name, PathLayer* (*make)(), std::initializer_list<double> distances,
+                            bool booleans)
+{
+    const bool wanted = only_case().empty() || only_case().rfind(name + "/", 0) == 0;
+    if (!wanted) return;
+    PathLayer* l = make();
+    GEOSGeometry* g = traced_shapes::oracle_ready(geos().h, &l);
+    geos().free(g);
+    const Rings rs = rings_of(l);
+    layr_free(l);
+    const int n = int(points(rs));
+    const std::string sz = "/" + std::to_string(n);
+    for (double d : distances) {
+        char ds[16];
+        std::snprintf(ds, sizeof ds, "%+g", d);
+        add_offset_case(name + "/offset/" + ds + sz, Kind::Traced, n, rs, d, true);
+    }
+    if (!booleans) return;
+    const Rings moved_copy = moved(rs, 0.7, 0.4);
+    for (int op = 0; op < 3; ++op)
+        add_object_case(name + "/objects/" + op_name(op) + sz, Kind::Traced, n, rs, moved_copy, op);
+}
+
+void register_traced()
+{
+    using namespace traced_shapes;
+    register_traced_source(
+        "traced-ring/ours", [] { return traced_layer(ring_picture(18, 12, 600, 1, 12, 3), 600, 20, 0.01); },
+        {1.5, 3.0, -1.5}, false);
+    register_traced_source(
+        "traced-ring/potrace", [] { return potrace_layer(ring_picture(18, 12, 600, 1, 12, 3), 600, 0.01); },
+        {1.5, 3.0, -1.5}, false);
+    register_traced_source(
+        "traced-logo-x4/ours", [] { return traced_layer(logo_picture(4, 1, 14, 5), 600, 0, 0.01); },
+        {1.5, -0.4}, true);
+    register_traced_source(
+        "traced-logo-x4/potrace", [] { return potrace_layer(logo_picture(4, 1, 14, 5), 600, 0.01); }, {1.5, -0.4},
+        true);
+    register_traced_source(
+        "traced-logo-x16/ours", [] { return traced_layer(logo_picture(16, 1, 14, 5), 600, 0, 0.01); },
+        {1.5, -0.4}, true);
+}
+
 void register_cases()
 {
     register_families();
+    register_combs();
+    register_traced();
     for (int n : {1000, 10000, 100000}) {
         const Ring a = wavy(n), b = wavy_second(n);
         const std::string sz = std::to_string(n);
@@ -712,6 +805,7 @@ void register_cases()
     add_object_case("text/bars/objects/intersection", Kind::Text, tn, t, bar, 2);
     add_object_case("text/bars/objects/difference", Kind::Text, tn, t, bar, 1);
     add_offset_case("text/offset/+2", Kind::Text, tn, t, 2.0, true);
+    add_offset_case("text/offset/layer/+2", Kind::Text, tn, t, 2.0, false);
 }
 
 // Peak resident memory of a process that sets up one case and runs our
@@ -783,7 +877,7 @@ std::string target(const Result& r, bool* met)
     if (r.kind == Kind::Files) {
         t = "clipper/ours >= 1, geos/ours >= 0.5";
         *met = xc >= 1 && xg >= 0.5;
-    } else if ((r.kind == Kind::Union && r.size >= 200) ||
+    } else if ((r.kind == Kind::Union && r.size >= 200) || r.kind == Kind::Combs ||
                (r.kind != Kind::Union && r.kind != Kind::Text && r.size >= 10000)) {
         t = "geos/ours >= 1";
         *met = xg >= 1;

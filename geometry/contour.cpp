@@ -5,6 +5,7 @@
 #include "geometry/layerops.h"
 #include "geometry/plane.h"
 #include "geometry/pool.h"
+#include "geometry/seggrid.h"
 #include "geometry/spline.h"
 
 #include <algorithm>
@@ -25,6 +26,7 @@ constexpr double NESTING_TOLERANCE = 1.5;
 constexpr double CLOSE_POINTS = 0.01;
 constexpr double SPLINE_PROBE = 0.05;    // parameter step to the probe point of a spline segment
 constexpr double TINY_LOOP_AREA = 1e-4;  // mm^2
+constexpr double NOTCH_FACTOR = 0.01;    // notches: corners within this share of the distance
 constexpr int MAX_RUN_POINTS = SPLINE_LAST_KNOT - SPLINE_FIRST_KNOT - 1;  // 1004
 
 // Direction of one straight segment (or chord of a spline). The angle is
@@ -35,6 +37,7 @@ struct SegDir {
     bool valid = false;
     double theta = 0;  // direction angle
     double sn = 0, cs = 0;
+    double len = 0;  // length of the segment or chord
 };
 
 SegDir seg_dir(double px, double py, double qx, double qy)
@@ -48,8 +51,16 @@ SegDir seg_dir(double px, double py, double qx, double qy)
     } else {
         s.theta = std::atan2(dy, dx);
     }
-    s.sn = std::sin(s.theta);
-    s.cs = std::cos(s.theta);
+    // Sine and cosine from the segment itself (a third of the time of
+    // taking them from the angle).
+    s.len = std::sqrt(dx * dx + dy * dy);
+    if (s.len > 0) {
+        s.sn = dy / s.len;
+        s.cs = dx / s.len;
+    } else {
+        s.sn = 1;
+        s.cs = 0;
+    }
     return s;
 }
 
@@ -75,6 +86,9 @@ class PoolOffsetter {
     // Without the corner rule, inner corners are still bevelled (for a line
     // that is trimmed afterwards).
     void bevel_inner_corners() { bevel_inner_ = true; }
+    // The line is closed and trimmed by winding: inner corners get their
+    // miter, or strokes inside the band (see inner_corner).
+    void trimmed_by_winding() { by_winding_ = true; }
 
   private:
     void emit(double x, double y, int32_t code) { raw_.push_back(PathPoint{code, x, y}); }
@@ -86,6 +100,8 @@ class PoolOffsetter {
     bool setup_run(int j, int k);
     int slot_of(int j) const;
     void corner(int j, const SegDir& in, const SegDir& out);
+    void inner_corner(int j, double h, const SegDir& in, const SegDir& out);
+    void mitre(const PathPoint& p, const SegDir& in, const SegDir& out, double* mx, double* my) const;
     void spline_offset(int j, int slot);
 
     const PathPoint* pt_;
@@ -94,6 +110,7 @@ class PoolOffsetter {
     double d_;
     bool corners_;
     bool bevel_inner_ = false;
+    bool by_winding_ = false;
     double limit_;
     double* work_;
     std::vector<PathPoint>& raw_;
@@ -201,10 +218,17 @@ void PoolOffsetter::spline_offset(int j, int slot)
         oy = std::fabs(d_ / std::sqrt(1 + t * t));
         ox = std::fabs(oy * t);
     }
-    double sxp = spline_x(work_, slot, SPLINE_PROBE);
-    double syp = spline_y(work_, slot, SPLINE_PROBE);
-    double sx = sxp < p.x ? -1 : 1;
-    double sy = syp < p.y ? 1 : -1;
+    // The side from the tangent itself: the spline point a little way on
+    // (which the signs would otherwise come from) lies off the tangent's
+    // quadrant where the run bends sharply or its knots lie close, and a
+    // sign taken from it would move the point along the curve instead of
+    // away from it.
+    double sx = bx < 0 ? -1 : 1;
+    double sy = by < 0 ? 1 : -1;
+    if (bx == 0 && by == 0) {
+        sx = spline_x(work_, slot, SPLINE_PROBE) < p.x ? -1 : 1;
+        sy = spline_y(work_, slot, SPLINE_PROBE) < p.y ? 1 : -1;
+    }
     if (d_ < 0) {
         sx = -sx;
         sy = -sy;
@@ -258,27 +282,17 @@ void PoolOffsetter::corner(int j, const SegDir& in, const SegDir& out)
         // bevels cross and the fold is cut away.
         inner = d_ > 0 ? h < PI : h > PI;
     }
+    if (inner && by_winding_) {
+        inner_corner(j, h, in, out);
+        return;
+    }
     if (inner) {
         emit_normal(p, in, first_code);
         emit_normal(p, out, code);
         return;
     }
-    // The miter: the crossing of the two offset lines, both of which pass
-    // the corner point at the distance. Taken in vector form, which stays
-    // exact for steep segments, where slope and intercept lose their
-    // digits (a segment 0.002 wide and 20 high has the slope 10^4).
-    double n1x = -in.sn, n1y = in.cs;
-    double n2x = -out.sn, n2y = out.cs;
-    double denom = 1 + n1x * n2x + n1y * n2y;
     double mx, my;
-    if (denom > 1e-12) {
-        mx = p.x + d_ * (n1x + n2x) / denom;
-        my = p.y + d_ * (n1y + n2y) / denom;
-    } else {
-        // The path turns right back: the lines are parallel.
-        mx = p.x + d_ * n1x;
-        my = p.y + d_ * n1y;
-    }
+    mitre(p, in, out, &mx, &my);
     if (!sharp) {
         emit(mx, my, code);
         return;
@@ -296,6 +310,55 @@ void PoolOffsetter::corner(int j, const SegDir& in, const SegDir& out)
     dd /= std::cos(hh / 2);
     emit(mx - dd * std::cos(in.theta), my - dd * std::sin(in.theta), first_code);
     emit(mx + dd * std::cos(out.theta), my + dd * std::sin(out.theta), code);
+}
+
+// The miter at corner point p: the crossing of the two offset lines, both
+// of which pass the corner point at the distance. Taken in vector form,
+// which stays exact for steep segments, where slope and intercept lose
+// their digits (a segment 0.002 wide and 20 high has the slope 10^4).
+void PoolOffsetter::mitre(const PathPoint& p, const SegDir& in, const SegDir& out, double* mx, double* my) const
+{
+    const double n1x = -in.sn, n1y = in.cs;
+    const double n2x = -out.sn, n2y = out.cs;
+    const double denom = 1 + n1x * n2x + n1y * n2y;
+    if (denom > 1e-12) {
+        *mx = p.x + d_ * (n1x + n2x) / denom;
+        *my = p.y + d_ * (n1y + n2y) / denom;
+    } else {
+        // The path turns right back: the lines are parallel.
+        *mx = p.x + d_ * n1x;
+        *my = p.y + d_ * n1y;
+    }
+}
+
+// An inner corner (of angle h) of a closed line trimmed by winding. Where
+// the two offset segments meet, their crossing (the miter) is the corner
+// of the contour, and the line has no small loop there to trim. Where
+// they do not (segments shorter than the distance the miter lies back
+// from their ends), the line runs from the end of the one offset segment
+// halfway back towards the corner point, across, and out to the start of
+// the next: these strokes lie inside the band between the path and its
+// offset and keep the winding right beside folds and notches much smaller
+// than the distance, where the two points of a bevel would leave folds
+// that wind the wrong way (the mitres of a notch's sharp corners reaching
+// out of the contour).
+void PoolOffsetter::inner_corner(int j, double h, const SegDir& in, const SegDir& out)
+{
+    const PathPoint& p = pt_[j];
+    const int32_t first_code = j == n_ - 1 ? PT_LINE : p.code;
+    const double back = std::fabs(d_) * std::tan(std::fabs(PI - h) / 2);
+    if (back <= in.len && back <= out.len) {
+        double mx, my;
+        mitre(p, in, out, &mx, &my);
+        emit(mx, my, p.code);
+        return;
+    }
+    const double ax = p.x - d_ * in.sn, ay = p.y + d_ * in.cs;
+    const double bx = p.x - d_ * out.sn, by = p.y + d_ * out.cs;
+    emit(ax, ay, first_code);
+    emit((ax + p.x) / 2, (ay + p.y) / 2, p.code);
+    emit((bx + p.x) / 2, (by + p.y) / 2, p.code);
+    emit(bx, by, p.code);
 }
 
 bool PoolOffsetter::run()
@@ -380,6 +443,46 @@ bool PoolOffsetter::run()
         in = out;
     }
     return false;
+}
+
+// Whether the path turns towards the side the offset goes to at point k
+// (coming from point i, going on to point l).
+bool turns_to_offset_side(const PathPoint* p, int i, int k, int l, bool left)
+{
+    const double turn = (p[k].x - p[i].x) * (p[l].y - p[k].y) - (p[k].y - p[i].y) * (p[l].x - p[k].x);
+    return left ? turn > 0 : turn < 0;
+}
+
+// The points of a closed path without its notches on the side the offset
+// goes to: corner points that turn towards that side and lie closer than
+// tol to the point kept before them. A notch far smaller than the
+// distance (the rounding of a traced outline, say) cannot show in the
+// contour, but the sharp corners at its ends would send their cut mitres
+// far out. Dropped in passes along the path until none is left (each
+// judged against the point kept before it, so the first two points and the
+// last stay). False when nothing was dropped.
+bool drop_notches(const PathPoint* p, int n, bool left, double tol, std::vector<PathPoint>& out)
+{
+    std::vector<int32_t> next(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) next[size_t(k)] = k + 1;
+    bool dropped = false;
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int i = 1; i < n && next[size_t(i)] < n - 1;) {
+            const int k = next[size_t(i)], l = next[size_t(k)];
+            const bool notch = pt_kind(p[k].code) == PT_LINE && turns_to_offset_side(p, i, k, l, left) &&
+                               std::hypot(p[k].x - p[i].x, p[k].y - p[i].y) < tol;
+            if (notch) {
+                next[size_t(i)] = l;
+                changed = dropped = true;
+            }
+            i = notch ? l : k;
+        }
+    }
+    if (!dropped) return false;
+    out.clear();
+    for (int k = 0; k < n; k = next[size_t(k)]) out.push_back(p[k]);
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -816,9 +919,79 @@ void put_in_listing_order(std::vector<ContourCrossing>& list, const RawLine& g)
     list.swap(ordered);
 }
 
+// Square of the distance of point p from the segment a b.
+double segment_distance2(const PathPoint& p, const PathPoint& a, const PathPoint& b)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    const double ex = p.x - (a.x + t * dx), ey = p.y - (a.y + t * dy);
+    return ex * ex + ey * ey;
+}
+
+// How far points lie from the source path of an offset line: its
+// segments in a grid. A loop of the contour has its corners the distance
+// away from the path (the corners of a loop left where the offset line
+// turned inside out, as an inward offset beyond the shape's half width
+// does, lie closer).
+class SourceReach {
+  public:
+    SourceReach(const PathPoint* p, int n, double distance) : p_(p), n_(n), reach_(std::fabs(distance)) {}
+
+    // Whether q lies at the distance (less a thousandth of it) or further
+    // from every segment of the path.
+    bool clear_of(const PathPoint& q) const
+    {
+        const double need = reach_ * (1 - 1e-3), need2 = need * need;
+        // The first few points (most contours have few loops) are judged
+        // against every segment: cheaper than building the grid.
+        if (!built_ && ++asked_ <= DIRECT_QUERIES) {
+            for (int s = 0; s < n_; ++s)
+                if (segment_distance2(q, p_[s], p_[s + 1 < n_ ? s + 1 : 0]) < need2) return false;
+            return true;
+        }
+        if (!built_) build();
+        if (!usable_) return true;
+        const PathPoint lo{PT_LINE, q.x - need, q.y - need}, hi{PT_LINE, q.x + need, q.y + need};
+        const bool near = grid_.find(lo, hi, stamp_, ++mark_, [&](int32_t s) {
+            return segment_distance2(q, pts_[size_t(s)], pts_[size_t(s) + 1]) < need2;
+        });
+        return !near;
+    }
+
+  private:
+    static constexpr int DIRECT_QUERIES = 16;
+
+    // The points with the first again at the end (the closing segment).
+    void build() const
+    {
+        built_ = true;
+        try {
+            pts_.assign(p_, p_ + n_);
+            pts_.push_back(p_[0]);
+            std::vector<int32_t> segs(static_cast<size_t>(n_));
+            for (int s = 0; s < n_; ++s) segs[size_t(s)] = s;
+            stamp_.assign(size_t(n_), 0);
+            usable_ = grid_.build(pts_, segs);
+        } catch (const std::bad_alloc&) {
+            usable_ = false;  // no loop is dropped for want of memory
+        }
+    }
+    const PathPoint* p_;
+    int n_;
+    double reach_;
+    mutable bool built_ = false, usable_ = false;
+    mutable int asked_ = 0;
+    mutable std::vector<PathPoint> pts_;
+    mutable std::vector<uint32_t> stamp_;
+    mutable uint32_t mark_ = 0;
+    mutable SegGrid grid_;
+};
+
 PathLayer* trim_raw(PointPool* raw, int closed, int ccw, int side, bool by_winding);
 bool trim_points(const std::vector<PathPoint>& p, int closed, int ccw, int side, bool by_winding, PathLayer* into,
-                 std::vector<PathPoint>* marked);
+                 std::vector<PathPoint>* marked, const SourceReach* reach = nullptr);
 
 }  // namespace
 
@@ -882,6 +1055,7 @@ struct TrimWork {
     PathLayer* result = nullptr;
     std::vector<PathPoint> cur;  // the loop being collected
     bool open_pool = false;
+    const SourceReach* reach = nullptr;  // the source path, when loops are checked against it
 
     TrimWork(const std::vector<PathPoint>& points, std::vector<ContourCrossing>& crossings, const RawLine& g, int count,
              int is_closed, int is_ccw, int grows, bool winding)
@@ -1151,6 +1325,10 @@ bool keep_loop(const TrimWork& w)
     // line), or one smaller than a square of 0.01 mm, is the remains of a
     // folded stretch: no tool can follow it.
     if (keep && (m < 4 || std::fabs(a) < 2 * TINY_LOOP_AREA)) keep = false;
+    // A loop that no corner keeps the distance from the path is one the
+    // offset line made turning inside out.
+    if (keep && w.reach)
+        keep = std::any_of(cur.begin(), cur.end(), [&](const PathPoint& q) { return w.reach->clear_of(q); });
     return keep;
 }
 
@@ -1280,7 +1458,7 @@ void walk_from(TrimWork& w, int e0)
 // This also holds where the offset line folds over itself several times
 // (bends tighter than the distance), where the running count goes wrong.
 bool trim_points(const std::vector<PathPoint>& p, int closed, int ccw, int side, bool by_winding, PathLayer* into,
-                 std::vector<PathPoint>* marked)
+                 std::vector<PathPoint>* marked, const SourceReach* reach)
 {
     const int n = static_cast<int>(p.size());
     ContourTrimState st;
@@ -1293,6 +1471,7 @@ bool trim_points(const std::vector<PathPoint>& p, int closed, int ccw, int side,
     if (st.failed) return false;
 
     TrimWork w(p, st.list, segs, n, closed, ccw, side, by_winding);
+    w.reach = reach;
     if (!sort_along_line(w.list, true)) {
         put_in_listing_order(w.list, segs);
         sort_along_line(w.list, false);
@@ -1430,10 +1609,18 @@ bool offset_one(PointPool* src, const OffsetParams* req, double limit, double* w
         split_long_runs(straightened);
         pts = straightened.data();
     }
+    int m = n;
+    std::vector<PathPoint> notchless;
+    if (facts.closed && !(req->flags & OFFS_RAW) && req->distance != 0 &&
+        drop_notches(pts, n, req->distance > 0, NOTCH_FACTOR * std::fabs(req->distance), notchless)) {
+        pts = notchless.data();
+        m = static_cast<int>(notchless.size());
+    }
     std::vector<PathPoint> raw;
-    raw.reserve(n + n / 4 + 4);
-    PoolOffsetter off(pts, n, facts.closed, req->distance, (req->flags & OFFS_CORNERS) != 0, limit, work, raw);
+    raw.reserve(m + m / 4 + 4);
+    PoolOffsetter off(pts, m, facts.closed, req->distance, (req->flags & OFFS_CORNERS) != 0, limit, work, raw);
     if (!(req->flags & OFFS_RAW)) off.bevel_inner_corners();
+    if (!(req->flags & OFFS_RAW) && facts.closed) off.trimmed_by_winding();
     bool tiny = off.run();
     if (facts.closed && !raw.empty() && !tiny) {
         raw.front() = raw.back();
@@ -1472,7 +1659,12 @@ bool offset_one(PointPool* src, const OffsetParams* req, double limit, double* w
         raw.resize(w);
         if (raw.size() < 3) return unchanged();
     }
-    return trim_points(raw, facts.closed, facts.ccw, req->distance > 0, facts.closed, result, nullptr);
+    // Loops are checked against a path of straight segments (a spline's
+    // knots lie off the curve its offset follows).
+    const SourceReach reach(pts, m, req->distance);
+    const bool straight = std::none_of(pts, pts + m, [](const PathPoint& q) { return is_spline(q.code); });
+    return trim_points(raw, facts.closed, facts.ccw, req->distance > 0, facts.closed, result, nullptr,
+                       facts.closed && straight && req->distance != 0 ? &reach : nullptr);
 }
 
 }  // namespace

@@ -474,6 +474,26 @@ class PlainInsertion {
     }
 
   private:
+    // The box of a segment of B and the points inserted into it so far.
+    struct Box {
+        double xl, yl, xh, yh;
+        void add(const PathPoint& p)
+        {
+            xl = std::min(xl, p.x);
+            yl = std::min(yl, p.y);
+            xh = std::max(xh, p.x);
+            yh = std::max(yh, p.y);
+        }
+        void add(const Box& o)
+        {
+            xl = std::min(xl, o.xl);
+            yl = std::min(yl, o.yl);
+            xh = std::max(xh, o.xh);
+            yh = std::max(yh, o.yh);
+        }
+        // Whether every point lies beyond one side of the other box.
+        bool apart(const Box& o) const { return xh < o.xl || xl > o.xh || yh < o.yl || yl > o.yh; }
+    };
     // Points inserted into segment k (from point k - 1 to k).
     struct Run {
         int32_t k;
@@ -730,6 +750,7 @@ class PlainInsertion {
         if (ins_b_slot_[size_t(l)] < 0) {
             ins_b_slot_[size_t(l)] = int32_t(ins_b_.size());
             ins_b_.emplace_back();
+            in_order_b_.push_back(1);
             touched_b_.push_back(l);
         }
         return ins_b_[size_t(ins_b_slot_[size_t(l)])];
@@ -740,21 +761,91 @@ class PlainInsertion {
     void segments()
     {
         if (na1_ < 2 || nb1_ < 2) return;
+        box_b_.resize(size_t(nb1_));
+        for (int32_t l = 1; l < nb1_; ++l) {
+            box_b_[size_t(l)] = Box{b1_[l - 1].x, b1_[l - 1].y, b1_[l - 1].x, b1_[l - 1].y};
+            box_b_[size_t(l)].add(b1_[l]);
+        }
         std::vector<PathPoint> piece;  // the points of A's current segment
         for (size_t p = 0; p < seg_k_.size();) {
             const int32_t k = seg_k_[p];
             const uint32_t gen = generation_;
             int32_t lo = seg_at_[p], hi = seg_at_[p + 1];
+            group_candidates(lo, hi);
             piece.assign({a1_[k - 1], a1_[k]});
             for (size_t pos = 0; pos + 1 < piece.size();) {
                 const uint32_t before = generation_;
                 if (!cross_piece(k, lo, hi, piece, pos)) ++pos;
-                if (before != generation_ && !range(k, &lo, &hi)) lo = hi = 0;
+                if (before != generation_) {
+                    if (!range(k, &lo, &hi)) lo = hi = 0;
+                    group_candidates(lo, hi);
+                }
             }
             if (piece.size() > 2) ins_a_.emplace_back(k, std::vector<PathPoint>(piece.begin() + 1, piece.end() - 1));
             // With new candidates, on from the segment after k in them.
             p = gen == generation_ ? p + 1
                                    : size_t(std::upper_bound(seg_k_.begin(), seg_k_.end(), k) - seg_k_.begin());
+        }
+    }
+
+    // The place of a point along B's segment l, growing from its start to
+    // its end (along the axis it spans further).
+    double along_b(int32_t l, const PathPoint& p) const
+    {
+        const PathPoint &s = b1_[l - 1], &e = b1_[l];
+        const bool by_x = std::fabs(e.x - s.x) >= std::fabs(e.y - s.y);
+        const double v = by_x ? p.x : p.y;
+        return (by_x ? e.x < s.x : e.y < s.y) ? -v : v;
+    }
+
+    // Whether point s of the points inserted into B's segment l still
+    // leaves them in order along it (else they are searched one by one).
+    void keep_order(int32_t l, const std::vector<PathPoint>& ins, size_t s, size_t slot)
+    {
+        const PathPoint& prev = s == 0 ? b1_[l - 1] : ins[s - 1];
+        const PathPoint& next = s + 1 == ins.size() ? b1_[l] : ins[s + 1];
+        const double v = along_b(l, ins[s]);
+        if (!(along_b(l, prev) <= v && v <= along_b(l, next))) in_order_b_[slot] = 0;
+    }
+
+    // The pieces first up to (not including) stop of B's segment l (points
+    // ins inserted, in order along it) outside which every piece lies
+    // beyond the box own along the segment.
+    void pieces_near(int32_t l, const std::vector<PathPoint>& ins, const Box& own, size_t* first, size_t* stop) const
+    {
+        const PathPoint &s = b1_[l - 1], &e = b1_[l];
+        const bool by_x = std::fabs(e.x - s.x) >= std::fabs(e.y - s.y);
+        const bool down = by_x ? e.x < s.x : e.y < s.y;
+        const double lo = by_x ? (down ? -own.xh : own.xl) : (down ? -own.yh : own.yl);
+        const double hi = by_x ? (down ? -own.xl : own.xh) : (down ? -own.yl : own.yh);
+        // Point t of the segment: its start, the inserted points, its end.
+        auto point = [&](size_t t) -> const PathPoint& { return t == 0 ? s : t <= ins.size() ? ins[t - 1] : e; };
+        size_t a = 1, b = ins.size() + 1;  // the first point at or beyond lo lies in [a, b]
+        while (a < b) {
+            const size_t m = a + (b - a) / 2;
+            if (along_b(l, point(m)) < lo)
+                a = m + 1;
+            else
+                b = m;
+        }
+        *first = a - 1;
+        size_t t = *first;
+        while (t <= ins.size() && !(along_b(l, point(t)) > hi)) ++t;
+        *stop = t;
+    }
+
+    // The boxes of the candidates cand_[lo] up to cand_[hi] in groups of
+    // GROUP, in their order: a piece of A whose box a group's box misses
+    // meets none of its segments.
+    void group_candidates(int32_t lo, int32_t hi)
+    {
+        groups_.clear();
+        for (int32_t c = lo; c < hi; ++c) {
+            const Box& b = box_b_[size_t(cand_[size_t(c)])];
+            if ((c - lo) % GROUP == 0)
+                groups_.push_back(b);
+            else
+                groups_.back().add(b);
         }
     }
 
@@ -765,13 +856,23 @@ class PlainInsertion {
     {
         static const std::vector<PathPoint> none;
         const PathPoint a1 = piece[pos], a2 = piece[pos + 1];
+        const Box own{std::min(a1.x, a2.x), std::min(a1.y, a2.y), std::max(a1.x, a2.x), std::max(a1.y, a2.y)};
         for (int32_t c = lo; c < hi; ++c) {
+            if ((c - lo) % GROUP == 0 && groups_[size_t((c - lo) / GROUP)].apart(own)) {
+                c += GROUP - 1;
+                continue;
+            }
             const int32_t l = cand_[size_t(c)];
+            // All pieces of B's segment l lie apart when its points do.
+            if (box_b_[size_t(l)].apart(own)) continue;
             const int32_t at = ins_b_slot_.empty() ? -1 : ins_b_slot_[size_t(l)];
             const std::vector<PathPoint>& ins = at >= 0 ? ins_b_[size_t(at)] : none;
             // The pieces of B's segment l: its start, the points inserted
-            // into it, its end.
-            for (size_t s = 0; s <= ins.size(); ++s) {
+            // into it, its end; where they lie in order along the segment,
+            // only those whose extent meets the piece's.
+            size_t first = 0, stop = ins.size() + 1;
+            if (at >= 0 && in_order_b_[size_t(at)]) pieces_near(l, ins, own, &first, &stop);
+            for (size_t s = first; s < stop; ++s) {
                 const PathPoint b1 = s == 0 ? b1_[l - 1] : ins[s - 1];
                 const PathPoint b2 = s == ins.size() ? b1_[l] : ins[s];
                 if (segments_apart(a1, a2, b1, b2)) continue;
@@ -787,6 +888,9 @@ class PlainInsertion {
                 record(x.x, x.y);
                 std::vector<PathPoint>& into = inserted_b(l);
                 into.insert(into.begin() + long(s), x);
+                keep_order(l, into, s, size_t(ins_b_slot_[size_t(l)]));
+                box_b_[size_t(l)].add(x);
+                groups_[size_t((c - lo) / GROUP)].add(x);
                 piece.insert(piece.begin() + long(pos) + 1, x);
                 // The candidates hold while the inserted points stay near
                 // the boxes of the segments they split.
@@ -798,6 +902,10 @@ class PlainInsertion {
         }
         return false;
     }
+
+    static constexpr int32_t GROUP = 16;
+    std::vector<Box> box_b_;   // by segment of B (numbered by its end point)
+    std::vector<Box> groups_;  // the current segment's candidates, GROUP at a time
 
     // The pools as they came (read in place), and with the crossing points
     // at shared vertices (in place when there are none).
@@ -816,6 +924,7 @@ class PlainInsertion {
     // The points inserted into segments of A (in A's order) and of B.
     std::vector<std::pair<int32_t, std::vector<PathPoint>>> ins_a_;
     std::vector<int32_t> ins_b_slot_, touched_b_;
+    std::vector<char> in_order_b_;  // by slot: the points inserted lie in order along their segment
     std::vector<std::vector<PathPoint>> ins_b_;
     double margin_ = 0, drift_a_ = 0, drift_b_ = 0;
     double largest_ = 1;  // the largest coordinate (usable() finds it)
@@ -833,12 +942,10 @@ int pool_insert_crossings(PointPool* a, PointPool* b, ArryHeader** list)
         if (a == b || !ins.usable()) return find_and_insert(nullptr, a, 0, 0, nullptr, b, 0, 0, *list, 0, false);
         ins.run();
         if (!ins.write(a, b)) return POOLX_NO_MEMORY;
+        const std::vector<PoolCrossing>& recs = ins.records();
         int rc = 0;
-        for (const PoolCrossing& rec : ins.records())
-            if (arry_append(*list, &rec) < 0) {
-                rc = POOLX_NO_MEMORY;
-                break;
-            }
+        if (!recs.empty() && arry_set_range(*list, arry_count(*list), recs.data(), int32_t(recs.size())) < 0)
+            rc = POOLX_NO_MEMORY;
         pool_mark_modified(a);
         pool_mark_modified(b);
         if (ins.records().empty()) {

@@ -486,30 +486,36 @@ TEST_F(Contour, StraightContinuationsGiveOnePointEach)
 
 TEST_F(Contour, ClosedSplineCircleStaysACircle)
 {
-    // A closed spline run through 12 knots of a circle of radius 10: the
-    // offset knots lie on the circle of radius 12, still a spline run.
+    // A closed spline run through 12 knots of a circle: the offset knots
+    // lie on the circle grown by the distance, still a spline run. On the
+    // small circle (a speck as the tracer fits it) the spline a little way
+    // past a knot lies in another quadrant than its tangent there, and the
+    // knot still moves straight out.
     const int n = 12;
-    PointPool* p = pool_new(n + 1);
-    for (int i = 0; i <= n; ++i) {
-        double a = -2 * M_PI * (i % n) / n;
-        int32_t code = i == 0 ? PT_MOVE : i == n ? PT_LINE : i == 1 ? PT_SPLINE_CLOSED : PT_SPLINE;
-        PathPoint pp{code, 10 * std::cos(a), 10 * std::sin(a)};
-        pool_append_point(p, &pp);
+    for (double r : {10.0, 0.1}) {
+        PointPool* p = pool_new(n + 1);
+        for (int i = 0; i <= n; ++i) {
+            double a = -2 * M_PI * (i % n) / n + 0.3;
+            int32_t code = i == 0 ? PT_MOVE : i == n ? PT_LINE : i == 1 ? PT_SPLINE_CLOSED : PT_SPLINE;
+            PathPoint pp{code, r * std::cos(a), r * std::sin(a)};
+            pool_append_point(p, &pp);
+        }
+        PathLayer* src = layr_new(1);
+        layr_append_pool(src, &p);
+        for (double d : {0.2 * r, -0.2 * r}) {
+            SCOPED_TRACE("radius " + std::to_string(r) + ", distance " + std::to_string(d));
+            PathLayer* res = offset(src, d);
+            ASSERT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), 1);
+            PointPool* q = layer_pool(res, 0);
+            ASSERT_EQ(pool_query(q, POOLQ_COUNT, nullptr), n + 1);
+            const PathPoint* pts = pool_points(q);
+            for (int i = 0; i <= n; ++i) EXPECT_NEAR(std::hypot(pts[i].x, pts[i].y), r + d, 1e-4 * r) << i;
+            EXPECT_EQ(pts[1].code, PT_SPLINE_CLOSED);
+            EXPECT_EQ(pts[5].code, PT_SPLINE);
+            layr_free(res);
+        }
+        layr_free(src);
     }
-    PathLayer* src = layr_new(1);
-    layr_append_pool(src, &p);
-    for (double d : {2.0, -2.0}) {
-        PathLayer* res = offset(src, d);
-        ASSERT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), 1);
-        PointPool* q = layer_pool(res, 0);
-        ASSERT_EQ(pool_query(q, POOLQ_COUNT, nullptr), n + 1);
-        const PathPoint* pts = pool_points(q);
-        for (int i = 0; i <= n; ++i) EXPECT_NEAR(std::hypot(pts[i].x, pts[i].y), 10 + d, 1e-3) << i;
-        EXPECT_EQ(pts[1].code, PT_SPLINE_CLOSED);
-        EXPECT_EQ(pts[5].code, PT_SPLINE);
-        layr_free(res);
-    }
-    layr_free(src);
 }
 
 TEST_F(Contour, OpenSplineRunBetweenStraightSegments)
