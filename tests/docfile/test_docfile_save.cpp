@@ -105,7 +105,9 @@ TEST_F(DocSave, ASaveThroughALinkKeepsTheLinkAndThePermissions)
         SCOPED_TRACE(c.what);
         test_files::spit(c.target, "alt");
         ASSERT_EQ(chmod(c.target.c_str(), c.mode), 0);
-        if (group != getegid()) ASSERT_EQ(chown(c.target.c_str(), uid_t(-1), group), 0);
+        if (group != getegid()) {
+            ASSERT_EQ(chown(c.target.c_str(), uid_t(-1), group), 0);
+        }
         for (size_t i = 0; i + 1 < c.links.size(); i += 2)
             ASSERT_EQ(symlink(c.links[i + 1].c_str(), c.links[i].c_str()), 0);
         d->doc_flags |= DOC_MODIFIED;

@@ -35,6 +35,18 @@ class DevicePort : public PortTest {
         while (write(w, block, sizeof block) > 0) {}
         close(w);
     }
+    // The USB printer-class device 1 as a link to the pseudo-terminal, and
+    // a channel of the served sub-kind on it (not yet open).
+    PortChannel usb_on(const Pty& pty)
+    {
+        std::string base = dir_ + "/usblp";
+        EXPECT_EQ(symlink(pty.name.c_str(), (base + "1").c_str()), 0);
+        os_port_set_device_base(OS_PORT_USB, base.c_str());
+        PortChannel ch = channel(PORT_KIND_USB);
+        ch.sub_kind = 1;
+        ch.parallel_number = 1;
+        return ch;
+    }
 };
 
 TEST_F(DevicePort, FileTakes300BytesInOneWriteAndLosesItsOldTail)
@@ -225,12 +237,7 @@ TEST_F(DevicePort, UsbCommandsAndAnswers)
     tcgetattr(pty.slave, &raw);
     cfmakeraw(&raw);
     tcsetattr(pty.slave, TCSANOW, &raw);
-    std::string base = dir_ + "/usblp";
-    ASSERT_EQ(symlink(pty.name.c_str(), (base + "1").c_str()), 0);
-    os_port_set_device_base(OS_PORT_USB, base.c_str());
-    PortChannel ch = channel(PORT_KIND_USB);
-    ch.sub_kind = 1;
-    ch.parallel_number = 1;
+    PortChannel ch = usb_on(pty);
     ASSERT_EQ(port_open(&ch, 20, 450), 0);
     EXPECT_GE(ch.answer_handle, 0);
     std::string data = pattern(600, 5);
@@ -278,12 +285,7 @@ TEST_F(DevicePort, UsbDescriptorsStayWithTheProgram)
     // The test's own ends are none of the port's business.
     fcntl(pty.master, F_SETFD, FD_CLOEXEC);
     fcntl(pty.slave, F_SETFD, FD_CLOEXEC);
-    std::string base = dir_ + "/usblp";
-    ASSERT_EQ(symlink(pty.name.c_str(), (base + "1").c_str()), 0);
-    os_port_set_device_base(OS_PORT_USB, base.c_str());
-    PortChannel ch = channel(PORT_KIND_USB);
-    ch.sub_kind = 1;
-    ch.parallel_number = 1;
+    PortChannel ch = usb_on(pty);
     ASSERT_EQ(port_open(&ch, 20, 450), 0);
     ASSERT_GE(ch.answer_handle, 0);
     const std::string out = dir_ + "/fds.txt";
