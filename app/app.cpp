@@ -269,6 +269,8 @@ static const AppStep k_init_steps[] = {
     CALL(ik_init),
     CALL(arrange_init),
     CALL(comp_init),
+    // Module libraries load once every built-in module has entered itself.
+    CALL(plugin_start, log_flags().debug),
     CALL(docwin_list_init, 1280),
     STEP("lang_init", lang_init()),
     STEP("lang_select_help", select_help()),

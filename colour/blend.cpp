@@ -209,10 +209,8 @@ int grad_save_blend(const char* path, DocContext* ctx, const GradWork* work)
 {
     OsReplace rep;
     if (!path || !*path || !work || !os_replace_begin(path, &rep)) return 0;
-    const int fd = dup(rep.fd);
-    FILE* f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    FILE* f = os_replace_stream(&rep);
     if (!f) {
-        if (fd >= 0) close(fd);
         os_replace_abandon(&rep);
         return 0;
     }

@@ -7,6 +7,7 @@
 #include "core/mru.h"
 #include "core/settings.h"
 #include "core/sysutil.h"
+#include "core/textfmt.h"
 #include "docfile/filedlg.h"
 #include "platform/os/osfile.h"
 
@@ -465,11 +466,10 @@ int ctab_save(ColorTable* table, FILE_SPEC* file, int ask)
     if (!table->colors) return -2;
     if (ask) {
         std::string shown = file->name[0] ? std::string(file->name) : res_text(STR_NO_NAME, "ohne Namen-");
-        std::string question = res_text(STR_SAVE_FIRST, "Soll die Datei '%s' erst gesichert werden ?");
         std::string save = res_text(STR_SAVE, "Sichern"), discard = res_text(STR_DISCARD, "Verwerfen"),
                     cancel = res_text(STR_CANCEL, "Abbrechen");
         char text[1024];
-        std::snprintf(text, sizeof text, question.c_str(), shown.c_str());
+        textfmt_res(text, sizeof text, STR_SAVE_FIRST, "Soll die Datei '%s' erst gesichert werden ?", shown.c_str());
         ASK_RESPONSE r = xvt_dm_post_ask(save.c_str(), discard.c_str(), cancel.c_str(), "%s", text);
         if (r == RESP_2) return 1;
         if (r != RESP_DEFAULT) return -1;
@@ -479,9 +479,9 @@ int ctab_save(ColorTable* table, FILE_SPEC* file, int ask)
     if (path.empty()) return -1;
     std::string bytes = ctab_write_text(table, is_pal_name(file->name));
     if (!os_replace_file(path.c_str(), bytes.data(), bytes.size())) {
-        std::string msg = res_text(STR_SAVE_FAILED, "Die Farbtabelle '%s' konnte nicht gesichert werden !");
         char text[1400];
-        std::snprintf(text, sizeof text, msg.c_str(), path.c_str());
+        textfmt_res(text, sizeof text, STR_SAVE_FAILED, "Die Farbtabelle '%s' konnte nicht gesichert werden !",
+                    path.c_str());
         xvt_dm_post_error("%s", text);
         return -1;
     }

@@ -2,6 +2,7 @@
 
 #include "core/appinfo.h"
 #include "core/sysutil.h"
+#include "core/textfmt.h"
 #include "platform/os/charset.h"
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
@@ -263,9 +264,8 @@ void store_text(const IniText& t)
         return;
     }
     // A settings file that is a link (kept with other dotfiles) is replaced
-    // where the link points, and the link stays.
-    std::string target = os_path_info(g_ini->path).is_link ? os_real_path(g_ini->path) : std::string();
-    if (!replace_file(target.empty() ? g_ini->path : target.c_str(), to_bytes(t))) tell_write_failure(g_ini->path);
+    // where the link points, and the link stays (os_replace_file).
+    if (!replace_file(g_ini->path, to_bytes(t))) tell_write_failure(g_ini->path);
 }
 
 // Changes one key of the file: sets it, or with a null value removes it
@@ -819,7 +819,7 @@ void each_element(const Row& r, Fn fn)
     }
     for (int i = 0; i < k.count; ++i) {
         char name[64];
-        std::snprintf(name, sizeof name, k.name, k.first + i);
+        textfmt_format(name, sizeof name, k.name, "%d", k.first + i);
         fn(name, value_of(r, i));
     }
 }

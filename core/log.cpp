@@ -3,6 +3,7 @@
 #include "core/appinfo.h"
 #include "core/ini.h"
 #include "core/tempfile.h"
+#include "core/textfmt.h"
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
 #include "platform/toolkit/xvt.h"
@@ -154,7 +155,10 @@ int32_t log_timer_get(int index)
 
 void log_timer_trace(int index, const char* format)
 {
-    if (timer_ok(index) && format) log_trace(format, g_ticks[index]);
+    if (!timer_ok(index) || !format) return;
+    char text[256];
+    textfmt_format(text, sizeof text, format, "%d", int(g_ticks[index]));
+    log_trace("%s", text);
 }
 
 // The debug window's working copy of the flags until OK.

@@ -33,6 +33,8 @@ void log_timer_reset(int index);
 void log_timer_start(int index);
 void log_timer_stop(int index);
 int32_t log_timer_get(int index);
+// Traces accumulator index with a text holding one "%d" for its
+// milliseconds (any other text traces as the bare number).
 void log_timer_trace(int index, const char* format);
 
 struct XvtWin;

@@ -46,6 +46,8 @@ std::string temp_file()
 
 int start(int mode, const std::string& file)
 {
+    const DocInfoState* s = docinfo_state();
+    if (!s || s->costing_dir[0] != '/' || !is_program(s->launcher)) return -1;
     const std::vector<std::string> argv = costing_argv(file.c_str(), mode);
     return os_spawn(argv, std::string());
 }
@@ -91,13 +93,15 @@ int costing_find_app()
 {
     DocInfoState* s = docinfo_state();
     if (!s || !ini_get_file()) return 0;
-    // Longer values than the fields hold are not cut: they find nothing.
+    // Longer values than the fields hold are not cut: they find nothing;
+    // nor does a relative directory, which would be taken from wherever
+    // the program happens to run.
     char dir[1024] = "";
     bool found = false;
     for (int i = 0; i < COSTING_VERSIONS && !found; ++i) {
         char key[32];
         std::snprintf(key, sizeof key, "%d.%d", s->costing_major, s->costing_minor + i);
-        found = ini_read_string(COSTING_SECTION, key, dir, sizeof dir, "") == 0 && dir[0] &&
+        found = ini_read_string(COSTING_SECTION, key, dir, sizeof dir, "") == 0 && dir[0] == '/' &&
                 std::strlen(dir) < sizeof s->costing_dir;
     }
     if (!found) return 0;

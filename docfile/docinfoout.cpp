@@ -38,26 +38,31 @@ std::string res(int id)
     return text;
 }
 
-std::string fmt(const char* format, double v, const std::string& unit)
+// How a length or an area is written: the width of the number (0 for
+// none) and its decimals.
+struct NumberForm {
+    int width;
+    int decimals;
+};
+
+std::string fmt(NumberForm form, double v, const std::string& unit)
 {
     char buf[128];
-    std::snprintf(buf, sizeof buf, format, v, unit.c_str());
+    std::snprintf(buf, sizeof buf, "%*.*f %s", form.width, form.decimals, v, unit.c_str());
     return buf;
 }
 
 // The formats of cut length and area by the chosen units.
-const char* length_format(bool padded)
+NumberForm length_format(bool padded)
 {
     const bool metres = docinfo_state()->length_units & 1;
-    return padded ? (metres ? "%5.3f %s" : "%5.f %s") : (metres ? "%.3f %s" : "%.f %s");
+    return {padded ? 5 : 0, metres ? 3 : 0};
 }
 
-const char* area_format(bool padded)
+NumberForm area_format(bool padded)
 {
     const int32_t u = docinfo_state()->area_units;
-    if (u & 2) return padded ? "%5.3f %s" : "%.3f %s";
-    if (u & 1) return padded ? "%5.1f %s" : "%.1f %s";
-    return padded ? "%5.f %s" : "%.f %s";
+    return {padded ? 5 : 0, (u & 2) ? 3 : (u & 1) ? 1 : 0};
 }
 
 int last_info_text(const DocInfoState* s)

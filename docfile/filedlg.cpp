@@ -8,6 +8,7 @@
 #include "core/ini.h"
 #include "core/progress.h"
 #include "core/settings.h"
+#include "core/textfmt.h"
 #include "docfile/nativehook.h"
 #include "fonts/fontmgr.h"
 #include "fonts/glyph.h"
@@ -278,9 +279,9 @@ int result_of(FL_STATUS st)
 {
     if (st == FL_CANCEL) return 1;
     if (st == FL_OK) return 2;
-    char text[64] = "";
-    xvt_res_get_str(STR_DIALOG_ERROR, text, sizeof text);
-    if (text[0]) dlg_message(text, static_cast<long>(st));
+    char text[256] = "";
+    textfmt_res(text, sizeof text, STR_DIALOG_ERROR, "Fehler %lx", static_cast<long>(st));
+    dlg_message("%s", text);
     return 0;
 }
 

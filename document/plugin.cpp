@@ -66,19 +66,45 @@ std::vector<std::string> module_files(const std::string& dir)
     return files;
 }
 
-// Why an answered entry is refused; null when it is accepted.
+// A module's name without the blanks it may be padded with; built-in
+// modules have none.
+std::string module_name(const char* name, size_t size)
+{
+    std::string n(name, strnlen(name, size));
+    while (!n.empty() && n.back() == ' ') n.pop_back();
+    return n;
+}
+
+// The module already in the list that goes by this name; null for none.
+const PluginModule* holder_of_name(const std::string& name)
+{
+    if (name.empty() || !manager || !manager->modules) return nullptr;
+    for (ListEntry* e = list_first(manager->modules); e; e = list_next(e)) {
+        const auto* m = static_cast<const PluginModule*>(list_payload(e));
+        if (module_name(m->name, sizeof m->name) == name) return m;
+    }
+    return nullptr;
+}
+
+// Why an answered entry is refused; null when it is accepted. An id that
+// is taken (by a module loaded before, by a built-in module or by one of
+// the ids that always count as available) or a name another module goes
+// by is reported with the module's file and name.
 const char* refusal(int32_t answer, const PluginInfo& info, const std::string& file)
 {
     if ((answer & 0xFFFF) == 0) return "declined";
     if (info.version < PLUGIN_MIN_VERSION) return "old version";
-    if (plugin_find(info.id)) {
-        char name[sizeof info.name + 1] = {};
-        std::memcpy(name, info.name, sizeof info.name);
-        std::string base = file.substr(file.find_last_of('/') + 1);
-        dlg_message("WIN_PLUG: id-conflict %ld: '%s' '%s'", static_cast<long>(info.id), base.c_str(), name);
+    const std::string name = module_name(info.name, sizeof info.name);
+    const std::string base = file.substr(file.find_last_of('/') + 1);
+    if (plugin_is_available(info.id)) {
+        dlg_message("WIN_PLUG: id-conflict %ld: '%s' '%s'", static_cast<long>(info.id), base.c_str(), name.c_str());
         return "id conflict";
     }
     if (info.id < PLUGIN_MIN_ID) return "low id";
+    if (holder_of_name(name)) {
+        dlg_message("WIN_PLUG: name-conflict '%s': '%s'", name.c_str(), base.c_str());
+        return "name conflict";
+    }
     return nullptr;
 }
 
@@ -195,18 +221,26 @@ int plugin_load_all(int debug)
     return plugin_load_dirs(plugin_module_dirs(), debug);
 }
 
-int plugin_init(int debug)
+int plugin_init(int)
 {
     if (manager) return 0;
     manager = new (std::nothrow) PluginManager{};
     if (!manager) return -1;
     manager->host = plugin_host;
     for (PluginGroupFn& g : manager->groups) g = group_handler;
+    manager->modules = list_new(sizeof(PluginModule));
+    return 0;
+}
+
+int plugin_start(int debug)
+{
+    if (!manager) return -1;
     char cwd[PATH_MAX];
     const bool had_cwd = getcwd(cwd, sizeof cwd) != nullptr;
     const int loaded = plugin_load_all(debug);
     if (had_cwd && chdir(cwd) != 0) log_printf("WIN_PLUG: directory not restored: %s", cwd);
-    if (loaded > 0) manager->menu_subscription = bus_subscribe(menu_handler, MSG_CLASS_MENU, 0, 0);
+    if (loaded > 0 && !manager->menu_subscription)
+        manager->menu_subscription = bus_subscribe(menu_handler, MSG_CLASS_MENU, 0, 0);
     return 0;
 }
 
@@ -275,7 +309,7 @@ int plugin_register_builtin(void* subscription, int32_t id, int32_t version)
 {
     if (!manager) return -1;
     if (!manager->modules) manager->modules = list_new(sizeof(PluginModule));
-    if (!manager->modules) return -1;
+    if (!manager->modules || plugin_find(id)) return -1;
     PluginModule m{};
     m.id = id;
     m.debug = PLUGIN_BUILTIN_DEBUG;

@@ -38,10 +38,16 @@ struct PluginManager {
     void* menu_subscription;
 };
 
-// Creates the manager and loads the modules of the module directories;
-// with at least one module the "Modulinfo..." item is added when the menus
-// are built. 0, or -1 when the manager cannot be made.
+// Creates the manager with its (empty) module list, so that the built-in
+// modules can enter themselves; no module library is loaded yet. 0, or -1
+// when the manager cannot be made.
 int plugin_init(int debug);
+// Loads the modules of the module directories once the built-in modules
+// have entered themselves, so that no module can take over the id of a
+// built-in one; with at least one module the "Modulinfo..." item is added
+// when the menus are built. The current directory is kept. 0, or -1
+// without a manager.
+int plugin_start(int debug);
 // Unloads every module (each is told PLUGIN_UNLOAD first) and ends the
 // manager.
 void plugin_exit();
@@ -79,6 +85,8 @@ int plugin_forward(uint32_t code, void* data, intptr_t module);
 PluginModule* plugin_find(int32_t id);
 void* plugin_find_subscription(int32_t id);
 int plugin_is_available(int32_t id);
+// Enters a built-in module; -1 without a manager or when a module with
+// that id is in the list already.
 int plugin_register_builtin(void* subscription, int32_t id, int32_t version);
 int plugin_builtin_init();
 int plugin_builtin_exit();

@@ -428,20 +428,18 @@ int32_t copy_file(const char* from, const char* to)
     if (!from || !to || !*from || !*to) return -1;
     FILE* in = os_fopen(from, "rb");
     if (!in) return -1;
-    const std::string part = std::string(to) + ".part";
-    FILE* o = os_fopen(part.c_str(), "wb");
-    if (!o) {
+    OsReplace out;
+    if (!os_replace_begin(to, &out)) {
         std::fclose(in);
         return -1;
     }
     char buf[8192];
     bool ok = true;
-    for (size_t n; ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0;) ok = std::fwrite(buf, 1, n, o) == n;
+    for (size_t n; ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0;) ok = os_write_full(out.fd, buf, n);
     ok = ok && !std::ferror(in);
     std::fclose(in);
-    ok = std::fclose(o) == 0 && ok;
-    if (ok && os_rename(part.c_str(), to) == 0) return 0;
-    os_remove(part.c_str());
+    if (ok && os_replace_commit(&out)) return 0;
+    os_replace_abandon(&out);
     return -1;
 }
 

@@ -46,10 +46,8 @@ int exp_file_create(const char* path)
     exp_state.total = exp_state.done = exp_state.percent = 0;
     std::snprintf(exp_state.path, sizeof exp_state.path, "%s", path ? path : "");
     if (!path || !*path || !os_replace_begin(path, &exp_state.replace)) return 0;
-    const int fd = dup(exp_state.replace.fd);
-    exp_state.file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    exp_state.file = os_replace_stream(&exp_state.replace);
     if (!exp_state.file) {
-        if (fd >= 0) close(fd);
         os_replace_abandon(&exp_state.replace);
         return 0;
     }

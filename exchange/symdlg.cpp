@@ -9,6 +9,7 @@
 #include "core/calcedit.h"
 #include "core/colour.h"
 #include "core/dlg.h"
+#include "core/textfmt.h"
 #include "document/docnotify.h"
 #include "document/object.h"
 #include "document/objframe.h"
@@ -313,10 +314,8 @@ bool apply(WINDOW dlg, SymDlgState& d)
     // read from the field are never refused by rounding.
     const double percent = std::round(d.factor * 10000.0) / 100.0;
     if (!(percent >= MIN_FACTOR * 100) || !(percent <= MAX_FACTOR * 100)) {
-        char format[256] = "";
-        sys_load_string(STR_BAD_FACTOR, format);
         char text[320];
-        std::snprintf(text, sizeof text, format, int(MIN_FACTOR * 100), int(MAX_FACTOR * 100));
+        textfmt_res(text, sizeof text, STR_BAD_FACTOR, "%d .. %d %%", int(MIN_FACTOR * 100), int(MAX_FACTOR * 100));
         dlg_message("%s", text);
         refuse(dlg, SC_FACTOR);
         return false;

@@ -14,6 +14,7 @@
 #include "core/bus.h"
 #include "core/dlg.h"
 #include "core/msgcodes.h"
+#include "core/textfmt.h"
 #include "document/doccontext.h"
 #include "document/docnotify.h"
 #include "document/view.h"
@@ -241,7 +242,7 @@ bool ask_yes_no(int id, int16_t yes_default, const char* fallback, const char* v
     char q[256];
     if (value) {
         dlg_res_fill(id, value, q, sizeof q);
-        if (q[0] == '#') std::snprintf(q, sizeof q, fallback, value);
+        if (q[0] == '#') textfmt_format(q, sizeof q, fallback, "%s", value);
     } else {
         std::snprintf(q, sizeof q, "%s", load_string(id, fallback).c_str());
     }

@@ -26,7 +26,8 @@ namespace {
 FILE* create_beside(const char* path, std::string* name)
 {
     static unsigned serial = 0;
-    std::string dir = path;
+    std::string dir = os_replace_target(path);  // beside a link's target
+    if (dir.empty()) return nullptr;
     size_t slash = dir.rfind('/');
     dir = slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
     for (int tries = 0; tries < 1000; ++tries) {

@@ -743,7 +743,9 @@ int vecfile_load(FILE* f, uint8_t* head, std::vector<PathPoint>& pts)
 
 int vecfile_save_beside(const char* path, const uint8_t* head, const std::vector<PathPoint>& pts)
 {
-    const std::string tmp = std::string(path) + ".new~";
+    const std::string target = os_replace_target(path);  // a link's target
+    if (target.empty()) return VECFILE_ERR_WRITE;
+    const std::string tmp = target + ".new~";
     FILE* g = os_fopen(tmp.c_str(), "w+b");
     if (!g) return VECFILE_ERR_WRITE;
     bool ok = std::fwrite(head, 1, VECFILE_HEADER_SIZE, g) == size_t(VECFILE_HEADER_SIZE) &&
@@ -875,8 +877,9 @@ int geo_tempfile_orient(FILE** fp, const char* path, LoopInfo* infos, int loops,
         return VECFILE_ERR_READ;
     }
 
-    const std::string tmp = std::string(path) + ".orient~";
-    FILE* g = os_fopen(tmp.c_str(), "w+b");
+    const std::string target = os_replace_target(path);  // a link's target
+    const std::string tmp = target + ".orient~";
+    FILE* g = target.empty() ? nullptr : os_fopen(tmp.c_str(), "w+b");
     if (!g) {
         delete[] buf;
         return VECFILE_ERR_WRITE;
@@ -966,9 +969,14 @@ int geo_tempfile_orient(FILE** fp, const char* path, LoopInfo* infos, int loops,
     return *fp ? 1 : VECFILE_ERR_READ;
 }
 
-int geo_tempfile_replace(const char* from, const char* to)
+int geo_tempfile_replace(const char* from, const char* path)
 {
-    if (!from || !to) return -1;
+    if (!from || !path) return -1;
+    // A link stays and its target is replaced; the new file takes the
+    // old one's permissions.
+    const std::string target = os_replace_target(path);
+    if (target.empty() || !os_replace_take_attrs(from, target.c_str())) return -1;
+    const char* to = target.c_str();
     if (!os_file_exists(to)) return os_rename(from, to);
     const std::string aside = std::string(to) + ".old~";
     os_remove(aside.c_str());

@@ -172,10 +172,12 @@ int vecfile_orient_points(std::vector<PathPoint>& pts, LoopInfo* infos, int loop
 int vecfile_load(FILE* f, uint8_t* head, std::vector<PathPoint>& pts);
 int vecfile_save_beside(const char* path, const uint8_t* head, const std::vector<PathPoint>& pts);
 
-// Puts the file `from` in the place of `to`. The old file is moved aside
-// first and removed once the new one has its place (renaming onto an
-// existing file makes the file system write the new one out at once); if
-// the new one cannot take the place, the old one goes back. 0 on success.
+// Puts the file `from` (written beside os_replace_target(to)) in the place
+// of `to`: of the file a link `to` leads to, with the old file's
+// permissions (os_replace_take_attrs). The old file is moved aside first
+// and removed once the new one has its place (renaming onto an existing
+// file makes the file system write the new one out at once); if the new
+// one cannot take the place, the old one goes back. 0 on success.
 int geo_tempfile_replace(const char* from, const char* to);
 
 // Removes, in place, the records whose code is exactly 15 and masks every

@@ -4,6 +4,7 @@
 #include "plot/legend.h"
 
 #include "core/sysutil.h"
+#include "core/systime.h"
 #include "document/docnotify.h"
 #include "document/objframe.h"
 #include "document/object.h"
@@ -12,8 +13,6 @@
 #include "plot/plotwin.h"
 #include "text/text.h"
 #include "document/doccontext.h"
-
-#include <langinfo.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,14 +26,8 @@ constexpr uint32_t LEGEND_WINDOW_KIND = 0x420;  // 0x20: a plot-window rendering
 
 std::string today_short()
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
     char buf[64] = "";
-    // The locale's own format: a fixed string of the C library, not outside text.
-    const char* fmt = nl_langinfo(D_FMT);
-    if (!fmt || !*fmt) fmt = "%d.%m.%Y";
-    if (std::strftime(buf, sizeof buf, fmt, &tm) == 0) buf[0] = 0;
+    sys_date_text(buf, sizeof buf);  // the regional settings' short form
     return buf;
 }
 

@@ -50,7 +50,7 @@ constexpr int LIST_ROWS_MAX = 14;         // lines per column before another col
 constexpr int LABEL_MAX = 20;
 
 const double UNIT_FACTOR[] = {1.0, 0.039370078, 2.83464567};
-const char* const UNIT_FORMAT[] = {"%.0lf", "%.3lf", "%.1lf"};
+const int UNIT_DECIMALS[] = {0, 3, 1};
 
 PlotDimState* g_dim = nullptr;
 
@@ -176,7 +176,7 @@ std::string value_text(const DocContext* ctx, double value, uint32_t flags)
 {
     const int unit = (flags & PDIM_MM) ? 0 : unit_of(ctx);
     char text[64];
-    std::snprintf(text, sizeof text, UNIT_FORMAT[unit], std::fabs(value * UNIT_FACTOR[unit]));
+    std::snprintf(text, sizeof text, "%.*f", UNIT_DECIMALS[unit], std::fabs(value * UNIT_FACTOR[unit]));
     return text;
 }
 

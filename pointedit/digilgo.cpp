@@ -239,7 +239,7 @@ void encode_v400_header(LgoOut& out, uint32_t loops, double fw, double fh, LgoHe
 // named file, put in its place only when everything was written.
 bool store_file(char* path, int dir_kind, const LgoOut& out, LgoHeader* h)
 {
-    std::string file, part;
+    OsReplace rep;
     int fd = -1;
     if (dir_kind == DIR_TEMP && path[0] == 0) {
         char name[LOGO_NAME_MAX] = "";
@@ -251,18 +251,15 @@ bool store_file(char* path, int dir_kind, const LgoOut& out, LgoHeader* h)
             return false;
         }
     } else {
-        file = resolve(path, dir_kind);
-        part = file + ".part";
-        fd = os_open(part.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0) return false;
+        if (!os_replace_begin(resolve(path, dir_kind).c_str(), &rep)) return false;
+        fd = rep.fd;
     }
     bool ok = write_all(fd, out.bytes.data(), out.bytes.size(), 0);
     if (ok && !out.v200) ok = logo_write_index(fd, h, 0) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (part.empty()) return ok;
-    if (ok) ok = os_rename(part.c_str(), file.c_str()) == 0;
-    if (!ok) os_remove(part.c_str());
-    return ok;
+    if (rep.fd < 0) return ::close(fd) == 0 && ok;
+    if (ok) return os_replace_commit(&rep);
+    os_replace_abandon(&rep);
+    return false;
 }
 
 void store_size(DigiState* st, const LgoOut& out, double fw, double fh)

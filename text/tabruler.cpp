@@ -20,6 +20,7 @@
 #include "core/dlg.h"
 #include "core/settings.h"
 #include "core/sysui.h"
+#include "core/textfmt.h"
 #include "document/docnotify.h"
 #include "document/object.h"
 #include "text/tedit.h"
@@ -223,39 +224,12 @@ void draw_marker(DocContext* doc, const Frame& f, int32_t kind, int x, int y, bo
     xvt_dwin_set_draw_mode(f.win, M_COPY);
 }
 
-// Whether a unit's number format takes exactly one double: one conversion
-// of f, g or e with flags, width and precision, and nothing else that
-// printf would read.
-bool one_double_format(const char* fmt)
-{
-    int conversions = 0;
-    for (const char* p = fmt; *p; ++p) {
-        if (*p != '%') continue;
-        if (p[1] == '%') {
-            ++p;
-            continue;
-        }
-        ++p;
-        while (*p && std::strchr("-+ 0#", *p)) ++p;
-        while (*p >= '0' && *p <= '9') ++p;
-        if (*p == '.') {
-            ++p;
-            while (*p >= '0' && *p <= '9') ++p;
-        }
-        if (!*p || !std::strchr("fFgGeE", *p)) return false;
-        ++conversions;
-    }
-    return conversions == 1;
-}
-
 void format_unit(DocContext* doc, double value, char* out, size_t size)
 {
     const int u = std::clamp(doc->unit, 0, 2);
-    const char* fmt = app_options ? app_options->unit_format[u] : nullptr;
     // The unit formats may come from a language pack: only a plain number
     // format is taken.
-    if (!fmt || !one_double_format(fmt)) fmt = "%.0f";
-    std::snprintf(out, size, fmt, value);
+    textfmt_format(out, size, app_options ? app_options->unit_format[u] : nullptr, "%.0f", value);
 }
 
 // The scale: ticks from the ruler's left end, every second one labelled.

@@ -12,6 +12,7 @@
 #include "core/dlg.h"
 #include "core/appinfo.h"
 #include "core/sysui.h"
+#include "core/textfmt.h"
 #include "document/doccontext.h"
 #include "document/docnotify.h"
 #include "document/object.h"
@@ -823,10 +824,8 @@ int tedit_start(DocContext* doc)
         // copied and the text stays as it is.
         const int64_t len = editor_length(obj->tail.text.text);
         if (len > TEDIT_MAX_CHARS) {
-            char fmt[256], msg[320];
-            sys_load_string_n(2309, fmt, sizeof fmt);
-            if (!fmt[0]) std::snprintf(fmt, sizeof fmt, "%s", "%d > %d");
-            std::snprintf(msg, sizeof msg, fmt, int(std::min<int64_t>(len, INT32_MAX)), TEDIT_MAX_CHARS);
+            char msg[320];
+            textfmt_res(msg, sizeof msg, 2309, "%d > %d", int(std::min<int64_t>(len, INT32_MAX)), TEDIT_MAX_CHARS);
             dlg_error("%s", msg);
             refuse(doc, false);
             return 0;

@@ -831,9 +831,7 @@ std::string meas_format_length(double length, int32_t digits)
     if (digits == 0) {
         std::snprintf(buf, sizeof buf, "%d", int(std::clamp(length, -2147483647.0, 2147483647.0)));
     } else {
-        char pattern[16];
-        std::snprintf(pattern, sizeof pattern, "%%.%df", std::clamp(digits, 0, 15));
-        std::snprintf(buf, sizeof buf, pattern, length);
+        std::snprintf(buf, sizeof buf, "%.*f", int(std::clamp(digits, 0, 15)), length);
     }
     return buf;
 }

@@ -8,6 +8,7 @@
 #include "core/dlg.h"
 #include "core/settings.h"
 #include "core/sysutil.h"
+#include "core/textfmt.h"
 #include "pointedit/digistore.h"
 #include "docfile/docfile.h"
 #include "docfile/doclayout.h"
@@ -127,8 +128,9 @@ bool save_dialog(DocContext* doc, FILE_SPEC* out, int* format)
     // The chooser asked about the name as typed; a changed name is asked
     // about here.
     if (renamed && os_file_exists(sys_spec_path(&spec).c_str())) {
-        const std::string question = load_string(STR_REPLACE);
-        if (!dlg_yes_no(0, question.c_str(), sys_spec_path(&spec).c_str())) return false;
+        char question[768];
+        textfmt_res(question, sizeof question, STR_REPLACE, "'%s' ?", sys_spec_path(&spec).c_str());
+        if (!dlg_yes_no(0, "%s", question)) return false;
     }
     std::snprintf(spec.type, sizeof spec.type, "%s", app_get_doc_ext());
     xvt_fsys_set_file_attr(&spec, XVT_FILE_ATTR_CREATOR, reinterpret_cast<long>("MOR1"));
@@ -297,11 +299,12 @@ int docwin_close(DocContext* doc)
     bool ask = (doc->doc_flags & DOC_MODIFIED) != 0;
     if ((doc->kind & WINKIND_TEXT_EDIT) && tedit_state(doc) && (tedit_state(doc)->flags & TEDIT_MODIFIED)) ask = true;
     if (ask) {
-        const std::string question = load_string(STR_SAVE_FIRST);
+        char question[512];
+        textfmt_res(question, sizeof question, STR_SAVE_FIRST, "'%s' ?", doc->file.name);
         const std::string b_save = load_string(STR_SAVE), b_discard = load_string(STR_DISCARD),
                           b_cancel = load_string(STR_CANCEL);
         const int answer =
-            xvt_dm_post_ask(b_save.c_str(), b_discard.c_str(), b_cancel.c_str(), question.c_str(), doc->file.name);
+            xvt_dm_post_ask(b_save.c_str(), b_discard.c_str(), b_cancel.c_str(), "%s", question);
         if (answer == RESP_3) return 0;
         if (answer == RESP_DEFAULT) {
             const int saved = docwin_save(doc, 0, nullptr, 0, 0);

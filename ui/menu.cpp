@@ -1,5 +1,6 @@
 #include "ui/menu.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -191,6 +192,20 @@ void collect_ids(const MenuTree& tree)
     }
 }
 
+// A command id that no item of the tree, of the master or of the
+// program's id set has: the automatic id, or the next free one after it.
+// An automatic id counts from the items a popup has now, so after items
+// were deleted it can fall on an item added before; a second item with
+// the same id would run the first one's command.
+MENU_TAG free_id(MenuTree& tree, MENU_TAG id)
+{
+    auto taken = [&](MENU_TAG c) {
+        return menu_has_id(c) || find_node(tree, c) || (master && find_node(*master, c));
+    };
+    while (id > 0 && id < INT16_MAX && taken(id)) ++id;
+    return id;
+}
+
 // One menu to change: a window's, or the master (win null).
 struct Target {
     WINDOW win;
@@ -375,7 +390,7 @@ MENU_TAG menu_append_item(WINDOW win, MENU_TAG popup, const char* title, MENU_TA
             if (!p) return false;
             MenuTree& items = p->children;
             if (!items.empty() && items.back().tag == g) items.push_back(make_entry(SEPARATOR_ID, "", false));
-            if (id == 0) id = popup + static_cast<MENU_TAG>(items.size()) + 16;
+            if (id == 0) id = free_id(tree, popup + static_cast<MENU_TAG>(items.size()) + 16);
             items.push_back(make_entry(id, title, false));
             master_title(w, title, items.back());
             return true;
@@ -399,7 +414,7 @@ MENU_TAG menu_insert_item(WINDOW win, int anchor, const char* title, MENU_TAG id
                 size_t index = 0;
                 MenuTree* h = find_holder(tree, b, index, false);
                 if (!h) return missing = true, false;
-                if (id == 0) id = b + static_cast<MENU_TAG>(h->size()) + 16;
+                if (id == 0) id = free_id(tree, b + static_cast<MENU_TAG>(h->size()) + 16);
                 // After the last item of b's group: up to the next separator.
                 size_t at = index + 1;
                 while (at < h->size() && !(*h)[at].separator) ++at;
@@ -412,7 +427,7 @@ MENU_TAG menu_insert_item(WINDOW win, int anchor, const char* title, MENU_TAG id
                     MENU_TAG largest = 0;
                     for (const MenuNode& n : tree)
                         if (n.tag < TOP_LEVEL_LIMIT && n.tag > largest) largest = n.tag;
-                    id = 256 + largest;
+                    id = free_id(tree, 256 + largest);
                 }
                 placed = &*tree.insert(tree.begin() + static_cast<long>(index) + 1, make_entry(id, title, true));
             }

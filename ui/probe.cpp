@@ -304,14 +304,5 @@ int probe_write(const char* path)
     for (int i = 0; i < xvt_dm_get_shown_count(); ++i) out += "message\t" + field(xvt_dm_get_shown(i)) + "\n";
     out += "boxes\t" + std::to_string(xvt_dm_get_open_count()) + "\n";
     out += "menus\t" + std::to_string(app_menu_open ? 1 : 0) + "\n";
-    std::string tmp = std::string(path) + ".part";
-    FILE* f = os_fopen(tmp.c_str(), "wb");
-    if (!f) return -10;
-    bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || os_rename(tmp.c_str(), path) != 0) {
-        os_remove(tmp.c_str());
-        return -10;
-    }
-    return 0;
+    return os_replace_file(path, out.data(), out.size()) ? 0 : -10;
 }

@@ -232,15 +232,15 @@ int startapp_load()
         e = StartAppEntry{};
         char key[40], text[254];
         const struct {
-            const char* format;
+            const char* name;
             char* field;
             size_t size;
-        } texts[] = {{"Startapp_MenuText_%d", e.menu_text, sizeof e.menu_text},
-                     {"Startapp_AppName_%d", e.command, sizeof e.command},
-                     {"Startapp_StartDir_%d", e.start_dir, sizeof e.start_dir},
-                     {"Startapp_Params_%d", e.params, sizeof e.params}};
+        } texts[] = {{"MenuText", e.menu_text, sizeof e.menu_text},
+                     {"AppName", e.command, sizeof e.command},
+                     {"StartDir", e.start_dir, sizeof e.start_dir},
+                     {"Params", e.params, sizeof e.params}};
         for (const auto& t : texts) {
-            std::snprintf(key, sizeof key, t.format, n);
+            std::snprintf(key, sizeof key, "Startapp_%s_%d", t.name, n);
             ini_read_string(section(), key, text, sizeof text, "");
             copy_text(t.field, t.size, text);
         }
@@ -262,14 +262,14 @@ int startapp_save()
         const StartAppEntry& e = g_app->entries[n - 1];
         char key[40];
         const struct {
-            const char* format;
+            const char* name;
             const char* text;
-        } texts[] = {{"Startapp_MenuText_%d", e.menu_text},
-                     {"Startapp_AppName_%d", e.command},
-                     {"Startapp_StartDir_%d", e.start_dir},
-                     {"Startapp_Params_%d", e.params}};
+        } texts[] = {{"MenuText", e.menu_text},
+                     {"AppName", e.command},
+                     {"StartDir", e.start_dir},
+                     {"Params", e.params}};
         for (const auto& t : texts) {
-            std::snprintf(key, sizeof key, t.format, n);
+            std::snprintf(key, sizeof key, "Startapp_%s_%d", t.name, n);
             ini_write_string(section(), key, t.text);
         }
         std::snprintf(key, sizeof key, "Startapp_Flags_%d", n);
@@ -321,7 +321,8 @@ int startapp_subst_bmp(DocContext* doc, std::vector<std::string>* args)
         if (at == std::string::npos) continue;
         const DocObject* o = doc ? doc->current_object : nullptr;
         if (!o || o->type != OBJ_BITMAP) return -1;
-        a.replace(at, 4, o->name);
+        // A name at the start of an argument could read as an option.
+        a.replace(at, 4, at == 0 ? os_file_arg(o->name) : std::string(o->name));
         return 0;
     }
     return 0;
@@ -331,6 +332,9 @@ int startapp_launch(int index)
 {
     if (!g_app || index < 0 || index >= g_app->count) return -5;
     const StartAppEntry& e = g_app->entries[index];
+    // The settings file may hold what the dialog would have refused: a
+    // relative name would be looked up in the start directory.
+    if (!is_executable_file(e.command)) return -8;
     DocContext* doc = g_app->launch_context;
     if (e.save_first && (!doc || docwin_save(doc, 0, nullptr, 0, 0) != 2)) return -2;
     std::string params = e.params;

@@ -45,11 +45,13 @@ int startapp_edit(MsgRecMenu* rec);
 // Starts program index for the window whose command it is: 0; -1 no
 // bitmap object for "@BMP", -2 not saved, -3 prompt cancelled, -4 start
 // directory missing, -5 no such program, -6 unbalanced quotes in the
-// parameters, -7 the program could not be started.
+// parameters, -7 the program could not be started, -8 the command is not
+// an absolute path to an executable file (as the dialog checks it).
 int startapp_launch(int index);
 // Replaces the first "@BMP" (case-sensitive) within the arguments by the
-// name of the current bitmap object, as one whole argument's part: 0, or
-// -1 without a bitmap object.
+// name of the current bitmap object, as one whole argument's part (a name
+// beginning with "-" at the start of an argument as "./-name", never an
+// option): 0, or -1 without a bitmap object.
 int startapp_subst_bmp(DocContext* doc, std::vector<std::string>* args);
 // 0, or the field in error (112 not an executable file, 111 no menu
 // text, 114 start directory missing), with a beep.

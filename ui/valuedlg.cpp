@@ -2,6 +2,7 @@
 #include "ui/valuedlg.h"
 
 #include "core/dlg.h"
+#include "core/textfmt.h"
 #include "fonts/fontmgr.h"
 #include "platform/toolkit/xvt.h"
 #include "ui/docaccess.h"
@@ -326,8 +327,8 @@ long size_cb(WINDOW dlg, EVENT* ev)
                 break;
             }
             if (w->factor < 0.1 || w->factor > 10.0) {
-                sys_load_string(STR_BAD_FACTOR, g_msg_text);
-                dlg_message(g_msg_text, 10, 1000);
+                textfmt_res(g_msg_text, sizeof g_msg_text, STR_BAD_FACTOR, "%d .. %d %%", 10, 1000);
+                dlg_message("%s", g_msg_text);
                 select_all(dlg, 6);
                 break;
             }
@@ -394,8 +395,8 @@ long name_cb(WINDOW dlg, EVENT* ev)
             memcpy(found_dir, dir, sizeof found_dir);
             if (font_find(rq->kind ? 1 : 0, name, found_dir, 0) == 1) {
                 char question[256];
-                sys_load_string(rq->kind ? STR_REPLACE_LOGO : STR_REPLACE_FONT, question);
-                if (!dlg_yes_no(0, question, name)) {
+                textfmt_res(question, sizeof question, rq->kind ? STR_REPLACE_LOGO : STR_REPLACE_FONT, "'%s' ?", name);
+                if (!dlg_yes_no(0, "%s", question)) {
                     select_all(dlg, 4);
                     break;
                 }

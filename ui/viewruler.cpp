@@ -8,6 +8,7 @@
 
 #include "core/settings.h"
 #include "core/sysui.h"
+#include "core/textfmt.h"
 #include "ui/doccontext.h"
 #include "document/view.h"
 #include "core/viewframe.h"
@@ -28,33 +29,12 @@ constexpr int LONG_TICK = 4, SHORT_TICK = 2;
 // A tick ends this far from the ruler's inner edge.
 constexpr int TICK_INSET = 3;
 
-// The number formats of the units as the program has them.
-const char* const k_default_formats[] = {"%.0f", "%.1f", "%.0f"};
-
 // Where the pointer markers were drawn last.
 struct Markers {
     const DocContext* doc = nullptr;
     int h = -1, v = -1;
 };
 Markers g_markers;
-
-// The unit's number format: the program's text when it is one conversion
-// of a double ("%.Nf"), else the built-in one.
-const char* number_format(int unit)
-{
-    const int u = unit >= UNIT_MM && unit <= UNIT_POINT ? unit : UNIT_MM;
-    if (!app_options) return k_default_formats[u];
-    const char* f = app_options->unit_format[u];
-    const char* pct = std::strchr(f, '%');
-    if (!pct || std::strchr(pct + 1, '%')) return k_default_formats[u];
-    const char* p = pct + 1;
-    if (*p == '.') {
-        ++p;
-        if (!std::isdigit(static_cast<unsigned char>(*p))) return k_default_formats[u];
-        ++p;
-    }
-    return *p == 'f' ? f : k_default_formats[u];
-}
 
 // The tick in display units and the label multiplier.
 struct Scale {
@@ -94,9 +74,17 @@ bool labelled(double value, const Scale& s, long n)
     return n % 2 == 0 && std::fmod(value, s.modulus) < s.tick;
 }
 
+// A label in the unit's number format: the options' text when it formats
+// one number as the program's own does (textfmt), else the program's (one
+// decimal for inches, none for the others).
 void label_text(char* buf, size_t size, double value, const Scale& s, int unit)
 {
-    std::snprintf(buf, size, number_format(unit), value / s.multiplier);
+    const bool known = unit >= UNIT_MM && unit <= UNIT_POINT;
+    const char* own = app_options && known ? app_options->unit_format[unit] : nullptr;
+    if (unit == UNIT_INCH)
+        textfmt_format(buf, size, own, "%.1f", value / s.multiplier);
+    else
+        textfmt_format(buf, size, own, "%.0f", value / s.multiplier);
 }
 
 void line(WINDOW win, int h0, int v0, int h1, int v1)

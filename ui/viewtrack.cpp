@@ -17,6 +17,7 @@
 #include "core/dlg.h"
 #include "core/msgcodes.h"
 #include "core/settings.h"
+#include "core/textfmt.h"
 #include "tablet/tablet.h"
 #include "document/object.h"
 #include "geometry/container.h"
@@ -60,19 +61,12 @@ struct Fields {
     bool hide_pos = false;  // hide 3 and 4 (perspective)
 };
 
-const char* option_text(const char* own, const char* fallback)
+// The count texts of point data and groups as the options give them; the
+// built-in ones when the options have none or one that is not the same
+// format (textfmt).
+const char* kind_text(int kind)
 {
-    return own && *own ? own : fallback;
-}
-
-const char* point_format()
-{
-    return app_options ? option_text(app_options->kind_names[3], "%ld Punkte") : "%ld Punkte";
-}
-
-const char* group_format()
-{
-    return app_options ? option_text(app_options->kind_names[6], "%d Objekte") : "%d Objekte";
+    return app_options ? app_options->kind_names[kind] : "";
 }
 
 const char* unit_suffix(int unit)
@@ -186,7 +180,7 @@ void one_object(DocContext* doc, PropPanel* p, DocObject* o, double f, char* tex
         break;
     case OBJ_VECTOR: {
         char counted[64] = "";
-        std::snprintf(counted, sizeof counted, point_format(), point_count(o));
+        textfmt_format(counted, sizeof counted, kind_text(3), "%ld Punkte", point_count(o));
         if (o->outline) {
             const int layers = layer_count(o);
             std::snprintf(text, size, "%s [%i]", counted, layers);
@@ -197,7 +191,7 @@ void one_object(DocContext* doc, PropPanel* p, DocObject* o, double f, char* tex
         break;
     }
     case OBJ_GROUP:
-        std::snprintf(text, size, group_format(), int(o->tail.group.member_count));
+        textfmt_format(text, size, kind_text(6), "%d Objekte", int(o->tail.group.member_count));
         break;
     default:
         break;

@@ -134,7 +134,7 @@ int save_jpeg(const ImgLayout& l, std::vector<uint8_t>& out)
 
 int save_tiff(const ImgLayout& l, int fd, bool lzw)
 {
-    const int copy = dup(fd);
+    const int copy = os_dup(fd);
     if (copy < 0) return img_fail(IMG_ERR_FILE, "TIFF: the file cannot be opened");
     TIFF* t = TIFFFdOpen(copy, "export", "w");
     if (!t) {

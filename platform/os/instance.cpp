@@ -139,12 +139,15 @@ std::vector<uint8_t> os_instance_encode(const InstanceArgs& args)
     return w.data();
 }
 
+// One text of the message; a zero byte inside it refuses the message: the
+// program would cut the name there and open another file.
 static bool read_string(BufferReader& r, std::string* s)
 {
     uint32_t n = 0;
     if (!r.le32(n) || !r.fits(n, 1)) return false;
     s->resize(n);
-    return n == 0 || r.bytes(s->data(), n);
+    if (n > 0 && !r.bytes(s->data(), n)) return false;
+    return s->find('\0') == std::string::npos;
 }
 
 int os_instance_decode(const uint8_t* data, size_t size, InstanceArgs* out)

@@ -76,7 +76,8 @@ std::string os_instance_address(const char* name);
 // count, and per argument uint32 length + bytes; all little-endian.
 std::vector<uint8_t> os_instance_encode(const InstanceArgs& args);
 // Decodes a whole message; 0 or INSTANCE_ERR_PROTOCOL. Every length and
-// count is checked against what the message holds.
+// count is checked against what the message holds; a zero byte inside the
+// directory or an argument refuses the message.
 int os_instance_decode(const uint8_t* data, size_t size, InstanceArgs* out);
 
 // Limits of a hand-over: larger messages are refused.

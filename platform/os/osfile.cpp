@@ -4,6 +4,8 @@
 #include "platform/os/osdir.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
@@ -23,7 +25,8 @@ std::string os_path_from_native(const std::string& native)
 FILE* os_fopen(const char* path, const char* mode)
 {
     if (!path || !mode || !*path) return nullptr;
-    return std::fopen(os_path_to_native(path).c_str(), mode);
+    const std::string closed_on_exec = std::string(mode) + "e";
+    return std::fopen(os_path_to_native(path).c_str(), closed_on_exec.c_str());
 }
 
 int os_remove(const char* path)
@@ -66,18 +69,124 @@ bool os_file_mtime(const char* path, long long* seconds)
     return true;
 }
 
+// The directory part of a native path: "" for a bare name, "/" for a
+// name in the root.
+static std::string dir_of(const std::string& native)
+{
+    const size_t slash = native.find_last_of('/');
+    return slash == std::string::npos ? std::string() : slash == 0 ? "/" : native.substr(0, slash);
+}
+
+// Whether the link may be followed: the rule the kernel applies to links
+// in directories open to everyone (sticky and writable by others), where
+// only links of this user or of the directory's owner are followed. A
+// save that followed a link someone else planted there would write
+// wherever that link points.
+static bool may_follow(const std::string& native_link, const struct stat& link)
+{
+    if (link.st_uid == ::geteuid()) return true;
+    const std::string dir = dir_of(native_link);
+    struct stat d;
+    if (::stat(dir.empty() ? "." : dir.c_str(), &d) != 0) return false;
+    const bool open_to_all = (d.st_mode & S_ISVTX) && (d.st_mode & S_IWOTH);
+    return !open_to_all || d.st_uid == link.st_uid;
+}
+
+// Follows the symbolic links of the last part of a native path; "" for a
+// link that may not be followed or a chain that does not end.
+static std::string native_target(std::string native)
+{
+    constexpr int LINK_DEPTH = 40;  // as the kernel's own limit
+    for (int depth = 0; depth < LINK_DEPTH; ++depth) {
+        struct stat st;
+        if (::lstat(native.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return native;
+        if (!may_follow(native, st)) return std::string();
+        std::vector<char> buf(size_t(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+        const ssize_t n = ::readlink(native.c_str(), buf.data(), buf.size());
+        if (n <= 0 || size_t(n) >= buf.size()) return std::string();
+        const std::string to(buf.data(), size_t(n));
+        const std::string dir = dir_of(native);
+        native = to[0] == '/' || dir.empty() ? to : dir == "/" ? "/" + to : dir + "/" + to;
+    }
+    return std::string();
+}
+
+std::string os_replace_target(const char* path)
+{
+    if (!path || !*path) return std::string();
+    const std::string native = native_target(os_path_to_native(path));
+    return native.empty() ? std::string() : os_path_from_native(native);
+}
+
+// The process's file creation mask, read without changing it (umask(2)
+// can only be read by setting it, which another thread could meet).
+static mode_t current_umask()
+{
+    if (FILE* f = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, f)) found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(f);
+        if (found) return mode_t(mask & 0777);
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// The permissions and group of the file a new one replaces: the old
+// file's mode, and its group where this user may give it (else the set-
+// group-id bit goes, as does set-user-id on a file of another owner); a
+// file that is new follows the umask.
+static bool give_attrs(int fd, const std::string& native_target)
+{
+    struct stat st;
+    if (native_target.empty() || ::stat(native_target.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return ::fchmod(fd, 0666 & ~current_umask()) == 0;
+    mode_t mode = st.st_mode & 07777;
+    if (st.st_uid != ::geteuid()) mode &= ~mode_t(S_ISUID);
+    if (st.st_gid != ::getegid() && ::fchown(fd, uid_t(-1), st.st_gid) != 0) mode &= ~mode_t(S_ISGID);
+    return ::fchmod(fd, mode) == 0;
+}
+
+bool os_replace_take_attrs(const char* file, const char* target)
+{
+    if (!file || !*file || !target || !*target) return false;
+    const int fd = ::open(os_path_to_native(file).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    const bool ok = give_attrs(fd, native_target(os_path_to_native(target)));
+    ::close(fd);
+    return ok;
+}
+
 bool os_replace_begin(const char* path, OsReplace* r)
 {
     if (!r) return false;
     *r = OsReplace{};
-    if (!path || !*path) return false;
-    std::string tmp = std::string(path) + ".XXXXXX";
+    const std::string target = os_replace_target(path);
+    if (target.empty()) return false;
+    std::string tmp = target + ".XXXXXX";
     const int fd = os_mkstemp(tmp, 0);
     if (fd < 0) return false;
     r->fd = fd;
     r->temp = tmp;
-    r->path = path;
+    r->path = target;
     return true;
+}
+
+FILE* os_replace_stream(OsReplace* r)
+{
+    if (!r || r->fd < 0) return nullptr;
+    const int fd = os_dup(r->fd);
+    FILE* f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (!f && fd >= 0) ::close(fd);
+    return f;
+}
+
+int os_dup(int fd)
+{
+    return fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
 }
 
 bool os_replace_is_temp_name(const std::string& name, const std::string& base)
@@ -94,8 +203,8 @@ bool os_replace_is_temp_name(const std::string& name, const std::string& base)
 
 int os_replace_remove_leftovers(const char* path)
 {
-    if (!path || !*path) return 0;
-    const std::string p = path;
+    const std::string p = os_replace_target(path);  // they lie beside a link's target
+    if (p.empty()) return 0;
     const size_t slash = p.find_last_of('/');
     const std::string dir = slash == std::string::npos ? std::string(".") : slash == 0 ? "/" : p.substr(0, slash);
     const std::string base = slash == std::string::npos ? p : p.substr(slash + 1);
@@ -136,14 +245,7 @@ static void sync_dir_of(const std::string& path)
 bool os_replace_commit(OsReplace* r)
 {
     if (!r || r->fd < 0) return false;
-    OsPathInfo info = os_path_info(r->path.c_str());
-    unsigned mode = info.exists && info.regular ? info.mode : 0644u;
-    if (!info.exists) {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode &= ~unsigned(mask);
-    }
-    bool ok = ::fchmod(r->fd, mode_t(mode)) == 0 && ::fsync(r->fd) == 0;
+    bool ok = give_attrs(r->fd, os_path_to_native(r->path)) && ::fsync(r->fd) == 0;
     if (::close(r->fd) != 0) ok = false;
     r->fd = -1;
     if (ok && os_rename(r->temp.c_str(), r->path.c_str()) != 0) ok = false;

@@ -18,11 +18,11 @@ namespace {
 constexpr double MM_PER_INCH = 25.4;
 constexpr double PT_PER_INCH = 72.0;
 
-// Where the document's bytes go: a temporary file beside the target, or a
-// job of the queue.
+// Where the document's bytes go: a new file that replaces the target once
+// it is complete, or a job of the queue.
 struct Sink {
     FILE* file = nullptr;
-    std::string temp;  // the temporary file (program text)
+    OsReplace replace;
     RawPrintJob* job = nullptr;
     bool failed = false;
 };
@@ -74,8 +74,8 @@ bool open_sink(PrintDevice* dev, const char* title)
     Sink& s = dev->sink;
     s = Sink{};
     if (dev->info.to_file) {
-        s.temp = dev->info.name + ".part" + std::to_string(getpid());
-        s.file = os_fopen(s.temp.c_str(), "wb");
+        if (!os_replace_begin(dev->info.name.c_str(), &s.replace)) return false;
+        s.file = os_replace_stream(&s.replace);
         return s.file != nullptr;
     }
     s.job = prn_raw_open_format(dev->info.name.c_str(), title,
@@ -84,15 +84,17 @@ bool open_sink(PrintDevice* dev, const char* title)
 }
 
 // Closes the sink: true when everything reached its place.
-bool close_sink(Sink& s, const std::string& target)
+bool close_sink(Sink& s)
 {
     bool ok = !s.failed;
     if (s.file) {
         ok = std::fflush(s.file) == 0 && ok;
         ok = std::fclose(s.file) == 0 && ok;
         s.file = nullptr;
-        if (ok) ok = os_rename(s.temp.c_str(), target.c_str()) == 0;
-        if (!ok) os_remove(s.temp.c_str());
+        if (ok)
+            ok = os_replace_commit(&s.replace);
+        else
+            os_replace_abandon(&s.replace);
     } else if (s.job) {
         ok = prn_raw_close(s.job) == 0 && ok;
         s.job = nullptr;
@@ -107,8 +109,8 @@ void drop_sink(Sink& s)
     if (s.file) {
         std::fclose(s.file);
         s.file = nullptr;
-        os_remove(s.temp.c_str());
     }
+    os_replace_abandon(&s.replace);
     if (s.job) {
         prn_raw_cancel(s.job);
         s.job = nullptr;
@@ -392,7 +394,7 @@ int prndev_end_doc(PrintDevice* dev)
     if (dev->page_open) prndev_end_page(dev);
     bool ok = dev->info.postscript ? ps_end_doc(dev) : pdf_end_doc(dev);
     dev->doc_open = false;
-    ok = close_sink(dev->sink, dev->info.name) && ok;
+    ok = close_sink(dev->sink) && ok;
     return ok ? 1 : 0;
 }
 

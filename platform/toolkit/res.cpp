@@ -472,6 +472,12 @@ const std::string* res_find_string(int id)
         auto l = g_lang.strings.find(id);
         if (l != g_lang.strings.end()) return &l->second;
     }
+    return res_find_base_string(id);
+}
+
+const std::string* res_find_base_string(int id)
+{
+    load_builtin();
     auto it = g_base.strings.find(id);
     return it == g_base.strings.end() ? nullptr : &it->second;
 }

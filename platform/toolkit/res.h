@@ -80,6 +80,8 @@ const ResDialog* res_find_dialog(int id);
 std::vector<int> res_dialog_ids();
 const std::vector<ResMenuNode>* res_find_menu(int id);
 const std::string* res_find_string(int id);
+// The program's own text of a string, whatever a language pack replaced.
+const std::string* res_find_base_string(int id);
 const std::vector<ResAccel>& res_accels();
 // Images: bitmaps, icons and cursors are numbered each on their own (an
 // icon and a cursor may share a number), as PNG files compiled in.

@@ -17,6 +17,7 @@
 #include "plot/port.h"
 #include "document/doccontext.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -104,10 +105,13 @@ void drv32_send_lines(const char* text)
 
 namespace {
 
-void send32(const char* fmt, double a, double b)
+__attribute__((format(printf, 1, 2))) void send32(const char* fmt, ...)
 {
     char line[DRV_CMD_SIZE];
-    std::snprintf(line, sizeof line, fmt, a, b);
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(line, sizeof line, fmt, ap);
+    va_end(ap);
     drv32_send_lines(line);
 }
 
@@ -201,10 +205,13 @@ void drv41_send_line(const char* text)
 
 namespace {
 
-void send41(const char* fmt, double a, double b, double c = 0)
+__attribute__((format(printf, 1, 2))) void send41(const char* fmt, ...)
 {
     char line[DRV_CMD_SIZE];
-    std::snprintf(line, sizeof line, fmt, a, b, c);
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(line, sizeof line, fmt, ap);
+    va_end(ap);
     drv41_send_line(line);
 }
 

@@ -3,6 +3,7 @@
 #include "plot/drivers/gcodetpl.h"
 
 #include "core/dlg.h"
+#include "core/textfmt.h"
 #include "plot/driver.h"
 #include "plot/drivers/drvclass.h"
 #include "plot/drivers/drvutil.h"
@@ -26,7 +27,9 @@ namespace {
 constexpr int RECIPE_MIN = 10;   // a recipe or table this short switches its feature off
 constexpr int VARIABLES_MAX = 4095;
 constexpr long EXPANSION_BUDGET = 4096;  // references expanded per text at most
-constexpr int WIDTH_MAX = 32;
+// Room for the number form's text and a number as wide as a form may
+// make it (two digits of width or precision, textfmt).
+constexpr int NUMBER_TEXT = TPL_FORMAT_SIZE + 128;
 // FLAGS: arc centres relative to the piece's start.
 constexpr int32_t PDF_RELATIVE_CENTRE = 0x40000000;
 
@@ -100,58 +103,11 @@ void expand(Expansion& e, const char* text, uint32_t chain)
     if (e.out.size() > e.limit) e.out.resize(e.limit);
 }
 
-// The number form's one conversion: flags and width, checked; false when
-// the form is not one the writer accepts.
-bool parse_format(const char* f, std::string& head, std::string& spec, std::string& tail)
-{
-    head.clear(), spec.clear(), tail.clear();
-    bool seen = false;
-    for (const char* p = f; *p;) {
-        if (*p != '%') {
-            (seen ? tail : head).push_back(*p++);
-            continue;
-        }
-        if (p[1] == '%') {
-            (seen ? tail : head).push_back('%');
-            p += 2;
-            continue;
-        }
-        if (seen) return false;
-        const char* q = p + 1;
-        std::string s = "%";
-        while (*q && std::strchr("-+ 0#", *q)) s.push_back(*q++);
-        int width = 0;
-        while (std::isdigit(static_cast<unsigned char>(*q))) {
-            width = width * 10 + (*q - '0');
-            if (width > WIDTH_MAX) return false;
-            s.push_back(*q++);
-        }
-        if (*q != 'd' && *q != 'i') return false;
-        s += "ld";
-        spec = s;
-        seen = true;
-        p = q + 1;
-    }
-    return seen;
-}
-
 }  // namespace
 
 void drv44_format_number(const char* format, long number, char* out, size_t size)
 {
-    std::string head, spec, tail;
-    if (!format || !parse_format(format, head, spec, tail)) {
-        std::snprintf(out, size, "N%ld", number);
-        return;
-    }
-    // The conversion is the program's own, built from the checked flags and
-    // width; the form itself never reaches printf.
-    char num[WIDTH_MAX + 32];
-    if (spec == "%ld")
-        std::snprintf(num, sizeof num, "%ld", number);
-    else
-        std::snprintf(num, sizeof num, spec.c_str(), number);  // NOLINT: checked above
-    std::snprintf(out, size, "%s%s%s", head.c_str(), num, tail.c_str());
+    textfmt_format(out, size, format, "N%d", static_cast<int>(number));
 }
 
 int drv44_substitute(const Drv44Record* r, char* text, int size)
@@ -246,7 +202,7 @@ int drv44_send(PortChannel* ch, const char* text, int32_t length)
             result = send_line(ch, line.c_str() + plen, "", "\r\n");
             return;
         }
-        char num[WIDTH_MAX + TPL_FORMAT_SIZE + 32];
+        char num[NUMBER_TEXT];
         drv44_format_number(r->format, r->number, num, sizeof num);
         result = send_line(ch, num, " ", (line + "\r\n").c_str());
         // A step the INIT file made too large starts the numbering again

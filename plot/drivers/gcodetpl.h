@@ -45,9 +45,9 @@ void drv44_read_variables(Drv44Record* r, const char* table);
 // the result is cut at size - 1 characters. The new length.
 int drv44_substitute(const Drv44Record* r, char* text, int size);
 // Prints a line number with the recipe's number form: a text with
-// exactly one integer conversion ("%d" or "%i" with optional flags and
-// width, "%%" for a percent sign). Any other form prints as "N%d". The
-// form is never handed to printf itself.
+// exactly one integer conversion ("%d" or "%i" with optional flags, width
+// and precision of at most two digits each, "%%" for a percent sign). Any
+// other form prints as "N%d" (core/textfmt.h checks it).
 void drv44_format_number(const char* format, long number, char* out, size_t size);
 // The writer's one sender (the record's variables and numbering).
 int drv44_send(PortChannel* ch, const char* text, int32_t length);

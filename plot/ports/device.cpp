@@ -2,6 +2,7 @@
 // named file or device (the channel's path), a USB printer-class device
 // (/dev/usb/lp<n>: commands written, answers read back) and the channel of
 // no kind, which opens nothing.
+#include "platform/os/osfile.h"
 #include "platform/os/osport.h"
 #include "plot/ports/portkind.h"
 
@@ -60,7 +61,8 @@ int usb_open(PortChannel* ch)
     if (ch->sub_kind != k_usb_sub_kind) return 0;
     int fd = os_dev_open(os_port_device_name(OS_PORT_USB, ch->parallel_number).c_str(), OS_DEV_READ | OS_DEV_WRITE);
     if (fd < 0) return PORT_ERR_USB_COMMANDS;
-    int answers = dup(fd);
+    // Started programs must not inherit the plotter.
+    int answers = os_dup(fd);
     if (answers < 0) {
         os_dev_close(fd);
         return PORT_ERR_USB_ANSWERS;

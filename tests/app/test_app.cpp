@@ -9,6 +9,7 @@
 #include "core/syspict.h"
 #include "core/bus.h"
 #include "core/ini.h"
+#include "document/plugin.h"
 #include "platform/os/instance.h"
 #include "platform/toolkit/backend.h"
 #include "platform/toolkit/headless.h"
@@ -19,6 +20,8 @@
 
 #include <cairo.h>
 #include <gtest/gtest.h>
+
+#include "../support/files.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -167,6 +170,7 @@ const std::vector<std::string> k_init_order = {
     "ik_init",
     "arrange_init",
     "comp_init",
+    "plugin_start",
     "docwin_list_init",
     "lang_init",
     "lang_select_help",
@@ -380,6 +384,31 @@ TEST_F(AppRun, ArgumentsGoToPluginsAndNoSplash)
     std::vector<std::string> want = {"plugin 7 [a b]", "plugin 9 [c doc.mor]", "started"};
     EXPECT_EQ(messages, want);
     EXPECT_FALSE(about_box_open());
+    xvt_headless_close_box(task_);
+}
+
+// A module in the user's module directory that claims the id of the
+// built-in placed-EPS module: the built-in module has entered itself before
+// the libraries load, so the module is refused with a note and the
+// program's own module keeps answering for EPS objects.
+TEST_F(AppRun, AModuleCannotTakeOverABuiltInModule)
+{
+    const std::string dir = root_ + "/data/morvek7/modules";
+    ASSERT_EQ(mkdir((root_ + "/data/morvek7").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    test_files::spit(dir + "/testmod_epsid.so", test_files::slurp(TESTMOD_epsid));
+    chmod((dir + "/testmod_epsid.so").c_str(), 0644);
+    xvt_headless_clear_shown();
+    start({"x"});
+    const PluginModule* m = plugin_find(0x1100000E);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->library, nullptr);
+    EXPECT_EQ(m->debug, PLUGIN_BUILTIN_DEBUG);
+    bool noted = false;
+    for (const auto& shown : xvt_headless_shown())
+        noted = noted || shown.text.find("WIN_PLUG: id-conflict 285212686: 'testmod_epsid.so' 'EPS-Dieb'") !=
+                             std::string::npos;
+    EXPECT_TRUE(noted);
     xvt_headless_close_box(task_);
 }
 

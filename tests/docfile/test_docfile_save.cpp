@@ -72,6 +72,87 @@ TEST_F(DocSave, ASaveReplacesTheFileKeepsItsModeAndClearsTheMark)
     EXPECT_TRUE(has_tag(parse(Bytes(v4.begin(), v4.end())), TAG_OBJECT_TYPE));
 }
 
+// A document reached through symbolic links: the links stay and the file
+// they lead to takes the new content, with its mode and group; a new file
+// follows the umask.
+TEST_F(DocSave, ASaveThroughALinkKeepsTheLinkAndThePermissions)
+{
+    DocContext* d = big_doc(3);
+    const Bytes want = write(d);
+    const std::string saved(want.begin(), want.end());
+    const std::string elsewhere = temp + "/elsewhere";
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+    // A group of ours other than the one new files get, when there is one.
+    gid_t group = geteuid() == 0 ? 4243 : getegid();
+    std::vector<gid_t> groups(size_t(std::max(getgroups(0, nullptr), 0)));
+    if (geteuid() != 0 && !groups.empty() && getgroups(int(groups.size()), groups.data()) > 0)
+        for (gid_t g : groups)
+            if (g != getegid()) group = g;
+    struct Case {
+        const char* what;
+        std::string path, target;  // what is saved, the file that must take it
+        unsigned mode;
+        std::vector<std::string> links;  // link name -> what it points at, in pairs
+    };
+    const Case cases[] = {
+        {"a link into another directory", temp + "/tafel.mor", elsewhere + "/tafel.mor", 0600,
+         {temp + "/tafel.mor", elsewhere + "/tafel.mor"}},
+        {"a chain of relative links", temp + "/kette.mor", elsewhere + "/kette2.mor", 0640,
+         {temp + "/kette.mor", "elsewhere/kette1.mor", elsewhere + "/kette1.mor", "kette2.mor"}},
+        {"a plain private file", temp + "/privat.mor", temp + "/privat.mor", 0600, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_files::spit(c.target, "alt");
+        ASSERT_EQ(chmod(c.target.c_str(), c.mode), 0);
+        if (group != getegid()) {
+            ASSERT_EQ(chown(c.target.c_str(), uid_t(-1), group), 0);
+        }
+        for (size_t i = 0; i + 1 < c.links.size(); i += 2)
+            ASSERT_EQ(symlink(c.links[i + 1].c_str(), c.links[i].c_str()), 0);
+        d->doc_flags |= DOC_MODIFIED;
+        ASSERT_EQ(doc_save(d, c.path.c_str(), DOC_MODE_CURRENT), 1);
+        for (size_t i = 0; i + 1 < c.links.size(); i += 2) {
+            struct stat l;
+            ASSERT_EQ(lstat(c.links[i].c_str(), &l), 0);
+            EXPECT_TRUE(S_ISLNK(l.st_mode)) << c.links[i] << " is still a link";
+        }
+        EXPECT_EQ(read_all(c.target), saved);
+        struct stat st;
+        ASSERT_EQ(stat(c.target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(st.st_gid, group);
+    }
+    EXPECT_TRUE(others({"tafel.mor", "kette.mor", "privat.mor", "elsewhere"}).empty());
+    EXPECT_EQ(list_dir(elsewhere).size(), 3u) << "nothing left beside the targets";
+    // A new file: 0666 less the umask.
+    const mode_t old_mask = umask(0002);
+    const bool saved_new = doc_save(d, (temp + "/neu.mor").c_str(), DOC_MODE_CURRENT) == 1;
+    umask(old_mask);
+    ASSERT_TRUE(saved_new);
+    struct stat st;
+    ASSERT_EQ(stat((temp + "/neu.mor").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0664u);
+}
+
+// A link that another user planted in a directory open to everyone (as
+// /tmp) is not followed: the save fails and writes nowhere.
+TEST_F(DocSave, ALinkOfAnotherUserInAnOpenDirectoryIsNotFollowed)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to plant a link of another user";
+    DocContext* d = big_doc(1);
+    const std::string open_dir = temp + "/offen";
+    ASSERT_EQ(mkdir(open_dir.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(open_dir.c_str(), 01777), 0);
+    const std::string victim = temp + "/opfer.txt";
+    test_files::spit(victim, "bleibt");
+    const std::string link = open_dir + "/tafel.mor";
+    ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
+    ASSERT_EQ(lchown(link.c_str(), 4242, 4242), 0);
+    EXPECT_NE(doc_save(d, link.c_str(), DOC_MODE_CURRENT), 1);
+    EXPECT_EQ(read_all(victim), "bleibt");
+}
+
 TEST_F(DocSave, ADirectoryThatTakesNoNewFileLeavesEverythingAsItWas)
 {
     DocContext* d = big_doc(2);

@@ -610,6 +610,23 @@ TEST_F(Costing, TheLookupTakesTwentyVersionsFromTheSetting)
     EXPECT_EQ(s->costing_found, 0) << "without the rows there is no link";
 }
 
+// A relative directory in the settings would be taken from wherever the
+// program runs: the program is not found, whatever the current directory
+// holds.
+TEST_F(Costing, ARelativeDirectoryFindsNoProgram)
+{
+    test_files::spit(dir + "/kalkyra.mde", "");
+    char cwd[4096] = "";
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(temp.c_str()), 0);
+    ini_write_string("Kalkyra", "1.3", "kalkyra dir");
+    ini_write_string("Kalkyra", "Launcher", launcher.c_str());
+    restart();
+    const int found = s->costing_found;
+    ASSERT_EQ(chdir(cwd), 0);
+    EXPECT_EQ(found, 0);
+}
+
 TEST_F(Costing, AnInvoiceHandsEveryObjectToTheProgramWithAnArgumentVector)
 {
     install("1.3");

@@ -265,6 +265,35 @@ TEST(InstanceClaim, GarbageFromAPeerIsDroppedAndTheListenerStays)
     os_instance_release(first);
 }
 
+// A zero byte inside a handed-over name would cut it short, and the first
+// instance would open another file than the one asked for: such a hand-
+// over is refused whole, in the directory as in any argument.
+TEST(InstanceClaim, AZeroByteInsideANameRefusesTheHandOver)
+{
+    RuntimeDir rt(true);
+    std::string name = unique_name("zero");
+    OsInstance* first = nullptr;
+    ASSERT_EQ(os_instance_claim(name.c_str(), &first), INSTANCE_FIRST);
+    InstanceArgs in_arg = sample_args();
+    in_arg.args[0] = std::string("/home/user/harmlos.mor") + '\0' + "/home/user/.config/anders";
+    InstanceArgs in_dir = sample_args();
+    in_dir.cwd = std::string("/home/user") + '\0' + "/tmp";
+    for (const InstanceArgs& sent : {in_arg, in_dir}) {
+        const pid_t pid = start_second(name, sent);
+        ASSERT_GT(pid, 0);
+        InstanceArgs got;
+        EXPECT_EQ(os_instance_receive(first, &got, 10000), INSTANCE_ERR_PROTOCOL);
+        EXPECT_EQ(wait_exit(pid), 20) << "the second start hears that its hand-over failed";
+    }
+    // The listener stays for a proper hand-over.
+    const pid_t pid = start_second(name, sample_args());
+    InstanceArgs got;
+    EXPECT_EQ(os_instance_receive(first, &got, 10000), 1);
+    EXPECT_EQ(got.args, sample_args().args);
+    EXPECT_EQ(wait_exit(pid), 0);
+    os_instance_release(first);
+}
+
 // Another user on the same machine can reach an abstract name; neither a
 // squatter of our name nor a foreign caller may take part in a hand-over.
 TEST(InstanceClaim, ForeignUserIsRefused)

@@ -8,7 +8,9 @@
 #include "plot/ports/portkind.h"
 #include "../support/env_var.h"
 
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <vector>
 
@@ -33,6 +35,18 @@ class DevicePort : public PortTest {
         char block[512] = {};
         while (write(w, block, sizeof block) > 0) {}
         close(w);
+    }
+    // The USB printer-class device 1 as a link to the pseudo-terminal, and
+    // a channel of the served sub-kind on it (not yet open).
+    PortChannel usb_on(const Pty& pty)
+    {
+        std::string base = dir_ + "/usblp";
+        EXPECT_EQ(symlink(pty.name.c_str(), (base + "1").c_str()), 0);
+        os_port_set_device_base(OS_PORT_USB, base.c_str());
+        PortChannel ch = channel(PORT_KIND_USB);
+        ch.sub_kind = 1;
+        ch.parallel_number = 1;
+        return ch;
     }
 };
 
@@ -281,12 +295,7 @@ TEST_F(DevicePort, UsbCommandsAndAnswers)
     tcgetattr(pty.slave, &raw);
     cfmakeraw(&raw);
     tcsetattr(pty.slave, TCSANOW, &raw);
-    std::string base = dir_ + "/usblp";
-    ASSERT_EQ(symlink(pty.name.c_str(), (base + "1").c_str()), 0);
-    os_port_set_device_base(OS_PORT_USB, base.c_str());
-    PortChannel ch = channel(PORT_KIND_USB);
-    ch.sub_kind = 1;
-    ch.parallel_number = 1;
+    PortChannel ch = usb_on(pty);
     ASSERT_EQ(port_open(&ch, 20, 450), 0);
     EXPECT_GE(ch.answer_handle, 0);
     std::string data = pattern(600, 5);
@@ -322,6 +331,33 @@ TEST_F(DevicePort, UsbCommandsAndAnswers)
     EXPECT_EQ(port_write(&other, "IN;", 0), PORT_ERR_CLOSED);
     os_port_set_device_base(OS_PORT_USB, (dir_ + "/none").c_str());
     EXPECT_EQ(port_open(&ch, 20, 450), PORT_ERR_USB_COMMANDS);
+}
+
+// A program started while a job runs must not hold the plotter: a child
+// started the plain way (as any library starts its helpers) finds neither
+// descriptor of the USB port among its own.
+TEST_F(DevicePort, UsbDescriptorsStayWithTheProgram)
+{
+    Pty pty;
+    ASSERT_GE(pty.master, 0);
+    // The test's own ends are none of the port's business.
+    fcntl(pty.master, F_SETFD, FD_CLOEXEC);
+    fcntl(pty.slave, F_SETFD, FD_CLOEXEC);
+    PortChannel ch = usb_on(pty);
+    ASSERT_EQ(port_open(&ch, 20, 450), 0);
+    ASSERT_GE(ch.answer_handle, 0);
+    const std::string out = dir_ + "/fds.txt";
+    std::string script = "ls -l /proc/$$/fd/ > '" + out + "'";
+    char sh[] = "/bin/sh", c[] = "-c";
+    char* argv[] = {sh, c, script.data(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const std::string listing = read_file(out);
+    EXPECT_NE(listing.find("fds.txt"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find(pty.name), std::string::npos) << listing;
+    port_close(&ch);
 }
 
 TEST_F(DevicePort, KindsTheDeviceCanAnswer)

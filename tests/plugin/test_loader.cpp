@@ -121,6 +121,45 @@ TEST_F(PluginTest, TheSecondModuleWithAnIdIsRefusedWithANoteNamingFileAndModule)
     EXPECT_EQ(log_lines.back(), "Doppelt 2");
 }
 
+// What a module declares must be free: the id of a built-in module (which
+// entered itself before the libraries load), an id that always counts as
+// available, a name another module goes by. The module is refused with a
+// note naming it and what it claimed, and told to unload.
+TEST_F(PluginTest, AModuleCannotClaimWhatIsTakenAlready)
+{
+    BusSubscriber* eps = bus_subscribe([](uint32_t, void*, intptr_t) { return 0; }, MSG_CLASS_MENU, 0, 0);
+    ASSERT_EQ(plugin_register_builtin(eps, 0x1100000E, 1), 0);
+    ASSERT_EQ(plugin_load_dirs({dir_with("first", {TESTMOD_good})}, 0), 1);
+    struct Case {
+        const char* module;
+        const char* note;
+        const char* name;
+    };
+    const Case cases[] = {
+        {TESTMOD_epsid, "WIN_PLUG: id-conflict 285212686: 'testmod_epsid.so' 'EPS-Dieb'", "EPS-Dieb"},
+        {TESTMOD_gradid, "WIN_PLUG: id-conflict 285212673: 'testmod_gradid.so' 'Verlauf-Dieb'", "Verlauf-Dieb"},
+        {TESTMOD_samename, "WIN_PLUG: name-conflict 'Testmodul': 'testmod_samename.so'", "Testmodul"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.module);
+        xvt_headless_clear_shown();
+        EXPECT_EQ(plugin_load_dirs({dir_with("claim" + std::to_string(++n), {c.module})}, 0), 0);
+        ASSERT_EQ(xvt_headless_shown().size(), 1u);
+        EXPECT_NE(xvt_headless_shown()[0].text.find(c.note), std::string::npos) << xvt_headless_shown()[0].text;
+        EXPECT_EQ(entry_log().back(), std::string(c.name) + " 2") << "told to unload";
+    }
+    const PluginModule* m = plugin_find(0x1100000E);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->library, nullptr) << "the built-in module still answers for its objects";
+    EXPECT_EQ(plugin_find(0x11000001), nullptr);
+    EXPECT_EQ(plugin_find(0x12340002), nullptr);
+    EXPECT_EQ(plugin_list_lines().size(), 2u);
+    // A built-in module cannot enter itself under a taken id either.
+    EXPECT_EQ(plugin_register_builtin(nullptr, GOOD_ID, 1), -1);
+    EXPECT_NE(plugin_find(GOOD_ID)->library, nullptr);
+}
+
 TEST_F(PluginTest, ModulesOthersCouldChangeAreSkippedWithoutRunningTheirCode)
 {
     struct Case {

@@ -27,6 +27,7 @@ class PluginMenu : public ui_test::UiSession {
         }
         setenv("TESTMOD_LOG", (root + "/entry.log").c_str(), 1);
         ASSERT_EQ(plugin_init(0), 0);
+        ASSERT_EQ(plugin_start(0), 0);
     }
 
     void TearDown() override

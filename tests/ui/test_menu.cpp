@@ -274,6 +274,27 @@ TEST_F(Menus, AppendingAfterTheStartReachesEveryWindowAndLaterOnes)
     EXPECT_EQ(menu_has_id(4500), 1);
 }
 
+// An automatic id counts from the items a popup has now: after an item
+// went, the next one must not take the id of an item still there, or
+// choosing it would run the other's command.
+TEST_F(Menus, AnAutomaticIdIsNeverOneAnItemHasAlready)
+{
+    DocContext* d = new_doc();
+    const MENU_TAG a = menu_append_item(NULL_WIN, 512, "Modul A", 0);
+    const MENU_TAG b = menu_append_item(NULL_WIN, 512, "Modul B", 0);
+    menu_delete_items(NULL_WIN, &a, 1);
+    const MENU_TAG c = menu_append_item(NULL_WIN, 512, "Modul C", 0);
+    EXPECT_NE(c, b);
+    for (WINDOW w : {task, d->window}) {
+        int items_b = 0;
+        for (const Item& i : menu_of(w)) items_b += !i.separator && i.tag == b;
+        EXPECT_EQ(items_b, 1);
+        char title[32] = "";
+        xvt_menu_get_item_title(w, b, title, sizeof title);
+        EXPECT_STREQ(title, "Modul B");
+    }
+}
+
 TEST_F(Menus, InsertingAtAnchors)
 {
     DocContext* d = new_doc();

@@ -73,6 +73,89 @@ TEST_F(StartApp, StartsTheProgramWithAnArgumentVector)
     startapp_set_launch_context(nullptr);
 }
 
+// A program that writes the arguments it got, one a line, to argv.txt in
+// the scratch directory; its path.
+std::string argv_recorder(const std::string& root)
+{
+    const std::string path = root + "/aufzeichner";
+    const std::string out = root + "/argv.txt";
+    FILE* f = std::fopen(path.c_str(), "w");
+    std::fprintf(f, "#!/bin/sh\nfor a in \"$@\"; do printf '%%s\\n' \"$a\"; done > '%s.part'\nmv '%s.part' '%s'\n",
+                 out.c_str(), out.c_str(), out.c_str());
+    std::fclose(f);
+    chmod(path.c_str(), 0755);
+    return path;
+}
+
+std::string recorded(const std::string& root)
+{
+    const std::string out = root + "/argv.txt";
+    if (!wait_for(out)) return "(nothing started)";
+    FILE* f = std::fopen(out.c_str(), "r");
+    std::string text;
+    for (int c; f && (c = std::fgetc(f)) != EOF;) text.push_back(char(c));
+    if (f) std::fclose(f);
+    std::remove(out.c_str());
+    return text;
+}
+
+// A bitmap object whose name reads as an option ("-rf", "--output=...")
+// reaches the program as a file, never as an option of it.
+TEST_F(StartApp, ABitmapNamedLikeAnOptionIsHandedOverAsAFile)
+{
+    const std::string recorder = argv_recorder(root);
+    DocContext* d = new_doc();
+    DocObject* bmp = obj_create(d, OBJ_BITMAP);
+    ASSERT_NE(bmp, nullptr);
+    d->current_object = bmp;
+    startapp_set_launch_context(d);
+    struct Case {
+        const char* name;
+        const char* params;
+        const char* argv;
+    };
+    const Case cases[] = {
+        {"-rf", "@BMP", "./-rf\n"},
+        {"--output=/home/user/.profile", "-v @BMP", "-v\n./--output=/home/user/.profile\n"},
+        {"/bilder/-logo.png", "@BMP", "/bilder/-logo.png\n"},
+        {"-logo.png", "--in=@BMP", "--in=-logo.png\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::snprintf(bmp->name, sizeof bmp->name, "%s", c.name);
+        program(1, "Aufzeichnen", recorder.c_str(), c.params);
+        ASSERT_EQ(startapp_launch(0), 0);
+        EXPECT_EQ(recorded(root), c.argv);
+    }
+    d->current_object = nullptr;
+    startapp_set_launch_context(nullptr);
+}
+
+// The settings file may hold a program the dialog would refuse: a bare
+// name would run the file of that name in the start directory.
+TEST_F(StartApp, ARelativeProgramFromTheSettingsStartsNothing)
+{
+    const std::string bin = root + "/werkzeug";
+    ASSERT_EQ(mkdir(bin.c_str(), 0700), 0);
+    const std::string marker = root + "/lief";
+    FILE* f = std::fopen((bin + "/convert").c_str(), "w");
+    std::fprintf(f, "#!/bin/sh\ntouch '%s'\n", marker.c_str());
+    std::fclose(f);
+    chmod((bin + "/convert").c_str(), 0755);
+    program(1, "Konvert", "convert", "", bin.c_str());
+    DocContext* d = new_doc();
+    startapp_set_launch_context(d);
+    EXPECT_EQ(startapp_launch(0), -8);
+    // Had it started, it would have run by the time a program started
+    // after it has written its record.
+    program(1, "Aufzeichnen", argv_recorder(root).c_str(), "fertig");
+    ASSERT_EQ(startapp_launch(0), 0);
+    EXPECT_EQ(recorded(root), "fertig\n");
+    struct stat st {};
+    EXPECT_NE(stat(marker.c_str(), &st), 0) << "the file in the start directory ran";
+    startapp_set_launch_context(nullptr);
+}
+
 TEST_F(StartApp, EntriesAreChecked)
 {
     struct Case {

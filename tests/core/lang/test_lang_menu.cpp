@@ -8,8 +8,11 @@
 #include <sys/stat.h>
 
 #include "../../support/ui_session.h"
+#include "colour/ctab.h"
 #include "core/ini.h"
 #include "core/lang.h"
+#include "core/sysutil.h"
+#include "ui/docopen.h"
 
 namespace {
 
@@ -51,6 +54,7 @@ int on_built(uint32_t code, void*, intptr_t)
 
 class LangMenus : public ui_test::UiSession {
   protected:
+    virtual std::string pack_texts() const { return k_english_res; }
     void before_task() override
     {
         const std::string packs = root + "/data/morvek7";
@@ -60,7 +64,7 @@ class LangMenus : public ui_test::UiSession {
         ASSERT_EQ(std::system(("cp '" + std::string(PACK_ENGLISH) + "' '" + lib + "'").c_str()), 0);
         FILE* f = std::fopen((packs + "/language/english.res").c_str(), "w");
         ASSERT_NE(f, nullptr);
-        std::fputs(k_english_res, f);
+        std::fputs(pack_texts().c_str(), f);
         std::fclose(f);
         ASSERT_EQ(ini_set_file((root + "/test.ini").c_str()), 0);
         ini_write_int(app_get_ini_section(), "LANGUAGESET", 2);
@@ -94,7 +98,47 @@ class LangMenus : public ui_test::UiSession {
     BusSubscriber* sub_ = nullptr;
 };
 
+// A pack whose texts serve as formats: one with a wrong "%" ("%s%n" would
+// write through an argument that is not there), one translated well.
+class LangPackFormats : public LangMenus {
+  protected:
+    std::string pack_texts() const override
+    {
+        return std::string(k_english_res) + "string 2103 \"%s%n\"\n" +
+               "string 2227 \"The colour table '%s' was not saved!\"\n";
+    }
+};
+
 }  // namespace
+
+// The pack's text that does not have the conversions of the program's own
+// gives way to the program's own; a good one is used.
+TEST_F(LangPackFormats, ATextWithOtherConversionsGivesWayToTheProgramsOwn)
+{
+    DocContext* d = new_doc();
+    ASSERT_NE(d, nullptr);
+    docwin_set_modified(d, 1);
+    xvt_headless_clear_shown();
+    xvt_headless_push_answer(3);  // cancel
+    EXPECT_EQ(docwin_close(d), 0);
+    ASSERT_EQ(xvt_headless_shown().size(), 1u);
+    EXPECT_EQ(xvt_headless_shown()[0].text, "Soll die Datei 'untitled-1' erst gesichert werden ?");
+
+    // A colour table: the same question, then a save that fails.
+    ColorTable table{};
+    const std::string text = "T\r\n1\r\nA,1,2,3,4\r\n";
+    ASSERT_EQ(ctab_read_text(&table, text.data(), text.size(), "t.ctb", false), 0);
+    const std::string missing = root + "/fehlt/t.ctb";
+    FILE_SPEC fs{};
+    ASSERT_EQ(sys_path_to_filespec(missing.c_str(), &fs), 0);
+    xvt_headless_clear_shown();
+    xvt_headless_push_answer(1);  // save
+    EXPECT_EQ(ctab_save(&table, &fs, 1), -1);
+    ASSERT_EQ(xvt_headless_shown().size(), 2u);
+    EXPECT_EQ(xvt_headless_shown()[0].text, "Soll die Datei 't.ctb' erst gesichert werden ?");
+    EXPECT_EQ(xvt_headless_shown()[1].text, "The colour table '" + missing + "' was not saved!");
+    ctab_free(&table);
+}
 
 TEST_F(LangMenus, NewDocumentWindowShowsThePacksMenuTexts)
 {

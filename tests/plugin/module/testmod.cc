@@ -1,7 +1,9 @@
 // A small plug-in module for the loader and host tests. Built in variants
 // (TESTMOD_VARIANT): 0 well-behaved, 1 declines, 2 old version, 3 low id,
-// 4 negative id, 5 same id as the well-behaved one. Every call of its entry
-// is appended to the file named by TESTMOD_LOG as "name code".
+// 4 negative id, 5 same id as the well-behaved one, 6 the id of the built-in
+// placed-EPS module, 7 an id that always counts as available, 8 another id
+// under the well-behaved one's name. Every call of its entry is appended to
+// the file named by TESTMOD_LOG as "name code".
 #include "document/plugin_api.h"
 #include "document/plugobj.h"
 
@@ -95,6 +97,15 @@ int32_t load(PluginInfo* info)
         break;
     case 4:
         info->id = static_cast<int32_t>(0x80000000u);
+        break;
+    case 6:
+        info->id = 0x1100000E;
+        break;
+    case 7:
+        info->id = 0x11000001;
+        break;
+    case 8:
+        info->id = 0x12340002;
         break;
     default:
         break;
