@@ -437,7 +437,7 @@ TEST_F(DocInfo, TheListWindowShowsItsFieldsAndLines)
     for (std::string x; words >> x;) w.push_back(x);
     EXPECT_EQ(w, (std::vector<std::string>{"1", "R1", "50", "100", "Schwarz", "3", "3", "Rahmen"})) << lines[1];
     EXPECT_EQ(selected, -1) << "the list keeps no selected line";
-    EXPECT_GT(width, 600 * 1.5 * 1.4) << "the dialog is larger by its size factor";
+    EXPECT_GT(width, 500 * 1.5 * 1.4) << "the dialog (500 units wide) is larger by its size factor";
 }
 
 // The save dialog of the file output: ".QIF" for a name without extension.
