@@ -68,6 +68,19 @@ px = [im.getpixel((x, y)) for x in range(x0, x1) for y in range(y0, y1)]
 print(*[sum(p[i] for p in px) // len(px) for i in range(3)])
 PY
 }
+# Window $1 photographed as $2 again and again (up to 50 s) until the mean
+# colour "r g b" of the rectangle $3..$6 meets the awk condition $7; prints
+# that mean (the last one when it never does).
+shot_until() {
+  local m=""
+  for i in $(seq 1 100); do
+    sleep 0.5
+    "$probe" shot "$1" "$2" || return 1
+    m=$(mean "$2" $3 $4 $5 $6)
+    echo "$m" | awk "{r = \$1; g = \$2; b = \$3} END {exit !($7)}" && break
+  done
+  echo "$m"
+}
 # Whether a rectangle holds reddish and bluish pixels: "red blue".
 both() {
   /usr/bin/python3 - "$@" <<PY
@@ -125,12 +138,8 @@ done
 [ -n "$dlg" ] || { "$probe" shot root "$out/nodialog.png"; fail "dialog 205 did not come up"; }
 # the bar (control 29: 420..720 x 177..195): red at its left, blue at its
 # right, once the dialog has drawn it
-for i in $(seq 1 100); do
-  sleep 0.5
-  "$probe" shot "$dlg" "$out/editor.png" || fail "no screenshot of the editor"
-  set -- $(mean "$out/editor.png" 423 180 433 192)
-  [ "$1" -gt 200 ] && [ "$3" -lt 60 ] && break
-done
+set -- $(shot_until "$dlg" "$out/editor.png" 423 180 433 192 "r > 200 && b < 60") ||
+  fail "no screenshot of the editor"
 [ "$1" -gt 200 ] && [ "$3" -lt 60 ] || fail "the bar does not start red: $*"
 set -- $(mean "$out/editor.png" 707 180 717 192)
 [ "$3" -gt 200 ] && [ "$1" -lt 60 ] || fail "the bar does not end blue: $*"
@@ -142,12 +151,8 @@ xdotool mousemove --window "$dlg" 420 168 mousedown 1
 sleep 0.3
 for y in 175 190 220 260; do xdotool mousemove --window "$dlg" 420 $y; sleep 0.1; done
 xdotool mouseup 1
-for i in $(seq 1 100); do
-  sleep 0.5
-  "$probe" shot "$dlg" "$out/dropped.png" || fail "no screenshot after the drop"
-  set -- $(mean "$out/dropped.png" 423 180 433 192)
-  [ "$3" -gt 200 ] && [ "$1" -lt 60 ] && break
-done
+set -- $(shot_until "$dlg" "$out/dropped.png" 423 180 433 192 "b > 200 && r < 60") ||
+  fail "no screenshot after the drop"
 [ "$3" -gt 200 ] && [ "$1" -lt 60 ] || fail "the bar is not blue after the red stop went: $*"
 # OK (349, 246, 64 x 14 dialog units)
 xdotool mousemove --window "$dlg" 571 379 click 1
