@@ -12,7 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = "/tmp/fuzz_bmp_load_" + std::to_string(getpid()) + ".bmp";
+    static const std::string path = fuzz_temp_dir() + "/fuzz_bmp_load_" + std::to_string(getpid()) + ".bmp";
     static bool once = (IMG_set_decode_limit(uint64_t(64) << 20), true);
     (void)once;
     std::string bytes = "BM";

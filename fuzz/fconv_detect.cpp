@@ -22,7 +22,8 @@ static void setup()
 {
     if (!g_dir.empty()) return;
     char shm[] = "/dev/shm/morvek-fuzz-detect-XXXXXX";
-    char tmp[] = "/tmp/morvek-fuzz-detect-XXXXXX";
+    std::string tmp_path = fuzz_temp_dir() + "/morvek-fuzz-detect-XXXXXX";
+    char* tmp = tmp_path.data();
     char* tmpl = mkdtemp(shm) ? shm : mkdtemp(tmp);
     if (!tmpl) std::abort();
     g_dir = tmpl;

@@ -3,6 +3,7 @@
 // directory, and the check that a conversion left no temporary file.
 #pragma once
 
+#include "fuzz/fuzz_file.h"
 #include "core/appinfo.h"
 #include "core/tempfile.h"
 
@@ -20,7 +21,7 @@ inline const std::string& fconv_fuzz_dir(const char* stem, void (*cleanup)())
     static std::string dir;
     if (!dir.empty()) return dir;
     std::string shm = std::string("/dev/shm/morvek-fuzz-") + stem + "-XXXXXX";
-    std::string tmp = std::string("/tmp/morvek-fuzz-") + stem + "-XXXXXX";
+    std::string tmp = (fuzz_temp_dir() + "/morvek-fuzz-") + stem + "-XXXXXX";
     char* made = mkdtemp(shm.data());
     if (!made) made = mkdtemp(tmp.data());
     if (!made) std::abort();

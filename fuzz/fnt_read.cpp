@@ -104,7 +104,7 @@ static void serve_every_glyph(const char* path)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     read_both_orders(data, size);
-    static const std::string path = "/tmp/fuzz_fnt_" + std::to_string(getpid()) + ".FNT";
+    static const std::string path = fuzz_temp_dir() + "/fuzz_fnt_" + std::to_string(getpid()) + ".FNT";
     if (!fuzz_write_file(path.c_str(), data, size)) return 0;
     serve_every_glyph(path.c_str());
     std::remove(path.c_str());

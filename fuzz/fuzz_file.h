@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -48,4 +50,12 @@ inline bool fuzz_write_file(const char* path, const uint8_t* data, size_t size)
     if (size) std::fwrite(data, 1, size, f);
     std::fclose(f);
     return true;
+}
+
+// The directory for a target's own files: the run's TMPDIR (CI gives each
+// run one of its own), else /tmp.
+inline std::string fuzz_temp_dir()
+{
+    const char* t = std::getenv("TMPDIR");
+    return t && *t == '/' ? std::string(t) : std::string("/tmp");
 }

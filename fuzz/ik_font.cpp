@@ -69,9 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t ik = get_le16(data), dk = get_le16(data + 2);
     if (4 + ik + dk > size) return 0;
     static const std::string dir = [] {
-        char tmpl[] = "/tmp/fuzz_ik_XXXXXX";
+        std::string tmpl_path = fuzz_temp_dir() + "/fuzz_ik_XXXXXX";
+        char* tmpl = tmpl_path.data();
         const char* d = mkdtemp(tmpl);
-        return std::string(d ? d : "/tmp");
+        return d ? std::string(d) : fuzz_temp_dir();
     }();
     const std::string font = dir + "/F.IK", comp = dir + "/F.DK", lib = dir + "/POMREL.DK";
     if (!write_part(font, data + 4, ik) || !write_part(comp, data + 4 + ik, dk) ||

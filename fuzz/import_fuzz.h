@@ -34,7 +34,7 @@ inline const Dirs* set_up(const char* name)
     static Dirs dirs;
     if (layr_init() != 0) return nullptr;
     floors_serve_document();
-    const std::string base = "/tmp/fuzz_" + std::string(name) + "_" + std::to_string(getpid());
+    const std::string base = fuzz_temp_dir() + "/fuzz_" + std::string(name) + "_" + std::to_string(getpid());
     dirs.temp = base + "_tmp/";
     mkdir(dirs.temp.c_str(), 0700);
     mkdir(base.c_str(), 0700);

@@ -24,7 +24,8 @@ static void setup()
     if (!g_path.empty()) return;
     // Memory-backed when possible: every write flushes the file to disk.
     char shm[] = "/dev/shm/morvek-fuzz-ini-XXXXXX";
-    char tmp[] = "/tmp/morvek-fuzz-ini-XXXXXX";
+    std::string tmp_path = fuzz_temp_dir() + "/morvek-fuzz-ini-XXXXXX";
+    char* tmp = tmp_path.data();
     char* tmpl = mkdtemp(shm) ? shm : mkdtemp(tmp);
     if (!tmpl) std::abort();
     g_dir = tmpl;

@@ -52,7 +52,7 @@ static void serve_the_glyph(const char* path)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     decode_in_memory(data, size);
-    static const std::string path = "/tmp/fuzz_logo_" + std::to_string(getpid()) + ".LGO";
+    static const std::string path = fuzz_temp_dir() + "/fuzz_logo_" + std::to_string(getpid()) + ".LGO";
     if (!fuzz_write_file(path.c_str(), data, size)) return 0;
     serve_the_glyph(path.c_str());
     std::remove(path.c_str());

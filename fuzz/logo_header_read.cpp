@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static bool ready = layr_init() == 0;
     if (!ready) return 0;
-    static const std::string path = "/tmp/fuzz_logo_header_" + std::to_string(getpid()) + ".LGO";
+    static const std::string path = fuzz_temp_dir() + "/fuzz_logo_header_" + std::to_string(getpid()) + ".LGO";
     if (!fuzz_write_file(path.c_str(), data, size)) return 0;
 
     double ox, oy, w, h;

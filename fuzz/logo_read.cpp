@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static bool ready = layr_init() == 0;
     if (!ready) return 0;
-    static const std::string in = "/tmp/fuzz_logo_in_" + std::to_string(getpid()) + ".tmp";
-    static const std::string out = "/tmp/fuzz_logo_out_" + std::to_string(getpid()) + ".tmp";
+    static const std::string in = fuzz_temp_dir() + "/fuzz_logo_in_" + std::to_string(getpid()) + ".tmp";
+    static const std::string out = fuzz_temp_dir() + "/fuzz_logo_out_" + std::to_string(getpid()) + ".tmp";
     if (!fuzz_write_file(in.c_str(), data, size)) return 0;
 
     uint8_t head[LOGO_HEADER_SIZE];

@@ -19,7 +19,8 @@ static const std::string& data_dir()
     if (!dir.empty()) return dir;
     xvt_headless_open(800, 600);
     if (init_app_record() != 0) std::abort();
-    char tmpl[] = "/tmp/fuzz_plotdef_XXXXXX";
+    std::string tmpl_path = fuzz_temp_dir() + "/fuzz_plotdef_XXXXXX";
+    char* tmpl = tmpl_path.data();
     if (!mkdtemp(tmpl)) std::abort();
     dir = tmpl;
     std::snprintf(app_info->default_dir, sizeof app_info->default_dir, "%s", dir.c_str());

@@ -46,7 +46,7 @@ bool set_up()
 {
     if (layr_init() != 0) return false;
     floors_serve_document();
-    const std::string dir = "/tmp/fuzz_pointfile_" + std::to_string(getpid()) + "/";
+    const std::string dir = fuzz_temp_dir() + "/fuzz_pointfile_" + std::to_string(getpid()) + "/";
     mkdir(dir.c_str(), 0700);
     std::snprintf(app_dir_table[DIR_TEMP], sizeof app_dir_table[DIR_TEMP], "%s", dir.c_str());
     std::atexit([] { rmdir(app_dir_table[DIR_TEMP]); });

@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = "/tmp/fuzz_qpf_" + std::to_string(getpid()) + ".qpf";
+    static const std::string path = fuzz_temp_dir() + "/fuzz_qpf_" + std::to_string(getpid()) + ".qpf";
     static bool once = (IMG_set_decode_limit(uint64_t(64) << 20), true);
     (void)once;
     if (!fuzz_write_file(path.c_str(), data, size)) return 0;

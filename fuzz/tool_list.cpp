@@ -30,7 +30,8 @@ void setup()
     if (!g_path.empty()) return;
     xvt_headless_open(800, 600);
     if (init_app_record() != 0) std::abort();
-    char tmpl[] = "/tmp/fuzz_toollist_XXXXXX";
+    std::string tmpl_path = fuzz_temp_dir() + "/fuzz_toollist_XXXXXX";
+    char* tmpl = tmpl_path.data();
     if (!mkdtemp(tmpl)) std::abort();
     const std::string dir = tmpl;
     std::snprintf(app_info->default_dir, sizeof app_info->default_dir, "%s", dir.c_str());
