@@ -220,6 +220,8 @@ int probe_write(const char* path)
     write_dialogs(out);
     write_editors(out);
     write_panels(out);
+    const TipState& tip = tip_state();
+    if (tip.drawn) out += "tip\t" + field(tip.text) + "\n";
     for (int i = 0; i < xvt_dm_get_shown_count(); ++i) out += "message\t" + field(xvt_dm_get_shown(i)) + "\n";
     out += "boxes\t" + std::to_string(xvt_dm_get_open_count()) + "\n";
     std::string tmp = std::string(path) + ".part";

@@ -1996,6 +1996,12 @@ void xvt_input_key(WINDOW win, int key, bool shift, bool control, bool alt)
                     xvt_input_click(c);
                     return;
                 }
+            // A dialog whose cancelling button has another id is closed
+            // as by its close box.
+            EVENT ev{};
+            ev.type = E_CLOSE;
+            post(top, ev);
+            return;
         }
         if (key == K_TAB || key == K_BTAB) {
             std::vector<XvtWin*> order;
