@@ -791,6 +791,7 @@ long app_about_box_cb(WINDOW win, EVENT* ep)
     case E_CONTROL:
     case E_USER:
     case E_MOUSE_DOWN:
+    case E_CLOSE:  // the close box, and Escape
         about_close(win);
         break;
     case E_FOCUS:

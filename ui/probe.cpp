@@ -59,6 +59,15 @@ void write_document(std::string& out, DocContext* doc)
     std::snprintf(line, sizeof line, "page\t%.3f\t%.3f\tpx\t%d\t%d\t%d\t%d\n", doc->page_width, doc->page_height,
                   origin.h + pr.left, origin.v + pr.top, origin.h + pr.right, origin.v + pr.bottom);
     out += line;
+    // The canvas (where the document is drawn) and the two rulers.
+    const RCT* parts[3] = {&doc->view.client_rect, &doc->view.hruler_rect, &doc->view.vruler_rect};
+    out += "view";
+    for (const RCT* r : parts) {
+        std::snprintf(line, sizeof line, "\t%d\t%d\t%d\t%d", origin.h + r->left, origin.v + r->top, origin.h + r->right,
+                      origin.v + r->bottom);
+        out += line;
+    }
+    out += "\n";
     if (doc->view_flags & VIEW_TOOLS) {
         int rows = 0;
         const int32_t* list = tool_active_list(doc, &rows);
