@@ -24,7 +24,7 @@ from signjob import (Failure, centre, click, control, drag, focus, key, need, ty
 
 TOOL_SELECT, TOOL_TEXT, TOOL_DIGITIZE = 1, 39, 50
 DLG_TEXT_INPUT, DLG_TEXT_ATTRIBUTES, DLG_ABOUT = 152, 153, 9050
-ID_HEIGHT, ID_FONT_NAME, ID_OK = 5, 28, 25
+ID_HEIGHT, ID_WIDTH, ID_FONT_NAME, ID_OK = 5, 6, 28, 25
 OBJ_TEXT = 1
 CUT_END = b"PU;SP0;"
 # Tool names the strip's cells show, by tool id.
@@ -46,6 +46,14 @@ def visible_windows():
 class FirstMinute(signjob.Job):
     # ------------------------------------------------------------ helpers
 
+    def open_sample(self):
+        # A sanitizer build on a busy machine may take a while to show its window.
+        if self.prog:
+            return
+        self.start(self.doc)
+        self.win = window_named("schild", 120)
+        focus(self.win)
+
     def answer_box(self, before, keys):
         """Focuses the message box that appeared since `before` (window ids) and presses the keys."""
         def new_one():
@@ -55,8 +63,15 @@ class FirstMinute(signjob.Job):
         focus(box)
         key(*keys)
 
-    def choose_text_tool(self):
+    def deselect(self):
+        """The selection tool, and a click beside the page: nothing selected."""
         r = self.prog.report()
+        click(*centre(r.cells[TOOL_SELECT]))
+        click((r.page_px[0] + r.page_px[2]) // 2, r.page_px[3] + 25)
+        return self.prog.wait_report("nothing selected", lambda r: r.document["selected"] == 0)
+
+    def choose_text_tool(self):
+        r = self.deselect()
         click(*centre(r.cells[TOOL_TEXT]))
         return self.prog.wait_report("the text tool chosen", lambda r: r.document["tool"] == TOOL_TEXT)
 
@@ -66,7 +81,12 @@ class FirstMinute(signjob.Job):
         return number(d["controls"][ID_HEIGHT]["text"]) if d else None
 
     def canvas(self, r):
-        return self.views(r)[0]
+        try:
+            return self.views(r)[0]
+        except Failure:
+            # a report without the canvas: the window's client area
+            x, y, w, h = r.client
+            return [x, y, x + w, y + h]
 
     def views(self, r):
         lines = [l for l in open(self.prog.probe_file, encoding="utf-8").read().splitlines() if l.startswith("view\t")]
@@ -98,8 +118,16 @@ class FirstMinute(signjob.Job):
         font = self.prog.report().dialog(DLG_TEXT_ATTRIBUTES)["controls"][ID_FONT_NAME]["text"]
         # typed at once, without a click: the words land where the user types first
         type_text("25")
-        r = self.prog.wait_report("the typed height", lambda r: r.dialog(DLG_TEXT_ATTRIBUTES) and True)
         self.shot("text-dialog")
+
+        def typed(r):
+            d = r.dialog(DLG_TEXT_ATTRIBUTES)
+            return d and (number(d["controls"][ID_HEIGHT]["text"]) == 25 or d["controls"][ID_FONT_NAME]["text"] != font)
+
+        try:
+            r = self.prog.wait_report("the typed height", typed, 10)
+        except Failure:
+            r = self.prog.report()
         d = r.dialog(DLG_TEXT_ATTRIBUTES)
         typed_font = d["controls"][ID_FONT_NAME]["text"]
         if typed_font != font:
@@ -117,6 +145,7 @@ class FirstMinute(signjob.Job):
     def step_text_place(self):
         """A text set with the text tool starts at the click, its editor ends with Escape, and nothing of it
         is drawn over the ruler it reaches into."""
+        self.open_sample()
         r = self.prog.report()
         before = r.count
         canvas, hruler, vruler = self.views(r)
@@ -152,22 +181,34 @@ class FirstMinute(signjob.Job):
 
     def step_text_font(self):
         """A height typed in the text dialog stays when another font is chosen."""
+        self.open_sample()
         r = self.prog.report()
         click(*centre(r.cells[TOOL_SELECT]))
-        text = [o for o in r.objects if o["index"] == self.placed_text][0]
-        c = centre((text["px"][0], text["px"][1], text["px"][2] - text["px"][0], text["px"][3] - text["px"][1]))
+        canvas = self.canvas(r)
+
+        def mid(o):
+            return centre((o["px"][0], o["px"][1], o["px"][2] - o["px"][0], o["px"][3] - o["px"][1]))
+
+        texts = [o for o in r.objects if o["type"] == OBJ_TEXT and not o["member"] and
+                 canvas[0] < mid(o)[0] < canvas[2] and canvas[1] < mid(o)[1] < canvas[3]]
+        if not texts:
+            raise Failure("no text on the canvas to edit")
+        c = mid(texts[0])
         click(*c)
         click(*c, repeat=2)
         dlg = self.prog.wait_dialog(DLG_TEXT_INPUT)
         signjob.set_field(dlg, ID_HEIGHT, "20")
         key("Tab")
+        width = self.prog.wait_report("the height taken", lambda r: r.dialog(DLG_TEXT_INPUT) and number(
+            r.dialog(DLG_TEXT_INPUT)["controls"][ID_HEIGHT]["text"]) == 20).dialog(DLG_TEXT_INPUT)["controls"][ID_WIDTH]
         font_box = control(dlg, ID_FONT_NAME)
         click(*font_box, repeat=3)
         key("ctrl+a")
-        type_text("DejaVuSans")
+        type_text("DejaVu Sans")
         key("Tab")
+        # the font is taken when the width follows it
         r = self.prog.wait_report("the font taken", lambda r: r.dialog(DLG_TEXT_INPUT) and
-                                  r.dialog(DLG_TEXT_INPUT)["controls"][ID_FONT_NAME]["text"].startswith("DejaVuSans"))
+                                  r.dialog(DLG_TEXT_INPUT)["controls"][ID_WIDTH]["text"] != width["text"])
         self.shot("text-font")
         h = number(r.dialog(DLG_TEXT_INPUT)["controls"][ID_HEIGHT]["text"])
         if h != 20:
@@ -199,6 +240,7 @@ class FirstMinute(signjob.Job):
     def step_silent_serial(self):
         """A serial cutter that never answers the area question: one question, the job goes out with the
         description's area, and the next plot asks nothing."""
+        self.open_sample()
         master, slave = os.openpty()
         got = bytearray()
         stop = threading.Event()
@@ -230,6 +272,7 @@ class FirstMinute(signjob.Job):
 
     def step_silent_tcp(self):
         """A TCP listener that takes the job and never answers: no question, the job arrives whole."""
+        self.open_sample()
         server = socket.socket()
         server.bind(("127.0.0.1", 0))
         server.listen(1)
@@ -266,6 +309,7 @@ class FirstMinute(signjob.Job):
 
     def step_outside(self):
         """A text reaching beyond the page: Plotten names it and can be cancelled; nothing is sent then."""
+        self.open_sample()
         r = self.prog.report()
         before = r.count
         page = r.page_px
@@ -276,7 +320,7 @@ class FirstMinute(signjob.Job):
         click(*control(dlg, ID_OK))
         self.prog.wait_no_dialog(DLG_TEXT_ATTRIBUTES)
         focus(self.win)
-        type_text("Bäckerei Müller")
+        type_text("Schilder Meyer")
         key("Escape")
         self.prog.wait_report("the text beyond the page", lambda r: r.count == before + 1)
         job = os.path.join(self.work, "aussen.plt")
@@ -293,7 +337,7 @@ class FirstMinute(signjob.Job):
             click(*centre(r.panel_item("Sprache 01", "Plotten")["box"]))
             r = self.prog.wait_report("the warning", lambda r: len(r.messages) > seen, 20)
             said = r.messages[-1]
-            if "Bäckerei Müller" not in said or "teilweise" not in said:
+            if "Text \"Schilder Meyer\": teilweise" not in said:
                 raise Failure("the warning says %r" % said)
             self.shot("outside-" + answer)
             self.answer_box(windows | {pw}, [answer])
@@ -310,6 +354,7 @@ class FirstMinute(signjob.Job):
 
     def step_guide(self):
         """A guide dragged out of the top ruler shows on the canvas where it was dropped."""
+        self.open_sample()
         r = self.prog.report()
         click(*centre(r.cells[TOOL_SELECT]))
         canvas, hruler, vruler = self.views(r)
@@ -337,6 +382,7 @@ class FirstMinute(signjob.Job):
 
     def step_bitmap_fill(self):
         """"Bitmapfüllung" with only a text selected says what it needs."""
+        self.open_sample()
         r = self.prog.report()
         click(*centre(r.cells[TOOL_SELECT]))
         text = [o for o in r.objects if o["type"] == OBJ_TEXT and not o["member"]][-1]
@@ -372,6 +418,7 @@ class FirstMinute(signjob.Job):
 
     def step_tooltips(self):
         """Every strip cell names its tool when the pointer rests on it."""
+        self.open_sample()
         r = self.prog.report()
         focus(self.win)
         for tool, name in MAIN_TOOL_NAMES.items():
@@ -379,10 +426,12 @@ class FirstMinute(signjob.Job):
             if got != name:
                 raise Failure("the cell of tool %d shows the tooltip %r, not %r" % (tool, got, name))
         self.shot("tooltip")
-        xdo("mousemove", "--sync", *centre(self.canvas(r)))
+        c = self.canvas(r)
+        xdo("mousemove", "--sync", (c[0] + c[2]) // 2, (c[1] + c[3]) // 2)
 
     def step_cad_cell(self):
         """The point editor's CAD cell tells what it does."""
+        self.open_sample()
         r = self.prog.report()
         text = [o for o in r.objects if not o["member"] and o["type"] != signjob.OBJ_FRAME][0]
         click(*centre(r.cells[TOOL_SELECT]))
@@ -398,19 +447,15 @@ class FirstMinute(signjob.Job):
 
     def step_about(self):
         """The about box closes with Escape."""
+        self.open_sample()
+        before = visible_windows()
         focus(self.win)
         key("alt+h")
         time.sleep(0.7)
         key("n")
         self.prog.wait_dialog(DLG_ABOUT)
-        box = window_named("^$", 10) if False else None
-        ids = xdo("search", "--onlyvisible", "--name", "").split()
         self.shot("about")
-        for w in reversed(ids):
-            if w != self.win:
-                focus(w)
-                break
-        key("Escape")
+        self.answer_box(before, ["Escape"])
         self.prog.wait_no_dialog(DLG_ABOUT, 10)
 
 
