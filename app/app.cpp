@@ -774,6 +774,8 @@ long app_about_box_cb(WINDOW win, EVENT* ep)
         // Centred on the screen.
         dlg_place_window(win, (WINDOW)xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_WINDOW), 8);
         xvt_vobj_set_visible(win, true);
+        // The box takes the keys: the first one closes it.
+        xvt_scr_set_focus_vobj(win);
         about_timer = sys_start_timer(win);
         break;
     }

@@ -856,6 +856,12 @@ class GtkBackend : public XvtBackend {
         }
     }
 
+    void window_activate(WINDOW w) override
+    {
+        Shown* s = find(w);
+        if (s && s->top) gtk_window_present(GTK_WINDOW(s->top));
+    }
+
     void window_changed(WINDOW w) override
     {
         XvtWin* x = xvt_live(w);

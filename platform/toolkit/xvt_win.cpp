@@ -813,7 +813,12 @@ void xvt_scr_set_focus_vobj(WINDOW win)
 {
     XvtWin* w = xvt_live(win);
     if (!g || (win && !w)) return;
+    XvtWin* before = top_of(g->focus);
     set_focus(w);
+    // Without a window manager nobody else would hand the keyboard to a
+    // modeless dialog the program brings to the front.
+    XvtWin* top = top_of(w);
+    if (top && top != before && top->type == WD_MODELESS) g->backend->window_activate(xvt_handle(top));
 }
 
 void xvt_scr_beep()

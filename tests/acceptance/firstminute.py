@@ -12,7 +12,6 @@ outside CI (under CI=true a missing tool is a failure).
 """
 import os
 import shutil
-import socket
 import sys
 import threading
 import time
@@ -74,6 +73,19 @@ class FirstMinute(signjob.Job):
         r = self.deselect()
         click(*centre(r.cells[TOOL_TEXT]))
         return self.prog.wait_report("the text tool chosen", lambda r: r.document["tool"] == TOOL_TEXT)
+
+    def type_text_at(self, x, y, height, words):
+        """The text tool at (x, y): the height typed into its dialog (where the focus is), the words into its
+        editor, which Escape ends."""
+        self.choose_text_tool()
+        click(x, y)
+        dlg = self.prog.wait_dialog(DLG_TEXT_ATTRIBUTES)
+        type_text(height)
+        click(*control(dlg, ID_OK))
+        self.prog.wait_no_dialog(DLG_TEXT_ATTRIBUTES)
+        focus(self.win)
+        type_text(words)
+        key("Escape")
 
     def height_of(self, rid):
         r = self.prog.report()
@@ -153,15 +165,7 @@ class FirstMinute(signjob.Job):
         x, y = canvas[0] + (canvas[2] - canvas[0]) // 3, canvas[1] + 6
         ruler_box = (x - 5, hruler[1] + 1, x + 150, hruler[3] - 2)
         ink_before = self.ink(self.shot("ruler-before"), ruler_box)
-        self.choose_text_tool()
-        click(x, y)
-        dlg = self.prog.wait_dialog(DLG_TEXT_ATTRIBUTES)
-        type_text("30")
-        click(*control(dlg, ID_OK))
-        self.prog.wait_no_dialog(DLG_TEXT_ATTRIBUTES)
-        focus(self.win)
-        type_text("HALLO")
-        key("Escape")
+        self.type_text_at(x, y, "30", "HALLO")
         r = self.prog.wait_report("a new text", lambda r: r.count == before + 1 and r.document["tool"] != 67)
         text = [o for o in r.objects if o["type"] == OBJ_TEXT and not o["member"]][-1]
         left = text["px"][0]
@@ -273,28 +277,7 @@ class FirstMinute(signjob.Job):
     def step_silent_tcp(self):
         """A TCP listener that takes the job and never answers: no question, the job arrives whole."""
         self.open_sample()
-        server = socket.socket()
-        server.bind(("127.0.0.1", 0))
-        server.listen(1)
-        got = bytearray()
-        done = threading.Event()
-
-        def serve():
-            server.settimeout(90)
-            try:
-                conn, _ = server.accept()
-                conn.settimeout(60)
-                while True:
-                    b = conn.recv(65536)
-                    if not b:
-                        break
-                    got.extend(b)
-                conn.close()
-            except OSError:
-                pass
-            done.set()
-
-        threading.Thread(target=serve, daemon=True).start()
+        server, got, done = signjob.tcp_sink()
         self.doc_name = self.prog.report().document["name"].split(".")[0]
         self.choose_plotter_and_port("tcp", server.getsockname()[1])
         pw, seen = self.plot_through(expect_question=False)
@@ -313,15 +296,7 @@ class FirstMinute(signjob.Job):
         r = self.prog.report()
         before = r.count
         page = r.page_px
-        self.choose_text_tool()
-        click(page[2] - 30, (page[1] + page[3]) // 2)
-        dlg = self.prog.wait_dialog(DLG_TEXT_ATTRIBUTES)
-        type_text("30")
-        click(*control(dlg, ID_OK))
-        self.prog.wait_no_dialog(DLG_TEXT_ATTRIBUTES)
-        focus(self.win)
-        type_text("Schilder Meyer")
-        key("Escape")
+        self.type_text_at(page[2] - 30, (page[1] + page[3]) // 2, "30", "Schilder Meyer")
         self.prog.wait_report("the text beyond the page", lambda r: r.count == before + 1)
         job = os.path.join(self.work, "aussen.plt")
         self.doc_name = self.prog.report().document["name"].split(".")[0]
@@ -432,10 +407,7 @@ class FirstMinute(signjob.Job):
     def step_cad_cell(self):
         """The point editor's CAD cell tells what it does."""
         self.open_sample()
-        r = self.prog.report()
-        text = [o for o in r.objects if not o["member"] and o["type"] != signjob.OBJ_FRAME][0]
-        click(*centre(r.cells[TOOL_SELECT]))
-        click(*centre((text["px"][0], text["px"][1], text["px"][2] - text["px"][0], text["px"][3] - text["px"][1])))
+        r = self.deselect()
         click(*centre(r.cells[TOOL_DIGITIZE]))
         r = self.prog.wait_report("the point editor", lambda r: TOOL_CAD in r.cells)
         focus(self.win)
@@ -454,8 +426,10 @@ class FirstMinute(signjob.Job):
         time.sleep(0.7)
         key("n")
         self.prog.wait_dialog(DLG_ABOUT)
+        time.sleep(0.5)
         self.shot("about")
-        self.answer_box(before, ["Escape"])
+        # the box has the keys by itself: nobody hands them to it
+        key("Escape")
         self.prog.wait_no_dialog(DLG_ABOUT, 10)
 
 

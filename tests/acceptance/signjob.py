@@ -783,28 +783,7 @@ class Job:
         self.check_job("file", open(job, "rb").read())
         self.close_plot_window(pw)
         # a TCP listener on the loopback
-        server = socket.socket()
-        server.bind(("127.0.0.1", 0))
-        server.listen(1)
-        received = bytearray()
-        done = threading.Event()
-
-        def serve():
-            server.settimeout(90)
-            try:
-                conn, _ = server.accept()
-                conn.settimeout(30)
-                while True:
-                    b = conn.recv(65536)
-                    if not b:
-                        break
-                    received.extend(b)
-                conn.close()
-            except OSError:
-                pass
-            done.set()
-
-        threading.Thread(target=serve, daemon=True).start()
+        server, received, done = tcp_sink()
         self.choose_plotter_and_port("tcp", server.getsockname()[1])
         pw = self.press_plot()
         wait_for("the job over TCP", lambda: done.is_set() or bytes(received).rstrip().endswith(b"PU;SP0;"), 60)
@@ -931,6 +910,34 @@ class Job:
             raise Failure("ezdxf's audit of the exported DXF: %s %s" % (check.stdout, check.stderr[-400:]))
         for f in (out_eps, out_dxf):
             shutil.copy(f, self.out)
+
+
+def tcp_sink():
+    """A listener on the loopback that takes one connection's bytes and never answers: the socket, the
+    bytes received so far and an event set when the connection has ended."""
+    server = socket.socket()
+    server.bind(("127.0.0.1", 0))
+    server.listen(1)
+    received = bytearray()
+    done = threading.Event()
+
+    def serve():
+        server.settimeout(90)
+        try:
+            conn, _ = server.accept()
+            conn.settimeout(30)
+            while True:
+                b = conn.recv(65536)
+                if not b:
+                    break
+                received.extend(b)
+            conn.close()
+        except OSError:
+            pass
+        done.set()
+
+    threading.Thread(target=serve, daemon=True).start()
+    return server, received, done
 
 
 def gs_box(path):
