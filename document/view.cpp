@@ -337,9 +337,13 @@ void view_snap(double* value, double grid, double offset)
 // ---------------------------------------------------------------------------
 // Drawing
 
-RCT view_canvas_clip(const DocContext* doc, const RCT* r)
+RCT view_canvas_clip(const DocContext* doc, const RCT* r, int border)
 {
     RCT c = doc->view.client_rect;
+    c.left = short(c.left - border);
+    c.top = short(c.top - border);
+    c.right = short(c.right + border);
+    c.bottom = short(c.bottom + border);
     if (r) {
         RCT n = *r;
         if (n.left > n.right) std::swap(n.left, n.right);

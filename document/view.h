@@ -171,9 +171,10 @@ class ViewCanvasClip {
     RCT before_{};
     bool had_ = false;
 };
-// The canvas of a document window within the clip r (null: none): the
-// rectangle to clip to; an empty canvas gives an empty rectangle.
-RCT view_canvas_clip(const DocContext* doc, const RCT* r);
+// The canvas of a document window, grown by border pixels on every side
+// (the frame around it), within the clip r (null: none): the rectangle to
+// clip to; an empty canvas gives an empty rectangle.
+RCT view_canvas_clip(const DocContext* doc, const RCT* r, int border = 0);
 
 // The outline of the (normalised) rectangle in exclusive-or mode with the
 // rubber-band pen and a hollow brush: drawing it twice removes it. The

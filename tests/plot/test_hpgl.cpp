@@ -285,7 +285,8 @@ int fake_open(PortChannel* ch, int32_t first, int32_t later)
     ++g_opened;
     EXPECT_EQ(first, 20);
     EXPECT_EQ(later, 450);
-    EXPECT_EQ(ch->flags & PORT_FLAG_NEVER_ASK, 0) << "the user may be asked";
+    // One wait for the answer: a silent device is no question of going on.
+    EXPECT_NE(ch->flags & PORT_FLAG_NEVER_ASK, 0) << "the time-out asks the transfer question";
     ch->handle = 3;
     return 0;
 }
