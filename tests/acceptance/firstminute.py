@@ -23,7 +23,7 @@ from signjob import (Failure, centre, click, control, drag, focus, key, need, ty
 
 TOOL_SELECT, TOOL_TEXT, TOOL_DIGITIZE = 1, 39, 50
 DLG_TEXT_INPUT, DLG_TEXT_ATTRIBUTES, DLG_ABOUT = 152, 153, 9050
-ID_HEIGHT, ID_WIDTH, ID_FONT_NAME, ID_OK = 5, 6, 28, 25
+ID_HEIGHT, ID_WIDTH, ID_FONT_LIST, ID_FONT_NAME, ID_OK = 5, 6, 23, 28, 25
 OBJ_TEXT = 1
 CUT_END = b"PU;SP0;"
 # Tool names the strip's cells show, by tool id.
@@ -55,10 +55,7 @@ class FirstMinute(signjob.Job):
 
     def answer_box(self, before, keys):
         """Focuses the message box that appeared since `before` (window ids) and presses the keys."""
-        def new_one():
-            ids = visible_windows() - before
-            return sorted(ids)[-1] if ids else None
-        box = wait_for("the message box's window", new_one, 15)
+        box = self.new_window(before, "the message box's window")
         focus(box)
         key(*keys)
 
@@ -106,6 +103,30 @@ class FirstMinute(signjob.Job):
             raise Failure("the state report tells no canvas")
         v = [int(x) for x in lines[-1].split("\t")[1:13]]
         return v[0:4], v[4:8], v[8:12]
+
+    def undo_to(self, count):
+        """Ctrl+Z until the document holds count objects again."""
+        focus(self.win)
+        key("ctrl+z")
+        self.prog.wait_report("the undo", lambda r: r.count == count)
+
+    def new_window(self, before, what):
+        """The window that became visible since `before` (window ids)."""
+        def new_one():
+            ids = visible_windows() - before
+            return sorted(ids)[-1] if ids else None
+        return wait_for(what, new_one, 15)
+
+    def menu(self, alt_key, item_key):
+        """A menu opened by its Alt key, and an item chosen by its key once the menu shows. Answers the
+        windows shown with the menu open: what comes of the item is new to them."""
+        before = visible_windows()
+        focus(self.win)
+        key(alt_key)
+        self.new_window(before, "the menu of " + alt_key)
+        shown = visible_windows()
+        key(item_key)
+        return shown
 
     def report_line(self, tag):
         for l in open(self.prog.probe_file, encoding="utf-8").read().splitlines():
@@ -172,16 +193,19 @@ class FirstMinute(signjob.Job):
         print("click at", x, "text from", left, "to", text["px"][2])
         if abs(left - x) > 12:
             raise Failure("the text starts at %d px, the click was at %d px" % (left, x))
-        ink_after = None
-        for _ in range(5):
-            ink_after = self.ink(self.shot("ruler-after"), ruler_box)
-            if abs(ink_after - ink_before) <= 40:
-                break
-            time.sleep(0.5)
-        else:
+        ink = {}
+
+        def ruler_clean():
+            ink["after"] = self.ink(self.shot("ruler-after"), ruler_box)
+            return abs(ink["after"] - ink_before) <= 40
+
+        try:
+            wait_for("the ruler without the text", ruler_clean, 5, 0.5)
+        except Failure:
             raise Failure("the ruler shows %d inked pixels with the text, %d without: the text is drawn over it"
-                          % (ink_after, ink_before))
-        self.placed_text = text["index"]
+                          % (ink["after"], ink_before))
+        # the text reaches beyond the page: the steps after this one plot the sample as it was
+        self.undo_to(before)
 
     def step_text_font(self):
         """A height typed in the text dialog stays when another font is chosen."""
@@ -217,6 +241,23 @@ class FirstMinute(signjob.Job):
         h = number(r.dialog(DLG_TEXT_INPUT)["controls"][ID_HEIGHT]["text"])
         if h != 20:
             raise Failure("after the font change the height reads %r, typed was 20" % h)
+        # the list answers the mouse: a click on a row in its middle chooses that font
+        typed = r.dialog(DLG_TEXT_INPUT)["controls"][ID_FONT_NAME]["text"]
+        lx, ly, lw, lh = r.dialog(DLG_TEXT_INPUT)["controls"][ID_FONT_LIST]["box"]
+        click(lx + lw // 3, ly + lh // 2)
+        try:
+            r = self.prog.wait_report("the font clicked", lambda r: r.dialog(DLG_TEXT_INPUT) and r.dialog(
+                DLG_TEXT_INPUT)["controls"][ID_FONT_NAME]["text"] != typed, 10)
+        except Failure:
+            raise Failure("a click in the font list leaves the font %r" % typed)
+        d = r.dialog(DLG_TEXT_INPUT)
+        self.shot("text-font-clicked")
+        if r.boxes:
+            raise Failure("one click in the font list acted as a double click: %s" % r.messages[-1:])
+        print("clicked font", d["controls"][ID_FONT_NAME]["text"])
+        h = number(d["controls"][ID_HEIGHT]["text"])
+        if h != 20:
+            raise Failure("after the font clicked in the list the height reads %r, typed was 20" % h)
         key("Escape")
         self.prog.wait_no_dialog(DLG_TEXT_INPUT)
 
@@ -236,9 +277,7 @@ class FirstMinute(signjob.Job):
             self.shot("silent-question")
             self.answer_box(before, ["Return"])
         pw = window_named("Sprache 01", 30)
-        r = self.prog.wait_report("the plot window's panel", lambda r: r.panel_item("Sprache 01", "Plotten"))
-        time.sleep(1)
-        click(*centre(r.panel_item("Sprache 01", "Plotten")["box"]))
+        self.press_plotten(pw)
         return pw, seen
 
     def step_silent_serial(self):
@@ -307,9 +346,7 @@ class FirstMinute(signjob.Job):
             focus(self.win)
             key("ctrl+p")
             pw = window_named("Sprache 01", 30)
-            r = self.prog.wait_report("the plot window's panel", lambda r: r.panel_item("Sprache 01", "Plotten"))
-            time.sleep(1)
-            click(*centre(r.panel_item("Sprache 01", "Plotten")["box"]))
+            self.press_plotten(pw)
             r = self.prog.wait_report("the warning", lambda r: len(r.messages) > seen, 20)
             said = r.messages[-1]
             if "Text \"Schilder Meyer\": teilweise" not in said:
@@ -317,13 +354,15 @@ class FirstMinute(signjob.Job):
             self.shot("outside-" + answer)
             self.answer_box(windows | {pw}, [answer])
             if answer == "Escape":
-                time.sleep(2)
+                # the box gone and the program back in its loop: whatever the press did is done
+                self.prog.wait_report("the warning closed", lambda r: r.boxes == 0)
                 if os.path.exists(job) and os.path.getsize(job) > 0:
                     raise Failure("cancelled, the job was written all the same")
             else:
                 wait_for("the job in the file", lambda: os.path.exists(job) and
                          open(job, "rb").read().rstrip().endswith(CUT_END), 60)
             self.close_plot_window(pw)
+        self.undo_to(before)
 
     # ------------------------------------------------------------ the smaller things
 
@@ -338,13 +377,16 @@ class FirstMinute(signjob.Job):
         band = (canvas[0] + 20, y - 2, canvas[2] - 20, y + 2)
         cyan_before = self.ink_colour(self.shot("guide-before"), band)
         drag(x, (hruler[1] + hruler[3]) // 2, x, y)
-        for _ in range(6):
-            cyan = self.ink_colour(self.shot("guide"), band)
-            if cyan > cyan_before + (band[2] - band[0]) // 2:
-                break
-            time.sleep(0.5)
-        else:
-            raise Failure("the guide dropped at %d px shows %d cyan pixels (before %d)" % (y, cyan, cyan_before))
+        cyan = {}
+
+        def shown():
+            cyan["now"] = self.ink_colour(self.shot("guide"), band)
+            return cyan["now"] > cyan_before + (band[2] - band[0]) // 2
+
+        try:
+            wait_for("the guide", shown, 6, 0.5)
+        except Failure:
+            raise Failure("the guide dropped at %d px shows %d cyan pixels (before %d)" % (y, cyan["now"], cyan_before))
         if not self.prog.report().document["modified"]:
             raise Failure("the new guide did not mark the document modified")
 
@@ -364,11 +406,7 @@ class FirstMinute(signjob.Job):
         click(*centre((text["px"][0], text["px"][1], text["px"][2] - text["px"][0], text["px"][3] - text["px"][1])))
         self.prog.wait_report("the text selected", lambda r: r.document["selected"] == 1)
         seen = len(self.prog.report().messages)
-        windows = visible_windows()
-        focus(self.win)
-        key("alt+m")
-        time.sleep(0.5)
-        key("b")
+        windows = self.menu("alt+m", "b")
         r = self.prog.wait_report("a message", lambda r: len(r.messages) > seen, 15)
         self.shot("bitmap-fill")
         if "Bitmap" not in r.messages[-1]:
@@ -420,15 +458,12 @@ class FirstMinute(signjob.Job):
     def step_about(self):
         """The about box closes with Escape."""
         self.open_sample()
-        before = visible_windows()
-        focus(self.win)
-        key("alt+h")
-        time.sleep(0.7)
-        key("n")
+        before = self.menu("alt+h", "n")
         self.prog.wait_dialog(DLG_ABOUT)
-        time.sleep(0.5)
+        box = self.new_window(before, "the about box's window")
+        # the box takes the keys by itself: nobody hands them to it
+        self.wait_focus(box, "the about box")
         self.shot("about")
-        # the box has the keys by itself: nobody hands them to it
         key("Escape")
         self.prog.wait_no_dialog(DLG_ABOUT, 10)
 

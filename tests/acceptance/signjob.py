@@ -642,10 +642,25 @@ class Job:
         focus(self.win)
         key("ctrl+p")
         pw = window_named("Sprache 01")
-        r = self.prog.wait_report("the plot window's panel", lambda r: r.panel_item("Sprache 01", "Plotten"))
-        time.sleep(1)
-        click(*centre(r.panel_item("Sprache 01", "Plotten")["box"]))
+        self.press_plotten(pw)
         return pw
+
+    def on_window(self, win, what="it"):
+        """Waits until the window under the pointer is win's (nothing else lies over the point)."""
+        wait_for("the pointer on " + what, lambda: subprocess.run([self.x11probe, "over", win]).returncode == 0, 20)
+
+    def wait_focus(self, win, what="it"):
+        """Waits until the keyboard goes to win's window."""
+        wait_for("the keyboard on " + what, lambda: subprocess.run([self.x11probe, "focused", win]).returncode == 0, 20)
+
+    def press_plotten(self, pw):
+        """Clicks "Plotten" in the plot window's panel once the panel is laid out and the window lies under
+        the pointer there."""
+        r = self.prog.wait_report("the plot window's panel", lambda r: r.panel_item("Sprache 01", "Plotten"))
+        x, y = centre(r.panel_item("Sprache 01", "Plotten")["box"])
+        xdo("mousemove", "--sync", x, y)
+        self.on_window(pw, "the plot window")
+        click(x, y)
 
     def close_plot_window(self, pw):
         subprocess.run([self.x11probe, "close", pw])
