@@ -377,6 +377,8 @@ class FirstMinute(signjob.Job):
         band = (canvas[0] + 20, y - 2, canvas[2] - 20, y + 2)
         cyan_before = self.ink_colour(self.shot("guide-before"), band)
         drag(x, (hruler[1] + hruler[3]) // 2, x, y)
+        # the pointer off the guide: a guide under the pointer shows as hovered
+        xdo("mousemove", "--sync", x, y - 40)
         cyan = {}
 
         def shown():
