@@ -1599,7 +1599,8 @@ class GtkBackend : public XvtBackend {
         return TRUE;
     }
 
-    // The layer of controls takes input where its shown controls lie.
+    // The layer of controls takes input where its shown controls that take
+    // clicks lie.
     static void on_controls_placed(GtkWidget* fixed, GdkRectangle*, gpointer)
     {
         GdkWindow* gw = gtk_widget_get_window(fixed);
@@ -1609,7 +1610,9 @@ class GtkBackend : public XvtBackend {
         GList* kids = gtk_container_get_children(GTK_CONTAINER(fixed));
         for (GList* k = kids; k; k = k->next) {
             GtkWidget* c = GTK_WIDGET(k->data);
-            if (!gtk_widget_get_visible(c)) continue;
+            // Texts and group frames take no clicks: what lies under them
+            // (a picture the program draws) gets them.
+            if (!gtk_widget_get_visible(c) || GTK_IS_LABEL(c) || GTK_IS_FRAME(c)) continue;
             GtkAllocation a;
             gtk_widget_get_allocation(c, &a);
             const cairo_rectangle_int_t r{a.x, a.y, a.width, a.height};
