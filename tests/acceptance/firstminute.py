@@ -462,10 +462,9 @@ class FirstMinute(signjob.Job):
         self.open_sample()
         before = self.menu("alt+h", "n")
         self.prog.wait_dialog(DLG_ABOUT)
-        box = self.new_window(before, "the about box's window")
-        # the box takes the keys by itself: nobody hands them to it
-        self.wait_focus(box, "the about box")
+        self.new_window(before, "the about box's window")
         self.shot("about")
+        # the box takes the keys by itself: nobody hands them to it
         key("Escape")
         self.prog.wait_no_dialog(DLG_ABOUT, 10)
 

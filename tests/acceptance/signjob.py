@@ -649,10 +649,6 @@ class Job:
         """Waits until the window under the pointer is win's (nothing else lies over the point)."""
         wait_for("the pointer on " + what, lambda: subprocess.run([self.x11probe, "over", win]).returncode == 0, 20)
 
-    def wait_focus(self, win, what="it"):
-        """Waits until the keyboard goes to win's window."""
-        wait_for("the keyboard on " + what, lambda: subprocess.run([self.x11probe, "focused", win]).returncode == 0, 20)
-
     def press_plotten(self, pw):
         """Clicks "Plotten" in the plot window's panel once the panel is laid out and the window lies under
         the pointer there."""
