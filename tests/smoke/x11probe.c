@@ -1,7 +1,7 @@
 /* What a test does to a window of the X display: photograph it into a PNG
    file, ask it to close as its close box would, and ask whether the
-   pointer rests on it or the keyboard goes to it (its top-level window,
-   the child of the root that holds it: a window manager's frame counts). */
+   pointer rests on it (on its top-level window, the child of the root
+   that holds it: a window manager's frame counts). */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <cairo-xlib.h>
@@ -58,21 +58,10 @@ static int pointer_over(Display* d, Window w)
     return child && child == top_of(d, w) ? 0 : 4;
 }
 
-/* 0 when the keyboard focus lies in the top-level window that holds w, else 4. */
-static int has_focus(Display* d, Window w)
-{
-    Window focus = 0;
-    int revert;
-    XGetInputFocus(d, &focus, &revert);
-    if (focus == None || focus == PointerRoot) return 4;
-    Window top = top_of(d, focus);
-    return top && top == top_of(d, w) ? 0 : 4;
-}
-
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        fprintf(stderr, "usage: x11probe shot WINDOW|root FILE.png | close WINDOW | over WINDOW | focused WINDOW\n");
+        fprintf(stderr, "usage: x11probe shot WINDOW|root FILE.png | close WINDOW | over WINDOW\n");
         return 1;
     }
     Display* d = XOpenDisplay(NULL);
@@ -85,7 +74,6 @@ int main(int argc, char** argv)
     if (strcmp(argv[1], "shot") == 0 && argc == 4) r = shot(d, w, argv[3]);
     else if (strcmp(argv[1], "close") == 0) r = close_window(d, w);
     else if (strcmp(argv[1], "over") == 0) r = pointer_over(d, w);
-    else if (strcmp(argv[1], "focused") == 0) r = has_focus(d, w);
     XCloseDisplay(d);
     return r;
 }
