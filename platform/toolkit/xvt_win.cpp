@@ -39,6 +39,10 @@ struct State {
     XvtWin* screen = nullptr;
     XvtWin* task = nullptr;
     XvtWin* focus = nullptr;
+    // The top-level window the desktop last gave the keyboard to. The model's
+    // focus may lie elsewhere: a dialog starts with it without the desktop
+    // knowing.
+    XvtWin* desk_focus = nullptr;
     XvtWin* trapped = nullptr;
     bool running = false;
     unsigned modifiers = 0;  // XVT_MOD_* of the last input
@@ -571,6 +575,7 @@ void xvt_vobj_destroy(WINDOW win)
         g->tops.erase(std::remove(g->tops.begin(), g->tops.end(), w), g->tops.end());
         if (g->focus == w || (g->focus && top_of(g->focus) == w)) g->focus = nullptr;
         if (g->trapped == w) g->trapped = nullptr;
+        if (g->desk_focus == w) g->desk_focus = nullptr;
         if (w == g->task) g->task = nullptr;
         xvt_tx_orphan(w);
         g->backend->window_destroyed(w);
@@ -813,12 +818,13 @@ void xvt_scr_set_focus_vobj(WINDOW win)
 {
     XvtWin* w = xvt_live(win);
     if (!g || (win && !w)) return;
-    XvtWin* before = top_of(g->focus);
     set_focus(w);
     // Without a window manager nobody else would hand the keyboard to a
-    // modeless dialog the program brings to the front.
+    // modeless dialog the program brings to the front. A new dialog holds
+    // the model's focus from its creation on, so what counts is where the
+    // desktop has the keyboard.
     XvtWin* top = top_of(w);
-    if (top && top != before && top->type == WD_MODELESS) g->backend->window_activate(xvt_handle(top));
+    if (top && top != g->desk_focus && top->type == WD_MODELESS) g->backend->window_activate(xvt_handle(top));
 }
 
 void xvt_scr_beep()
@@ -2107,6 +2113,7 @@ void xvt_input_color_pick(WINDOW ctl, COLOR color)
 void xvt_input_focus(WINDOW win)
 {
     XvtWin* w = xvt_live(win);
+    if (w) g->desk_focus = top_of(w);
     if (w && (!is_control(w->type) || focusable(w))) set_focus(w);
 }
 

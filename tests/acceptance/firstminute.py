@@ -117,15 +117,15 @@ class FirstMinute(signjob.Job):
             return sorted(ids)[-1] if ids else None
         return wait_for(what, new_one, 15)
 
-    def menu(self, alt_key, item_key):
-        """A menu opened by its Alt key, and an item chosen by its key once the menu shows. Answers the
+    def menu(self, alt_key, *item_keys):
+        """A menu opened by its Alt key, and an item chosen by its keys once the menu shows. Answers the
         windows shown with the menu open: what comes of the item is new to them."""
         before = visible_windows()
         focus(self.win)
         key(alt_key)
         self.new_window(before, "the menu of " + alt_key)
         shown = visible_windows()
-        key(item_key)
+        key(*item_keys)
         return shown
 
     def report_line(self, tag):
@@ -408,11 +408,14 @@ class FirstMinute(signjob.Job):
         click(*centre((text["px"][0], text["px"][1], text["px"][2] - text["px"][0], text["px"][3] - text["px"][1])))
         self.prog.wait_report("the text selected", lambda r: r.document["selected"] == 1)
         seen = len(self.prog.report().messages)
-        windows = self.menu("alt+m", "b")
-        r = self.prog.wait_report("a message", lambda r: len(r.messages) > seen, 15)
+        # The item has no mnemonic of its own (its text is the undo action's name too; "B" is "Bogen"'s):
+        # the menu wraps, the item is the last but one.
+        windows = self.menu("alt+m", "Up", "Up", "Return")
+        # the program's own message dialog or a message box
+        r = self.prog.wait_report("a message", lambda r: len(r.messages) > seen or r.open_boxes() > 0, 15)
         self.shot("bitmap-fill")
-        if "Bitmap" not in r.messages[-1]:
-            raise Failure("Bitmapfüllung says %r" % r.messages[-1])
+        if not r.tells("Bitmap", seen):
+            raise Failure("Bitmapfüllung says %r" % (r.messages[seen:] or r.dialogs))
         self.answer_box(windows, ["Return"])
         self.prog.wait_report("the message closed", lambda r: r.open_boxes() == 0)
 
