@@ -420,6 +420,17 @@ class FirstMinute(signjob.Job):
         self.prog.wait_report("the message closed", lambda r: r.open_boxes() == 0)
 
     def tip_over(self, cell):
+        """The tooltip shown once the pointer rests on the cell. The pointer first leaves for the canvas
+        until no tooltip shows: a report made before the program saw the pointer move would still tell
+        the tooltip of the place it came from."""
+        c = self.canvas(self.prog.report())
+        xdo("mousemove", "--sync", (c[0] + c[2]) // 2, (c[1] + c[3]) // 2)
+
+        def gone():
+            self.prog.report()
+            return self.report_line("tip") is None
+
+        wait_for("the tooltip gone off the strip", gone, 6, 0.2)
         xdo("mousemove", "--sync", cell[0] + cell[2] // 2, cell[1] + cell[3] // 2)
         got = {}
 
