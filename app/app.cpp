@@ -777,6 +777,8 @@ long app_about_box_cb(WINDOW win, EVENT* ep)
         // Centred on the screen.
         dlg_place_window(win, (WINDOW)xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_WINDOW), 8);
         xvt_vobj_set_visible(win, true);
+        // The box takes the keys: the first one closes it.
+        xvt_scr_set_focus_vobj(win);
         about_timer = sys_start_timer(win);
         break;
     }
@@ -794,6 +796,7 @@ long app_about_box_cb(WINDOW win, EVENT* ep)
     case E_CONTROL:
     case E_USER:
     case E_MOUSE_DOWN:
+    case E_CLOSE:  // the close box, and Escape
         about_close(win);
         break;
     case E_FOCUS:

@@ -494,6 +494,7 @@ void obj_draw(DocContext* doc, DocObject* obj, int force)
     if (!(doc->xform.flags & XF_DOCREF) && !member) obj_calc_bbox(doc, obj);
     if (obj->flags & OBJF_HIDDEN) return;
     if (!force && !needs_update(doc, obj)) return;
+    const ViewCanvasClip canvas(doc);
     if (((obj->flags & OBJF_FRAMEONLY) && !offscreen) || (doc->doc_flags & DOC_ALL_FRAMES) ||
         ((doc->kind & WINKIND_PLOT_DOCUMENT) && (obj->opmask & OPM_PREVIEW_FRAME))) {
         obj_draw_frame(doc, obj, 0, 0, 0, 0);

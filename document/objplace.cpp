@@ -7,6 +7,7 @@
 #include "document/objframe.h"
 #include "document/select.h"
 #include "document/undo.h"
+#include "platform/toolkit/xvt.h"
 
 intptr_t view_placing_action = 1;
 
@@ -36,9 +37,11 @@ int16_t view_place_new_object(DocContext* doc, int32_t type, intptr_t action,
             undo_record_created(doc, obj, action);
         } else {
             // The pointer places the object; its drop records the insertion.
+            // The window takes the pointer's moves (and the keys) again.
             doc->rubber_band.top = 0;
             doc->rubber_band.left = 0;
             view_placing_action = action;
+            if (doc->window) xvt_scr_set_focus_vobj(static_cast<WINDOW>(doc->window));
         }
     }
     doc_select_tool(doc, TOOL_SELECT);

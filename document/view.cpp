@@ -337,6 +337,39 @@ void view_snap(double* value, double grid, double offset)
 // ---------------------------------------------------------------------------
 // Drawing
 
+RCT view_canvas_clip(const DocContext* doc, const RCT* r, int border)
+{
+    RCT c = doc->view.client_rect;
+    c.left = short(c.left - border);
+    c.top = short(c.top - border);
+    c.right = short(c.right + border);
+    c.bottom = short(c.bottom + border);
+    if (r) {
+        RCT n = *r;
+        if (n.left > n.right) std::swap(n.left, n.right);
+        if (n.top > n.bottom) std::swap(n.top, n.bottom);
+        c = view_rect_intersect(c, n);
+    }
+    if (c.right < c.left || c.bottom < c.top) c = RCT{0, 0, 0, 0};
+    return c;
+}
+
+ViewCanvasClip::ViewCanvasClip(DocContext* doc)
+{
+    if (!doc || !doc->window || !(doc->kind & WINKIND_DOCUMENT) || (doc->kind & (WINKIND_PLOT | WINKIND_PLOT_DOCUMENT)) ||
+        !(doc->output_kind & OUT_SCREEN) || (doc->view_flags & (VIEW_DRAW_ALL | VIEW_BITMAP)))
+        return;
+    win_ = static_cast<WINDOW>(doc->window);
+    had_ = xvt_dwin_get_clip(win_, &before_);
+    const RCT c = view_canvas_clip(doc, had_ ? &before_ : nullptr);
+    xvt_dwin_set_clip(win_, &c);
+}
+
+ViewCanvasClip::~ViewCanvasClip()
+{
+    if (win_) xvt_dwin_set_clip(win_, had_ ? &before_ : nullptr);
+}
+
 void view_draw_xor_rect(WINDOW win, RCT rect)
 {
     if (!win) return;

@@ -153,6 +153,29 @@ void view_snap(double* value, double grid, double offset);
 
 // ---------------------------------------------------------------- drawing
 
+// While it lives, what is drawn into a document's window is clipped to the
+// window's canvas (its client area, where the document is shown) within
+// the clip in force: the document never paints over the rulers, the tool
+// strip or the status line. The clip before comes back at its end. For
+// contexts that draw anywhere else (plot copies, hidden documents) it
+// does nothing.
+class ViewCanvasClip {
+  public:
+    explicit ViewCanvasClip(DocContext* doc);
+    ~ViewCanvasClip();
+    ViewCanvasClip(const ViewCanvasClip&) = delete;
+    ViewCanvasClip& operator=(const ViewCanvasClip&) = delete;
+
+  private:
+    WINDOW win_ = NULL_WIN;
+    RCT before_{};
+    bool had_ = false;
+};
+// The canvas of a document window, grown by border pixels on every side
+// (the frame around it), within the clip r (null: none): the rectangle to
+// clip to; an empty canvas gives an empty rectangle.
+RCT view_canvas_clip(const DocContext* doc, const RCT* r, int border = 0);
+
 // The outline of the (normalised) rectangle in exclusive-or mode with the
 // rubber-band pen and a hollow brush: drawing it twice removes it. The
 // tools stay set.

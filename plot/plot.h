@@ -175,6 +175,9 @@ struct PathRecorder;
 struct PortOverride;
 
 // One plot job's state.
+// Room for the devices remembered as silent, and the length of one key.
+enum { PLOT_SILENT_DEVICES = 8, PLOT_SILENT_KEY = 200 };
+
 struct PlotJob {
     PlotParams params;
     PlotterSettings settings;
@@ -214,6 +217,11 @@ struct PlotJob {
     // Set after an arc so that the next HPGL draw sends its pen-down
     // prefix again (the HPGL dialects share it).
     int16_t hpgl_prefix_again;
+    // Plotters and ports that did not answer the area question and that
+    // the user chose to cut on with the description's area, for the rest
+    // of the session ("plotter|port" each; drvutil.h).
+    char silent_devices[PLOT_SILENT_DEVICES][PLOT_SILENT_KEY];
+    int silent_count;
 };
 
 // The current plot job.

@@ -1,4 +1,5 @@
 #include "plot/plotwin.h"
+#include "plot/plotoutside.h"
 
 #include "core/bus.h"
 #include "core/dlg.h"
@@ -477,6 +478,8 @@ int plotwin_start_job()
         dlg_message("%s", xvt_res_get_str(STR_SPOOLER_NO_PORT, text, sizeof text));
         return 0;
     }
+    // What the job would cut other than it is seen is named first.
+    if (!plot_job().print_mode && !plot_outside_confirm(copy)) return 0;
     plot_job().output.tool_mode = plot_job().window.filter >= 1;
     plot_job().output.at_origin = 0;
     const int32_t flags = plot_job().desc.flags;

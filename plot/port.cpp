@@ -110,7 +110,7 @@ int16_t read_line_usb(PortChannel* ch, char* buffer)
         }
         port_wait_round(ch->answer_handle, false);
         if (clock.elapsed() > k_usb_answer_wait_ms) {
-            if (port_ask_give_up()) return 0;
+            if ((ch->flags & PORT_FLAG_NEVER_ASK) || port_ask_give_up()) return 0;
             clock.restart();
         }
     }
@@ -133,9 +133,10 @@ int16_t read_line_serial(PortChannel* ch, char* buffer)
             if (c == '\r') return 1;
             continue;
         }
-        // "Go on" gives the device a whole time-out again.
+        // "Go on" gives the device a whole time-out again; a channel that
+        // never asks gives up after one.
         if (clock.elapsed() > uint32_t(std::max(ch->timeout, 0))) {
-            if (port_ask_give_up()) break;
+            if ((ch->flags & PORT_FLAG_NEVER_ASK) || port_ask_give_up()) break;
             clock.restart();
         }
         port_wait_round(ch->handle, false);

@@ -106,7 +106,8 @@ int port_write(PortChannel* ch, const char* data, int32_t length);
 int port_write_byte(PortChannel* ch, int byte);
 // Reads one answer up to and including a carriage return into buffer
 // (PORT_ANSWER_MAX bytes; a longer answer is cut, its rest skipped),
-// zero-terminated: 1, or 0 when nothing could be read or the user gave up.
+// zero-terminated: 1, or 0 when nothing could be read or the user gave up
+// (a channel with PORT_FLAG_NEVER_ASK gives up after one time-out).
 int16_t port_read_line(PortChannel* ch, char* buffer);
 // One byte within the time-out: 1, else 0.
 int16_t port_read_byte(PortChannel* ch, char* byte);

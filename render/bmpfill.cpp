@@ -16,6 +16,7 @@
 #include "render/bmpfill.h"
 
 #include "core/bus.h"
+#include "core/dlg.h"
 #include "core/msgcodes.h"
 #include "document/doccontext.h"
 #include "document/docnotify.h"
@@ -44,6 +45,8 @@
 namespace {
 
 constexpr int STR_ACTION = 1747;
+// What a fill needs and that locked objects are not filled.
+constexpr int STR_FILL_NEEDS = 1753, STR_FILL_LOCKED = 1754;
 constexpr MENU_TAG MENU_MANIPULATE = 768;
 constexpr uint32_t BUS_CLASSES = 0xBC000000u;
 constexpr int32_t BUS_PRIORITY = 100;
@@ -347,7 +350,11 @@ int bmp_fill_make(DocContext* doc)
         if (is_vector(o)) vectors++, vec = o;
         if (o->flags & OBJF_LOCKED) locked++;
     }
-    if (vectors != 1 || bitmaps.empty() || locked) return 0;
+    if (vectors != 1 || bitmaps.empty() || locked) {
+        // The user hears what the fill needs instead of nothing happening.
+        dlg_message_res(locked ? STR_FILL_LOCKED : STR_FILL_NEEDS);
+        return 0;
+    }
     undo_begin_module(doc, BMPFILL_DATA_ID, action_name());
     write_i32(doc, KIND_MADE);
     write_i32(doc, vec->id);

@@ -562,7 +562,11 @@ void tedit_redraw(DocContext* doc, DocObject* obj, int first, int last)
             tedit_run_slant(doc, rec.run);
             slant_run = rec.run;
         }
-        if (doc->scrolled) xvt_dwin_set_clip(win, &cull);
+        // Glyphs stay on the canvas (and, after a scroll, in the area
+        // it uncovered).
+        RCT clip = view_canvas_clip(doc, had_clip ? &saved : nullptr);
+        if (doc->scrolled) clip = view_canvas_clip(doc, &cull);
+        xvt_dwin_set_clip(win, &clip);
         tedit_draw_glyph(doc, obj, i);
         xvt_dwin_set_clip(win, had_clip ? &saved : nullptr);
     }

@@ -405,6 +405,12 @@ int tedit_key(DocContext* doc, EVENT* ep)
     if (!st || !ep || doc_events().right_button_down || (st->flags & TEDIT_IN_KEY)) return 0;
     int code = ep->v.chr.ch;
     const bool shift = ep->v.chr.shift, control = ep->v.chr.control;
+    // Escape leaves the editor as its strip's closing cell does: what was
+    // typed is kept.
+    if (code == K_ESC && !control && !ep->v.chr.alt) {
+        tedit_set_submode(doc, TEDIT_TOOL_CLOSE);
+        return 1;
+    }
     // Control with a letter is a control character, as on the keyboard of
     // a terminal: not typed.
     if (control && !ep->v.chr.alt && code >= 'A' && code <= 'Z') code -= 64;

@@ -428,6 +428,12 @@ void on_create(WINDOW dlg, TextDlg& d)
     dlg_restore_pos(dlg, TEXT_DLG_FULL);
     if (d.text.empty()) d.text_changed = true;
     d.timer = d.font_name[0] ? xvt_timer_create(dlg, PREVIEW_DELAY_MS) : XVT_TIMER_ERROR;
+    // The focus where the user types first: the text, or in the attribute
+    // variant (its text is typed on the drawing) the height, selected.
+    if (d.attr)
+        go_to(dlg, TC_HEIGHT);
+    else if (WINDOW text = xvt_win_get_ctl(dlg, TC_TEXT))
+        xvt_scr_set_focus_vobj(text);
 }
 
 // The OK of the dialog: 1 when the dialog may close.

@@ -347,6 +347,13 @@ void button_up(WINDOW win, EVENT* ep, DocContext* doc, bool busy)
     } else if (doc->interaction != IA_NONE) {
         view_track_pointer(doc, ep);
         end_interaction(doc);
+    } else if (doc->placing && doc->current_object) {
+        // A new object whose following moves never came (the window had
+        // not the focus back from its dialog) lands where the button came
+        // up.
+        view_track_pointer(doc, ep);
+        view_move_begin(doc);
+        view_move_end(doc);
     }
     // The press is over: a click or not, the next one starts afresh.
     doc_events().press_pending = 0;

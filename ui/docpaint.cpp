@@ -215,14 +215,15 @@ void draw_edited(DocContext* doc, DocObject* o)
     if (doc->kind & WINKIND_POINT_EDIT) {
         xvt_dwin_set_std_cpen(win, STD_PEN_BLACK);
         digi_redraw(doc);
-    } else if ((doc->kind & WINKIND_TEXT_EDIT) && doc->full_repaint) {
+    } else if (doc->kind & WINKIND_TEXT_EDIT) {
+        // A partial repaint cleared its area too: the text comes back there
+        // (its glyphs stay inside the clip).
         tedit_caret_hide();
         tedit_redraw(doc, o, -1, -1);
         tedit_place_caret(doc);
         tedit_caret_show();
-    } else if (doc->kind & WINKIND_TEXT_EDIT) {
         // The sub-mode's frame, taken off for the repaint.
-        tedit_submode_redraw(doc);
+        if (!doc->full_repaint) tedit_submode_redraw(doc);
     }
 }
 

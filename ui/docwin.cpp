@@ -68,6 +68,10 @@ namespace {
 constexpr int STR_CANNOT_OPEN = 2002;  // "Die Datei '%s' kann nicht geöffnet werden !"
 constexpr int STR_NO_WINDOW = 2003;    // "Fenster kann nicht geöffnet werden !"
 constexpr int STR_UNTITLED = 2107;     // "ohne Namen-"
+// A new window's text height (mm); the text's width is what its layout
+// computes.
+constexpr double TEXT_DEFAULT_HEIGHT = 10.0;
+constexpr int32_t TEXT_DEFAULT_COMPUTED = 1;
 
 // The menu bar of every document window.
 constexpr int DOC_MENU_BAR = 9001;
@@ -494,6 +498,20 @@ void broadcast_closed(uintptr_t identity)
     bus_broadcast(WIN_MSG_CLOSED, &rec, 0);
 }
 
+// The text defaults of a new window: a text tool's first text is offered
+// a height it can be set in and starts at the click (left aligned); its
+// width follows from the height, so a height typed stays when the font
+// changes.
+void set_text_defaults(DocTextDefaults& d)
+{
+    d.height = TEXT_DEFAULT_HEIGHT;
+    d.line_spacing = 1.5 * TEXT_DEFAULT_HEIGHT;
+    d.width_factor = 1.0;
+    d.spacing_mode = 0;
+    d.text_align = 0;
+    d.computed = TEXT_DEFAULT_COMPUTED;
+}
+
 // The defaults of a new context after its record was zeroed.
 void set_defaults(DocContext* doc, int flags)
 {
@@ -515,8 +533,7 @@ void set_defaults(DocContext* doc, int flags)
     docwin_of(doc)->tool_table = static_cast<const ToolDescriptor*>(app_get_tool_table());
     docwin_of(doc)->tool_list = tool_list_main;
     doc->tool_select_fn = tool_select;
-    doc->object_defaults.width_factor = 1.0;
-    doc->object_defaults.text_align = 1;
+    set_text_defaults(doc->object_defaults);
     view_init(&doc->view);
     xform_init(&doc->xform);
     draw_default_callbacks(&doc->draw);  // the screen's point and spline sinks

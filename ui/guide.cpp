@@ -15,6 +15,7 @@
 #include "platform/os/osfile.h"
 #include "ui/doccontext.h"
 #include "ui/docwin.h"
+#include "ui/menu.h"
 #include "document/view.h"
 #include "ui/viewtrack.h"
 
@@ -437,6 +438,16 @@ bool hover(DocContext* doc, EVENT* ep)
     return true;
 }
 
+// A guide dropped while the guides are hidden would be made and never
+// seen: the guides are shown (the menu's check mark follows) and drawn
+// with the window's next paint.
+void show_guides(DocContext* doc)
+{
+    doc->view_flags |= VIEW_GUIDES;
+    if (doc->window) xvt_dwin_invalidate_rect(doc->window, &doc->view.client_rect);
+    menu_update_state(doc);
+}
+
 bool release(DocContext* doc, EVENT* ep)
 {
     const PNT where = ep->v.mouse.where;
@@ -456,7 +467,10 @@ bool release(DocContext* doc, EVENT* ep)
             g.x = p.x;
             g.y = p.y;
             guide_put_at(doc->guides, index, &g);
-            guide_draw(doc, doc->guides, index, 0);
+            if (!is_margin(g) && !(doc->view_flags & VIEW_GUIDES))
+                show_guides(doc);
+            else
+                guide_draw(doc, doc->guides, index, 0);
             if (is_margin(g) && doc->scratch_pool) pool_clear(doc->scratch_pool);
         }
         docwin_set_modified(doc, 1);

@@ -347,12 +347,19 @@ struct TipState {
     int16_t button_held;
     int16_t trapped;  // the pointer is trapped for the tooltip
     RCT box;          // the tooltip on screen while drawn
+    // A cell of a document window's tool strip under the pointer instead
+    // of a panel item: its window (null none), rectangle and tool name.
+    WINDOW cell_win;
+    RCT cell;
+    char cell_text[64];
+    char text[255];  // the tooltip on screen while drawn
 };
 
 int tip_init();
 int tip_exit();
 // Takes the tooltip away and stops its timer.
 void tip_hide();
-// Follows the pointer over the window's panels; never consumes the event.
+// Follows the pointer over the window's panels and the cells of its tool
+// strip (the tool's name); never consumes the event.
 void tip_event(WINDOW win, EVENT* ep);
 const TipState& tip_state();

@@ -2,13 +2,14 @@
 // the pointer has rested on it for one second.
 #include "core/sysui.h"
 #include "ui/panel.h"
+#include "ui/tool.h"
 
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
-TipState g_tip{nullptr, 0, nullptr, nullptr, 0, 0, -1, -1, 0, 0, 0, 0, 0, {}};
+TipState g_tip{nullptr, 0, nullptr, nullptr, 0, 0, -1, -1, 0, 0, 0, 0, 0, {}, nullptr, {}, {}, {}};
 SysScreenSave g_saved{};
 
 constexpr long TIP_TICK_MS = 100;
@@ -26,6 +27,7 @@ void reset_state()
     g_tip.drawn_item = -1;
     g_tip.rest_ms = 0;
     g_tip.shown = 0;
+    g_tip.cell_win = NULL_WIN;
 }
 
 bool window_has_focus(WINDOW win)
@@ -51,11 +53,12 @@ void remove_box()
 {
     if (g_tip.drawn) sys_restore_screen(&g_saved);
     g_tip.drawn = 0;
+    g_tip.text[0] = '\0';
 }
 
-void draw_box(PropPanel* p, const PropPanelItem& it, const char* text)
+// The tooltip below (or above) the rectangle of what it names.
+void draw_box(WINDOW win, const RCT& anchor, bool toggle, const char* text)
 {
-    WINDOW win = p->window;
     DRAW_CTOOLS keep;
     xvt_dwin_get_draw_ctools(win, &keep);
     XVT_FNTID font = xvt_dwin_get_font(win);
@@ -72,22 +75,23 @@ void draw_box(PropPanel* p, const PropPanelItem& it, const char* text)
     RCT client;
     xvt_vobj_get_client_rect(win, &client);
     int width = xvt_dwin_get_text_width(win, text, -1) + 8, height = g_tip.text_height;
-    int left = it.rect.left - 4, top = it.rect.bottom + 12;
+    int left = anchor.left - 4, top = anchor.bottom + 12;
     if (left + width >= client.right) left = client.right - 5 - width;
-    if (top + height >= client.bottom) top = it.rect.top - 12 - height;
+    if (top + height >= client.bottom) top = anchor.top - 12 - height;
     RCT box{(short)top, (short)left, (short)(top + height), (short)(left + width)};
     g_saved.rect = box;
     g_saved.win = win;
     if (sys_save_screen(&g_saved) == 0) {
         xvt_dwin_set_draw_mode(win, M_COPY);
         xvt_dwin_set_std_cpen(win, STD_PEN_BLACK);
-        CBRUSH fill{PAT_SOLID, (it.flags & PITEM_TOGGLE) ? TIP_GREEN : TIP_YELLOW};
+        CBRUSH fill{PAT_SOLID, toggle ? TIP_GREEN : TIP_YELLOW};
         xvt_dwin_set_cbrush(win, &fill);
         xvt_dwin_draw_rect(win, &box);
         xvt_dwin_set_fore_color(win, COLOR_BLACK);
         xvt_dwin_draw_text(win, left + 4, box.bottom - g_tip.text_offset, text, -1);
         g_tip.drawn = 1;
         g_tip.box = box;
+        std::snprintf(g_tip.text, sizeof g_tip.text, "%s", text);
     }
     xvt_dwin_set_draw_ctools(win, &keep);
     if (font) {
@@ -102,12 +106,16 @@ void tip_draw()
     if (!g_tip.shown || g_tip.item == g_tip.drawn_item) return;
     remove_box();
     g_tip.drawn_item = g_tip.item;
+    if (g_tip.cell_win) {
+        draw_box(g_tip.cell_win, g_tip.cell, false, g_tip.cell_text);
+        return;
+    }
     PropPanel* p = g_tip.panel;
     if (g_tip.item < 0 || !panel_is_valid(p) || g_tip.item >= p->count) return;
     const PropPanelItem& it = p->items[g_tip.item];
     char text[255];
     if ((it.flags & PITEM_DISABLED) || !tip_text(it, text, sizeof text)) return;
-    draw_box(p, it, text);
+    draw_box(p->window, it.rect, (it.flags & PITEM_TOGGLE) != 0, text);
 }
 
 long timer_handler(WINDOW win, EVENT* ep)
@@ -144,12 +152,9 @@ bool start_timer(WINDOW win)
     return true;
 }
 
-void track(WINDOW win, PropPanel* p, PNT where)
+// The item under the pointer changed: the timer starts anew.
+void follow(int32_t item)
 {
-    if (!window_has_focus(win)) return;
-    if (!g_tip.timer_win && !start_timer(win)) return;
-    g_tip.panel = p;
-    int32_t item = panel_item_at_point(p, where);
     if (item != g_tip.item) {
         g_tip.item = item;
         g_tip.rest_ms = 0;
@@ -158,6 +163,29 @@ void track(WINDOW win, PropPanel* p, PNT where)
         g_tip.drawn_item = -1;
     }
     tip_draw();
+}
+
+void track(WINDOW win, PropPanel* p, PNT where)
+{
+    if (!window_has_focus(win)) return;
+    if (!g_tip.timer_win && !start_timer(win)) return;
+    if (g_tip.cell_win) g_tip.item = -1;
+    g_tip.panel = p;
+    g_tip.cell_win = NULL_WIN;
+    follow(panel_item_at_point(p, where));
+}
+
+// A cell of the tool strip: its row stands for the item.
+void track_cell(WINDOW win, const RCT& cell, const char* name)
+{
+    if (!window_has_focus(win)) return;
+    if (!g_tip.timer_win && !start_timer(win)) return;
+    if (!g_tip.cell_win) g_tip.item = -1;
+    g_tip.panel = nullptr;
+    g_tip.cell_win = win;
+    g_tip.cell = cell;
+    std::snprintf(g_tip.cell_text, sizeof g_tip.cell_text, "%s", name);
+    follow(cell.top);
 }
 
 }  // namespace
@@ -208,20 +236,27 @@ void tip_event(WINDOW win, EVENT* ep)
         if (panel_at_point(win, ep->v.mouse.where)) {
             g_tip.button_held = 1;
             tip_hide();
+        } else if (g_tip.cell_win) {
+            tip_hide();
         }
         break;
     case E_MOUSE_UP:
         g_tip.item = -1;
         g_tip.button_held = 0;
         break;
-    case E_MOUSE_MOVE:
+    case E_MOUSE_MOVE: {
+        RCT cell{};
+        char name[64];
         if (PropPanel* p = panel_at_point(win, ep->v.mouse.where)) {
             g_tip.panel = p;
             if (!g_tip.button_held) track(win, p, ep->v.mouse.where);
+        } else if (!g_tip.button_held && tool_tip_at(win, ep->v.mouse.where, &cell, name, sizeof name)) {
+            track_cell(win, cell, name);
         } else if (g_tip.timer_win || g_tip.drawn) {
             tip_hide();
         }
         break;
+    }
     default:
         break;
     }

@@ -61,6 +61,15 @@ void write_document(std::string& out, DocContext* doc)
     std::snprintf(line, sizeof line, "page\t%.3f\t%.3f\tpx\t%d\t%d\t%d\t%d\n", doc->page_width, doc->page_height,
                   origin.h + pr.left, origin.v + pr.top, origin.h + pr.right, origin.v + pr.bottom);
     out += line;
+    // The canvas (where the document is drawn) and the two rulers.
+    const RCT* parts[3] = {&doc->view.client_rect, &doc->view.hruler_rect, &doc->view.vruler_rect};
+    out += "view";
+    for (const RCT* r : parts) {
+        std::snprintf(line, sizeof line, "\t%d\t%d\t%d\t%d", origin.h + r->left, origin.v + r->top, origin.h + r->right,
+                      origin.v + r->bottom);
+        out += line;
+    }
+    out += "\n";
     if (doc->view_flags & VIEW_TOOLS) {
         int rows = 0;
         const int32_t* list = tool_active_list(doc, &rows);
@@ -301,6 +310,8 @@ int probe_write(const char* path)
     write_editors(out);
     write_panels(out);
     write_chooser(out);
+    const TipState& tip = tip_state();
+    if (tip.drawn) out += "tip\t" + field(tip.text) + "\n";
     for (int i = 0; i < xvt_dm_get_shown_count(); ++i) out += "message\t" + field(xvt_dm_get_shown(i)) + "\n";
     out += "boxes\t" + std::to_string(xvt_dm_get_open_count()) + "\n";
     out += "menus\t" + std::to_string(app_menu_open ? 1 : 0) + "\n";

@@ -3,6 +3,7 @@
 
 #include "core/appinfo.h"
 #include "ui/doccontext.h"
+#include "ui/docwin.h"
 
 // ---------------------------------------------------------------- data
 
@@ -334,6 +335,47 @@ int tool_hit_index(DocContext* doc, const EVENT* ep)
     doc->shift_down = ep->v.mouse.shift;
     doc->control_down = ep->v.mouse.control;
     return (ep->v.mouse.where.v - doc->view.toolstrip_rect.top) / TOOL_CELL + 1;
+}
+
+namespace {
+
+// The first string of the tool names of each list: the string of a tool
+// is the base plus its id.
+constexpr int STR_TOOL_NAMES_MAIN = 5600, STR_TOOL_NAMES_TEXTEDIT = 5700, STR_TOOL_NAMES_DIGITIZE = 5800;
+constexpr int32_t TOOL_NAME_IDS = 100;
+
+}  // namespace
+
+bool tool_name(const DocContext* doc, int32_t tool, char* buf, int size)
+{
+    if (!buf || size <= 0) return false;
+    buf[0] = '\0';
+    if (tool < 0 || tool >= TOOL_NAME_IDS) return false;
+    int base = STR_TOOL_NAMES_MAIN;
+    if (doc && (doc->kind & WINKIND_POINT_EDIT))
+        base = STR_TOOL_NAMES_DIGITIZE;
+    else if (doc && (doc->kind & WINKIND_TEXT_EDIT))
+        base = STR_TOOL_NAMES_TEXTEDIT;
+    return xvt_res_get_str(base + tool, buf, size) && buf[0];
+}
+
+bool tool_tip_at(WINDOW win, PNT where, RCT* cell, char* buf, int size)
+{
+    const DocContext* doc = docwin_context_of(win);
+    if (!doc || doc->window != win || (doc->kind & WINKIND_PLOT) || !(doc->view_flags & VIEW_TOOLS)) return false;
+    const RCT& strip = doc->view.toolstrip_rect;
+    if (where.h < strip.left || where.h >= strip.right || where.v < strip.top || where.v >= strip.bottom) return false;
+    int count = 0;
+    const int32_t* list = tool_active_list(doc, &count);
+    const int index = (where.v - strip.top) / TOOL_CELL;
+    if (!list || index < 0 || index >= count || !tool_name(doc, list[index], buf, size)) return false;
+    if (cell) {
+        cell->left = strip.left;
+        cell->right = short(strip.left + TOOL_CELL);
+        cell->top = short(strip.top + TOOL_CELL * index);
+        cell->bottom = short(cell->top + TOOL_CELL);
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- palettes

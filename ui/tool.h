@@ -122,6 +122,14 @@ void tool_set_cursor(DocContext* doc);
 // 1-based strip position under the pointer. The caller tests that the
 // strip is shown and the pointer lies in it.
 int tool_hit_index(DocContext* doc, const EVENT* ep);
+// The name of a tool of the window's active list (the main tools, the
+// point editor's or the text editor's), from the string resources, into
+// buf: false when it has none.
+bool tool_name(const DocContext* doc, int32_t tool, char* buf, int size);
+// The strip cell of the window under the point (window pixels): its
+// tool's name into buf and its rectangle into cell; false outside the
+// shown strip, on an empty cell or for a tool without a name.
+bool tool_tip_at(WINDOW win, PNT where, RCT* cell, char* buf, int size);
 
 // ---------------------------------------------------------------- palettes
 

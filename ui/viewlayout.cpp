@@ -443,7 +443,11 @@ void view_update_event(WINDOW win, const RCT* update)
         DrawDC* dc = dc_for_window(win);
         DrawEventRecord rec = docwin_draw_record(doc, nullptr, dc);
         bus_broadcast(WIN_MSG_DIB_PAINT_BEGIN, &rec, 0);
-        xvt_dwin_set_clip(win, update);
+        // The document paints its canvas and the frame around it only,
+        // never the rulers and the strip beside it that the same update
+        // may cover.
+        const RCT canvas = view_canvas_clip(doc, update, 1);
+        xvt_dwin_set_clip(win, &canvas);
         docwin_draw(doc);
         bus_broadcast(WIN_MSG_DIB_PAINT_END, &rec, 0);
         dc_free(dc);

@@ -506,9 +506,12 @@ class GtkBackend : public XvtBackend {
         gtk_overlay_add_overlay(GTK_OVERLAY(overlay), s.fixed);
         // The layer of controls spans from the corner to its farthest
         // control; its own window must not take the clicks meant for the
-        // drawing area under it (the tool strip lies there). The controls
-        // in it keep their input.
-        gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), s.fixed, TRUE);
+        // drawing area under it (the tool strip lies there), and the
+        // controls in it keep their input: the window takes input only
+        // where a control lies. (GTK's pass-through overlay lets the
+        // clicks through, but not to every control: a list box in it
+        // never saw its clicks.)
+        g_signal_connect_after(s.fixed, "size-allocate", G_CALLBACK(on_controls_placed), nullptr);
         gtk_box_pack_end(GTK_BOX(s.box), overlay, TRUE, TRUE, 0);
 
         g_signal_connect(s.area, "draw", G_CALLBACK(on_draw), w);
@@ -592,6 +595,9 @@ class GtkBackend : public XvtBackend {
         case WC_LBOX: {
             wd = gtk_scrolled_window_new(nullptr, nullptr);
             GtkWidget* lb = gtk_list_box_new();
+            // One click selects, a double click (or Enter) activates: the
+            // program takes an activation for its list's double click.
+            gtk_list_box_set_activate_on_single_click(GTK_LIST_BOX(lb), FALSE);
             gtk_container_add(GTK_CONTAINER(wd), lb);
             // Clicks go to the model, which selects as the program's lists
             // select (in a list of several choices a click turns an entry
@@ -761,6 +767,56 @@ class GtkBackend : public XvtBackend {
         }
         gtk_widget_set_sensitive(s.top, x->enabled);
         --syncing;
+    }
+
+    // A list box's rows are made anew only when its entries changed: a
+    // row pressed keeps living until the button comes up (the press moves
+    // the focus, and the program's answer to that syncs the dialog again),
+    // and the list keeps its scroll position.
+    void sync_list_box(Shown& s, XvtWin* x, GtkWidget* wd)
+    {
+        GtkListBox* lb = GTK_LIST_BOX(gtk_bin_get_child(GTK_BIN(gtk_bin_get_child(GTK_BIN(wd)))));
+        gtk_list_box_set_selection_mode(lb, (x->flags & CTL_FLAG_MULTIPLE) ? GTK_SELECTION_MULTIPLE
+                                                                           : GTK_SELECTION_SINGLE);
+        const int item_height = xvt_list_item_height(s.win);
+        std::string sig = std::to_string(item_height) + '\x1e' + x->ctl_font.family + '\x1e' +
+                          std::to_string(x->ctl_font.size) + '\x1e' + std::to_string(x->ctl_font.style) + '\x1e';
+        for (const XvtListItem& e : x->items) sig += e.text + '\x1f';
+        const char* had = (const char*)g_object_get_data(G_OBJECT(lb), "xvt-entries");
+        if (had && sig == had) {
+            for (size_t i = 0; i < x->items.size(); ++i) {
+                GtkListBoxRow* row = gtk_list_box_get_row_at_index(lb, (int)i);
+                if (!row || x->items[i].selected == (gtk_list_box_row_is_selected(row) != FALSE)) continue;
+                if (x->items[i].selected)
+                    gtk_list_box_select_row(lb, row);
+                else
+                    gtk_list_box_unselect_row(lb, row);
+            }
+            gtk_widget_queue_draw(wd);
+            return;
+        }
+        g_object_set_data_full(G_OBJECT(lb), "xvt-entries", g_strdup(sig.c_str()), g_free);
+        GList* rows = gtk_container_get_children(GTK_CONTAINER(lb));
+        for (GList* r = rows; r; r = r->next) gtk_widget_destroy(GTK_WIDGET(r->data));
+        g_list_free(rows);
+        for (size_t i = 0; i < x->items.size(); ++i) {
+            GtkWidget* l;
+            if (item_height > 0) {
+                // The program draws the entry.
+                l = gtk_drawing_area_new();
+                gtk_widget_set_size_request(l, -1, item_height);
+                g_object_set_data(G_OBJECT(l), "xvt-index", (gpointer)(intptr_t)i);
+                g_signal_connect(l, "draw", G_CALLBACK(on_draw_row), s.win);
+            } else {
+                l = gtk_label_new(utf8(x->items[i].text).c_str());
+                gtk_label_set_xalign(GTK_LABEL(l), 0);
+                set_list_font(GTK_LABEL(l), x->ctl_font);
+            }
+            gtk_list_box_insert(lb, l, -1);
+            GtkListBoxRow* row = gtk_list_box_get_row_at_index(lb, (int)i);
+            gtk_widget_show_all(GTK_WIDGET(row));
+            if (x->items[i].selected) gtk_list_box_select_row(lb, row);
+        }
     }
 
     void sync_control(Shown& s, XvtWin* x)
@@ -1052,6 +1108,12 @@ class GtkBackend : public XvtBackend {
         } else {
             gtk_combo_box_popdown(GTK_COMBO_BOX(s->widget));
         }
+    }
+
+    void window_activate(WINDOW w) override
+    {
+        Shown* s = find(w);
+        if (s && s->top) gtk_window_present(GTK_WINDOW(s->top));
     }
 
     void window_changed(WINDOW w) override
@@ -1816,6 +1878,30 @@ class GtkBackend : public XvtBackend {
             cairo_paint(cr);
         }
         return TRUE;
+    }
+
+    // The layer of controls takes input where its shown controls that take
+    // clicks lie.
+    static void on_controls_placed(GtkWidget* fixed, GdkRectangle*, gpointer)
+    {
+        GdkWindow* gw = gtk_widget_get_window(fixed);
+        GtkWidget* parent = gtk_widget_get_parent(fixed);
+        if (!gw || (parent && gw == gtk_widget_get_window(parent))) return;
+        cairo_region_t* input = cairo_region_create();
+        GList* kids = gtk_container_get_children(GTK_CONTAINER(fixed));
+        for (GList* k = kids; k; k = k->next) {
+            GtkWidget* c = GTK_WIDGET(k->data);
+            // Texts and group frames take no clicks: what lies under them
+            // (a picture the program draws) gets them.
+            if (!gtk_widget_get_visible(c) || GTK_IS_LABEL(c) || GTK_IS_FRAME(c)) continue;
+            GtkAllocation a;
+            gtk_widget_get_allocation(c, &a);
+            const cairo_rectangle_int_t r{a.x, a.y, a.width, a.height};
+            cairo_region_union_rectangle(input, &r);
+        }
+        g_list_free(kids);
+        gdk_window_input_shape_combine_region(gw, input, 0, 0);
+        cairo_region_destroy(input);
     }
 
     static void on_size(GtkWidget*, GdkRectangle* a, gpointer data)

@@ -252,6 +252,7 @@ class Headless : public XvtBackend {
     }
 
     void beep() override { ++beeps; }
+    void window_activate(WINDOW w) override { activated.push_back(w); }
 
     void timer_started(long id, long interval) override { timers[id] = HeadlessTimer{interval, now + interval}; }
     void timer_stopped(long id) override { timers.erase(id); }
@@ -299,6 +300,7 @@ class Headless : public XvtBackend {
     std::vector<std::string> faults;
     std::map<std::string, std::string> clipboard;
     int beeps = 0;
+    std::vector<WINDOW> activated;
 };
 
 Headless* g_hl = nullptr;
@@ -740,6 +742,11 @@ void xvt_headless_clear_shown()
 int xvt_headless_beeps()
 {
     return hl() ? hl()->beeps : 0;
+}
+const std::vector<WINDOW>& xvt_headless_activated()
+{
+    static const std::vector<WINDOW> none;
+    return hl() ? hl()->activated : none;
 }
 const std::vector<std::string>& xvt_headless_faults()
 {

@@ -99,6 +99,9 @@ struct XvtShown {
 const std::vector<XvtShown>& xvt_headless_shown();
 void xvt_headless_clear_shown();
 int xvt_headless_beeps();
+// The top-level windows the program asked the desktop to give the keyboard
+// to, oldest first (the user's own focus changes are xvt_headless_focus).
+const std::vector<WINDOW>& xvt_headless_activated();
 const std::vector<std::string>& xvt_headless_faults();
 
 // The clock in milliseconds; advancing it fires the timers that fall due,

@@ -838,6 +838,12 @@ void xvt_scr_set_focus_vobj(WINDOW win)
     XvtWin* w = xvt_live(win);
     if (!g || (win && !w)) return;
     set_focus(w);
+    // Without a window manager nobody else would hand the keyboard to a
+    // modeless dialog the program brings to the front. A new dialog holds
+    // the model's focus from its creation on, so what counts is where the
+    // desktop has the keyboard.
+    XvtWin* top = top_of(w);
+    if (top && top != g->desktop_focus && top->type == WD_MODELESS) g->backend->window_activate(xvt_handle(top));
 }
 
 void xvt_scr_beep()

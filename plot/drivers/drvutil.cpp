@@ -1,6 +1,7 @@
 #include "plot/drivers/drvutil.h"
 
 #include "plot/driver.h"
+#include "plot/drivers/hpgl.h"
 #include "core/dlg.h"
 #include "plot/plot.h"
 #include "plot/port.h"
@@ -27,6 +28,7 @@
 #include <cstring>
 #include <cctype>
 #include <initializer_list>
+#include <string>
 
 
 int drv_send_desc(const char* s)
@@ -337,8 +339,11 @@ int16_t drv_ask_open_device(const char* query, char* answer)
 
 bool drv_query_open()
 {
+    if (drv_area_silent()) return false;
     PortChannel* ch = &plot_job().settings.port;
-    ch->flags &= ~PORT_FLAG_NEVER_ASK;
+    // One wait for the answer: a device that keeps silent is no question
+    // of going on with the transfer.
+    ch->flags |= PORT_FLAG_NEVER_ASK;
     return plot_job().port_io.open && plot_job().port_io.open(ch, QUERY_FIRST_TIMEOUT, QUERY_LATER_TIMEOUT) >= 0;
 }
 
@@ -383,6 +388,62 @@ void drv_no_answer()
 {
     dlg_message_res(STR_NO_TRANSFER);
     if (plot_job().params.plot_doc) plot_job().params.plot_doc->full_repaint = 1;
+}
+
+namespace {
+
+// "The plotter %s on %s does not answer ...: cut with %s x %s mm?" and its
+// buttons.
+constexpr int STR_AREA_SILENT = 2980, STR_AREA_SILENT_GO_ON = 2981, STR_CANCEL = 2106;
+
+// "plotter|port" of the current plotter on its port.
+std::string silent_key()
+{
+    char port[PLOT_SILENT_KEY] = "";
+    port_describe(&plot_job().settings.port, port, sizeof port);
+    return std::string(plot_current_name()) + "|" + port;
+}
+
+void remember_silent(const std::string& key)
+{
+    PlotJob& j = plot_job();
+    // The oldest one makes room when the table is full.
+    if (j.silent_count >= PLOT_SILENT_DEVICES) {
+        std::memmove(j.silent_devices[0], j.silent_devices[1], sizeof j.silent_devices[0] * (PLOT_SILENT_DEVICES - 1));
+        j.silent_count = PLOT_SILENT_DEVICES - 1;
+    }
+    std::snprintf(j.silent_devices[j.silent_count++], PLOT_SILENT_KEY, "%s", key.c_str());
+}
+
+}  // namespace
+
+bool drv_area_silent()
+{
+    const std::string key = silent_key();
+    const PlotJob& j = plot_job();
+    for (int i = 0; i < std::min(j.silent_count, int(PLOT_SILENT_DEVICES)); ++i)
+        if (key.compare(0, PLOT_SILENT_KEY - 1, j.silent_devices[i]) == 0) return true;
+    return false;
+}
+
+int16_t drv_area_unanswered(DRect* out)
+{
+    if (!out) return 0;
+    if (!drv_area_silent()) {
+        char port[PLOT_SILENT_KEY] = "", width[32], height[32];
+        port_describe(&plot_job().settings.port, port, sizeof port);
+        std::snprintf(width, sizeof width, "%.0f", plot_job().settings.width);
+        std::snprintf(height, sizeof height, "%.0f", plot_job().settings.height);
+        const char* values[] = {plot_current_name(), port, width, height};
+        char text[512], go_on[128], cancel[128];
+        dlg_res_fill_values(STR_AREA_SILENT, values, 4, text, sizeof text);
+        sys_load_string_n(STR_AREA_SILENT_GO_ON, go_on, sizeof go_on);
+        sys_load_string_n(STR_CANCEL, cancel, sizeof cancel);
+        if (dlg_ask(go_on, cancel, nullptr, "%s", text) != 0) return 0;
+        remember_silent(silent_key());
+    }
+    if (plot_job().params.plot_doc) plot_job().params.plot_doc->full_repaint = 1;
+    return drv_query_area_default(out);
 }
 
 void drv_pen_up()

@@ -110,14 +110,16 @@ int drv_initfile_section(int fd, const char* name, char* out, int size);
 
 struct DocContext;
 
-// Asks the device on the plotter's port: clears PORT_FLAG_NEVER_ASK (a
-// time-out then asks the user), opens the port with the query time-outs
-// (2 s, then 45 s), sends the query text and reads one answer line into
-// answer (PORT_ANSWER_MAX bytes), closes the port. 1 with an answer, 0
-// without.
+// Asks the device on the plotter's port: opens the port with the query
+// time-outs (2 s, then 45 s) and PORT_FLAG_NEVER_ASK set (a device that
+// does not answer in time counts as silent, without the transfer
+// question), sends the query text and reads one answer line into answer
+// (PORT_ANSWER_MAX bytes), closes the port. 1 with an answer, 0 without.
+// A plotter and port remembered as silent are not asked again.
 int16_t drv_ask_device(const char* query, char* answer);
 // The two halves of it: the port opened for queries (false when it did
-// not open; close it all the same), and closed.
+// not open, or when the device is remembered as silent; close it all the
+// same), and closed.
 bool drv_query_open();
 void drv_query_close();
 // The query with the port already open.
@@ -130,6 +132,14 @@ int drv_scan_numbers(const char* text, double* v, int n);
 // What follows a device that did not answer: the message of string 2026
 // and a full repaint of the plot document.
 void drv_no_answer();
+// What follows a device that did not answer the area question: the user
+// is asked once whether to cut with the area of the plotter's settings
+// (its description's size). Yes: that area in out (drv_query_area_default),
+// the plotter and port remembered as silent for the session, 1. No: 0,
+// and the plot window does not open. A remembered device is not asked.
+int16_t drv_area_unanswered(DRect* out);
+// Whether the current plotter on its current port is remembered as silent.
+bool drv_area_silent();
 // Lifts the pen through the bound pen-state hook.
 void drv_pen_up();
 

@@ -196,8 +196,7 @@ int16_t hpgl_query_area(DRect* out)
     // and without a query in the job's output.
     if (!port_can_read(&plot_job().settings.port)) return drv_query_area_default(out);
     if (ask_device_area(out)) return 1;
-    drv_no_answer();
-    return drv_query_area_default(out);
+    return drv_area_unanswered(out);
 }
 
 // ---------------------------------------------------------------- moves and draws

@@ -142,8 +142,8 @@ int16_t oh_query(DRect* out, OhVariant variant)
     double v[4] = {0, 0, 0, 0};
     const double r = res() > 0 ? res() : 1;
     if (!ask_oh(v)) {
-        drv_no_answer();
-        if (variant != OhVariant::B) return drv_query_area_default(out);
+        if (!drv_area_unanswered(out)) return 0;
+        if (variant != OhVariant::B) return 1;
         const double w = plot_job().desc.width, h = plot_job().desc.height;
         *out = DRect{h / 2, -w / 2, -h / 2, w / 2};
         return 0;

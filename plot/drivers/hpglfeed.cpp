@@ -61,14 +61,11 @@ int32_t drv46_segment_end(DocContext* ctx, int32_t, int32_t, double x)
 }
 
 // The answer's left, bottom, right and top in millimetres (fields that do
-// not read stay 0); false without an answer, after the message.
+// not read stay 0); false without an answer.
 bool ask_area(const char* query, double v[4])
 {
     char answer[PORT_ANSWER_MAX];
-    if (!drv_ask_device(query, answer)) {
-        drv_no_answer();
-        return false;
-    }
+    if (!drv_ask_device(query, answer)) return false;
     drv_scan_numbers(answer, v, 4);
     const double r = plot_job().desc.resolution > 0 ? plot_job().desc.resolution : 1;
     for (int i = 0; i < 4; ++i) v[i] /= r;
@@ -79,7 +76,7 @@ int16_t drv17_query_area(DRect* out)
 {
     if (!out) return 0;
     double v[4] = {0, 0, 0, 0};
-    if (!ask_area("RO0;OH;", v)) return drv_query_area_default(out);
+    if (!ask_area("RO0;OH;", v)) return drv_area_unanswered(out);
     *out = DRect{v[3], v[0], v[1], v[2]};
     plot_area_sanitize(out);
     out->bottom += ROLL_MARGIN;
@@ -91,7 +88,7 @@ int16_t drv46_query_area(DRect* out)
 {
     if (!out) return 0;
     double v[4] = {0, 0, 0, 0};
-    if (!ask_area("OH;", v)) return drv_query_area_default(out);
+    if (!ask_area("OH;", v)) return drv_area_unanswered(out);
     *out = DRect{v[3], std::max(v[0], 0.0), std::max(v[1], 0.0), v[2]};
     plot_area_sanitize(out);
     out->right = out->left + std::min(out->right - out->left, plot_job().settings.width);

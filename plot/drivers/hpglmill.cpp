@@ -117,7 +117,7 @@ int32_t drv3_segment_end(DocContext*, int32_t column, int32_t, double x)
     return feed(column, x, false);
 }
 
-// The area of the device's answer, or the settings' after the message.
+// The area of the device's answer, or the settings' after the question.
 int16_t query_area(DRect* out, const char* query, bool cutter)
 {
     if (!out) return 0;
@@ -125,8 +125,7 @@ int16_t query_area(DRect* out, const char* query, bool cutter)
     const bool open = drv_query_open();
     if (!open || !drv_ask_open_device(query, answer)) {
         drv_query_close();
-        drv_no_answer();
-        return drv_query_area_default(out);
+        return drv_area_unanswered(out);
     }
     double v[4] = {0, 0, 0, 0};
     drv_scan_numbers(answer, v, 4);

@@ -93,10 +93,7 @@ int16_t drv13_query_area(DRect* out)
 {
     if (!out) return 0;
     char answer[PORT_ANSWER_MAX];
-    if (!drv_ask_device("Z ;:ER @", answer)) {
-        drv_no_answer();
-        return drv_query_area_default(out);
-    }
+    if (!drv_ask_device("Z ;:ER @", answer)) return drv_area_unanswered(out);
     // The first character is a status letter, whatever it is.
     double v[STATUS_FIELDS] = {};
     if (answer[0]) drv_scan_numbers(answer + 1, v, STATUS_FIELDS);

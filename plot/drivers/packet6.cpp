@@ -26,9 +26,6 @@
 
 namespace {
 
-constexpr int STR_NO_TRANSFER = 2026;
-constexpr int32_t QUERY_FIRST_TIMEOUT = 20;
-constexpr int32_t QUERY_LATER_TIMEOUT = 450;
 constexpr int32_t FEED_TIMEOUT = 1200;
 constexpr int FEED_RETURNS = 50;
 constexpr char MOVE_BYTE = '>', DRAW_BYTE = '=';
@@ -106,9 +103,7 @@ bool ask(const char* query, uint16_t* a, uint16_t* b)
 bool ask_corners(uint16_t v[4])
 {
     PortChannel* ch = &plot_job().settings.port;
-    if (!plot_job().port_io.open || plot_job().port_io.open(ch, QUERY_FIRST_TIMEOUT, QUERY_LATER_TIMEOUT) < 0 ||
-        ch->handle < 0)
-        return false;
+    if (!drv_query_open() || ch->handle < 0) return false;
     if (plot_job().port_io.purge_input) plot_job().port_io.purge_input(ch);
     if (!ask("<3\r", &v[0], &v[1])) return false;
     if (plot_job().port_io.purge_input) plot_job().port_io.purge_input(ch);
@@ -119,7 +114,6 @@ int16_t query_area(int language, DRect* out)
 {
     if (!out) return 0;
     PortChannel* ch = &plot_job().settings.port;
-    ch->flags &= ~PORT_FLAG_NEVER_ASK;
     uint16_t v[4] = {};
     const bool answered = ask_corners(v);
     const double r = plot_job().desc.resolution > 0 ? plot_job().desc.resolution : 1.0;
@@ -130,15 +124,16 @@ int16_t query_area(int language, DRect* out)
     } else if (answered) {
         *out = DRect{h - v[0] / r, v[1] / r, h - v[2] / r, v[3] / r};
     } else {
-        dlg_message_res(STR_NO_TRANSFER);
-        if (plot_job().params.plot_doc) plot_job().params.plot_doc->full_repaint = 1;
-        drv_query_area_default(out);
+        if (!drv_area_unanswered(out)) {
+            drv_query_close();
+            return 0;
+        }
         if (flipped(language)) {
             const DRect o = *out;
             *out = DRect{h - o.left, o.top, h - o.right, o.bottom};
         }
     }
-    if (plot_job().port_io.close) plot_job().port_io.close(ch);
+    drv_query_close();
     if (flipped(language))
         for (double* s : {&out->top, &out->left, &out->bottom, &out->right})
             if (*s < 0) *s = 0;

@@ -1,7 +1,9 @@
 /* Reads a screenshot with libpng and counts the inked pixels inside a
  * rectangle: pixels that are not near white and whose right and lower
  * neighbours are not near white either (the page's grid dots stand alone).
- * usage: inkbox FILE.png LEFT TOP RIGHT BOTTOM; prints the count. */
+ * With a colour (RRGGBB, hexadecimal) it counts the pixels within 40 of
+ * that colour in every channel instead.
+ * usage: inkbox FILE.png LEFT TOP RIGHT BOTTOM [RRGGBB]; prints the count. */
 #include <png.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -11,10 +13,15 @@ static int inked(const png_byte* p)
     return p[0] < 200 || p[1] < 200 || p[2] < 200;
 }
 
+static int near(int a, int b)
+{
+    return abs(a - b) <= 40;
+}
+
 int main(int argc, char** argv)
 {
-    if (argc != 6) {
-        fprintf(stderr, "usage: inkbox FILE.png LEFT TOP RIGHT BOTTOM\n");
+    if (argc != 6 && argc != 7) {
+        fprintf(stderr, "usage: inkbox FILE.png LEFT TOP RIGHT BOTTOM [RRGGBB]\n");
         return 2;
     }
     png_image img = {0};
@@ -35,11 +42,15 @@ int main(int argc, char** argv)
     if (t < 0) t = 0;
     if (r > w - 2) r = w - 2;
     if (b > h - 2) b = h - 2;
+    const long colour = argc == 7 ? strtol(argv[6], NULL, 16) : -1;
     long count = 0;
     for (int y = t; y <= b; ++y)
         for (int x = l; x <= r; ++x) {
             const png_byte* p = px + ((size_t)y * w + x) * 3;
-            if (inked(p) && inked(p + 3) && inked(p + (size_t)w * 3)) ++count;
+            if (colour >= 0)
+                count += near(p[0], (colour >> 16) & 0xFF) && near(p[1], (colour >> 8) & 0xFF) && near(p[2], colour & 0xFF);
+            else if (inked(p) && inked(p + 3) && inked(p + (size_t)w * 3))
+                ++count;
         }
     printf("%ld\n", count);
     free(px);

@@ -686,10 +686,21 @@ class Job:
         focus(self.win)
         key("ctrl+p")
         pw = window_named("01 HPGL")
-        r = self.prog.wait_report("the plot window's panel", lambda r: r.panel_item("01 HPGL", "Plotten"))
-        time.sleep(1)
-        click(*centre(r.panel_item("01 HPGL", "Plotten")["box"]))
+        self.press_plotten(pw)
         return pw
+
+    def on_window(self, win, what="it"):
+        """Waits until the window under the pointer is win's (nothing else lies over the point)."""
+        wait_for("the pointer on " + what, lambda: subprocess.run([self.x11probe, "over", win]).returncode == 0, 20)
+
+    def press_plotten(self, pw):
+        """Clicks "Plotten" in the plot window's panel once the panel is laid out and the window lies under
+        the pointer there."""
+        r = self.prog.wait_report("the plot window's panel", lambda r: r.panel_item("01 HPGL", "Plotten"))
+        x, y = centre(r.panel_item("01 HPGL", "Plotten")["box"])
+        xdo("mousemove", "--sync", x, y)
+        self.on_window(pw, "the plot window")
+        click(x, y)
 
     def close_plot_window(self, pw):
         subprocess.run([self.x11probe, "close", pw])
@@ -827,28 +838,7 @@ class Job:
         self.check_job("file", open(job, "rb").read())
         self.close_plot_window(pw)
         # a TCP listener on the loopback
-        server = socket.socket()
-        server.bind(("127.0.0.1", 0))
-        server.listen(1)
-        received = bytearray()
-        done = threading.Event()
-
-        def serve():
-            server.settimeout(90)
-            try:
-                conn, _ = server.accept()
-                conn.settimeout(30)
-                while True:
-                    b = conn.recv(65536)
-                    if not b:
-                        break
-                    received.extend(b)
-                conn.close()
-            except OSError:
-                pass
-            done.set()
-
-        threading.Thread(target=serve, daemon=True).start()
+        server, received, done = tcp_sink()
         self.choose_plotter_and_port("tcp", server.getsockname()[1])
         pw = self.press_plot()
         wait_for("the job over TCP", lambda: done.is_set() or bytes(received).rstrip().endswith(b"PU;SP0;"), 60)
@@ -975,6 +965,34 @@ class Job:
             raise Failure("ezdxf's audit of the exported DXF: %s %s" % (check.stdout, check.stderr[-400:]))
         for f in (out_eps, out_dxf):
             shutil.copy(f, self.out)
+
+
+def tcp_sink():
+    """A listener on the loopback that takes one connection's bytes and never answers: the socket, the
+    bytes received so far and an event set when the connection has ended."""
+    server = socket.socket()
+    server.bind(("127.0.0.1", 0))
+    server.listen(1)
+    received = bytearray()
+    done = threading.Event()
+
+    def serve():
+        server.settimeout(90)
+        try:
+            conn, _ = server.accept()
+            conn.settimeout(30)
+            while True:
+                b = conn.recv(65536)
+                if not b:
+                    break
+                received.extend(b)
+            conn.close()
+        except OSError:
+            pass
+        done.set()
+
+    threading.Thread(target=serve, daemon=True).start()
+    return server, received, done
 
 
 def gs_box(path):

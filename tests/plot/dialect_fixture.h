@@ -52,6 +52,7 @@ class DialectTest : public PlotOutTest {
         plot_job().port_io.read_line = fake_read_line;
         plot_job().params.plot_doc = &plot_doc_;
         plot_doc_.full_repaint = 0;
+        plot_job().silent_count = 0;
         take();
     }
     // The device's answer to every query (null: silent).
@@ -78,6 +79,21 @@ class DialectTest : public PlotOutTest {
         DRect r{-1, -1, -1, -1};
         plot_job().hooks.drv_query_area(&r);
         return r;
+    }
+    // Whether the boxes shown are the one question about a device that
+    // does not answer the area question (and the port was opened for it
+    // without the transfer question), or nothing at all.
+    static ::testing::AssertionResult asked_about_area(const std::vector<std::string>& shown, bool asked)
+    {
+        if (!asked) {
+            if (shown.empty()) return ::testing::AssertionSuccess();
+            return ::testing::AssertionFailure() << "shown: " << shown[0];
+        }
+        if (shown.size() != 1 || shown[0].find("antwortet nicht auf die Frage nach seiner Plotfl") == std::string::npos)
+            return ::testing::AssertionFailure() << shown.size() << " boxes, the first: " << (shown.empty() ? "" : shown[0]);
+        if (!(open_flags_ & PORT_FLAG_NEVER_ASK))
+            return ::testing::AssertionFailure() << "the port was opened to ask the transfer question on a time-out";
+        return ::testing::AssertionSuccess();
     }
     static std::string no_transfer()
     {
@@ -116,7 +132,7 @@ class DialectTest : public PlotOutTest {
             EXPECT_EQ(first, 20);
             EXPECT_EQ(later, 450);
         }
-        EXPECT_EQ(ch->flags & PORT_FLAG_NEVER_ASK, 0) << "a time-out asks the user";
+        open_flags_ = ch->flags;
         ch->handle = 3;
         return 0;
     }
@@ -141,6 +157,7 @@ class DialectTest : public PlotOutTest {
 
     static inline const char* answer_ = nullptr;
     static inline int opened_ = 0, closed_ = 0;
+    static inline int32_t open_flags_ = 0;  // the channel's flags at the last open
     static inline bool query_timeouts_ = true;  // opens expect the query time-outs
     DocRecord plot_doc_{};
 };

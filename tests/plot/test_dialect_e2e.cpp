@@ -201,7 +201,11 @@ TEST_F(DialectE2E, AreaQueriesAnsweredByASerialDevice)
     }
 }
 
-TEST_F(DialectE2E, ASilentSerialDeviceGetsTheMessageAndTheSettingsArea)
+// A serial cutter that never answers the area question: one wait for the
+// answer, one question, and the settings' area; the next job of the session
+// neither asks the device nor the user again. A user who cancels gets no
+// area (the plot window does not open).
+TEST_F(DialectE2E, ASilentSerialDeviceIsAskedOnceAndThenRemembered)
 {
     PtyDevice dev({{"OH;", nullptr}});
     ASSERT_TRUE(dev.ok());
@@ -209,18 +213,30 @@ TEST_F(DialectE2E, ASilentSerialDeviceGetsTheMessageAndTheSettingsArea)
     use_pty(dev);
     plot_job().settings.width = 500;
     plot_job().settings.height = 700;
-    // The time-out asks whether to stop: "Unterbrechen".
-    xvt_headless_push_answer(2);
     messages();
-    const DRect r = ask_area(4);
+    DRect r = ask_area(4);
     EXPECT_DOUBLE_EQ(r.top, 700);
     EXPECT_DOUBLE_EQ(r.right, 500);
-    const std::vector<std::string> shown = messages();
-    ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(shown.back(),
-              "Datentransfer zum Plotter ist nicht m\xf6glich ! Bitte Plotter und Kabel-Verbindung pr\xfc"
-              "fen !");
+    std::vector<std::string> shown = messages();
+    ASSERT_EQ(shown.size(), 1u) << "one question, no transfer question in a loop";
+    EXPECT_NE(shown[0].find("antwortet nicht auf die Frage nach seiner Plotfl"), std::string::npos) << shown[0];
     EXPECT_EQ(dev.wait_for(3), "OH;");
+
+    r = ask_area(4);
+    EXPECT_DOUBLE_EQ(r.top, 700);
+    EXPECT_DOUBLE_EQ(r.right, 500);
+    EXPECT_TRUE(messages().empty()) << "the choice holds for the session";
+    EXPECT_EQ(dev.got(), "OH;") << "the silent device is not asked again";
+
+    // Another session's first job, cancelled.
+    plot_job().silent_count = 0;
+    xvt_headless_push_answer(2);
+    const PlotLanguage* row = drv_find_language(4, nullptr);
+    ASSERT_NE(row, nullptr);
+    drv_bind_plotter(&ctx);
+    DRect none{};
+    EXPECT_EQ(row->hooks.drv_query_area(&none), 0);
+    EXPECT_EQ(messages().size(), 1u);
 }
 
 TEST_F(DialectE2E, Language3CutsTwoSegmentsWithCrossCutsThroughASerialLine)

@@ -285,7 +285,8 @@ int fake_open(PortChannel* ch, int32_t first, int32_t later)
     ++g_opened;
     EXPECT_EQ(first, 20);
     EXPECT_EQ(later, 450);
-    EXPECT_EQ(ch->flags & PORT_FLAG_NEVER_ASK, 0) << "the user may be asked";
+    // One wait for the answer: a silent device is no question of going on.
+    EXPECT_NE(ch->flags & PORT_FLAG_NEVER_ASK, 0) << "the time-out asks the transfer question";
     ch->handle = 3;
     return 0;
 }
@@ -335,6 +336,7 @@ TEST_F(Hpgl, ThePlotAreaIsAskedWithOH)
         plot_job().params.plot_doc = &plot_doc;
         g_opened = g_closed = 0;
         g_answer = c.answer;
+        plot_job().silent_count = 0;
         take();
         messages();
         DRect area{};
@@ -348,10 +350,10 @@ TEST_F(Hpgl, ThePlotAreaIsAskedWithOH)
         EXPECT_EQ(take(), c.opened ? "OH;" : "");
         const std::vector<std::string> shown = messages();
         if (c.message) {
+            // One question: the device is silent, cut with the settings' area?
             ASSERT_EQ(shown.size(), 1u);
-            EXPECT_EQ(shown[0],
-                      "Datentransfer zum Plotter ist nicht m\xf6glich ! Bitte Plotter und Kabel-Verbindung pr\xfc"
-                      "fen !");
+            EXPECT_NE(shown[0].find("antwortet nicht auf die Frage nach seiner Plotfl"), std::string::npos) << shown[0];
+            EXPECT_NE(shown[0].find("(500 x 700 mm)"), std::string::npos) << shown[0];
         } else {
             EXPECT_TRUE(shown.empty());
         }

@@ -91,7 +91,7 @@ TEST_F(HpglDialect, TheOHQueryInItsThreeForms)
         EXPECT_EQ(opened_, 1);
         EXPECT_EQ(closed_, 1);
         const std::vector<std::string> shown = messages();
-        EXPECT_EQ(shown, c.message ? std::vector<std::string>{no_transfer()} : std::vector<std::string>{});
+        EXPECT_TRUE(asked_about_area(shown, c.message));
         EXPECT_EQ(plot_doc_.full_repaint, c.message ? 1 : 0);
     }
 }

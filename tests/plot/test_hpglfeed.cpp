@@ -69,7 +69,7 @@ TEST_F(HpglFeed, TheAreasAskedOfTheDevice)
         EXPECT_EQ(plot_job().hooks.drv_query_area(&r), 1);
         EXPECT_AREA(r, c.want.top, c.want.left, c.want.bottom, c.want.right);
         EXPECT_EQ(take(), c.query);
-        EXPECT_EQ(messages(), c.message ? std::vector<std::string>{no_transfer()} : std::vector<std::string>{});
+        EXPECT_TRUE(asked_about_area(messages(), c.message));
         EXPECT_EQ(plot_doc_.full_repaint, c.message ? 1 : 0);
     }
 }

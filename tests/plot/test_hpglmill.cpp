@@ -154,7 +154,7 @@ TEST_F(HpglMill, TheAreaAndTheCrossCutterDistanceAreAskedOfTheDevice)
         EXPECT_EQ(device(), c.asked);
         EXPECT_EQ(opened_, 1);
         EXPECT_EQ(closed_, 1);
-        EXPECT_EQ(messages(), c.message ? std::vector<std::string>{no_transfer()} : std::vector<std::string>{});
+        EXPECT_TRUE(asked_about_area(messages(), c.message));
     }
 }
 

@@ -92,7 +92,7 @@ TEST_F(Letter, TheStatusAnswerGivesTheArea)
         EXPECT_AREA(r, c.want.top, c.want.left, c.want.bottom, c.want.right);
         EXPECT_EQ(take(), "Z ;:ER @");
         EXPECT_EQ(closed_, opened_);
-        EXPECT_EQ(messages(), c.message ? std::vector<std::string>{no_transfer()} : std::vector<std::string>{});
+        EXPECT_TRUE(asked_about_area(messages(), c.message));
     }
 }
 

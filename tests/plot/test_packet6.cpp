@@ -169,6 +169,7 @@ TEST_F(Packet6, ThePlotAreaComesFromTheDevice)
         plot_job().settings.port = device.channel();
         plot_job().settings.port.flags = PORT_FLAG_NEVER_ASK;
         plot_job().hooks.drv_send = port_write;
+        plot_job().silent_count = 0;
         DocRecord doc{};
         plot_job().params.plot_doc = &doc;
         messages();

@@ -186,6 +186,24 @@ TEST_F(SerialPort, GoingOnGivesTheAnswerAWholeTimeoutAgain)
     EXPECT_EQ(ch.timeout, 300);  // flag 0x200 keeps it
 }
 
+// A channel that never asks gives a silent device one time-out and ends
+// the read without a question.
+TEST_F(SerialPort, ANeverAskingReadEndsAfterOneTimeoutWithoutAQuestion)
+{
+    PortChannel ch = serial(PORT_FLAG_KEEP_TIMEOUT | PORT_FLAG_NEVER_ASK);
+    ASSERT_EQ(port_open(&ch, 3, 3), 0);
+    // Answers for questions that must not come ("Weitermachen", then
+    // "Unterbrechen"), so that a read that asked would still end.
+    xvt_headless_push_answer(1);
+    xvt_headless_push_answer(2);
+    char answer[PORT_ANSWER_MAX];
+    long long start = now_ms();
+    EXPECT_EQ(port_read_line(&ch, answer), 0);
+    EXPECT_GE(now_ms() - start, 300);
+    EXPECT_EQ(questions(), 0);
+    EXPECT_STREQ(answer, "");
+}
+
 TEST_F(SerialPort, LongAnswerIsCutAndTheNextOneStartsClean)
 {
     PortChannel ch = serial(PORT_FLAG_KEEP_TIMEOUT);

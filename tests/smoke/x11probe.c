@@ -1,5 +1,7 @@
-/* Two things a test does to a window of the X display: photograph it into
-   a PNG file, and ask it to close as its close box would. */
+/* What a test does to a window of the X display: photograph it into a PNG
+   file, ask it to close as its close box would, and ask whether the
+   pointer rests on it (on its top-level window, the child of the root
+   that holds it: a window manager's frame counts). */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <cairo-xlib.h>
@@ -32,10 +34,34 @@ static int close_window(Display* d, Window w)
     return 0;
 }
 
+/* The child of the root window that holds w (w itself when it is one). */
+static Window top_of(Display* d, Window w)
+{
+    Window root = DefaultRootWindow(d), parent = 0, *kids = NULL;
+    unsigned int n = 0;
+    while (w && w != root) {
+        if (!XQueryTree(d, w, &root, &parent, &kids, &n)) return 0;
+        if (kids) XFree(kids);
+        if (parent == root) return w;
+        w = parent;
+    }
+    return 0;
+}
+
+/* 0 when the top-level window under the pointer holds w, else 4. */
+static int pointer_over(Display* d, Window w)
+{
+    Window root, child;
+    int rx, ry, x, y;
+    unsigned int mask;
+    if (!XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &x, &y, &mask)) return 2;
+    return child && child == top_of(d, w) ? 0 : 4;
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        fprintf(stderr, "usage: x11probe shot WINDOW|root FILE.png | close WINDOW\n");
+        fprintf(stderr, "usage: x11probe shot WINDOW|root FILE.png | close WINDOW | over WINDOW\n");
         return 1;
     }
     Display* d = XOpenDisplay(NULL);
@@ -47,6 +73,7 @@ int main(int argc, char** argv)
     int r = 1;
     if (strcmp(argv[1], "shot") == 0 && argc == 4) r = shot(d, w, argv[3]);
     else if (strcmp(argv[1], "close") == 0) r = close_window(d, w);
+    else if (strcmp(argv[1], "over") == 0) r = pointer_over(d, w);
     XCloseDisplay(d);
     return r;
 }

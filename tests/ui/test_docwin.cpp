@@ -144,7 +144,12 @@ TEST_F(DocWin, NewDocumentHasTheDefaultsOfTheRecord)
     EXPECT_EQ(docwin_of(d)->tool_table, app_get_tool_table());
     EXPECT_NE(d->tool_select_fn, nullptr);
     EXPECT_EQ(d->object_defaults.width_factor, 1.0);
-    EXPECT_EQ(d->object_defaults.text_align, 1);
+    // A first text is offered a height, starts at the click and keeps a
+    // typed height (its width is what the layout computes).
+    EXPECT_EQ(d->object_defaults.height, 10.0);
+    EXPECT_EQ(d->object_defaults.line_spacing, 15.0);
+    EXPECT_EQ(d->object_defaults.text_align, 0);
+    EXPECT_EQ(d->object_defaults.computed, 1);
     EXPECT_NE(d->undo, nullptr);
     EXPECT_NE(d->scratch_pool, nullptr);
     EXPECT_EQ(d->view.grid_step_x, 10.0);

@@ -263,6 +263,29 @@ TEST_F(Guides, PullingGuidesOutOfTheRulers)
     d->view_flags &= ~VIEW_GUIDES_LOCKED;
 }
 
+// A guide pulled out of a ruler while the guides are hidden is not made
+// for nobody to see: the guides are shown, and the next paint draws it.
+TEST_F(Guides, APulledGuideShowsTheHiddenGuides)
+{
+    const RCT c = d->view.client_rect;
+    const PNT drop{short(c.top + 200), short(c.left + 300)};
+    arry_clear(d->guides);
+    d->view_flags &= ~uint32_t(VIEW_GUIDES | VIEW_GUIDES_LOCKED);
+    mouse(E_MOUSE_DOWN, top_ruler(short(c.left + 100)));
+    mouse(E_MOUSE_MOVE, drop);
+    mouse(E_MOUSE_UP, drop);
+    ASSERT_EQ(guides_of(d).size(), 1u);
+    EXPECT_TRUE(d->view_flags & VIEW_GUIDES);
+    xvt_dwin_update(d->window);
+    xvt_app_process_pending_events();
+    // The guide's row differs from the row a few pixels below it along
+    // most of the canvas.
+    const PngPixels px = pixels(d->window);
+    int differing = 0;
+    for (int h = c.left + 10; h < c.right - 10; ++h) differing += px.at(h, drop.v) != px.at(h, drop.v + 6);
+    EXPECT_GT(differing, (c.right - c.left) / 2) << "the guide's row is not drawn";
+}
+
 // Hovering sets the kind's cursor; locked guides are not hit at all.
 TEST_F(Guides, HoverCursorsAndLockedGuides)
 {

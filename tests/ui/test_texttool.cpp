@@ -182,4 +182,76 @@ TEST_F(TextTool, AnEmptyTextLeavesNothing)
     EXPECT_EQ(undo_steps(), steps);
 }
 
+// The text tool's first minute: the dialog offers the window's text
+// height with the focus in the height field, Escape there cancels without
+// leaving an object or an editor; the text then starts at the click and
+// Escape in the editor keeps it.
+TEST_F(TextTool, TheFirstTextStartsFromTheDefaultsAndEscapeCancelsOrEnds)
+{
+    const int32_t objects = d->object_count;
+    EXPECT_GT(d->object_defaults.height, 0.0) << "a new window offers a text height";
+    click_cell(TOOL_TEXT);
+    std::string offered;
+    bool focus_in_height = false;
+    xvt_headless_push_step([&](WINDOW dlg) {
+        char buf[64] = "";
+        xvt_vobj_get_title(xvt_win_get_ctl(dlg, 5), buf, sizeof buf);
+        offered = buf;
+        focus_in_height = xvt_scr_get_focus_vobj() == xvt_win_get_ctl(dlg, 5);
+        xvt_headless_key(dlg, K_ESC);
+    });
+    click(60.0, 40.0);
+    ASSERT_EQ(xvt_headless_steps_left(), 0);
+    EXPECT_GT(std::atof(offered.c_str()), 0.0) << "the dialog offered \"" << offered << "\"";
+    EXPECT_TRUE(focus_in_height) << "the focus is where the user types first";
+    EXPECT_EQ(tedit_state(d), nullptr) << "Escape in the dialog ends the editor";
+    EXPECT_EQ(d->object_count, objects);
+    EXPECT_NE(d->tool, TEDIT_TOOL_EDIT);
+
+    click_cell(TOOL_TEXT);
+    xvt_headless_push_step([](WINDOW dlg) { xvt_headless_key(dlg, K_ENTER); });
+    click(60.0, 40.0);
+    ASSERT_NE(tedit_state(d), nullptr);
+    type("AHA");
+    xvt_headless_key(d->window, K_ESC);
+    EXPECT_EQ(tedit_state(d), nullptr) << "Escape in the editor ends it";
+    ASSERT_EQ(d->object_count, objects + 1);
+    const DocObject* o = d->last_object;
+    ASSERT_EQ(o->type, OBJ_TEXT);
+    EXPECT_GT(o->height, 0.0);
+    // The text runs from the click to the right; its first baseline lies
+    // on the click.
+    EXPECT_NEAR(o->frame.left, 60.0, 1.0);
+    EXPECT_GT(o->frame.right, 60.0 + o->height);
+    EXPECT_NEAR(o->y, 40.0, 1.0);
+}
+
+// A height typed in the text dialog stays when another font is chosen:
+// the window's texts compute their width.
+TEST_F(TextTool, ATypedHeightStaysWhenTheFontChanges)
+{
+    ASSERT_EQ(fnt_write_file((fonts_ + "/ZWEITE.FNT").c_str(), text_test::test_font()), 0);
+    font_exit();
+    ASSERT_EQ(font_init(), 0);
+    DocObject* o = add_text("AHA", 60.0, 40.0, 10.0);
+    sel_clear(d, 0);
+    sel_add(d, o, 1, 0);
+    std::string height, font;
+    xvt_headless_push_step([&](WINDOW dlg) {
+        xvt_headless_type_id(dlg, 5, "20");
+        xvt_headless_type_id(dlg, 28, "ZWEITE");
+        char buf[64] = "";
+        xvt_vobj_get_title(xvt_win_get_ctl(dlg, 5), buf, sizeof buf);
+        height = buf;
+        xvt_vobj_get_title(xvt_win_get_ctl(dlg, 28), buf, sizeof buf);
+        font = buf;
+        xvt_headless_click_id(dlg, 25);
+    });
+    ASSERT_EQ(text_edit_dlg(d), 1);
+    EXPECT_EQ(font, "ZWEITE");
+    EXPECT_DOUBLE_EQ(std::atof(height.c_str()), 20.0) << "the height field reads \"" << height << "\"";
+    EXPECT_DOUBLE_EQ(o->height, 20.0);
+    EXPECT_STREQ(o->name, "ZWEITE");
+}
+
 }  // namespace

@@ -330,4 +330,30 @@ TEST_F(ViewDrag, EveryDragEndsAtTheRelease)
     }
 }
 
+// A new object waiting to be placed (the bitmap tool's with the position
+// 0, 0) lands where the button comes up, even when no move came between
+// (the window had not the pointer back from the dialog): it never stays
+// at 0, 0.
+TEST_F(ViewDrag, APlacedObjectLandsWhereTheButtonComesUpWithoutMoves)
+{
+    sel_clear(d, 0);
+    sel_add(d, b, 1, 0);
+    d->current_object = b;
+    const double bx = b->x, by = b->y;
+    const int count = d->object_count;
+    // What the tool leaves behind its dialog: the placing point zeroed,
+    // the button held inside the new object.
+    d->placing = 1;
+    d->rubber_band.top = 0;
+    d->rubber_band.left = 0;
+    d->button_down = 1;
+    d->hit_handle = 8;  // inside the object
+    mouse(E_MOUSE_UP, at(d, 150, 80));
+    EXPECT_EQ(d->placing, 0);
+    EXPECT_NEAR(b->x, bx + 150, 1.0);
+    EXPECT_NEAR(b->y, by + 80, 1.0);
+    undo_undo(d);
+    EXPECT_EQ(d->object_count, count - 1) << "the placing records the object as created";
+}
+
 }  // namespace

@@ -171,6 +171,37 @@ TEST_F(Toolkit, DialogIsBuiltFromItsResource)
     EXPECT_EQ(xvt_dlg_create_res(WD_MODELESS, 31999, EM_ALL, record, 0), NULL_WIN);
 }
 
+long take_focus_on_create(WINDOW win, EVENT* ev)
+{
+    if (ev->type == E_CREATE) xvt_scr_set_focus_vobj(win);
+    return 0;
+}
+
+// A modeless dialog that takes the focus when it is made (the about box):
+// the desktop is asked to give it the keyboard, although the dialog holds
+// the program's focus from its creation on. Once the desktop gave it the
+// keyboard, moving the focus within it asks nothing more; a modal dialog
+// is the desktop's own business.
+TEST_F(Toolkit, ModelessDialogTakingTheFocusGetsTheKeyboard)
+{
+    RCT r{0, 0, 100, 100};
+    WINDOW doc = xvt_win_create(W_DOC, &r, "doc", 0, NULL_WIN, 0, EM_ALL, record, 0);
+    xvt_headless_focus(doc);
+    WINDOW d = xvt_dlg_create_res(WD_MODELESS, 143, EM_ALL, take_focus_on_create, 0);
+    ASSERT_NE(d, NULL_WIN);
+    EXPECT_EQ(xvt_scr_get_focus_vobj(), d);
+    EXPECT_EQ(xvt_headless_activated(), std::vector<WINDOW>{d});
+    xvt_headless_focus(d);
+    xvt_scr_set_focus_vobj(xvt_win_get_ctl(d, 4));
+    EXPECT_EQ(xvt_headless_activated(), std::vector<WINDOW>{d});
+    // The desktop gave the keyboard back to the document: the dialog asks again.
+    xvt_headless_focus(doc);
+    xvt_scr_set_focus_vobj(d);
+    EXPECT_EQ(xvt_headless_activated(), (std::vector<WINDOW>{d, d}));
+    xvt_vobj_destroy(d);
+    xvt_vobj_destroy(doc);
+}
+
 TEST_F(Toolkit, UserInputBecomesControlEvents)
 {
     WINDOW d = xvt_dlg_create_res(WD_MODELESS, 143, EM_ALL, record, 0);
