@@ -1942,6 +1942,9 @@ static void compact_placed_controls()
 bool xvt_gtk_open(int* argc, char*** argv)
 {
     if (!gtk_init_check(argc, argv)) return false;
+    // The windows show the icon the installation gives the program under
+    // its own name (morvek7, morfconv) in the icon theme.
+    if (const char* name = g_get_prgname()) gtk_window_set_default_icon_name(name);
     compact_placed_controls();
     self = new GtkBackend;
     xvt_toolkit_open(self);
