@@ -2,6 +2,8 @@
 // through the program's glyph API, against FreeType reading the same font:
 // the outlines' areas with GEOS, the metrics, and the kerning with the AFM
 // attached. The PFB copy of a font gives the same bytes as its raw form.
+// The fonts the program ships are checked against their sources the same
+// way.
 #include "fconv_fixture.h"
 #include "fontconv/t1int.h"
 
@@ -88,17 +90,45 @@ class T1FreeType : public ConvEnv {
         FT_Outline_Get_CBox(&face_->glyph->outline, &box);
         return 9600.0 / double(box.yMax - box.yMin);
     }
-    FtRings ft_rings(const char* glyph_name, double scale, double shift)
+    // The rings of the glyph FreeType loaded last.
+    FtRings ft_rings(double scale, double shift)
     {
         FtRings r{{}, scale, shift};
-        EXPECT_TRUE(load(glyph_name)) << glyph_name;
         FT_Outline_Funcs f{ft_move, ft_line, ft_conic, ft_cubic, 0, 0};
         FT_Outline_Decompose(&face_->glyph->outline, &f, &r);
         return r;
     }
+    // The converted glyph of `code` against the one FreeType loaded last:
+    // the record's measures against FreeType's metrics (left bearing plus
+    // the box's left edge is where the outline starts, the three spaces
+    // add up to the advance), and the outline's area, of which less than
+    // one percent may differ.
+    void expect_same_glyph(FontHandle* h, const FntFile& file, double scale, uint8_t code)
+    {
+        GlyphInfo gi{};
+        std::vector<GlyphPoint> pts = glyph_points(h, code, &gi);
+        ASSERT_GT(pts.size(), 3u);
+        EXPECT_FLOAT_EQ(gi.units, 9600.0f);
+        const int slot = fnt_glyph_index(code, int(file.index.size()));
+        ASSERT_GE(slot, 0);
+        const FntCharRecord r = record(file, slot);
+        FtRings ref = ft_rings(scale, r.left_space);
+        const FT_Glyph_Metrics& m = face_->glyph->metrics;
+        EXPECT_NEAR(r.left_space + r.xmin, m.horiBearingX * scale, 2.0);
+        EXPECT_NEAR(r.left_space + r.advance + r.right_space, m.horiAdvance * scale, 3.0);
+        EXPECT_NEAR(r.ymax, m.horiBearingY * scale, 1.0);
+        GEOSGeometry* mine = geos_.area_of(rings_of(pts));
+        GEOSGeometry* theirs = geos_.area_of(ref.rings);
+        const double area = geos_.area(theirs);
+        ASSERT_GT(area, 1e5);
+        EXPECT_LT(geos_.xor_area(mine, theirs), 0.01 * area) << "area " << area;
+        geos_.free(mine);
+        geos_.free(theirs);
+    }
 
     FT_Library lib_ = nullptr;
     FT_Face face_ = nullptr;
+    GlyphArea geos_;
 };
 
 struct GlyphCase {
@@ -113,7 +143,6 @@ const GlyphCase k_glyphs[] = {
 
 TEST_F(T1FreeType, OutlinesMatchFreeTypeWithinOnePercentOfTheArea)
 {
-    GlyphArea geos;
     for (const char* font : {"NimbusSans-Regular", "NimbusRoman-Regular", "URWGothic-Book"}) {
         SCOPED_TRACE(font);
         const std::string src = k_urw + "/" + font + ".t1";
@@ -128,30 +157,68 @@ TEST_F(T1FreeType, OutlinesMatchFreeTypeWithinOnePercentOfTheArea)
         ASSERT_TRUE(fnt_read_file((out + "/" + font + ".FNT").c_str(), &file, &why)) << why;
         for (const GlyphCase& c : k_glyphs) {
             SCOPED_TRACE(c.name);
-            GlyphInfo gi{};
-            std::vector<GlyphPoint> pts = glyph_points(h, c.code, &gi);
-            ASSERT_GT(pts.size(), 10u);
-            EXPECT_FLOAT_EQ(gi.units, 9600.0f);
-            const FntCharRecord r = record(file, c.slot);
-            FtRings ref = ft_rings(c.name, scale, r.left_space);
-            // The record's measures against FreeType's: left bearing plus
-            // the box's left edge is where the outline starts, and the three
-            // spaces add up to the advance.
-            const FT_Glyph_Metrics& m = face_->glyph->metrics;
-            EXPECT_NEAR(r.left_space + r.xmin, m.horiBearingX * scale, 2.0);
-            EXPECT_NEAR(r.left_space + r.advance + r.right_space, m.horiAdvance * scale, 3.0);
-            EXPECT_NEAR(r.ymax, m.horiBearingY * scale, 1.0);
-
-            GEOSGeometry* mine = geos.area_of(rings_of(pts));
-            GEOSGeometry* theirs = geos.area_of(ref.rings);
-            const double area = geos.area(theirs);
-            ASSERT_GT(area, 1e6);
-            EXPECT_LT(geos.xor_area(mine, theirs), 0.01 * area) << "area " << area;
-            geos.free(mine);
-            geos.free(theirs);
+            ASSERT_EQ(fnt_glyph_index(c.code, 145), c.slot);
+            ASSERT_TRUE(load(c.name));
+            expect_same_glyph(h, file, scale, c.code);
         }
         font_close(h);
     }
+}
+
+// The fonts the program ships, converted by the build from Debian's fonts
+// with the program's own converter: a first start puts them into the
+// user's font directory unchanged, they open through the .FNT glyph
+// driver, the spacing editor may take them, and their glyphs are the
+// sources' outlines. "PLOT", the plot dimensioning's font, gives every
+// character of its numbers and part list the same advance, so the list's
+// columns stay in line.
+TEST_F(T1FreeType, TheShippedFontsAreTheirSourcesOutlines)
+{
+    struct Shipped {
+        const char* name;
+        const char* source;
+        const char* glyphs;  // Windows-1252 characters compared with FreeType's
+    };
+    const Shipped shipped[] = {
+        {"PLOT", "NimbusMonoPS-Regular", "0123456789.:ABHLR\xe4\xf6"},
+        {"NIMBUSSANS", "NimbusSans-Regular", "AOSagW&\xc4\xdf"},
+        {"NIMBUSSANSB", "NimbusSans-Bold", "AOSagW&\xc4\xdf"},
+    };
+    const std::string data = MORVEK_DATA_BUILD_DIR;
+    std::snprintf(app_info->default_dir, sizeof app_info->default_dir, "%s", data.c_str());
+    for (const Shipped& f : shipped) {
+        SCOPED_TRACE(f.name);
+        const std::string file_name = std::string(f.name) + ".FNT";
+        FontHandle* h = open_converted(f.name);
+        ASSERT_NE(h, nullptr) << "no " << file_name << " among the shipped fonts in " << data;
+        EXPECT_EQ(slurp(out + "/" + file_name), slurp(data + "/Fonts/" + file_name));
+        char dir[FONT_DIRNAME_MAX + 1] = "";
+        ASSERT_EQ(font_default_dir(FONT_LIST_FONTS, dir), 0);
+        EXPECT_EQ(font_find(FONT_LIST_FONTS, f.name, dir, 0), 1) << "not in the default font directory " << dir;
+        EXPECT_NE(font_get_kind(FONT_LIST_FONTS, dir, f.name) & FONT_KIND_EDIT, 0);
+        std::string why;
+        FntFile file;
+        ASSERT_TRUE(fnt_read_file((out + "/" + file_name).c_str(), &file, &why)) << why;
+        EXPECT_EQ(file.header.char_count, 145);
+        open_face(k_urw + "/" + f.source + ".t1");
+        const double scale = reference_scale();
+        for (const char* c = f.glyphs; *c; ++c) {
+            const uint8_t code = uint8_t(*c);
+            SCOPED_TRACE(int(code));
+            // Latin-1 and Windows-1252 agree on every character above.
+            ASSERT_EQ(FT_Load_Char(face_, code, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING), 0);
+            expect_same_glyph(h, file, scale, code);
+        }
+        font_close(h);
+    }
+    FntFile plot;
+    std::string why;
+    ASSERT_TRUE(fnt_read_file((out + "/PLOT.FNT").c_str(), &plot, &why)) << why;
+    const auto advance = [&](uint8_t code) {
+        const FntCharRecord& r = plot.index[size_t(fnt_glyph_index(code, 145))];
+        return r.left_space + r.advance + r.right_space;
+    };
+    for (const char* c = "0123456789.:- ABHLR"; *c; ++c) EXPECT_NEAR(advance(uint8_t(*c)), advance('0'), 2) << *c;
 }
 
 TEST_F(T1FreeType, KerningIsTheSpacingPlusTheAfmPairs)
