@@ -81,8 +81,24 @@ void write_document(std::string& out, DocContext* doc)
     }
 }
 
+// The entries of a list, drop-down list or combo box control, each as
+// "entry", the control's id, its index and its text.
+void write_entries(std::string& out, WINDOW ctl)
+{
+    const WIN_TYPE type = xvt_vobj_get_type(ctl);
+    if (type != WC_LBOX && type != WC_LISTBUTTON && type != WC_LISTEDIT) return;
+    char line[512];
+    char text[256];
+    const int n = xvt_list_count_all(ctl);
+    for (int i = 0; i < n; ++i) {
+        if (!xvt_list_get_elt(ctl, i, text, sizeof text)) continue;
+        std::snprintf(line, sizeof line, "entry\t%d\t%d\t%s\n", xvt_vobj_get_id(ctl), i, field(text).c_str());
+        out += line;
+    }
+}
+
 // Every dialog that is shown, with each control's id, kind, text and
-// place on the screen.
+// place on the screen, and the entries of its lists.
 void write_dialogs(std::string& out)
 {
     WINDOW tops[64];
@@ -110,6 +126,7 @@ void write_dialogs(std::string& out)
                           field(text).c_str(), origin.h + r.left, origin.v + r.top, r.right - r.left,
                           r.bottom - r.top, xvt_vobj_is_enabled(kids[j]) ? 1 : 0);
             out += line;
+            write_entries(out, kids[j]);
         }
     }
 }
