@@ -41,7 +41,7 @@ for p in morvek7 morfconv morvek7-thumbnailer; do
   [ -x "$usr/bin/$p" ] || fail "no program $p"
 done
 # The data directory holds what the build tree's holds, file for file.
-data="$build/share/morvek7"
+data="$build/data/share/morvek7"
 (cd "$data" && find -L . -type f | sort) >"$out/data-build.txt"
 (cd "$usr/share/morvek7" && find . -type f | sort) >"$out/data-installed.txt"
 cmp -s "$out/data-build.txt" "$out/data-installed.txt" ||
