@@ -137,9 +137,23 @@ struct GlyphCase {
     int slot;
 };
 const GlyphCase k_glyphs[] = {
-    {"A", 'A', 33}, {"O", 'O', 47},        {"S", 'S', 51},          {"a", 'a', 65},
-    {"g", 'g', 71}, {"ampersand", '&', 6}, {"Adieresis", 196, 110}, {"germandbls", 223, 143},
+    {"A", 'A', 33},         {"O", 'O', 47},        {"S", 'S', 51},          {"a", 'a', 65},
+    {"g", 'g', 71},         {"ampersand", '&', 6}, {"Adieresis", 196, 110}, {"germandbls", 223, 143},
+    {"Euro", 254, 145},  // a text stores the euro sign (Windows-1252 0x80) as 254
 };
+
+// A Windows-1252 character of a sign maker's text as FreeType finds it
+// (Unicode) and as the text stores it for the font: the euro sign 0x80 is
+// U+20AC stored as 254; the other characters used here are Latin-1 and
+// stored as they are.
+struct Typed {
+    FT_ULong unicode;
+    uint8_t code;
+};
+Typed typed(uint8_t c)
+{
+    return c == 0x80 ? Typed{0x20AC, 254} : Typed{c, c};
+}
 
 TEST_F(T1FreeType, OutlinesMatchFreeTypeWithinOnePercentOfTheArea)
 {
@@ -157,7 +171,7 @@ TEST_F(T1FreeType, OutlinesMatchFreeTypeWithinOnePercentOfTheArea)
         ASSERT_TRUE(fnt_read_file((out + "/" + font + ".FNT").c_str(), &file, &why)) << why;
         for (const GlyphCase& c : k_glyphs) {
             SCOPED_TRACE(c.name);
-            ASSERT_EQ(fnt_glyph_index(c.code, 145), c.slot);
+            ASSERT_EQ(fnt_glyph_index(c.code, file.header.char_count), c.slot);
             ASSERT_TRUE(load(c.name));
             expect_same_glyph(h, file, scale, c.code);
         }
@@ -180,9 +194,9 @@ TEST_F(T1FreeType, TheShippedFontsAreTheirSourcesOutlines)
         const char* glyphs;  // Windows-1252 characters compared with FreeType's
     };
     const Shipped shipped[] = {
-        {"PLOT", "NimbusMonoPS-Regular", "0123456789.:ABHLR\xe4\xf6"},
-        {"NIMBUSSANS", "NimbusSans-Regular", "AOSagW&\xc4\xdf"},
-        {"NIMBUSSANSB", "NimbusSans-Bold", "AOSagW&\xc4\xdf"},
+        {"PLOT", "NimbusMonoPS-Regular", "0123456789.:ABHLR\xe4\xf6\x80"},
+        {"NIMBUSSANS", "NimbusSans-Regular", "AOSagW&\xc4\xdf\x80"},
+        {"NIMBUSSANSB", "NimbusSans-Bold", "AOSagW&\xc4\xdf\x80"},
     };
     const std::string data = MORVEK_DATA_BUILD_DIR;
     std::snprintf(app_info->default_dir, sizeof app_info->default_dir, "%s", data.c_str());
@@ -199,15 +213,14 @@ TEST_F(T1FreeType, TheShippedFontsAreTheirSourcesOutlines)
         std::string why;
         FntFile file;
         ASSERT_TRUE(fnt_read_file((out + "/" + file_name).c_str(), &file, &why)) << why;
-        EXPECT_EQ(file.header.char_count, 145);
+        EXPECT_EQ(file.header.char_count, 146);
         open_face(k_urw + "/" + f.source + ".t1");
         const double scale = reference_scale();
         for (const char* c = f.glyphs; *c; ++c) {
-            const uint8_t code = uint8_t(*c);
-            SCOPED_TRACE(int(code));
-            // Latin-1 and Windows-1252 agree on every character above.
-            ASSERT_EQ(FT_Load_Char(face_, code, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING), 0);
-            expect_same_glyph(h, file, scale, code);
+            const Typed t = typed(uint8_t(*c));
+            SCOPED_TRACE(int(uint8_t(*c)));
+            ASSERT_EQ(FT_Load_Char(face_, t.unicode, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING), 0);
+            expect_same_glyph(h, file, scale, t.code);
         }
         font_close(h);
     }
@@ -215,7 +228,7 @@ TEST_F(T1FreeType, TheShippedFontsAreTheirSourcesOutlines)
     std::string why;
     ASSERT_TRUE(fnt_read_file((out + "/PLOT.FNT").c_str(), &plot, &why)) << why;
     const auto advance = [&](uint8_t code) {
-        const FntCharRecord& r = plot.index[size_t(fnt_glyph_index(code, 145))];
+        const FntCharRecord& r = plot.index[size_t(fnt_glyph_index(code, plot.header.char_count))];
         return r.left_space + r.advance + r.right_space;
     };
     for (const char* c = "0123456789.:- ABHLR"; *c; ++c) EXPECT_NEAR(advance(uint8_t(*c)), advance('0'), 2) << *c;
@@ -231,7 +244,8 @@ TEST_F(T1FreeType, KerningIsTheSpacingPlusTheAfmPairs)
     ASSERT_EQ(FT_Attach_File(face_, (k_urw + "/NimbusSans-Regular.afm").c_str()), 0);
     FntFile f;
     ASSERT_TRUE(fnt_read_file((out + "/NSANS.FNT").c_str(), &f, &why)) << why;
-    ASSERT_EQ(f.header.char_count, 145);
+    const int n = f.header.char_count;
+    ASSERT_EQ(n, 146);
 
     auto kern = [&](const char* a, const char* b) {
         FT_Vector k{0, 0};
@@ -248,15 +262,15 @@ TEST_F(T1FreeType, KerningIsTheSpacingPlusTheAfmPairs)
     std::map<int, const char*> standard;
     for (int i = 0; i < T1_STANDARD_NAMES; ++i) standard[t1_names[i].code] = t1_names[i].name;
     int with_pairs = 0;
-    for (int i = 0; i < 145; ++i) {
-        for (int j = 0; j < 145; ++j) {
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
             const int ci = t1_slots[i].kern_code, cj = t1_slots[j].kern_code;
             const double value = ci > 0 && cj > 0 ? kern(standard[ci], standard[cj]) : 0.0;
             if (value != 0) ++with_pairs;
             double want =
                 double(f.index[size_t(i)].right_space + f.index[size_t(j)].left_space) / 40.0 + value * scale / 40.0;
             want = std::clamp(std::trunc(want), -128.0, 127.0);
-            ASSERT_EQ(f.kerning[size_t(i) * 145 + size_t(j)], int(want)) << t1_slots[i].name << " " << t1_slots[j].name;
+            ASSERT_EQ(f.kerning[size_t(i) * size_t(n) + size_t(j)], int(want)) << t1_slots[i].name << " " << t1_slots[j].name;
         }
     }
     EXPECT_GT(with_pairs, 1000);  // the whole AFM was read, not its first lines
