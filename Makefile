@@ -46,13 +46,13 @@ run: deps
 	@sample=$$(ls data/samples/*.mor data/*.mor 2>/dev/null | head -1); \
 	  exec $(REL_DIR)/app/morvek7 $$sample
 
-# Builds a release and installs the program, the thumbnailer, its entry and
-# the document's MIME type under $(DESTDIR)$(PREFIX) (the build's install
-# rules), then renews the MIME database there when update-mime-database is
-# present.
+# Builds a release and installs the programs, what they read at run time
+# (the shipped fonts made by the build among it) and the desktop's files
+# under $(DESTDIR)$(PREFIX) through the build's install rules, which then
+# renew the desktop's caches there (README: what is installed).
 install:
 	@cmake -S . -B $(REL_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVEK_TESTS=OFF >/dev/null
-	@cmake --build $(REL_DIR) -j $(JOBS) --target morvek7 morvek7-thumbnailer
+	@cmake --build $(REL_DIR) -j $(JOBS) --target morvek7 morvek7-thumbnailer morfconv morvek_data
 	@DESTDIR="$(DESTDIR)" cmake --install $(REL_DIR) --prefix "$(PREFIX)"
 
 clean:

@@ -91,12 +91,6 @@ std::string app_get_cache_dir()
     return xdg_dir("XDG_CACHE_HOME", ".cache") + "/morvek7";
 }
 
-static std::string parent_of(const std::string& dir)
-{
-    size_t cut = dir.find_last_of('/');
-    return cut == std::string::npos || cut == 0 ? std::string("/") : dir.substr(0, cut);
-}
-
 int init_app_record()
 {
     app_free_record();
@@ -135,8 +129,11 @@ int init_app_record()
     ok = ok && put(a->data_dir, data_dir) && put(a->save_dir, data_dir + "/") &&
          put(a->ini_path, config_dir + "/" + a->ini_name);
 
+    // In the build tree the program's data lies beside it; installed, the
+    // build's install rules put it at MORVEK_DATA_FROM_BIN from the
+    // program's directory ("../share/morvek7" for the usual layout).
     std::string shipped = program_dir + "/data";
-    if (!os_dir_exists(shipped.c_str())) shipped = parent_of(program_dir) + "/share/morvek7";
+    if (!os_dir_exists(shipped.c_str())) shipped = os_real_path((program_dir + "/" MORVEK_DATA_FROM_BIN).c_str());
     if (!os_dir_exists(shipped.c_str())) shipped.clear();
     ok = ok && put(a->default_dir, shipped);
 

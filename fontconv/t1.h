@@ -10,7 +10,7 @@
 //
 // The road of a font: the encrypted part is decrypted into TEMP1 (eexec key
 // 55665), every charstring of TEMP1 is decrypted (key 4330) and written as
-// readable tokens into TEMP2, the glyphs of 145 slots are interpreted from
+// readable tokens into TEMP2, the glyphs of 146 slots are interpreted from
 // TEMP2 into points (curves sampled into spline points, corners found by
 // angles), scaled to a letter height of 9600 units, and the kerning table
 // is filled from the glyphs' spacing and the AFM's KPX pairs. Both
@@ -42,7 +42,7 @@ constexpr int T1_MAX_POINTS = 2000;   // points of one glyph
 constexpr int T1_MAX_LINE = 16000;    // characters of one input line
 constexpr int T1_MAX_NESTING = 10;    // subroutine calls inside each other
 constexpr double T1_HEIGHT = 9600.0;  // font units of the reference letter's height
-constexpr int T1_SLOTS = 145;         // glyphs of a converted font
+constexpr int T1_SLOTS = 146;         // glyphs of a converted font, the euro sign the last
 
 // True when the file starts as a Type 1 font: "%!FontType1",
 // "%!PS-AdobeFont-1.0" or "%!PS-AdobeFont :" at byte 6 (behind the header

@@ -1,5 +1,5 @@
 // The Type 1 converter's driver: the detector, the temporary files, the
-// reading of the tokenised font, the glyphs of the 145 slots and the .FNT
+// reading of the tokenised font, the glyphs of the 146 slots and the .FNT
 // that is written of them.
 #include "fontconv/t1int.h"
 

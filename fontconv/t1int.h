@@ -12,13 +12,13 @@
 #include <vector>
 
 // The glyph-name table: the 149 names of the StandardEncoding with their
-// codes, then 36 names without a code (-1). A name may stand twice
+// codes, then 37 names without a code (-1), the euro sign the last. A name may stand twice
 // ("oslash"); lookups take the first.
 struct T1Name {
     const char* name;
     int code;
 };
-constexpr int T1_NAMES = 185;
+constexpr int T1_NAMES = 186;
 constexpr int T1_STANDARD_NAMES = 149;
 extern const T1Name t1_names[T1_NAMES];
 
@@ -74,7 +74,7 @@ int t1_decrypt_file(const char* source, FILE* temp1, std::string* why);
 // or "-|") decrypted and written as tokens. T1_OK, T1_ERR_TEMP or
 // T1_ERR_FONT.
 int t1_decrypt_charstrings(FILE* temp1, FILE* temp2, std::string* why);
-// Reads the subroutines, the italic angle and the charstrings of the 185
+// Reads the subroutines, the italic angle and the charstrings of the 186
 // names from temp2. T1_OK, T1_ERR_TEMP or T1_ERR_FONT.
 int t1_read_program(FILE* temp2, T1Program* prog, std::string* why);
 // Interprets the charstring of glyph-name index `name`. T1_OK (a glyph

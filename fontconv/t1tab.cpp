@@ -192,11 +192,14 @@ const T1Name t1_names[T1_NAMES] = {
     {"Otilde", -1},
     {"atilde", -1},
     {"Atilde", -1},
+    // The euro sign, which the StandardEncoding predates.
+    {"Euro", -1},
 };
 
 // Slots 0 to 94 are the StandardEncoding names of codes 32 to 126 but
 // four; slots 95 to 144 the letters the program's character map places
-// there.
+// there; slot 145 the euro sign, which texts store as code 254 (their
+// Windows-1252 0x80).
 const T1Slot t1_slots[T1_SLOTS] = {
     {"space", 32},
     {"exclam", 33},
@@ -353,6 +356,8 @@ const T1Slot t1_slots[T1_SLOTS] = {
     {"ring", 202},
     {"germandbls", 251},
     {nullptr, -1},
+    // 145
+    {"Euro", -1},
 };
 
 int t1_name_index(const std::string& name)

@@ -8,6 +8,7 @@
 #include "fonts/glyph.h"
 #include "platform/os/osfile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <strings.h>
@@ -311,17 +312,14 @@ void refresh_preview(WINDOW dlg, SelectDlg* d)
     font_draw_preview(dlg, 0, FSD_PREVIEW, d->preview, nullptr, FONT_PREVIEW_TEXT);
 }
 
+// The editable fonts of the chosen directory (the first one when none is
+// chosen), named as every font list names them: a file without its
+// extension.
 void fill_fonts(WINDOW dlg, SelectDlg* d)
 {
     WINDOW list = xvt_win_get_ctl(dlg, FSD_LIST);
-    xvt_list_clear(list);
-    FontDir dir{};
-    if (font_dir_get(FONT_LIST_FONTS, d->dir, &dir, 1) == 0 && dir.entries)
-        for (int i = 0; i < arry_count(dir.entries); ++i) {
-            FontEntry e{};
-            arry_get(dir.entries, i, &e);
-            if (e.kind & FONT_KIND_EDITABLE) xvt_list_add(list, -1, e.name);
-        }
+    const int index = std::max(font_dir_find(FONT_LIST_FONTS, d->dir), 0);
+    if (font_fill_list(list, FONT_LIST_FONTS, index, FONT_KIND_EDITABLE) != 0) xvt_list_clear(list);
     char name[FONT_NAME_MAX + 1];
     copy_name(name, sizeof name, d->name);
     if (name[0]) dlg_list_select_text(list, name, sizeof name, 0);

@@ -113,8 +113,31 @@ bool parse_stored_dir(const std::string& text, FontDir* d)
     return make_dir(d, int32_t(std::strtol(flags.c_str(), nullptr, 0)), name, path);
 }
 
-// The directories of a first start: the program's directory of the list in
-// the user's data, then the directory the program ships, when there is one.
+// What the program ships for a list (the files of <shipped>/Fonts or
+// /Logos) copied into the user's own directory of the list: each file the
+// directory lacks, whole or not at all. The user's files stay as they are.
+void copy_shipped(const std::string& shipped, const std::string& own)
+{
+    std::vector<OsDirEntry> files;
+    if (shipped.empty() || own.empty() || shipped == own || !os_list_dir(shipped.c_str(), files)) return;
+    if (sys_make_data_dir(own.c_str()) != 0) return;
+    for (const OsDirEntry& f : files) {
+        const std::string from = shipped + "/" + f.name, to = own + "/" + f.name;
+        if ((!f.regular && !f.is_link) || os_file_exists(to.c_str())) continue;
+        std::string bytes;
+        FILE* in = os_fopen(from.c_str(), "rb");
+        char buf[16384];
+        size_t n = 0;
+        while (in && (n = std::fread(buf, 1, sizeof buf, in)) > 0) bytes.append(buf, n);
+        const bool read = in && !std::ferror(in);
+        if (in) std::fclose(in);
+        if (!read || !os_replace_file(to.c_str(), bytes.data(), bytes.size()))
+            log_printf("shipped file %s not copied to %s", from.c_str(), own.c_str());
+    }
+}
+
+// The directory of a first start: the program's directory of the list in
+// the user's data, which gets what the program ships for the list.
 void add_default_dirs(int list, ArryHeader* dirs)
 {
     const bool logos = list == FONT_LIST_LOGOS;
@@ -123,10 +146,7 @@ void add_default_dirs(int list, ArryHeader* dirs)
     std::string own = app_dir_table[logos ? DIR_SYMBOLS : DIR_FONTS];
     FontDir d;
     if (make_dir(&d, 0, product + "-" + kind, own)) append_dir(dirs, &d);
-    std::string shipped = app_info && *app_get_default_dir() ? std::string(app_get_default_dir()) + "/" + kind : "";
-    if (!shipped.empty() && shipped != own && os_dir_exists(shipped.c_str()) &&
-        make_dir(&d, 0, product + "-System-" + kind, shipped))
-        append_dir(dirs, &d);
+    if (app_info && *app_get_default_dir()) copy_shipped(std::string(app_get_default_dir()) + "/" + kind, own);
 }
 
 // The settings key of a list's first directory.

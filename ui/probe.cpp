@@ -119,6 +119,22 @@ void write_windows(std::string& out)
     }
 }
 
+// The entries of a list, drop-down list or combo box control, each as
+// "entry", the control's id, its index and its text.
+void write_entries(std::string& out, WINDOW ctl)
+{
+    const WIN_TYPE type = xvt_vobj_get_type(ctl);
+    if (type != WC_LBOX && type != WC_LISTBUTTON && type != WC_LISTEDIT) return;
+    char line[512];
+    char text[256];
+    const int n = xvt_list_count_all(ctl);
+    for (int i = 0; i < n; ++i) {
+        if (!xvt_list_get_elt(ctl, i, text, sizeof text)) continue;
+        std::snprintf(line, sizeof line, "entry\t%d\t%d\t%s\n", xvt_vobj_get_id(ctl), i, field(text).c_str());
+        out += line;
+    }
+}
+
 // One control of a shown window: its id, kind, text, place on the screen
 // and enabled state; then where the display really shows it and the room
 // its whole text takes there (width on one line, height at its width; 0 0
@@ -142,7 +158,7 @@ void write_control(std::string& out, WINDOW ctl, PNT origin)
 }
 
 // Every dialog that is shown, with its client area on the screen and each
-// control (write_control).
+// control (write_control) and the entries of its lists.
 void write_dialogs(std::string& out)
 {
     WINDOW tops[64];
@@ -163,8 +179,11 @@ void write_dialogs(std::string& out)
         out += line;
         WINDOW kids[256];
         int k = std::min(xvt_win_list(tops[i], kids, 256), 256);
-        for (int j = 0; j < k; ++j)
-            if (xvt_vobj_is_visible(kids[j])) write_control(out, kids[j], origin);
+        for (int j = 0; j < k; ++j) {
+            if (!xvt_vobj_is_visible(kids[j])) continue;
+            write_control(out, kids[j], origin);
+            write_entries(out, kids[j]);
+        }
     }
 }
 

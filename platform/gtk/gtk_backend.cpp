@@ -2302,6 +2302,9 @@ bool xvt_gtk_open(int* argc, char*** argv)
     // The program writes and reads numbers with a decimal point, whatever
     // the desktop's language.
     std::setlocale(LC_NUMERIC, "C");
+    // The windows show the icon the installation gives the program under
+    // its own name (morvek7, morfconv) in the icon theme.
+    if (const char* name = g_get_prgname()) gtk_window_set_default_icon_name(name);
     compact_placed_controls();
     self = new GtkBackend;
     xvt_toolkit_open(self);

@@ -5,8 +5,14 @@
 //   panel/panel_NNN.png    icons 300-407, 16 x 16
 //   panel/strip600.png     bitmap 600: 15 x 15 cells in rows of ten, black
 //   about/about1000.png    bitmap 1000: the about box's picture, 426 x 222
-// Not part of the build: run `cmake --build B --target morvek_icons` and
-// then `B/resources/morvek_drawicons resources` to draw them anew.
+// Not part of the build: run `cmake --build B --target morvek_drawicons`
+// and then `B/resources/morvek_drawicons resources` to draw them anew.
+//
+// `morvek_drawicons --desktop data/icons/hicolor` draws the desktop's icons
+// of the programs (apps/morvek7, apps/morfconv) and of their documents
+// (mimetypes/application-x-morvek7-document) into the hicolor theme's
+// folders: PNG files of every size in k_desktop_sizes and a scalable SVG.
+#include <cairo-svg.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
@@ -1499,12 +1505,123 @@ bool draw_strip(const std::map<int, Painter>& icons, const std::string& path)
     return ok;
 }
 
+// ---------------------------------------------------------------- desktop icons
+// Drawn on a grid of 48 units, in the blue and yellow of the about box's
+// picture, with paths only, so that the SVG needs no font.
+
+const Pal DEEP{0x1f / 255.0, 0x4e / 255.0, 0x79 / 255.0, 1};
+const int k_desktop_sizes[] = {16, 24, 32, 48, 64, 128, 256};
+
+// The program's letter: a bold M filling the box (x, y, w, h).
+void m_letter(double x, double y, double w, double h, Pal fill)
+{
+    const double s = w * 0.2, mid = x + w / 2;
+    poly({x, y + h, x, y, x + s, y, mid, y + h * 0.5, x + w - s, y, x + w, y, x + w, y + h, x + w - s * 0.95, y + h,
+          x + w - s * 0.95, y + h * 0.4, mid, y + h * 0.88, x + s * 0.95, y + h * 0.4, x + s * 0.95, y + h},
+         fill, NONE);
+}
+
+// A capital A in the box, filled, or as its outline only.
+void a_letter(double x, double y, double w, double h, Pal ink, bool outline)
+{
+    const double s = w * 0.26, mid = x + w / 2;
+    path({x, y + h, mid - s / 2, y, mid + s / 2, y, x + w, y + h, x + w - s, y + h, x + w - s * 1.35, y + h * 0.72,
+          x + s * 1.35, y + h * 0.72, x + s, y + h},
+         true);
+    cairo_new_sub_path(C);
+    path({mid, y + h * 0.22, x + w - s * 1.55, y + h * 0.56, x + s * 1.55, y + h * 0.56}, true);
+    cairo_set_fill_rule(C, CAIRO_FILL_RULE_EVEN_ODD);
+    if (outline)
+        paint(NONE, ink, w * 0.07);
+    else
+        paint(ink, NONE, 0);
+    cairo_set_fill_rule(C, CAIRO_FILL_RULE_WINDING);
+}
+
+// The cut line of the about box's picture, ending at a blade.
+void cut_line(double x0, double y0, double x1, double y1, Pal ink, double w)
+{
+    const double dx = x1 - x0;
+    curve(x0, y0, x0 + dx * 0.3, y0 - w * 2, x0 + dx * 0.65, y1 + w * 2, x1, y1, ink, w);
+    poly({x1 - w * 0.2, y1 - w * 1.6, x1 + w * 2.2, y1 - w * 0.2, x1 - w * 0.2, y1 + w * 0.8}, GREY, NONE);
+}
+
+void app_icon()
+{
+    round_rect(3, 3, 42, 42, 8, DEEP, NONE);
+    m_letter(10, 9, 28, 22, WHITE);
+    cut_line(9, 38, 36, 37, YELLOW, 2.6);
+}
+
+void converter_icon()
+{
+    round_rect(3, 3, 42, 42, 8, DEEP, NONE);
+    a_letter(7, 7, 19, 20, WHITE, true);
+    arrow(21, 24, 29, 30, YELLOW, 2.4, 5.5);
+    a_letter(23, 21, 20, 20, WHITE, false);
+}
+
+void document_icon()
+{
+    poly({9, 3, 30, 3, 40, 13, 40, 45, 9, 45}, WHITE, GREY, 1.2);
+    poly({30, 3, 30, 13, 40, 13}, LGREY, GREY, 1.2);
+    m_letter(14, 18, 21, 16, DEEP);
+    cut_line(13, 40, 33, 39.5, ORANGE, 2);
+}
+
+bool draw_svg(const Painter& p, const std::string& path)
+{
+    cairo_surface_t* s = cairo_svg_surface_create(path.c_str(), 48, 48);
+    C = cairo_create(s);
+    cairo_set_line_join(C, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(C, CAIRO_LINE_CAP_ROUND);
+    p();
+    cairo_destroy(C);
+    cairo_surface_finish(s);
+    const bool ok = cairo_surface_status(s) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(s);
+    if (!ok) std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    return ok;
+}
+
+// Every icon in every size into the theme folder `dir` (its size folders
+// must exist).
+bool draw_desktop_icons(const std::string& dir)
+{
+    struct Icon {
+        const char* context;
+        const char* name;
+        Painter paint;
+    };
+    const Icon icons[] = {{"apps", "morvek7", app_icon},
+                          {"apps", "morfconv", converter_icon},
+                          {"mimetypes", "application-x-morvek7-document", document_icon}};
+    bool ok = true;
+    for (const Icon& icon : icons) {
+        for (int size : k_desktop_sizes) {
+            const Painter scaled = [&] {
+                cairo_scale(C, size / 48.0, size / 48.0);
+                icon.paint();
+            };
+            const std::string n = std::to_string(size);
+            ok = draw(size, scaled, dir + "/" + n + "x" + n + "/" + icon.context + "/" + icon.name + ".png") && ok;
+        }
+        ok = draw_svg(icon.paint, dir + "/scalable/" + icon.context + "/" + icon.name + ".svg") && ok;
+    }
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--desktop") {
+        const bool ok = draw_desktop_icons(argv[2]);
+        cairo_debug_reset_static_data();
+        return ok ? 0 : 1;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s RESOURCE-DIRECTORY\n", argv[0]);
+        std::fprintf(stderr, "usage: %s RESOURCE-DIRECTORY | --desktop HICOLOR-DIRECTORY\n", argv[0]);
         return 2;
     }
     std::string dir = argv[1];

@@ -1,6 +1,7 @@
 // A letter written into a font the converter made from a real Type 1 font
-// of Debian (fonts-urw-base35): the 145-glyph font grows to 146 glyphs, the
-// euro sign comes in, every converted glyph keeps its points and record.
+// of Debian (fonts-urw-base35), cut to the 145 glyphs that the converter's
+// other source types write: the font grows to 146 glyphs, the euro sign
+// comes in, every converted glyph keeps its points and record.
 #include "fconv_fixture.h"
 
 #include "fonts/fntfile.h"
@@ -14,11 +15,36 @@ using namespace fconv_test;
 
 class LetterIntoConverted : public ConvEnv {};
 
+// The converted font without its euro sign (glyph 145, whose points come
+// last): a font of 145 glyphs.
+FntFile without_euro(const FntFile& f)
+{
+    FntFile cut = f;
+    if (f.index.size() != 146u) {
+        ADD_FAILURE() << "the converted font has " << f.index.size() << " glyphs, not 146";
+        return cut;
+    }
+    const FntCharRecord& e = f.index[145];
+    EXPECT_GT(e.point_count, 0);
+    EXPECT_EQ(size_t(e.first_point - 1 + e.point_count), f.points.size());
+    cut.points.resize(size_t(e.first_point - 1));
+    cut.index.resize(145);
+    cut.kerning.clear();
+    for (size_t g = 0; g < 145; ++g)
+        cut.kerning.insert(cut.kerning.end(), f.kerning.begin() + long(g * 146), f.kerning.begin() + long(g * 146 + 145));
+    cut.header.char_count = 145;
+    cut.header.point_total = uint32_t(cut.points.size());
+    return cut;
+}
+
 TEST_F(LetterIntoConverted, EuroSignGrowsTheFontAndKeepsEveryGlyph)
 {
     std::string why;
     ASSERT_EQ(convert(k_urw + "/NimbusSans-Regular.t1", "NIMBUS.FNT", &why), T1_OK) << why;
     const std::string path = out + "/NIMBUS.FNT";
+    FntFile converted;
+    ASSERT_TRUE(fnt_read_file(path.c_str(), &converted, &why)) << why;
+    ASSERT_EQ(fnt_write_file(path.c_str(), without_euro(converted)), 0);
     FntFile before;
     ASSERT_TRUE(fnt_read_file(path.c_str(), &before, &why)) << why;
     ASSERT_EQ(before.index.size(), 145u);

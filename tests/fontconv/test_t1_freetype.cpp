@@ -2,6 +2,8 @@
 // through the program's glyph API, against FreeType reading the same font:
 // the outlines' areas with GEOS, the metrics, and the kerning with the AFM
 // attached. The PFB copy of a font gives the same bytes as its raw form.
+// The fonts the program ships are checked against their sources the same
+// way.
 #include "fconv_fixture.h"
 #include "fontconv/t1int.h"
 
@@ -88,17 +90,45 @@ class T1FreeType : public ConvEnv {
         FT_Outline_Get_CBox(&face_->glyph->outline, &box);
         return 9600.0 / double(box.yMax - box.yMin);
     }
-    FtRings ft_rings(const char* glyph_name, double scale, double shift)
+    // The rings of the glyph FreeType loaded last.
+    FtRings ft_rings(double scale, double shift)
     {
         FtRings r{{}, scale, shift};
-        EXPECT_TRUE(load(glyph_name)) << glyph_name;
         FT_Outline_Funcs f{ft_move, ft_line, ft_conic, ft_cubic, 0, 0};
         FT_Outline_Decompose(&face_->glyph->outline, &f, &r);
         return r;
     }
+    // The converted glyph of `code` against the one FreeType loaded last:
+    // the record's measures against FreeType's metrics (left bearing plus
+    // the box's left edge is where the outline starts, the three spaces
+    // add up to the advance), and the outline's area, of which less than
+    // one percent may differ.
+    void expect_same_glyph(FontHandle* h, const FntFile& file, double scale, uint8_t code)
+    {
+        GlyphInfo gi{};
+        std::vector<GlyphPoint> pts = glyph_points(h, code, &gi);
+        ASSERT_GT(pts.size(), 3u);
+        EXPECT_FLOAT_EQ(gi.units, 9600.0f);
+        const int slot = fnt_glyph_index(code, int(file.index.size()));
+        ASSERT_GE(slot, 0);
+        const FntCharRecord r = record(file, slot);
+        FtRings ref = ft_rings(scale, r.left_space);
+        const FT_Glyph_Metrics& m = face_->glyph->metrics;
+        EXPECT_NEAR(r.left_space + r.xmin, m.horiBearingX * scale, 2.0);
+        EXPECT_NEAR(r.left_space + r.advance + r.right_space, m.horiAdvance * scale, 3.0);
+        EXPECT_NEAR(r.ymax, m.horiBearingY * scale, 1.0);
+        GEOSGeometry* mine = geos_.area_of(rings_of(pts));
+        GEOSGeometry* theirs = geos_.area_of(ref.rings);
+        const double area = geos_.area(theirs);
+        ASSERT_GT(area, 1e5);
+        EXPECT_LT(geos_.xor_area(mine, theirs), 0.01 * area) << "area " << area;
+        geos_.free(mine);
+        geos_.free(theirs);
+    }
 
     FT_Library lib_ = nullptr;
     FT_Face face_ = nullptr;
+    GlyphArea geos_;
 };
 
 struct GlyphCase {
@@ -107,13 +137,26 @@ struct GlyphCase {
     int slot;
 };
 const GlyphCase k_glyphs[] = {
-    {"A", 'A', 33}, {"O", 'O', 47},        {"S", 'S', 51},          {"a", 'a', 65},
-    {"g", 'g', 71}, {"ampersand", '&', 6}, {"Adieresis", 196, 110}, {"germandbls", 223, 143},
+    {"A", 'A', 33},         {"O", 'O', 47},        {"S", 'S', 51},          {"a", 'a', 65},
+    {"g", 'g', 71},         {"ampersand", '&', 6}, {"Adieresis", 196, 110}, {"germandbls", 223, 143},
+    {"Euro", 254, 145},  // a text stores the euro sign (Windows-1252 0x80) as 254
 };
+
+// A Windows-1252 character of a sign maker's text as FreeType finds it
+// (Unicode) and as the text stores it for the font: the euro sign 0x80 is
+// U+20AC stored as 254; the other characters used here are Latin-1 and
+// stored as they are.
+struct Typed {
+    FT_ULong unicode;
+    uint8_t code;
+};
+Typed typed(uint8_t c)
+{
+    return c == 0x80 ? Typed{0x20AC, 254} : Typed{c, c};
+}
 
 TEST_F(T1FreeType, OutlinesMatchFreeTypeWithinOnePercentOfTheArea)
 {
-    GlyphArea geos;
     for (const char* font : {"NimbusSans-Regular", "NimbusRoman-Regular", "URWGothic-Book"}) {
         SCOPED_TRACE(font);
         const std::string src = k_urw + "/" + font + ".t1";
@@ -128,30 +171,67 @@ TEST_F(T1FreeType, OutlinesMatchFreeTypeWithinOnePercentOfTheArea)
         ASSERT_TRUE(fnt_read_file((out + "/" + font + ".FNT").c_str(), &file, &why)) << why;
         for (const GlyphCase& c : k_glyphs) {
             SCOPED_TRACE(c.name);
-            GlyphInfo gi{};
-            std::vector<GlyphPoint> pts = glyph_points(h, c.code, &gi);
-            ASSERT_GT(pts.size(), 10u);
-            EXPECT_FLOAT_EQ(gi.units, 9600.0f);
-            const FntCharRecord r = record(file, c.slot);
-            FtRings ref = ft_rings(c.name, scale, r.left_space);
-            // The record's measures against FreeType's: left bearing plus
-            // the box's left edge is where the outline starts, and the three
-            // spaces add up to the advance.
-            const FT_Glyph_Metrics& m = face_->glyph->metrics;
-            EXPECT_NEAR(r.left_space + r.xmin, m.horiBearingX * scale, 2.0);
-            EXPECT_NEAR(r.left_space + r.advance + r.right_space, m.horiAdvance * scale, 3.0);
-            EXPECT_NEAR(r.ymax, m.horiBearingY * scale, 1.0);
-
-            GEOSGeometry* mine = geos.area_of(rings_of(pts));
-            GEOSGeometry* theirs = geos.area_of(ref.rings);
-            const double area = geos.area(theirs);
-            ASSERT_GT(area, 1e6);
-            EXPECT_LT(geos.xor_area(mine, theirs), 0.01 * area) << "area " << area;
-            geos.free(mine);
-            geos.free(theirs);
+            ASSERT_EQ(fnt_glyph_index(c.code, file.header.char_count), c.slot);
+            ASSERT_TRUE(load(c.name));
+            expect_same_glyph(h, file, scale, c.code);
         }
         font_close(h);
     }
+}
+
+// The fonts the program ships, converted by the build from Debian's fonts
+// with the program's own converter: a first start puts them into the
+// user's font directory unchanged, they open through the .FNT glyph
+// driver, the spacing editor may take them, and their glyphs are the
+// sources' outlines. "PLOT", the plot dimensioning's font, gives every
+// character of its numbers and part list the same advance, so the list's
+// columns stay in line.
+TEST_F(T1FreeType, TheShippedFontsAreTheirSourcesOutlines)
+{
+    struct Shipped {
+        const char* name;
+        const char* source;
+        const char* glyphs;  // Windows-1252 characters compared with FreeType's
+    };
+    const Shipped shipped[] = {
+        {"PLOT", "NimbusMonoPS-Regular", "0123456789.:ABHLR\xe4\xf6\x80"},
+        {"NIMBUSSANS", "NimbusSans-Regular", "AOSagW&\xc4\xdf\x80"},
+        {"NIMBUSSANSB", "NimbusSans-Bold", "AOSagW&\xc4\xdf\x80"},
+    };
+    const std::string data = MORVEK_DATA_BUILD_DIR;
+    std::snprintf(app_info->default_dir, sizeof app_info->default_dir, "%s", data.c_str());
+    for (const Shipped& f : shipped) {
+        SCOPED_TRACE(f.name);
+        const std::string file_name = std::string(f.name) + ".FNT";
+        FontHandle* h = open_converted(f.name);
+        ASSERT_NE(h, nullptr) << "no " << file_name << " among the shipped fonts in " << data;
+        EXPECT_EQ(slurp(out + "/" + file_name), slurp(data + "/Fonts/" + file_name));
+        char dir[FONT_DIRNAME_MAX + 1] = "";
+        ASSERT_EQ(font_default_dir(FONT_LIST_FONTS, dir), 0);
+        EXPECT_EQ(font_find(FONT_LIST_FONTS, f.name, dir, 0), 1) << "not in the default font directory " << dir;
+        EXPECT_NE(font_get_kind(FONT_LIST_FONTS, dir, f.name) & FONT_KIND_EDIT, 0);
+        std::string why;
+        FntFile file;
+        ASSERT_TRUE(fnt_read_file((out + "/" + file_name).c_str(), &file, &why)) << why;
+        EXPECT_EQ(file.header.char_count, 146);
+        open_face(k_urw + "/" + f.source + ".t1");
+        const double scale = reference_scale();
+        for (const char* c = f.glyphs; *c; ++c) {
+            const Typed t = typed(uint8_t(*c));
+            SCOPED_TRACE(int(uint8_t(*c)));
+            ASSERT_EQ(FT_Load_Char(face_, t.unicode, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING), 0);
+            expect_same_glyph(h, file, scale, t.code);
+        }
+        font_close(h);
+    }
+    FntFile plot;
+    std::string why;
+    ASSERT_TRUE(fnt_read_file((out + "/PLOT.FNT").c_str(), &plot, &why)) << why;
+    const auto advance = [&](uint8_t code) {
+        const FntCharRecord& r = plot.index[size_t(fnt_glyph_index(code, plot.header.char_count))];
+        return r.left_space + r.advance + r.right_space;
+    };
+    for (const char* c = "0123456789.:- ABHLR"; *c; ++c) EXPECT_NEAR(advance(uint8_t(*c)), advance('0'), 2) << *c;
 }
 
 TEST_F(T1FreeType, KerningIsTheSpacingPlusTheAfmPairs)
@@ -164,7 +244,8 @@ TEST_F(T1FreeType, KerningIsTheSpacingPlusTheAfmPairs)
     ASSERT_EQ(FT_Attach_File(face_, (k_urw + "/NimbusSans-Regular.afm").c_str()), 0);
     FntFile f;
     ASSERT_TRUE(fnt_read_file((out + "/NSANS.FNT").c_str(), &f, &why)) << why;
-    ASSERT_EQ(f.header.char_count, 145);
+    const int n = f.header.char_count;
+    ASSERT_EQ(n, 146);
 
     auto kern = [&](const char* a, const char* b) {
         FT_Vector k{0, 0};
@@ -181,15 +262,15 @@ TEST_F(T1FreeType, KerningIsTheSpacingPlusTheAfmPairs)
     std::map<int, const char*> standard;
     for (int i = 0; i < T1_STANDARD_NAMES; ++i) standard[t1_names[i].code] = t1_names[i].name;
     int with_pairs = 0;
-    for (int i = 0; i < 145; ++i) {
-        for (int j = 0; j < 145; ++j) {
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
             const int ci = t1_slots[i].kern_code, cj = t1_slots[j].kern_code;
             const double value = ci > 0 && cj > 0 ? kern(standard[ci], standard[cj]) : 0.0;
             if (value != 0) ++with_pairs;
             double want =
                 double(f.index[size_t(i)].right_space + f.index[size_t(j)].left_space) / 40.0 + value * scale / 40.0;
             want = std::clamp(std::trunc(want), -128.0, 127.0);
-            ASSERT_EQ(f.kerning[size_t(i) * 145 + size_t(j)], int(want)) << t1_slots[i].name << " " << t1_slots[j].name;
+            ASSERT_EQ(f.kerning[size_t(i) * size_t(n) + size_t(j)], int(want)) << t1_slots[i].name << " " << t1_slots[j].name;
         }
     }
     EXPECT_GT(with_pairs, 1000);  // the whole AFM was read, not its first lines

@@ -293,7 +293,10 @@ class T1Kerning : public T1Rules {
         f.glyph("A", a).glyph("V", v).glyph("T", t).glyph("o", o);
         return f;
     }
-    static int entry(const FntFile& f, int i, int j) { return f.kerning[size_t(i) * 145 + size_t(j)]; }
+    static int entry(const FntFile& f, int i, int j)
+    {
+        return f.kerning[size_t(i) * size_t(f.header.char_count) + size_t(j)];
+    }
     static int spacing(const FntFile& f, int i, int j, double afm_value)
     {
         double v = (f.index[size_t(i)].right_space + f.index[size_t(j)].left_space) / 40.0 + afm_value * 10 / 40.0;

@@ -131,14 +131,15 @@ TEST_F(FontDialogs, SelectingAFontByListNameAndMode)
     int mode = 0;
     char letter = 'A';
     xvt_headless_push_step([&](WINDOW dlg) {
-        EXPECT_EQ(items(dlg, FSD_LIST), (std::vector<std::string>{"OTHER.FNT", "SAMPLE.FNT"}));
+        // Named as every font list names them: without the extension.
+        EXPECT_EQ(items(dlg, FSD_LIST), (std::vector<std::string>{"OTHER", "SAMPLE"}));
         EXPECT_TRUE(xvt_ctl_is_checked(xvt_win_get_ctl(dlg, FSD_MODE_PAIRS)));
         EXPECT_FALSE(xvt_vobj_is_visible(xvt_win_get_ctl(dlg, FSD_LETTER)));
         xvt_headless_click_id(dlg, FONT_DLG_OK);  // no name: the message, the dialog stays
         EXPECT_EQ(xvt_headless_shown().back().text, "Es wurde keine Schriftart eingegeben !");
-        xvt_headless_type_id(dlg, FSD_NAME, "NOTHERE.FNT");
+        xvt_headless_type_id(dlg, FSD_NAME, "NOTHERE");
         EXPECT_EQ(xvt_list_get_sel_index(xvt_win_get_ctl(dlg, FSD_LIST)), -1);
-        xvt_headless_type_id(dlg, FSD_NAME, "sample.fnt");
+        xvt_headless_type_id(dlg, FSD_NAME, "sample");
         EXPECT_EQ(xvt_list_get_sel_index(xvt_win_get_ctl(dlg, FSD_LIST)), 1);
         xvt_headless_click_id(dlg, FSD_MODE_LETTER);
         EXPECT_TRUE(xvt_ctl_is_checked(xvt_win_get_ctl(dlg, FSD_MODE_LETTER)));
@@ -149,7 +150,7 @@ TEST_F(FontDialogs, SelectingAFontByListNameAndMode)
         xvt_headless_click_id(dlg, FONT_DLG_OK);
     });
     ASSERT_EQ(font_select_dlg(dir, name, nullptr, &mode, &letter), 1);
-    EXPECT_STREQ(name, "SAMPLE.FNT");
+    EXPECT_STREQ(name, "SAMPLE");
     EXPECT_STREQ(dir, "Morvek-Fonts");
     EXPECT_EQ(mode, 2);
     EXPECT_EQ(letter, 'Q');
@@ -158,14 +159,14 @@ TEST_F(FontDialogs, SelectingAFontByListNameAndMode)
     // again 200 ms after the start. Cancel changes nothing.
     xvt_headless_push_step([&](WINDOW dlg) {
         EXPECT_FALSE(xvt_vobj_is_visible(xvt_win_get_ctl(dlg, FSD_MODE_FONT)));
-        EXPECT_EQ(text(dlg, FSD_NAME), "SAMPLE.FNT");
+        EXPECT_EQ(text(dlg, FSD_NAME), "SAMPLE");
         xvt_headless_advance(FONT_SELECT_PREVIEW_MS);
         xvt_headless_select(xvt_win_get_ctl(dlg, FSD_LIST), 0);
-        EXPECT_EQ(text(dlg, FSD_NAME), "OTHER.FNT");
+        EXPECT_EQ(text(dlg, FSD_NAME), "OTHER");
         xvt_headless_click_id(dlg, FONT_DLG_CANCEL);
     });
     EXPECT_EQ(font_select_dlg(dir, name, nullptr, nullptr, nullptr), 0);
-    EXPECT_STREQ(name, "SAMPLE.FNT");
+    EXPECT_STREQ(name, "SAMPLE");
 }
 
 }  // namespace

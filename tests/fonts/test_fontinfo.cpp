@@ -216,7 +216,7 @@ TEST_F(FontInfo, SpacingCommandChoosesAFontAndComputes)
     xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, FONT_DLG_CANCEL); });
     EXPECT_EQ(fnt_spacing_editor("", ""), -1);
     xvt_headless_push_step([](WINDOW dlg) {
-        xvt_headless_type_id(dlg, FSD_NAME, "own.fnt");
+        xvt_headless_type_id(dlg, FSD_NAME, "own");
         xvt_headless_click_id(dlg, FSD_MODE_FONT);
         xvt_headless_click_id(dlg, FONT_DLG_OK);
     });

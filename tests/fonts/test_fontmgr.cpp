@@ -50,19 +50,33 @@ TEST_F(FontMgr, FirstStartHasTheProgramsDirectories)
     EXPECT_EQ(setting("SYMBOLDIR"), logos);
 }
 
-TEST_F(FontMgr, ShippedDirectoryFollowsTheUsersOwn)
+// The fonts the program ships join the user's font directory at the first
+// start, so that they can be edited there; a font of the user's of the same
+// name stays, and a later start copies nothing again.
+TEST_F(FontMgr, AFirstStartCopiesTheShippedFontsIntoTheUsersDirectory)
 {
-    std::string shipped = root + "/share";
+    const std::string shipped = root + "/share";
     make_dir(shipped + "/Fonts");
     std::snprintf(app_info->default_dir, sizeof app_info->default_dir, "%s", shipped.c_str());
-    write_font(shipped + "/Fonts", "SHIPPED.FNT", sample_font());
+    const std::string ships = write_font(shipped + "/Fonts", "SHIPPED.FNT", sample_font());
+    write_font(shipped + "/Fonts", "PLOT.FNT", sample_font());
+    const std::string users = write_font(fonts, "PLOT.FNT", sample_font(100));
+    const std::string users_bytes = slurp(users);
+    ASSERT_NE(users_bytes, slurp(shipped + "/Fonts/PLOT.FNT"));
+
     ASSERT_EQ(font_init(), 0);
-    EXPECT_EQ(dir_names(FONT_LIST_FONTS),
-              std::vector<std::string>({"Morvek-Fonts", "Morvek-System-Fonts", "TrueType"}));
+    EXPECT_EQ(dir_names(FONT_LIST_FONTS), std::vector<std::string>({"Morvek-Fonts", "TrueType"}));
     EXPECT_EQ(dir_names(FONT_LIST_LOGOS), std::vector<std::string>({"Morvek-Logos"}));  // no Logos shipped
-    char dir[32] = "";
-    EXPECT_EQ(font_find(FONT_LIST_FONTS, "SHIPPED", dir, 1), 1);
-    EXPECT_STREQ(dir, "Morvek-System-Fonts");
+    EXPECT_EQ(slurp(fonts + "/SHIPPED.FNT"), slurp(ships));
+    EXPECT_EQ(slurp(users), users_bytes) << "the user's own font of the same name stays";
+    char dir[32] = "Morvek-Fonts";
+    EXPECT_EQ(font_find(FONT_LIST_FONTS, "SHIPPED", dir, 0), 1);
+    EXPECT_EQ(names_in(logos), std::vector<std::string>());
+
+    font_exit();
+    std::remove((fonts + "/SHIPPED.FNT").c_str());
+    ASSERT_EQ(font_init(), 0);
+    EXPECT_FALSE(exists(fonts + "/SHIPPED.FNT")) << "a font the user removed stays removed";
 }
 
 TEST_F(FontMgr, StoredDirectoriesAreReadAsTheSettingsSayAndWrittenBack)

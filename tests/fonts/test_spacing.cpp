@@ -521,7 +521,7 @@ TEST_F(SpacingEditorTest, LoadingTheTableOfAFontWithAnotherGlyphCount)
     FntFile own = rich_font();
     own.kerning[size_t(FntCharMap['A']) * 146 + 145] = 5;  // A and the euro sign
     write_font(fonts, "OWN.FNT", own);
-    for (auto [edited, other] : {std::pair{"OWN", "OLD.FNT"}, std::pair{"OLD", "OWN.FNT"}}) {
+    for (auto [edited, other] : {std::pair{"OWN", "OLD"}, std::pair{"OLD", "OWN"}}) {
         SCOPED_TRACE(edited);
         SpacingEditor* e = open(edited);
         ASSERT_NE(e, nullptr);
@@ -556,7 +556,7 @@ TEST_F(SpacingEditorTest, ChoosingAFontWithoutOneAndOtherFonts)
         char buf[128] = "";
         xvt_vobj_get_title(dlg, buf, sizeof buf);
         caption = buf;
-        choose_font(dlg, "OWN.FNT");
+        choose_font(dlg, "OWN");
     });
     EXPECT_EQ(fnt_spacing_editor("", ""), 0);
     EXPECT_EQ(caption, "Spatiotabelle ändern...");

@@ -2,8 +2,11 @@
 // close values, the short form, the units' number formats, the part list's
 // columns, the job without the font "PLOT", and a dimensioned job on an
 // HPGL plotter whose stream hp2xx reads back with its arrows and extension
-// lines. The font "PLOT" is the small one under tests/data/fonts.
+// lines. The font "PLOT" is the small one under tests/data/fonts, but for
+// one job set with the font the program ships.
+#include "core/appinfo.h"
 #include "core/arry.h"
+#include "core/ini.h"
 #include "core/list.h"
 #include "core/tempfile.h"
 #include "fonts/fontmgr.h"
@@ -121,6 +124,20 @@ class PlotDim : public PlotJobTest {
         if (begin) {
             ASSERT_EQ(plot_dim_begin(&ctx), 0);
         }
+    }
+
+    // Runs the prepared job on a network plotter (a listener on loopback)
+    // and reads its stream back with hp2xx.
+    std::vector<Path> plot_on_listener()
+    {
+        Listener plotter;
+        PortChannel& p = plot_job().settings.port;
+        p.kind = PORT_KIND_TCP;
+        p.ip_address = int32_t(0x7f000001);
+        p.ip_port = plotter.port;
+        plot_job_run(&ctx);
+        EXPECT_TRUE(plotter.wait_ended(0));
+        return hp2xx::read_back(plotter.data(0));
     }
 
     std::vector<std::unique_ptr<EnvVar>> env_;
@@ -291,14 +308,7 @@ TEST_F(PlotDim, ADimensionedJobReadsBackWithArrowsAndExtensionLines)
     ASSERT_TRUE(hp2xx::available()) << "hp2xx (Debian package hp2xx) reads the HPGL back";
     squares(2, 20, 30);
     start(1, false);
-    Listener plotter;
-    PortChannel& p = plot_job().settings.port;
-    p.kind = PORT_KIND_TCP;
-    p.ip_address = int32_t(0x7f000001);
-    p.ip_port = plotter.port;
-    plot_job_run(&ctx);
-    ASSERT_TRUE(plotter.wait_ended(0));
-    const std::vector<Path> got = hp2xx::read_back(plotter.data(0));
+    const std::vector<Path> got = plot_on_listener();
     ASSERT_FALSE(texts().empty()) << "no dimension was drawn";
     const double W = doc.page_width * RES, H = doc.page_height * RES;
     auto two_point = [&](double dx, double dy) {
@@ -339,6 +349,34 @@ TEST_F(PlotDim, ADimensionedJobReadsBackWithArrowsAndExtensionLines)
     EXPECT_EQ(plot_dim_state(), nullptr) << "freed at the job's end";
 }
 
+// The font "PLOT" the program ships, as the build made it, brought into
+// the user's font directory by a first start, sets the numbers: a level-1
+// job's two numbers come out as the font's outlines, closed curved paths
+// that hp2xx reads back beside the lines and arrows.
+TEST_F(PlotDim, TheShippedFontSetsTheNumbers)
+{
+    ASSERT_TRUE(hp2xx::available()) << "hp2xx (Debian package hp2xx) reads the HPGL back";
+    font_exit();
+    std::filesystem::remove(dir_ + "/fonts/PLOT.FNT");
+    ini_write_int(app_get_ini_section(), "FONTPATH_CNT", 0);  // as before a first start
+    use_dir(MORVEK_DATA_BUILD_DIR);
+    ASSERT_EQ(font_init(), 0);
+    ASSERT_TRUE(test_files::exists(dir_ + "/fonts/PLOT.FNT")) << "the first start brought no PLOT.FNT";
+    squares(2, 20, 30);
+    start(1, false);
+    const std::vector<Path> got = plot_on_listener();
+    EXPECT_EQ(plot_job().params.measure, 1) << "the font was found";
+    std::vector<std::string> shown;
+    for (const Shown& t : texts()) shown.push_back(t.text);
+    EXPECT_EQ(shown, std::vector<std::string>({"400", "300"}));
+    // "4", "0", "0", "3", "0", "0": at least one curved contour each.
+    int contours = 0;
+    for (const Path& q : got)
+        if (q.size() > 8 && std::fabs(q.front().x - q.back().x) <= 1 && std::fabs(q.front().y - q.back().y) <= 1)
+            ++contours;
+    EXPECT_GE(contours, 6);
+}
+
 }  // namespace
 
 namespace {
@@ -355,15 +393,8 @@ TEST_F(PlotDim, EveryCopyOfALevelFourJobIsDimensioned)
     start(4, false);
     const uint32_t flags_before = plot_job().params.flags;
     const DRect room = plot_job().params.margin_box;
-    Listener plotter;
-    PortChannel& p = plot_job().settings.port;
-    p.kind = PORT_KIND_TCP;
-    p.ip_address = int32_t(0x7f000001);
-    p.ip_port = plotter.port;
-    plot_job_run(&ctx);
+    const std::vector<Path> got = plot_on_listener();
     plot_job().copydist_x = 0;
-    ASSERT_TRUE(plotter.wait_ended(0));
-    const std::vector<Path> got = hp2xx::read_back(plotter.data(0));
     EXPECT_EQ(count(EV_PLOT_DIMENSION_BEGIN), 2u);
     EXPECT_EQ(count(EV_PLOT_DIMENSION_END), 2u);
     int list_lines = 0, object_values = 0;

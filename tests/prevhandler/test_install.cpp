@@ -1,5 +1,5 @@
 // The installation: the build's install rules place the program, the
-// thumbnailer, its entry and the MIME type under a staging root; GLib's key
+// thumbnailer, its entry and the MIME type under a prefix of its own; GLib's key
 // file reader reads the entry as file managers do, and the shared MIME
 // database made by update-mime-database gives sign documents the new type
 // by name and, without the extension, by their first bytes.
@@ -26,12 +26,10 @@ class Install : public ::testing::Test {
         ASSERT_FALSE(scratch.empty());
         options.scratch = scratch;
         stage = scratch + "/stage";
-        options.set["DESTDIR"] = stage;
-        const tool_run::Result r =
-            tool_run::run({tool_run::which("cmake"), "--install", MORVEK_BUILD_DIR, "--prefix", "/usr/local"}, options);
-        ASSERT_EQ(r.status, 0) << r.out << r.err;
-        options.set.erase("DESTDIR");
         prefix = stage + "/usr/local";
+        const tool_run::Result r =
+            tool_run::run({tool_run::which("cmake"), "--install", MORVEK_BUILD_DIR, "--prefix", prefix}, options);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
     }
     void TearDown() override { test_files::remove_scratch_dir(scratch); }
 
@@ -84,7 +82,7 @@ TEST_F(Install, TheThumbnailerEntryReadsAsFileManagersReadIt)
 
 TEST_F(Install, SignDocumentsGetTheirTypeByNameAndByContent)
 {
-    ASSERT_TRUE(test_files::exists(prefix + "/share/mime/mime.cache")) << "update-mime-database ran on the stage";
+    ASSERT_TRUE(test_files::exists(prefix + "/share/mime/mime.cache")) << "update-mime-database ran on the prefix";
     const std::string xdg_mime = tool_run::which("xdg-mime");
     NEED_TOOL(!xdg_mime.empty(), "xdg-utils is not installed");
     // The generic lookup (no desktop session): only the staged database and

@@ -2,8 +2,8 @@
 # The spacing-table editor in the real program: the bundled sample opened
 # with an own font in the user's font directory, "&Bearbeiten" ->
 # "&Spatiotabelle ändern..." through the menu's access keys (Alt+B, S) with
-# nothing selected, the font chosen in the font choice dialog's list and
-# confirmed, the editor window photographed and its sample checked for letters
+# nothing selected, the font choice dialog listing the fonts the build
+# made beside the program's own, the font named there and confirmed, the editor window photographed and its sample checked for letters
 # (PIL) and its layout checked (every button inside the window, no part
 # covering another), End pressed in the spacing field, the editor's
 # own menu bar used, the window closed through its
@@ -69,10 +69,20 @@ dlg=$(wait_window "Spatiotabelle") || fail "the menu showed no font choice dialo
 sleep 0.7
 report choice.txt || fail "no state report"
 "$probe" shot root "$out/choice.png"
-row=$(awk -F"\t" "\$1==\"control\" && \$2==4 { print \$5 + 30, \$6 + 8; exit }" "$work/probe.txt")
-[ -n "$row" ] || fail "the font choice dialog has no font list"
+# The font by its name (the shipped fonts are listed beside it): typed
+# into the name field, which selects it in the list.
+grep -q "^entry	4	[0-9]*	PLOT$" "$work/probe.txt" || fail "the font choice dialog does not list PLOT"
+# The fonts the build made, beside the program in the build tree, joined
+# the user directory at this first start.
+for f in NIMBUSSANS NIMBUSSANSB; do
+  grep -q "^entry	4	[0-9]*	$f$" "$work/probe.txt" || fail "the font choice dialog does not list the shipped $f"
+done
+name=$(awk -F"\t" "\$1==\"control\" && \$2==13 { print \$5 + \$7 / 2, \$6 + \$8 / 2; exit }" "$work/probe.txt")
+[ -n "$name" ] || fail "the font choice dialog has no name field"
 ok=$(awk -F"\t" "\$1==\"control\" && \$2==1 { print \$5 + \$7 / 2, \$6 + \$8 / 2; exit }" "$work/probe.txt")
-xdotool mousemove $row click 1
+xdotool mousemove $name click --repeat 3 1
+sleep 0.3
+xdotool type --delay 30 PLOT
 sleep 0.5
 xdotool mousemove $ok click 1
 ed=$(wait_window "PLOT") || fail "no spacing editor window: $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr "\n" "|")"
