@@ -263,6 +263,20 @@ std::string response_text(GtkWidget* dialog, gint response)
     return prog(text.c_str());
 }
 
+// A dialog of the desktop's (a question, a file or colour choice) is done:
+// it goes, and the keyboard goes back to the window it belonged to, as a
+// window manager would hand it back; without one the next keys would go
+// to whatever lies under the pointer.
+void close_desktop_dialog(GtkWidget* d)
+{
+    GtkWindow* owner = gtk_window_get_transient_for(GTK_WINDOW(d));
+    if (owner) g_object_ref(owner);
+    gtk_widget_destroy(d);
+    if (!owner) return;
+    if (gtk_widget_get_visible(GTK_WIDGET(owner))) gtk_window_present(owner);
+    g_object_unref(owner);
+}
+
 // Runs a file chooser dialog: after "accept" with a file chosen, path is
 // that file (as the program names files), on_chosen sees the chooser and
 // the answer is true. The dialog is destroyed either way.
@@ -283,7 +297,7 @@ bool run_file_chooser(GtkWidget* d, std::string& path, F&& on_chosen)
             on_chosen(fc);
         }
     }
-    gtk_widget_destroy(d);
+    close_desktop_dialog(d);
     return ok;
 }
 bool run_file_chooser(GtkWidget* d, std::string& path)
@@ -1210,7 +1224,7 @@ class GtkBackend : public XvtBackend {
             if (b[i] && *b[i]) gtk_dialog_add_button(GTK_DIALOG(d), utf8(b[i]).c_str(), i + 1);
         gtk_dialog_set_default_response(GTK_DIALOG(d), 1);
         int r = gtk_dialog_run(GTK_DIALOG(d));
-        gtk_widget_destroy(d);
+        close_desktop_dialog(d);
         if (r < 1 || r > 3) {
             // Closed by the window's close box: the last button given, as cancel.
             r = b3 && *b3 ? 3 : b2 && *b2 ? 2 : 1;
@@ -1224,7 +1238,7 @@ class GtkBackend : public XvtBackend {
         GtkWidget* d = gtk_message_dialog_new(parent_window(), GTK_DIALOG_MODAL, t, GTK_BUTTONS_OK, "%s",
                                               utf8(text ? text : "").c_str());
         gtk_dialog_run(GTK_DIALOG(d));
-        gtk_widget_destroy(d);
+        close_desktop_dialog(d);
     }
 
     bool string_prompt(const char* text, std::string& inout) override
@@ -1241,7 +1255,7 @@ class GtkBackend : public XvtBackend {
         gtk_widget_show_all(d);
         bool ok = gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_OK;
         if (ok) inout = prog(gtk_entry_get_text(GTK_ENTRY(e)));
-        gtk_widget_destroy(d);
+        close_desktop_dialog(d);
         return ok;
     }
 
@@ -1559,7 +1573,7 @@ class GtkBackend : public XvtBackend {
         g_source_remove(tick);
         chooser_run_ = nullptr;
         open_chooser = nullptr;
-        gtk_widget_destroy(d);
+        close_desktop_dialog(d);
         return ok;
     }
 
@@ -1696,7 +1710,7 @@ class GtkBackend : public XvtBackend {
             auto byte = [](double v) { return (int)std::lround(std::clamp(v, 0.0, 1.0) * 255.0); };
             color = XVT_MAKE_COLOR(byte(rgba.red), byte(rgba.green), byte(rgba.blue));
         }
-        gtk_widget_destroy(d);
+        close_desktop_dialog(d);
         return ok;
     }
 
@@ -2252,7 +2266,7 @@ int printer_dialog(PrinterSettings* settings, const std::vector<SysPrinter>& pri
     gtk_widget_show_all(d);
     int r = gtk_dialog_run(GTK_DIALOG(d));
     int chosen = gtk_combo_box_get_active(GTK_COMBO_BOX(combo));
-    gtk_widget_destroy(d);
+    close_desktop_dialog(d);
     if (r != GTK_RESPONSE_OK || chosen < 0 || chosen >= (int)printers.size()) return 0;
     if (printers[chosen].name != settings->printer) {
         settings->printer = printers[chosen].name;

@@ -69,8 +69,8 @@ class XvtBackend {
     virtual void window_created(WINDOW) {}
     virtual void window_destroyed(WINDOW) {}
     virtual void window_changed(WINDOW) {}
-    // The program gave a modeless dialog the focus: the window system's
-    // keyboard goes to it too.
+    // The program gave a modeless dialog the focus, or the window that had
+    // the keyboard went away: the window system's keyboard goes to it too.
     virtual void window_activate(WINDOW) {}
     // The pixels of a window's client area changed inside rct.
     virtual void pixels_changed(WINDOW, const RCT&) {}

@@ -588,6 +588,7 @@ void xvt_vobj_destroy(WINDOW win)
             sib.erase(std::remove(sib.begin(), sib.end(), w), sib.end());
         }
         g->tops.erase(std::remove(g->tops.begin(), g->tops.end(), w), g->tops.end());
+        const bool had_keyboard = g->desktop_focus == w;
         if (g->focus == w || (g->focus && top_of(g->focus) == w)) g->focus = nullptr;
         if (g->trapped == w) g->trapped = nullptr;
         if (g->desktop_focus == w) g->desktop_focus = nullptr;
@@ -596,6 +597,15 @@ void xvt_vobj_destroy(WINDOW win)
         g->backend->window_destroyed(w);
         g->live.erase(w);
         g->graveyard.push_back(w);
+        // The window that had the keyboard hands it to the window in front
+        // of the rest, as a window manager would: without one the keyboard
+        // would go to whatever lies under the pointer.
+        if (had_keyboard)
+            for (auto t = g->tops.rbegin(); t != g->tops.rend(); ++t)
+                if ((*t)->visible) {
+                    g->backend->window_activate(xvt_handle(*t));
+                    break;
+                }
         // A window on the screen leaves its area to be painted again.
         if (is_top(w))
             for (XvtWin* t : g->tops)

@@ -197,7 +197,10 @@ class Program:
     def report(self):
         if not self.alive():
             raise Failure("the program ended (exit %s)" % self.proc.returncode)
-        want = self.seq + 1
+        # Only a report written after this call shows the state now: one
+        # asked for earlier (the signals of a previous wait) may still lie
+        # in the file with a higher number than the last one taken.
+        want = max(self.seq, self.written_seq()) + 1
 
         def fresh():
             try:
@@ -211,6 +214,14 @@ class Program:
         r = wait_for("the state report", fresh, 20, 0.3)
         self.seq = r.seq
         return r
+
+    def written_seq(self):
+        """The number of the report in the file, 0 when there is none yet."""
+        try:
+            with open(self.probe_file, encoding="utf-8") as f:
+                return Report(f.read()).seq
+        except (FileNotFoundError, ValueError):
+            return 0
 
     def wait_report(self, what, check, seconds=PATIENCE):
         holder = {}

@@ -202,6 +202,28 @@ TEST_F(Toolkit, ModelessDialogTakingTheFocusGetsTheKeyboard)
     xvt_vobj_destroy(doc);
 }
 
+// A closed window that had the keyboard hands it to the window in front
+// (without a window manager nobody else would: the keys of the next
+// command would go to whatever lies under the pointer); a closed window
+// without it leaves the keyboard where it is.
+TEST_F(Toolkit, ClosedWindowHandsTheKeyboardToTheWindowInFront)
+{
+    RCT r{0, 0, 100, 100};
+    WINDOW back = xvt_win_create(W_DOC, &r, "back", 0, NULL_WIN, 0, EM_ALL, record, 0);
+    WINDOW front = xvt_win_create(W_DOC, &r, "front", 0, NULL_WIN, 0, EM_ALL, record, 0);
+    WINDOW other = xvt_win_create(W_DOC, &r, "other", 0, NULL_WIN, 0, EM_ALL, record, 0);
+    xvt_vobj_raise(front);
+    xvt_headless_focus(other);
+    const size_t before = xvt_headless_activated().size();
+    xvt_vobj_destroy(other);
+    ASSERT_EQ(xvt_headless_activated().size(), before + 1);
+    EXPECT_EQ(xvt_headless_activated().back(), front);
+    xvt_headless_focus(back);
+    xvt_vobj_destroy(front);
+    EXPECT_EQ(xvt_headless_activated().size(), before + 1) << "the keyboard stays in the window that has it";
+    xvt_vobj_destroy(back);
+}
+
 TEST_F(Toolkit, UserInputBecomesControlEvents)
 {
     WINDOW d = xvt_dlg_create_res(WD_MODELESS, 143, EM_ALL, record, 0);
