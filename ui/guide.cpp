@@ -322,7 +322,9 @@ int guide_draw(DocContext* doc, ArryHeader* list, int index, int highlight)
     if (!doc || !doc->window || guide_get_at(list, index, &g) != 0) return -10;
     if (!guide_visible(doc, g)) return -15;
     WINDOW win = doc->window;
-    xvt_dwin_set_draw_mode(win, M_XOR);
+    // Exclusive-or that shows the pen's colour (a plain inversion would
+    // show every guide black on the white page).
+    xvt_dwin_set_draw_mode(win, M_NOT_XOR);
     const bool lit = highlight & GUIDE_HIGHLIGHT;
     if (is_margin(g))
         set_pen(win, lit ? COLOR_BLACK : XVT_MAKE_COLOR(128, 128, 128), P_DOT, 1);

@@ -814,7 +814,11 @@ unsigned long xvt_font_get_style(XVT_FNTID font);
 
 enum PAT_STYLE { PAT_NONE = 0, PAT_HOLLOW = 1, PAT_SOLID = 2 };
 enum PEN_STYLE { P_SOLID = 0, P_DOT = 1, P_DASH = 2 };
-enum DRAW_MODE { M_COPY = 0, M_OR = 1, M_XOR = 2, M_CLEAR = 3 };
+// M_XOR inverts what lies under the shape, whatever the colour; M_NOT_XOR
+// takes the exclusive-or with the colour's complement, so that the colour
+// shows on white paper. Drawing the same shape twice in either mode gives
+// the old pixels back.
+enum DRAW_MODE { M_COPY = 0, M_OR = 1, M_XOR = 2, M_CLEAR = 3, M_NOT_XOR = 4 };
 struct CPEN {
     short width;
     PAT_STYLE pat;

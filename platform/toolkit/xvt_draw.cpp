@@ -63,6 +63,13 @@ void set_source(XvtWin* w, cairo_t* cr, COLOR c)
         // Inversion: drawing the same shape twice gives the old pixels back.
         cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
         cairo_set_source_rgb(cr, 1, 1, 1);
+    } else if (w->ct.mode == M_NOT_XOR) {
+        // Each channel is inverted where the colour has little of it (half
+        // or less) and kept where it has much: exact, so that drawing twice
+        // gives the old pixels back, and the colour itself on white.
+        cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+        cairo_set_source_rgb(cr, XVT_COLOR_GET_RED(c) <= 128, XVT_COLOR_GET_GREEN(c) <= 128,
+                             XVT_COLOR_GET_BLUE(c) <= 128);
     } else if (w->ct.mode == M_CLEAR) {
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_set_source_rgb(cr, 1, 1, 1);
@@ -452,7 +459,7 @@ void xvt_dwin_draw_text(WINDOW win, int x, int y, const char* text, int len)
     cairo_font_extents_t fe;
     cairo_text_extents(cr, s.c_str(), &te);
     cairo_font_extents(cr, &fe);
-    if (w->ct.opaque_text && w->ct.mode != M_XOR) {
+    if (w->ct.opaque_text && w->ct.mode != M_XOR && w->ct.mode != M_NOT_XOR) {
         xvt_cairo_color(cr, w->ct.back_color);
         cairo_rectangle(cr, x, y - fe.ascent, te.x_advance, fe.ascent + fe.descent);
         cairo_fill(cr);

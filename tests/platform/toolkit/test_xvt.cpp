@@ -594,6 +594,49 @@ TEST_F(Toolkit, InvertedDrawingTwiceGivesThePixelsBack)
     xvt_vobj_destroy(w);
 }
 
+// The exclusive-or that shows its colour (guide lines): on white paper the
+// pen's own colour, on a dark ground something still visible, and drawing
+// the same line again gives every pixel back.
+TEST_F(Toolkit, ColouredExclusiveOrShowsThePenColourAndUndoesItself)
+{
+    struct Case {
+        const char* what;
+        COLOR ground, pen;
+        unsigned once;
+    };
+    const Case cases[] = {
+        {"cyan on white", COLOR_WHITE, XVT_MAKE_COLOR(0, 255, 255), 0x00FFFFu},
+        {"magenta on white", COLOR_WHITE, XVT_MAKE_COLOR(255, 0, 255), 0xFF00FFu},
+        {"grey on white", COLOR_WHITE, XVT_MAKE_COLOR(128, 128, 128), 0x000000u},
+        {"cyan on black", COLOR_BLACK, XVT_MAKE_COLOR(0, 255, 255), 0xFF0000u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WINDOW w = plain();
+        CPEN none{0, PAT_HOLLOW, P_SOLID, COLOR_BLACK};
+        CBRUSH ground{PAT_SOLID, c.ground};
+        xvt_dwin_set_cpen(w, &none);
+        xvt_dwin_set_cbrush(w, &ground);
+        RCT all{0, 0, 100, 200};
+        xvt_dwin_draw_rect(w, &all);
+        CPEN pen{1, PAT_SOLID, P_SOLID, c.pen};
+        xvt_dwin_set_cpen(w, &pen);
+        xvt_dwin_set_draw_mode(w, M_NOT_XOR);
+        PNT from{50, 10}, to{50, 150};
+        xvt_dwin_draw_set_pos(w, from);
+        xvt_dwin_draw_line(w, to);
+        cairo_surface_t* once = xvt_headless_snapshot(w);
+        EXPECT_EQ(pixel(once, 80, 50), c.once);
+        xvt_dwin_draw_set_pos(w, from);
+        xvt_dwin_draw_line(w, to);
+        cairo_surface_t* twice = xvt_headless_snapshot(w);
+        for (int x = 5; x < 200; x += 5) ASSERT_EQ(pixel(twice, x, 50), c.ground & 0xFFFFFFu) << x;
+        cairo_surface_destroy(once);
+        cairo_surface_destroy(twice);
+        xvt_vobj_destroy(w);
+    }
+}
+
 TEST_F(Toolkit, ClippingAndTextStayInside)
 {
     WINDOW w = plain();
