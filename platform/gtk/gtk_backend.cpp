@@ -783,56 +783,6 @@ class GtkBackend : public XvtBackend {
         --syncing;
     }
 
-    // A list box's rows are made anew only when its entries changed: a
-    // row pressed keeps living until the button comes up (the press moves
-    // the focus, and the program's answer to that syncs the dialog again),
-    // and the list keeps its scroll position.
-    void sync_list_box(Shown& s, XvtWin* x, GtkWidget* wd)
-    {
-        GtkListBox* lb = GTK_LIST_BOX(gtk_bin_get_child(GTK_BIN(gtk_bin_get_child(GTK_BIN(wd)))));
-        gtk_list_box_set_selection_mode(lb, (x->flags & CTL_FLAG_MULTIPLE) ? GTK_SELECTION_MULTIPLE
-                                                                           : GTK_SELECTION_SINGLE);
-        const int item_height = xvt_list_item_height(s.win);
-        std::string sig = std::to_string(item_height) + '\x1e' + x->ctl_font.family + '\x1e' +
-                          std::to_string(x->ctl_font.size) + '\x1e' + std::to_string(x->ctl_font.style) + '\x1e';
-        for (const XvtListItem& e : x->items) sig += e.text + '\x1f';
-        const char* had = (const char*)g_object_get_data(G_OBJECT(lb), "xvt-entries");
-        if (had && sig == had) {
-            for (size_t i = 0; i < x->items.size(); ++i) {
-                GtkListBoxRow* row = gtk_list_box_get_row_at_index(lb, (int)i);
-                if (!row || x->items[i].selected == (gtk_list_box_row_is_selected(row) != FALSE)) continue;
-                if (x->items[i].selected)
-                    gtk_list_box_select_row(lb, row);
-                else
-                    gtk_list_box_unselect_row(lb, row);
-            }
-            gtk_widget_queue_draw(wd);
-            return;
-        }
-        g_object_set_data_full(G_OBJECT(lb), "xvt-entries", g_strdup(sig.c_str()), g_free);
-        GList* rows = gtk_container_get_children(GTK_CONTAINER(lb));
-        for (GList* r = rows; r; r = r->next) gtk_widget_destroy(GTK_WIDGET(r->data));
-        g_list_free(rows);
-        for (size_t i = 0; i < x->items.size(); ++i) {
-            GtkWidget* l;
-            if (item_height > 0) {
-                // The program draws the entry.
-                l = gtk_drawing_area_new();
-                gtk_widget_set_size_request(l, -1, item_height);
-                g_object_set_data(G_OBJECT(l), "xvt-index", (gpointer)(intptr_t)i);
-                g_signal_connect(l, "draw", G_CALLBACK(on_draw_row), s.win);
-            } else {
-                l = gtk_label_new(utf8(x->items[i].text).c_str());
-                gtk_label_set_xalign(GTK_LABEL(l), 0);
-                set_list_font(GTK_LABEL(l), x->ctl_font);
-            }
-            gtk_list_box_insert(lb, l, -1);
-            GtkListBoxRow* row = gtk_list_box_get_row_at_index(lb, (int)i);
-            gtk_widget_show_all(GTK_WIDGET(row));
-            if (x->items[i].selected) gtk_list_box_select_row(lb, row);
-        }
-    }
-
     void sync_control(Shown& s, XvtWin* x)
     {
         ++syncing;
