@@ -484,16 +484,7 @@ class FirstMinute(signjob.Job):
 
 
 def main():
-    if len(sys.argv) < 7:
-        print(__doc__)
-        return 2
-    need("xdotool", "hp2xx", "gs", "python3")
-    tools = sys.argv[1:6]
-    out = sys.argv[6]
-    steps = sys.argv[7:] or ["text_dialog"]
-    shutil.rmtree(out, ignore_errors=True)
-    os.makedirs(out)
-    return signjob.run_steps(FirstMinute(tools, out), steps, out)
+    return signjob.main_of(FirstMinute, ["text_dialog"], "xdotool", "hp2xx", "gs", "python3")
 
 
 if __name__ == "__main__":

@@ -1134,17 +1134,21 @@ def hp2xx_paths(data, keep):
         paths.append(cur)
     return paths
 
-def main():
+def main_of(job_class, first_steps, *tools):
+    """The command line of a job script: the five tools, the output folder,
+    then the steps to run (first_steps when none are named)."""
     if len(sys.argv) < 7:
-        print(__doc__)
+        print(sys.modules["__main__"].__doc__)
         return 2
-    need("xdotool", "hp2xx", "gs", "python3")
-    tools = sys.argv[1:6]
+    need(*tools)
     out = sys.argv[6]
-    steps = sys.argv[7:] or ["start"]
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
-    return run_steps(Job(tools, out), steps, out)
+    return run_steps(job_class(sys.argv[1:6], out), sys.argv[7:] or first_steps, out)
+
+
+def main():
+    return main_of(Job, ["start"], "xdotool", "hp2xx", "gs", "python3")
 
 
 def run_steps(job, steps, out):
