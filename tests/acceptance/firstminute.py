@@ -11,14 +11,13 @@ Exit 0 when every step passed, 1 on a failure, 77 when a tool is missing
 outside CI (under CI=true a missing tool is a failure).
 """
 import os
-import shutil
 import sys
 import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import signjob  # noqa: E402
-from signjob import (Failure, centre, click, control, drag, focus, key, need, type_text, wait_for,  # noqa: E402
+from signjob import (Failure, centre, click, control, drag, focus, key, type_text, wait_for,  # noqa: E402
                      window_named, xdo)
 
 TOOL_SELECT, TOOL_TEXT, TOOL_DIGITIZE = 1, 39, 50
