@@ -9,14 +9,13 @@ Exit 0 when every step passed, 1 on a failure, 77 when a tool is missing
 outside CI.
 """
 import os
-import shutil
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import signjob  # noqa: E402
-from signjob import Failure, centre, click, control, focus, focused, key, need, set_field, type_text, wait_for, window_named, xdo  # noqa: E402
+from signjob import Failure, centre, click, control, focus, focused, key, set_field, type_text, wait_for, window_named, xdo  # noqa: E402
 
 PYTHON = "/usr/bin/python3"
 TOOL_BITMAP = 41
@@ -161,17 +160,7 @@ def centre_px(px):
 
 
 def main():
-    if len(sys.argv) < 7:
-        print(__doc__)
-        return 2
-    need("xdotool", "pdfinfo", "pdftoppm")
-    if subprocess.run([PYTHON, "-c", "import PIL"], capture_output=True).returncode != 0:
-        print("missing: python3-pil")
-        return 1 if signjob.ON_CI else 77
-    out = sys.argv[6]
-    shutil.rmtree(out, ignore_errors=True)
-    os.makedirs(out)
-    return signjob.run_steps(BitmapJob(sys.argv[1:6], out), ("start", "place", "export", "save_reopen"), out)
+    return signjob.main_of(BitmapJob, ("start", "place", "export", "save_reopen"), "xdotool", "pdfinfo", "pdftoppm", python_modules=("PIL",), python=PYTHON)
 
 
 if __name__ == "__main__":

@@ -11,7 +11,6 @@ usage: dialogjob.py PROGRAM X11PROBE INKBOX MORINFO SAMPLE OUTDIR [STEP ...]
 Exit 0 when every step passed, 1 on a failure, 77 when a tool is missing outside CI.
 """
 import os
-import shutil
 import subprocess
 import sys
 import time
@@ -21,7 +20,7 @@ sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "..", "smoke"))
 import dialog_fit  # noqa: E402
 import signjob  # noqa: E402
-from signjob import Failure, centre, click, control, focus, key, need, type_text, wait_for, window_named  # noqa: E402
+from signjob import Failure, centre, click, control, focus, key, type_text, wait_for, window_named  # noqa: E402
 
 PYTHON = "/usr/bin/python3"
 TOOL_BITMAP = 41
@@ -201,18 +200,7 @@ class DialogJob(signjob.Job):
 
 
 def main():
-    if len(sys.argv) < 7:
-        print(__doc__)
-        return 2
-    need("xdotool")
-    if subprocess.run([PYTHON, "-c", "import PIL"], capture_output=True).returncode != 0:
-        print("missing: python3-pil")
-        return 1 if signjob.ON_CI else 77
-    out = sys.argv[6]
-    shutil.rmtree(out, ignore_errors=True)
-    os.makedirs(out)
-    steps = sys.argv[7:] or ("start", "bitmap_chooser", "dialogs_fit", "plot_window")
-    return signjob.run_steps(DialogJob(sys.argv[1:6], out), steps, out)
+    return signjob.main_of(DialogJob, ("start", "bitmap_chooser", "dialogs_fit", "plot_window"), "xdotool", python_modules=("PIL",), python=PYTHON)
 
 
 if __name__ == "__main__":

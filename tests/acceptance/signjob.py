@@ -1134,13 +1134,19 @@ def hp2xx_paths(data, keep):
         paths.append(cur)
     return paths
 
-def main_of(job_class, first_steps, *tools):
+def main_of(job_class, first_steps, *tools, python_modules=(), python=sys.executable):
     """The command line of a job script: the five tools, the output folder,
-    then the steps to run (first_steps when none are named)."""
+    then the steps to run (first_steps when none are named). The outside
+    tools the job needs must be there, and the modules it uses with the
+    Python it runs them with."""
     if len(sys.argv) < 7:
         print(sys.modules["__main__"].__doc__)
         return 2
     need(*tools)
+    for m in python_modules:
+        if subprocess.run([python, "-c", "import " + m], capture_output=True).returncode != 0:
+            print("missing: the Python module " + m)
+            return 1 if ON_CI else 77
     out = sys.argv[6]
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
