@@ -3,18 +3,35 @@
 // 10,000 objects.
 #pragma once
 
+#include "core/appinfo.h"
+#include "core/bus.h"
+#include "core/ini.h"
 #include "core/msgcodes.h"
+#include "core/settings.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "geometry/container.h"
 #include "geometry/layer.h"
 #include "geometry/pool.h"
+#include "platform/toolkit/headless.h"
 #include "plot/plot.h"
+#include "plot/plotdef.h"
+#include "plot/plotjob.h"
+#include "plot/port.h"
+#include "plot/segments.h"
 #include "render/draw.h"
+#include "render/out.h"
 #include "ui/doccontext.h"
+#include "ui/floorserve.h"
+
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -113,5 +130,80 @@ inline void many_objects(Document& d)
         d.add({polyline(outer), polyline(inner)});
     }
 }
+
+// The plot job's modules on a headless screen, with one plotter (number 1)
+// described by plotter_def, the bench's painter subscribed, in a folder of
+// its own that goes with the setup.
+class PlotSetup {
+  public:
+    explicit PlotSetup(const std::string& plotter_def)
+    {
+        dir_ = std::filesystem::temp_directory_path() / ("morvek_bench_" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir_);
+        xvt_headless_open(1280, 800);
+        init_app_record();
+        std::snprintf(app_info->default_dir, sizeof app_info->default_dir, "%s", dir_.c_str());
+        ini_set_file((dir_ / "MORVEK7.INI").c_str());
+        std::ofstream(dir_ / "plotter.def") << "NAME=\"Bench\"\nID=1\n" << plotter_def;
+        message_initModule();
+        pool_init();
+        layr_init();
+        floors_serve_document();
+        out_plot_init();
+        port_module_init();
+        plot_init();
+        settings_init();
+        drv_def_index();
+        drv_def_load(1, 0);
+        plot_select_plotter(1, 1, 1);
+        painter_ = bus_subscribe(painter, MSG_CLASS_OBJECT, 100, 0);
+    }
+    ~PlotSetup()
+    {
+        bus_unsubscribe(painter_);
+        settings_exit();
+        plot_exit();
+        drv_def_free();
+        port_module_exit();
+        out_plot_exit();
+        layr_exit();
+        message_cleanupModule();
+        ini_close();
+        app_free_record();
+        xvt_headless_close();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    PlotSetup(const PlotSetup&) = delete;
+    PlotSetup& operator=(const PlotSetup&) = delete;
+
+    // The plot context of the document (one copy, the job at the origin of
+    // its objects' box) and its tiling.
+    void prepare(Document& d, DocContext& ctx)
+    {
+        xform_init(&d.doc.xform);
+        ctx = d.doc;
+        ctx.kind = WINKIND_PLOT | WINKIND_NO_WINDOW;
+        ctx.output_kind = OUT_PLOTTER;
+        DRect box = drect_empty();
+        for (DocObject* o : d.objects) {
+            drect_add(box, o->bbox.left, o->bbox.bottom);
+            drect_add(box, o->bbox.right, o->bbox.top);
+        }
+        plot_job().output.plot_area = DRect{1300, 0, 0, 1300};
+        plot_job().output.copies_x = plot_job().output.copies_y = 1;
+        plot_job().params.plot_doc = &d.doc;
+        plot_job().params.job_origin_x = box.left;
+        plot_job().params.job_origin_y = box.bottom;
+        plot_job().params.job_width = plot_job().params.mirror_width = box.right - box.left;
+        plot_job().params.job_height = plot_job().params.mirror_height = box.top - box.bottom;
+        calc_segments(&ctx, 1);
+    }
+    const std::filesystem::path& dir() const { return dir_; }
+
+  private:
+    std::filesystem::path dir_;
+    BusSubscriber* painter_ = nullptr;
+};
 
 }  // namespace bench_plot

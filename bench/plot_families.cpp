@@ -86,79 +86,26 @@ const Family families[] = {
 
 using bench_plot::Document;
 using bench_plot::many_objects;
-using bench_plot::painter;
 
-class Setup {
+// The family's plotter, writing its job into a file of the setup's folder.
+class Setup : public bench_plot::PlotSetup {
   public:
-    explicit Setup(const Family& f) : family_(f)
+    explicit Setup(const Family& f) : PlotSetup(plotter_def(f)), family_(f)
     {
-        dir_ = std::filesystem::temp_directory_path() / ("morvek_bench_" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir_);
-        xvt_headless_open(1280, 800);
-        init_app_record();
-        std::snprintf(app_info->default_dir, sizeof app_info->default_dir, "%s", dir_.c_str());
-        ini_set_file((dir_ / "MORVEK7.INI").c_str());
-        std::ofstream(dir_ / "plotter.def") << "NAME=\"Bench\"\nID=1\nCMDLANGUAGE=" << f.language
-                                            << "\nRESOLUTION=" << f.resolution
-                                            << "\nQUALFAKT=0.2\nWIDTH=1300\nHEIGHT=1300\nXOFFSET=0\nYOFFSET=0\n"
-                                               "TIMEOUT=20\n"
-                                            << f.keys;
-        message_initModule();
-        pool_init();
-        layr_init();
-        floors_serve_document();
-        out_plot_init();
-        port_module_init();
-        plot_init();
-        settings_init();
-        drv_def_index();
-        drv_def_load(1, 0);
-        plot_select_plotter(1, 1, 1);
-        painter_ = bus_subscribe(painter, MSG_CLASS_OBJECT, 100, 0);
         PortChannel& p = plot_job().settings.port;
         p.kind = PORT_KIND_FILE;
-        std::snprintf(p.path, sizeof p.path, "%s", (dir_ / "job.out").c_str());
+        std::snprintf(p.path, sizeof p.path, "%s", (dir() / "job.out").c_str());
     }
     ~Setup()
     {
         if (plot_job().hooks.drv_phase) plot_job().hooks.drv_phase(ctx_, DRV_PHASE_CLOSE);
         drv_record_free();
-        bus_unsubscribe(painter_);
-        settings_exit();
-        plot_exit();
-        drv_def_free();
-        port_module_exit();
-        out_plot_exit();
-        layr_exit();
-        message_cleanupModule();
-        ini_close();
-        app_free_record();
-        xvt_headless_close();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
-    // The plot context of the document, its tiling, the plot window's
-    // phase 1.
+    // The plot context and tiling, then the plot window's phase 1.
     void prepare(Document& d, DocContext& ctx)
     {
-        xform_init(&d.doc.xform);
-        ctx = d.doc;
+        PlotSetup::prepare(d, ctx);
         ctx_ = &ctx;
-        ctx.kind = WINKIND_PLOT | WINKIND_NO_WINDOW;
-        ctx.output_kind = OUT_PLOTTER;
-        DRect box = drect_empty();
-        for (DocObject* o : d.objects) {
-            drect_add(box, o->bbox.left, o->bbox.bottom);
-            drect_add(box, o->bbox.right, o->bbox.top);
-        }
-        plot_job().output.plot_area = DRect{1300, 0, 0, 1300};
-        plot_job().output.copies_x = plot_job().output.copies_y = 1;
-        plot_job().params.plot_doc = &d.doc;
-        plot_job().params.job_origin_x = box.left;
-        plot_job().params.job_origin_y = box.bottom;
-        plot_job().params.job_width = plot_job().params.mirror_width = box.right - box.left;
-        plot_job().params.job_height = plot_job().params.mirror_height = box.top - box.bottom;
-        calc_segments(&ctx, 1);
         drv_bind_plotter(&ctx);
         if (plot_job().hooks.drv_phase) plot_job().hooks.drv_phase(&ctx, DRV_PHASE_OPEN);
     }
@@ -171,13 +118,16 @@ class Setup {
     long long written() const
     {
         struct stat st {};
-        return ::stat((dir_ / "job.out").c_str(), &st) == 0 ? (long long)st.st_size : 0;
+        return ::stat((dir() / "job.out").c_str(), &st) == 0 ? (long long)st.st_size : 0;
     }
 
   private:
+    static std::string plotter_def(const Family& f)
+    {
+        return "CMDLANGUAGE=" + std::to_string(f.language) + "\nRESOLUTION=" + std::to_string(f.resolution) +
+               "\nQUALFAKT=0.2\nWIDTH=1300\nHEIGHT=1300\nXOFFSET=0\nYOFFSET=0\nTIMEOUT=20\n" + f.keys;
+    }
     const Family& family_;
-    std::filesystem::path dir_;
-    BusSubscriber* painter_ = nullptr;
     DocContext* ctx_ = nullptr;
 };
 

@@ -74,7 +74,6 @@ long peak_rss_kb()
 
 using bench_plot::Document;
 using bench_plot::many_objects;
-using bench_plot::painter;
 using bench_plot::polyline;
 
 // A million segments: 100 objects of 10 waves of 1000 segments.
@@ -92,31 +91,14 @@ void many_segments(Document& d)
     }
 }
 
-class Setup {
+// An HPGL plotter whose port is a sink that only counts the bytes.
+class Setup : public bench_plot::PlotSetup {
   public:
     Setup()
+        : PlotSetup("CMDLANGUAGE=1\nRESOLUTION=40\nQUALFAKT=0.2\nWIDTH=1300\nHEIGHT=1300\nXOFFSET=0\nYOFFSET=0\n"
+                    "STRINIT=\"IN;\"\nSTREND=\"SP0;\"\nSTRPENUP=\"PU;\"\nSTRPENDOWN=\"PD;\"\n")
     {
-        dir_ = std::filesystem::temp_directory_path() / ("morvek_bench_" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir_);
-        xvt_headless_open(1280, 800);
-        init_app_record();
-        std::snprintf(app_info->default_dir, sizeof app_info->default_dir, "%s", dir_.c_str());
-        ini_set_file((dir_ / "MORVEK7.INI").c_str());
-        std::ofstream(dir_ / "plotter.def") << "NAME=\"Bench\"\nID=1\nCMDLANGUAGE=1\nRESOLUTION=40\nQUALFAKT=0.2\n"
-                                               "WIDTH=1300\nHEIGHT=1300\nXOFFSET=0\nYOFFSET=0\nSTRINIT=\"IN;\"\n"
-                                               "STREND=\"SP0;\"\nSTRPENUP=\"PU;\"\nSTRPENDOWN=\"PD;\"\n";
-        message_initModule();
-        pool_init();
-        layr_init();
-        floors_serve_document();
-        out_plot_init();
-        port_module_init();
-        plot_init();
-        drv_def_index();
-        drv_def_load(1, 0);
-        plot_select_plotter(1, 1, 1);
         module_ = bus_subscribe(null_sink, MSG_CLASS_PORT, 100, 0);
-        painter_ = bus_subscribe(painter, MSG_CLASS_OBJECT, 100, 0);
         override_ = PortOverride{module_, PORT_OVR_OPEN | PORT_OVR_CLOSE | PORT_OVR_ABORT_CLOSE | PORT_OVR_WRITE};
         plot_job().port_override = &override_;
     }
@@ -124,44 +106,10 @@ class Setup {
     {
         plot_job().port_override = nullptr;
         bus_unsubscribe(module_);
-        bus_unsubscribe(painter_);
-        plot_exit();
-        drv_def_free();
-        port_module_exit();
-        out_plot_exit();
-        layr_exit();
-        message_cleanupModule();
-        ini_close();
-        app_free_record();
-        xvt_headless_close();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    // The plot context of the document and its tiling.
-    void prepare(Document& d, DocContext& ctx)
-    {
-        xform_init(&d.doc.xform);
-        ctx = d.doc;
-        ctx.kind = WINKIND_PLOT | WINKIND_NO_WINDOW;
-        ctx.output_kind = OUT_PLOTTER;
-        DRect box = drect_empty();
-        for (DocObject* o : d.objects) {
-            drect_add(box, o->bbox.left, o->bbox.bottom);
-            drect_add(box, o->bbox.right, o->bbox.top);
-        }
-        plot_job().output.plot_area = DRect{1300, 0, 0, 1300};
-        plot_job().params.plot_doc = &d.doc;
-        plot_job().params.job_origin_x = box.left;
-        plot_job().params.job_origin_y = box.bottom;
-        plot_job().params.job_width = plot_job().params.mirror_width = box.right - box.left;
-        plot_job().params.job_height = plot_job().params.mirror_height = box.top - box.bottom;
-        calc_segments(&ctx, 1);
     }
 
   private:
-    std::filesystem::path dir_;
     BusSubscriber* module_ = nullptr;
-    BusSubscriber* painter_ = nullptr;
     PortOverride override_{};
 };
 

@@ -172,36 +172,39 @@ TEST_F(SerialPort, SlowFirstAnswerMayTakeLongerThanTwoSeconds)
     EXPECT_EQ(questions(), 0);
 }
 
-TEST_F(SerialPort, GoingOnGivesTheAnswerAWholeTimeoutAgain)
+// A device that stays silent: a channel that asks gives the answer a whole
+// time-out again when the user goes on ("Weitermachen", then
+// "Unterbrechen": two time-outs, two questions); a channel that never asks
+// ends the read after one time-out without a question (the answers pushed
+// for questions that must not come would still end a read that asked).
+TEST_F(SerialPort, ASilentDeviceGetsWholeTimeoutsAndOnlyTheQuestionsItsChannelAsks)
 {
-    PortChannel ch = serial(PORT_FLAG_KEEP_TIMEOUT);
-    ASSERT_EQ(port_open(&ch, 3, 3), 0);
-    xvt_headless_push_answer(1);
-    xvt_headless_push_answer(2);
-    char answer[PORT_ANSWER_MAX];
-    long long start = now_ms();
-    EXPECT_EQ(port_read_line(&ch, answer), 0);
-    EXPECT_GE(now_ms() - start, 600);  // two whole time-outs of 300 ms
-    EXPECT_EQ(questions(), 2);
-    EXPECT_EQ(ch.timeout, 300);  // flag 0x200 keeps it
-}
-
-// A channel that never asks gives a silent device one time-out and ends
-// the read without a question.
-TEST_F(SerialPort, ANeverAskingReadEndsAfterOneTimeoutWithoutAQuestion)
-{
-    PortChannel ch = serial(PORT_FLAG_KEEP_TIMEOUT | PORT_FLAG_NEVER_ASK);
-    ASSERT_EQ(port_open(&ch, 3, 3), 0);
-    // Answers for questions that must not come ("Weitermachen", then
-    // "Unterbrechen"), so that a read that asked would still end.
-    xvt_headless_push_answer(1);
-    xvt_headless_push_answer(2);
-    char answer[PORT_ANSWER_MAX];
-    long long start = now_ms();
-    EXPECT_EQ(port_read_line(&ch, answer), 0);
-    EXPECT_GE(now_ms() - start, 300);
-    EXPECT_EQ(questions(), 0);
-    EXPECT_STREQ(answer, "");
+    struct Case {
+        const char* what;
+        int32_t flags;
+        long long at_least_ms;
+        int questions;
+    };
+    const Case cases[] = {
+        {"asking, going on once", PORT_FLAG_KEEP_TIMEOUT, 600, 2},
+        {"never asking", PORT_FLAG_KEEP_TIMEOUT | PORT_FLAG_NEVER_ASK, 300, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PortChannel ch = serial(c.flags);
+        ASSERT_EQ(port_open(&ch, 3, 3), 0);
+        xvt_headless_push_answer(1);
+        xvt_headless_push_answer(2);
+        const int asked = questions();
+        char answer[PORT_ANSWER_MAX];
+        const long long start = now_ms();
+        EXPECT_EQ(port_read_line(&ch, answer), 0);
+        EXPECT_GE(now_ms() - start, c.at_least_ms);
+        EXPECT_EQ(questions() - asked, c.questions);
+        EXPECT_EQ(ch.timeout, 300);  // flag 0x200 keeps it
+        EXPECT_STREQ(answer, "");
+        port_close(&ch);
+    }
 }
 
 TEST_F(SerialPort, LongAnswerIsCutAndTheNextOneStartsClean)
