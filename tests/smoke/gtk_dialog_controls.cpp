@@ -126,13 +126,7 @@ void check_list(GtkWidget* top, WINDOW list, int n, const char* what)
 int main(int argc, char** argv)
 {
     const std::string out = argc > 1 ? argv[1] : ".";
-    setenv("GDK_BACKEND", "x11", 1);
-    if (!xvt_gtk_open(&argc, &argv)) return 77;
-    if (!xtest_pointer::available()) {
-        std::fprintf(stderr, "the display has no XTest\n");
-        xvt_gtk_close();
-        return 77;
-    }
+    if (!xtest_pointer::open_toolkit(&argc, &argv)) return 77;
     RCT place{60, 60, 360, 560};
     WINDOW d = xvt_win_create(WD_MODELESS, &place, "Bedienelemente", 0, NULL_WIN, 0, EM_ALL, record, 0);
     const char* labels[] = {"Eins", "Zwei", "Drei", "Links", "Rechts"};

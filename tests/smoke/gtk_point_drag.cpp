@@ -342,13 +342,7 @@ long task_handler(WINDOW win, EVENT* ep)
 int main(int argc, char** argv)
 {
     const std::string out = argc > 1 ? argv[1] : test_files::temp_root();
-    setenv("GDK_BACKEND", "x11", 1);
-    if (!xvt_gtk_open(&argc, &argv)) return 77;
-    if (!xtest_pointer::available()) {
-        std::fprintf(stderr, "the display has no XTest\n");
-        xvt_gtk_close();
-        return 77;
-    }
+    if (!xtest_pointer::open_toolkit(&argc, &argv)) return 77;
     std::string tmpl = test_files::temp_root() + "/morvek-pointdrag-XXXXXX";
     const std::string root = mkdtemp(tmpl.data());
     for (const char* dir : {"/config", "/data", "/run"}) {
