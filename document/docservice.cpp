@@ -47,6 +47,12 @@ int doc_choose_colour(DocContext* doc, DocObject* obj)
     return choose ? choose(doc, obj) : 1;
 }
 
+int doc_contour_dialog(DocContext* doc, ContourSettings* settings)
+{
+    const auto dialog = doc_services().contour_dialog;
+    return dialog ? dialog(doc, settings) : 2;
+}
+
 int doc_put_object_points(DocObject* obj, int fd, int ref)
 {
     const auto save = doc_services().save_object_points;

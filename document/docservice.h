@@ -9,6 +9,7 @@
 
 #include "geometry/geom.h"
 
+struct ContourSettings;
 struct DocContext;
 struct DocObject;
 struct DrawDC;
@@ -64,6 +65,12 @@ struct DocServices {
     // The colour mixer for one object without an undo step (the shape
     // fit dialog's "Farbe"): 0 when coloured. Empty: nothing, 1.
     int (*choose_colour)(DocContext* doc, DocObject* obj);
+
+    // ---- tools/
+    // The contour dialog for the document's current object on the record
+    // (document/outlinecmd.h): 1 after OK with the record holding the
+    // dialog's values, 2 after cancel. Empty: 2.
+    int (*contour_dialog)(DocContext* doc, ContourSettings* settings);
 
     // ---- docfile/
     // The open dialog on the file record with the title's and the filter's
@@ -140,6 +147,8 @@ int doc_open_dialog(FILE_SPEC* spec, int title, int filter);
 int doc_save_dialog(FILE_SPEC* spec, int title, int filter);
 // The colour mixer for one object through its slot (choose_colour).
 int doc_choose_colour(DocContext* doc, DocObject* obj);
+// The contour dialog through its slot (contour_dialog): 2 without one.
+int doc_contour_dialog(DocContext* doc, ContourSettings* settings);
 // The plot order through its slot: null without one.
 DocObject* doc_plot_next(DocContext* doc, DocObject* obj, int flags);
 // The point data of an object's reference into and out of a stream, and a

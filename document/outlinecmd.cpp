@@ -1,7 +1,6 @@
 // The outline commands on outline objects, and the contour command.
 #include "document/outlinecmd.h"
 
-#include "tools/dlgcontour.h"
 #include "document/docnotify.h"
 #include "document/docservice.h"
 #include "document/group.h"
@@ -405,6 +404,6 @@ int32_t contour_cmd(DocContext* doc)
     if (!obj) return -20;
     ContourSettings s;
     contour_settings_of(doc, obj, &s);
-    if (dlg_contour_ex(doc, &s) != 1) return 0;
+    if (doc_contour_dialog(doc, &s) != 1) return 0;
     return contour_apply(doc, obj, &s);
 }

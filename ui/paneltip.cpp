@@ -1,6 +1,7 @@
 // Property panels: the tooltip of the item under the pointer, shown after
 // the pointer has rested on it for one second.
 #include "core/sysui.h"
+#include "ui/docwin.h"
 #include "ui/panel.h"
 #include "ui/tool.h"
 
@@ -247,10 +248,11 @@ void tip_event(WINDOW win, EVENT* ep)
     case E_MOUSE_MOVE: {
         RCT cell{};
         char name[64];
+        const DocContext* doc = docwin_context_of(win);
         if (PropPanel* p = panel_at_point(win, ep->v.mouse.where)) {
             g_tip.panel = p;
             if (!g_tip.button_held) track(win, p, ep->v.mouse.where);
-        } else if (!g_tip.button_held && tool_tip_at(win, ep->v.mouse.where, &cell, name, sizeof name)) {
+        } else if (!g_tip.button_held && tool_tip_at(doc, win, ep->v.mouse.where, &cell, name, sizeof name)) {
             track_cell(win, cell, name);
         } else if (g_tip.timer_win || g_tip.drawn) {
             tip_hide();

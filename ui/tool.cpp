@@ -3,7 +3,6 @@
 
 #include "core/appinfo.h"
 #include "ui/doccontext.h"
-#include "ui/docwin.h"
 
 // ---------------------------------------------------------------- data
 
@@ -359,9 +358,8 @@ bool tool_name(const DocContext* doc, int32_t tool, char* buf, int size)
     return xvt_res_get_str(base + tool, buf, size) && buf[0];
 }
 
-bool tool_tip_at(WINDOW win, PNT where, RCT* cell, char* buf, int size)
+bool tool_tip_at(const DocContext* doc, WINDOW win, PNT where, RCT* cell, char* buf, int size)
 {
-    const DocContext* doc = docwin_context_of(win);
     if (!doc || doc->window != win || (doc->kind & WINKIND_PLOT) || !(doc->view_flags & VIEW_TOOLS)) return false;
     const RCT& strip = doc->view.toolstrip_rect;
     if (where.h < strip.left || where.h >= strip.right || where.v < strip.top || where.v >= strip.bottom) return false;

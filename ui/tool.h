@@ -126,10 +126,11 @@ int tool_hit_index(DocContext* doc, const EVENT* ep);
 // point editor's or the text editor's), from the string resources, into
 // buf: false when it has none.
 bool tool_name(const DocContext* doc, int32_t tool, char* buf, int size);
-// The strip cell of the window under the point (window pixels): its
-// tool's name into buf and its rectangle into cell; false outside the
-// shown strip, on an empty cell or for a tool without a name.
-bool tool_tip_at(WINDOW win, PNT where, RCT* cell, char* buf, int size);
+// The strip cell of the document's window win under the point (window
+// pixels): its tool's name into buf and its rectangle into cell; false
+// without a document, when win is not the document's own window, outside
+// the shown strip, on an empty cell or for a tool without a name.
+bool tool_tip_at(const DocContext* doc, WINDOW win, PNT where, RCT* cell, char* buf, int size);
 
 // ---------------------------------------------------------------- palettes
 

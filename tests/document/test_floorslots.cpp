@@ -23,16 +23,16 @@ class FloorSlots : public DocFixture {
 };
 
 // Every slot of the view cache, the undo point data, placed documents,
-// bitmaps, the module host's file and print requests.
+// bitmaps, the module host's file and print requests, the contour dialog.
 bool all_filled(bool filled)
 {
     const DocServices& s = doc_services();
     const bool set[] = {
-        s.drop_screen_image != nullptr,   s.begin_screen_view != nullptr,  s.end_screen_view != nullptr,
-        s.begin_screen_object != nullptr, s.end_screen_object != nullptr,  s.save_object_points != nullptr,
-        s.load_object_points != nullptr,  s.peek_page_size != nullptr,     s.bitmap_file_ok != nullptr,
-        s.draw_resource_bitmap != nullptr, s.print_resolution != nullptr, s.file_dialog != nullptr,
-        s.save_document != nullptr,       s.write_job_file != nullptr,
+        s.drop_screen_image != nullptr,    s.begin_screen_view != nullptr, s.end_screen_view != nullptr,
+        s.begin_screen_object != nullptr,  s.end_screen_object != nullptr, s.save_object_points != nullptr,
+        s.load_object_points != nullptr,   s.peek_page_size != nullptr,    s.bitmap_file_ok != nullptr,
+        s.draw_resource_bitmap != nullptr, s.print_resolution != nullptr,  s.file_dialog != nullptr,
+        s.save_document != nullptr,        s.write_job_file != nullptr,    s.contour_dialog != nullptr,
     };
     for (bool b : set)
         if (b != filled) return false;

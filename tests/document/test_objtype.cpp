@@ -89,6 +89,7 @@ TEST_F(ObjTypeRows, EmptyServiceSlotsAnswerAsTheyDeclare)
     EXPECT_EQ(doc_open_dialog(&spec, 1, 2), 1) << "as if cancelled";
     EXPECT_EQ(doc_save_dialog(&spec, 1, 2), 1) << "as if cancelled";
     EXPECT_EQ(doc_choose_colour(&doc, nullptr), 1);
+    EXPECT_EQ(doc_contour_dialog(&doc, nullptr), 2) << "as if cancelled";
     EXPECT_EQ(doc_plot_next(&doc, nullptr, 0), nullptr);
     DocObject* o = obj_create(&doc, OBJ_VECTOR);
     EXPECT_EQ(doc_alloc_outline_ref(&doc, o), 0);
