@@ -174,10 +174,10 @@ constexpr int DRV_CMD_SIZE = 256;
 struct PathRecorder;
 struct PortOverride;
 
-// One plot job's state.
 // Room for the devices remembered as silent, and the length of one key.
 enum { PLOT_SILENT_DEVICES = 8, PLOT_SILENT_KEY = 200 };
 
+// One plot job's state.
 struct PlotJob {
     PlotParams params;
     PlotterSettings settings;
