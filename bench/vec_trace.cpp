@@ -174,6 +174,8 @@ double peak_mb(const std::function<void()>& run)
 
 void trace_both(benchmark::State& state, const Picture& p, int min_points = 20, int turdsize = 2)
 {
+    layr_init();
+    floors_serve_document();
     VecTrace probe;
     const int threshold = vec_histogram_threshold(&probe, p.grey());
     const std::vector<uint8_t> mask = dark_mask(p, threshold);
@@ -204,56 +206,43 @@ void trace_both(benchmark::State& state, const Picture& p, int min_points = 20, 
     state.counters["ratio"] = ours_s / theirs_s;
     state.counters["ours_err"] = ours_err;
     state.counters["potrace_err"] = theirs_err;
+    layr_exit();
 }
 
 void BM_ScannedLogo(benchmark::State& state)
 {
-    layr_init();
-    floors_serve_document();
     static const Picture p = scanned_logo();
     trace_both(state, p);
-    layr_exit();
 }
 
 void BM_A4Page300dpi(benchmark::State& state)
 {
-    layr_init();
-    floors_serve_document();
     static const Picture p = a4_page();
     trace_both(state, p);
-    layr_exit();
 }
 
 void BM_Photo(benchmark::State& state)
 {
-    layr_init();
-    floors_serve_document();
     static const Picture p = photo(1);
     trace_both(state, p);
-    layr_exit();
+}
+
+// The same photo with every loop kept by both.
+void BM_PhotoEveryLoop(benchmark::State& state)
+{
+    static const Picture p = photo(1);
+    trace_both(state, p, 0, 0);
 }
 
 // 6000 x 4000 pixels, every loop kept by both.
 void BM_Photo24Megapixels(benchmark::State& state)
 {
-    layr_init();
-    floors_serve_document();
     static const Picture p = photo(5);
     trace_both(state, p, 0, 0);
-    layr_exit();
 }
 
 BENCHMARK(BM_ScannedLogo)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_A4Page300dpi)->Unit(benchmark::kMillisecond)->Iterations(3);
-void BM_PhotoEveryLoop(benchmark::State& state)
-{
-    layr_init();
-    floors_serve_document();
-    static const Picture p = photo(1);
-    trace_both(state, p, 0, 0);
-    layr_exit();
-}
-
 BENCHMARK(BM_Photo)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PhotoEveryLoop)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Photo24Megapixels)->Unit(benchmark::kMillisecond)->Iterations(1);
