@@ -145,7 +145,11 @@ bool move_through(const VecTrace* t, Walker* w, Edge e)
 // appends the loop when it was opened.
 void walk(VecTrace* t, Walker w, VecPoint start)
 {
-    std::vector<VecPoint> loop;
+    // The points gather in the trace's scratch buffer and the loop keeps a
+    // copy of exactly their size: a picture with many small loops would
+    // otherwise hold up to twice their points in spare room.
+    std::vector<VecPoint>& loop = t->walking;
+    loop.clear();
     for (;;) {
         const Edge* order = w.order[w.heading];
         VecPoint p;
@@ -158,7 +162,7 @@ void walk(VecTrace* t, Walker w, VecPoint start)
     }
     if (loop.empty()) return;
     loop.push_back(start);
-    t->loops.push_back(std::move(loop));
+    t->loops.emplace_back(loop.begin(), loop.end());
 }
 
 // Starts the walk of a crossing the scan found at (r, c).
@@ -245,7 +249,9 @@ bool emit(Fitter* f, int32_t code, VecPoint v)
     VecTrace* t = f->t;
     if (code == PT_MOVE) {
         if (f->path && layr_append_pool(t->layer, &f->path) < 0) return false;
-        f->path = pool_new(PATH_ROOM);
+        // A path has at most as many points as its ring has nodes: a small
+        // loop's path gets no more room than it can use.
+        f->path = pool_new(std::min(PATH_ROOM, int(f->ring->size())));
         if (!f->path) return false;
     }
     const PathPoint p{code, double(v.x) * t->scale / SUB, double(v.y) * t->scale / SUB};
@@ -318,16 +324,23 @@ bool fit_ring(Fitter* f)
 bool fit_all(VecTrace* t, Fitter* f)
 {
     std::vector<VecPoint> ring;
-    for (const auto& loop : t->loops) {
+    for (auto& loop : t->loops) {
         if (loop.empty()) continue;
         const size_t count = loop.size() + 1;
-        if (count < size_t(std::max(t->min_points, 0))) continue;
+        if (count < size_t(std::max(t->min_points, 0))) {
+            loop = {};
+            continue;
+        }
         ring.assign(loop.begin(), loop.end());
         ring.push_back(loop.front());
+        // A fitted loop's points go at once, so that the traced loops and
+        // the fitted paths are not held in full side by side.
+        loop = {};
         f->ring = &ring;
         f->have_previous = false;
         if (!fit_ring(f)) return false;
     }
+    t->loops.clear();
     if (f->path && layr_append_pool(t->layer, &f->path) < 0) return false;
     f->path = nullptr;
     return true;
@@ -449,6 +462,7 @@ int vec_trace(VecTrace* t, const VecGrey& g, int* code)
     t->grey = {};
     t->row_marked = {};
     t->loops = {};
+    t->walking = {};
     if (code) *code = rc;
     if (rc == VEC_OK) return 1;
     if (t->layer) layr_free(t->layer);

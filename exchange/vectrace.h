@@ -67,6 +67,7 @@ struct VecTrace {
     int rows_marked = 0;               // rows 0 .. rows_marked - 1 are marked
     int threshold = 0;
     std::vector<std::vector<VecPoint>> loops;
+    std::vector<VecPoint> walking;     // the loop being traced
     PathLayer* layer = nullptr;  // the result; the caller takes or frees it
     int smooth_points = 0, corner_points = 0;
 };
@@ -82,8 +83,9 @@ int vec_histogram_threshold(VecTrace* trace, const VecGrey& picture);
 // Traces every loop of the copied rows at the threshold: 0, or
 // VEC_ERR_NO_MEMORY.
 int vec_trace_contours(VecTrace* trace, int threshold);
-// Fits the loops into a new result layer: 0, VEC_ERR_NO_RING when memory
-// runs out, VEC_ERR_NO_LOOPS when there is no loop.
+// Fits the loops into a new result layer, giving up each loop's points
+// once it is fitted (the loops are empty afterwards): 0, VEC_ERR_NO_RING
+// when memory runs out, VEC_ERR_NO_LOOPS when there is no loop.
 int vec_fit_loops(VecTrace* trace);
 
 // The curve-fit tolerance of a level in 1/65536 pixel.

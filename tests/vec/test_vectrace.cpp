@@ -266,6 +266,31 @@ TEST_F(VecTraceTest, LongLoopAndTooLargePicture)
     EXPECT_EQ(big.layer, nullptr);
 }
 
+// A noisy picture keeps every loop: thousands of specks. Each speck's
+// path holds no more room than its ring has nodes (a path of 250 points'
+// room per speck took a 24-megapixel photo beyond a gigabyte), and the
+// fitted loops' points are given up.
+TEST_F(VecTraceTest, SpecksTakeOnlyTheRoomTheyUse)
+{
+    Picture p = filled(160, 160, 255);
+    for (int y = 2; y < 158; y += 3)
+        for (int x = 2; x < 158; x += 3) set(p, x, y, 0);
+    VecTrace t;
+    t.min_points = 0;
+    const int threshold = vec_histogram_threshold(&t, p.grey());
+    ASSERT_GE(threshold, 0);
+    ASSERT_EQ(vec_trace_contours(&t, threshold), 0);
+    ASSERT_EQ(t.loops.size(), 52u * 52u);
+    ASSERT_EQ(vec_fit_loops(&t), 0);
+    EXPECT_TRUE(t.loops.empty());
+    ASSERT_EQ(layr_pool_count(t.layer), 52 * 52);
+    for (int i = 0; i < layr_pool_count(t.layer); i++) {
+        PointPool* pool = layr_pool(t.layer, i);
+        ASSERT_LE(pool->points->capacity, 6) << "path " << i << " of " << pool_point_count(pool) << " points";
+    }
+    layr_free(t.layer);
+}
+
 TEST_F(VecTraceTest, OctagonalLengthAndTolerances)
 {
     EXPECT_EQ(vec_length(256, 0), 246);
