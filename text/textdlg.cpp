@@ -258,17 +258,50 @@ bool measure(const TextDlg& d, TextLineMeasure* m)
     return ok;
 }
 
-void show_values(WINDOW dlg, const TextDlg& d)
+// One of the numeric fields of the size (height, width, width factor,
+// spacing, line spacing) shows its value in the display unit.
+void show_value(WINDOW dlg, const TextDlg& d, int id)
 {
     const double f = unit_of(d);
-    dlg_set_length(dlg, TC_HEIGHT, d.v.height, f);
-    dlg_set_length(dlg, TC_WIDTH, d.v.width, f);
-    dlg_set_double(dlg, TC_WIDTH_FACTOR, d.v.width_factor * 100);
-    if (d.v.spacing_mode == TEXT_SPACING_MM)
-        dlg_set_length(dlg, TC_SPACING, d.v.spacing, f);
-    else
-        dlg_set_double(dlg, TC_SPACING, d.v.spacing);
-    dlg_set_length(dlg, TC_LINE_SPACING, d.obj->tail.text.line_spacing, f);
+    switch (id) {
+    case TC_HEIGHT:
+        dlg_set_length(dlg, id, d.v.height, f);
+        break;
+    case TC_WIDTH:
+        dlg_set_length(dlg, id, d.v.width, f);
+        break;
+    case TC_WIDTH_FACTOR:
+        dlg_set_double(dlg, id, d.v.width_factor * 100);
+        break;
+    case TC_SPACING:
+        if (d.v.spacing_mode == TEXT_SPACING_MM)
+            dlg_set_length(dlg, id, d.v.spacing, f);
+        else
+            dlg_set_double(dlg, id, d.v.spacing);
+        break;
+    case TC_LINE_SPACING:
+        dlg_set_length(dlg, id, d.obj->tail.text.line_spacing, f);
+        break;
+    default:
+        break;
+    }
+}
+
+void show_values(WINDOW dlg, const TextDlg& d)
+{
+    for (int id : {TC_HEIGHT, TC_WIDTH, TC_WIDTH_FACTOR, TC_SPACING, TC_LINE_SPACING}) show_value(dlg, d, id);
+}
+
+// The field the user left shows its value, and so do the values that
+// follow from it (the computed one, the line spacing). The other fields
+// keep their text: the next field may already hold what the user typed
+// there, not yet taken.
+void show_left_field(WINDOW dlg, const TextDlg& d, int id)
+{
+    static constexpr int COMPUTED_FIELD[] = {TC_HEIGHT, TC_WIDTH, TC_WIDTH_FACTOR, TC_SPACING};
+    show_value(dlg, d, id);
+    show_value(dlg, d, COMPUTED_FIELD[std::clamp(d.computed, 0, 3)]);
+    show_value(dlg, d, TC_LINE_SPACING);
 }
 
 // Computes the chosen value; a changed height sets the line spacing to
@@ -615,16 +648,22 @@ long text_dlg(WINDOW dlg, EVENT* ev)
                     d->remembered_height = d->v.height;
                 }
             }
-            if (dlg_edit_done_event(ev, id)) show_values(dlg, *d);
+            if (dlg_edit_done_event(ev, id)) show_left_field(dlg, *d, id);
             break;
         }
         case TC_WIDTH_FACTOR:
             d->v.width_factor = std::clamp(dlg_get_double(dlg, id) / 100.0, MIN_WIDTH_FACTOR, MAX_WIDTH_FACTOR);
-            if (dlg_edit_done_event(ev, id)) recompute(dlg, *d);
+            if (dlg_edit_done_event(ev, id)) {
+                recompute(nullptr, *d);
+                show_left_field(dlg, *d, id);
+            }
             break;
         case TC_SPACING:
             d->v.spacing = d->v.spacing_mode == TEXT_SPACING_MM ? dlg_get_length(dlg, id, f) : dlg_get_double(dlg, id);
-            if (dlg_edit_done_event(ev, id)) recompute(dlg, *d);
+            if (dlg_edit_done_event(ev, id)) {
+                recompute(nullptr, *d);
+                show_left_field(dlg, *d, id);
+            }
             break;
         case TC_SPACING_ABS:
         case TC_SPACING_REL:

@@ -27,7 +27,6 @@
 #include "ui/menu.h"
 #include "ui/tool.h"
 #include "document/view.h"
-#include "core/viewframe.h"
 #include "ui/viewlayout.h"
 
 namespace {
@@ -237,15 +236,6 @@ DocObject* next_of(DocContext* doc, DocObject* o, int in_output_order)
     return in_output_order ? plot_next_object(doc, o, 0) : o->next;
 }
 
-// The square where the two rulers meet.
-void draw_ruler_corner(DocContext* doc)
-{
-    const ViewTransform& v = doc->view;
-    const RCT corner{v.hruler_rect.top, v.vruler_rect.left, v.vruler_rect.top, v.hruler_rect.left};
-    if (corner.right <= corner.left || corner.bottom <= corner.top) return;
-    view_draw_frame(doc->window, corner, VIEW_FRAME_IF_UPDATE, 0, 1, 0, 0);
-}
-
 // Clears the area and clips to it: the client rectangle, or the damaged
 // rectangle inside it. False when nothing is to be painted.
 bool clear_paint_area(DocContext* doc, PaintClip& clip)
@@ -291,7 +281,6 @@ void docwin_draw(DocContext* doc)
     {
         PaintClip clip(win);
         clip.set(nullptr);
-        if (doc->full_repaint && (doc->view_flags & VIEW_RULERS)) draw_ruler_corner(doc);
         if ((doc->kind & WINKIND_POINT_EDIT) && doc->current_object) digi_hide_input_line(doc);
 
         // The frame around the drawing area.

@@ -434,8 +434,10 @@ void view_update_event(WINDOW win, const RCT* update)
     doc->update_rect[3] = update->right;
     sys_wait_cursor();
     const ViewTransform& v = doc->view;
+    const RCT corner = view_ruler_corner(doc);
     if ((doc->view_flags & VIEW_RULERS) &&
-        (xvt_dwin_is_update_needed(win, &v.hruler_rect) || xvt_dwin_is_update_needed(win, &v.vruler_rect)))
+        (xvt_dwin_is_update_needed(win, &v.hruler_rect) || xvt_dwin_is_update_needed(win, &v.vruler_rect) ||
+         xvt_dwin_is_update_needed(win, &corner)))
         view_draw_rulers(doc);
     if ((doc->view_flags & VIEW_TOOLS) && xvt_dwin_is_update_needed(win, &v.toolstrip_rect) && doc->full_repaint)
         tool_draw_strip(doc);

@@ -74,8 +74,10 @@ void view_update_scrollbars(DocContext* doc);
 // moved ruler are painted again.
 void view_scroll(DocContext* doc, const EVENT* ep);
 
-// Paints both rulers and the pointer markers.
+// Paints both rulers, the square where they meet and the pointer markers.
 void view_draw_rulers(DocContext* doc);
+// The square where the two rulers meet (empty without them).
+RCT view_ruler_corner(const DocContext* doc);
 // Moves the pointer markers of the rulers to the pointer (pointer_h,
 // pointer_v); with erase_only set only removes them.
 void view_ruler_markers(DocContext* doc, int16_t erase_only);

@@ -168,6 +168,15 @@ void draw_vertical(DocContext* doc, WINDOW win, const Scale& s)
     }
 }
 
+// The square where the two rulers meet. Drawn after them: the first label
+// of the top ruler, centred on the canvas's left edge, reaches into it.
+void draw_corner(DocContext* doc, WINDOW win)
+{
+    const RCT corner = view_ruler_corner(doc);
+    if (corner.right <= corner.left || corner.bottom <= corner.top) return;
+    view_draw_frame(win, corner, 0, 0, 1, 0, 0);
+}
+
 // The markers at (h, v): a short line in each ruler, exclusive-or; none
 // where the pointer lies beside the ruler.
 void draw_markers(DocContext* doc, WINDOW win, int h, int v)
@@ -180,6 +189,12 @@ void draw_markers(DocContext* doc, WINDOW win, int h, int v)
 }
 
 }  // namespace
+
+RCT view_ruler_corner(const DocContext* doc)
+{
+    const ViewTransform& v = doc->view;
+    return RCT{v.hruler_rect.top, v.vruler_rect.left, v.vruler_rect.top, v.hruler_rect.left};
+}
 
 void view_draw_rulers(DocContext* doc)
 {
@@ -199,6 +214,7 @@ void view_draw_rulers(DocContext* doc)
     const Scale s = ruler_scale(doc);
     draw_horizontal(doc, win, s);
     draw_vertical(doc, win, s);
+    draw_corner(doc, win);
 
     if (old_font) {
         xvt_dwin_set_font(win, old_font);

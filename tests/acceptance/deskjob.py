@@ -31,7 +31,9 @@ TOOL_ZOOM = 2
 OBJ_TEXT = 1
 DLG_SHADOW, ID_SHADOW_X, ID_SHADOW_Y, ID_SHADOW_OK = 156, 6, 7, 1
 DLG_SPHERE, ID_SPHERE_OK = 174, 1
-ID_TEXT_RIGHT, ID_TEXT_WIDTH_RADIO, ID_TEXT_WIDTH = 14, 17, 6
+# The text dialog: right alignment, the width, and the radio that makes the
+# width factor the computed value (a typed width then stretches the text).
+ID_TEXT_RIGHT, ID_TEXT_FACTOR_COMPUTED, ID_TEXT_WIDTH = 14, 18, 6
 PYTHON = "/usr/bin/python3"
 # The spacing of the automatic arrangement, as a fresh settings file has it.
 SPACING = 10.0
@@ -482,7 +484,7 @@ class Desk(signjob.Job):
         # The second text right-aligned, then wider, through its dialog.
         for what, change in (("right-aligned", lambda dlg: (click(*control(dlg, ID_TEXT_RIGHT)),
                                                             set_field(dlg, signjob.ID_HEIGHT, "20"))),
-                             ("wider", lambda dlg: (click(*control(dlg, ID_TEXT_WIDTH_RADIO)),
+                             ("wider", lambda dlg: (click(*control(dlg, ID_TEXT_FACTOR_COMPUTED)),
                                                     set_field(dlg, ID_TEXT_WIDTH, "400")))):
             self.select_only(texts[1])
             undo = self.prog.report().document["undo"]
@@ -490,7 +492,11 @@ class Desk(signjob.Job):
             dlg = self.prog.wait_dialog(signjob.DLG_TEXT_INPUT)
             change(dlg)
             click(*control(dlg, signjob.ID_OK))
-            self.prog.wait_report("the text " + what, lambda r: r.document["undo"] > undo)
+            r = self.prog.wait_report("the text " + what, lambda r: r.document["undo"] > undo)
+            if what == "wider":
+                top, left, bottom, right = self.object_at(r, texts[1])["mm"]
+                if right - left < 390:
+                    raise Failure("the text made 400 mm wide spans %.1f mm" % (right - left))
             self.same_as_fresh("the text " + what)
             self.undo_redo_fresh("the text " + what, count)
 

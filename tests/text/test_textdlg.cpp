@@ -540,3 +540,22 @@ TEST_F(TextPreview, ThePreviewDrawsAfterItsDelayAndSteps)
 }
 
 }  // namespace
+
+// A width typed right after the height was left is taken: with the width
+// factor computed, the text is stretched to it. Leaving the height once
+// wrote every field anew, the old width too, over the width typed but not
+// yet read.
+TEST_F(TextDialog, AWidthTypedRightAfterTheHeightIsTaken)
+{
+    DocObject* o = doc_text("HH");
+    step([](WINDOW dlg) {
+        type_done(dlg, 5, "20");
+        xvt_headless_click_id(dlg, 18);  // the width factor computed; the height takes the focus
+        type_done(dlg, 6, "40");
+        xvt_headless_click_id(dlg, 25);
+    });
+    ASSERT_EQ(text_edit_dlg(&doc), 1);
+    EXPECT_DOUBLE_EQ(o->height, 20);
+    EXPECT_NEAR(o->width, 40, 1e-9);
+    EXPECT_NEAR(o->width_factor, 40.0 / 25.0, 1e-9) << "HH at 20 mm is 25 mm wide at factor 1";
+}
