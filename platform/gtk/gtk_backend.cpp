@@ -378,6 +378,28 @@ class GtkBackend : public XvtBackend {
         return true;
     }
 
+    bool list_entry_shown_rect(WINDOW w, int index, RCT* r) override
+    {
+        RCT list{};
+        Shown* s = find(w);
+        if (!control_shown_rect(w, &list) || !GTK_IS_SCROLLED_WINDOW(s->widget)) return false;
+        GtkWidget* view = gtk_bin_get_child(GTK_BIN(s->widget));
+        GtkWidget* lb = view ? gtk_bin_get_child(GTK_BIN(view)) : nullptr;
+        GtkListBoxRow* row = lb && GTK_IS_LIST_BOX(lb) ? gtk_list_box_get_row_at_index(GTK_LIST_BOX(lb), index) : nullptr;
+        int left = 0, top = 0;
+        if (!row || !gtk_widget_get_mapped(GTK_WIDGET(row)) ||
+            !gtk_widget_translate_coordinates(GTK_WIDGET(row), view, 0, 0, &left, &top))
+            return false;
+        // The row in its list's visible part, whole.
+        const int height = gtk_widget_get_allocated_height(GTK_WIDGET(row));
+        if (top < 0 || top + height > gtk_widget_get_allocated_height(view)) return false;
+        int vx = 0, vy = 0;
+        gtk_widget_translate_coordinates(view, s->widget, 0, 0, &vx, &vy);
+        *r = RCT{short(list.top + vy + top), short(list.left + vx + left), short(list.top + vy + top + height),
+                 short(list.left + vx + left + gtk_widget_get_allocated_width(GTK_WIDGET(row)))};
+        return true;
+    }
+
     // Measured once in the font GTK gives its labels and buttons: the
     // letters' average width, rounded as the original platform rounds it,
     // and the height of a line.
@@ -769,56 +791,6 @@ class GtkBackend : public XvtBackend {
         --syncing;
     }
 
-    // A list box's rows are made anew only when its entries changed: a
-    // row pressed keeps living until the button comes up (the press moves
-    // the focus, and the program's answer to that syncs the dialog again),
-    // and the list keeps its scroll position.
-    void sync_list_box(Shown& s, XvtWin* x, GtkWidget* wd)
-    {
-        GtkListBox* lb = GTK_LIST_BOX(gtk_bin_get_child(GTK_BIN(gtk_bin_get_child(GTK_BIN(wd)))));
-        gtk_list_box_set_selection_mode(lb, (x->flags & CTL_FLAG_MULTIPLE) ? GTK_SELECTION_MULTIPLE
-                                                                           : GTK_SELECTION_SINGLE);
-        const int item_height = xvt_list_item_height(s.win);
-        std::string sig = std::to_string(item_height) + '\x1e' + x->ctl_font.family + '\x1e' +
-                          std::to_string(x->ctl_font.size) + '\x1e' + std::to_string(x->ctl_font.style) + '\x1e';
-        for (const XvtListItem& e : x->items) sig += e.text + '\x1f';
-        const char* had = (const char*)g_object_get_data(G_OBJECT(lb), "xvt-entries");
-        if (had && sig == had) {
-            for (size_t i = 0; i < x->items.size(); ++i) {
-                GtkListBoxRow* row = gtk_list_box_get_row_at_index(lb, (int)i);
-                if (!row || x->items[i].selected == (gtk_list_box_row_is_selected(row) != FALSE)) continue;
-                if (x->items[i].selected)
-                    gtk_list_box_select_row(lb, row);
-                else
-                    gtk_list_box_unselect_row(lb, row);
-            }
-            gtk_widget_queue_draw(wd);
-            return;
-        }
-        g_object_set_data_full(G_OBJECT(lb), "xvt-entries", g_strdup(sig.c_str()), g_free);
-        GList* rows = gtk_container_get_children(GTK_CONTAINER(lb));
-        for (GList* r = rows; r; r = r->next) gtk_widget_destroy(GTK_WIDGET(r->data));
-        g_list_free(rows);
-        for (size_t i = 0; i < x->items.size(); ++i) {
-            GtkWidget* l;
-            if (item_height > 0) {
-                // The program draws the entry.
-                l = gtk_drawing_area_new();
-                gtk_widget_set_size_request(l, -1, item_height);
-                g_object_set_data(G_OBJECT(l), "xvt-index", (gpointer)(intptr_t)i);
-                g_signal_connect(l, "draw", G_CALLBACK(on_draw_row), s.win);
-            } else {
-                l = gtk_label_new(utf8(x->items[i].text).c_str());
-                gtk_label_set_xalign(GTK_LABEL(l), 0);
-                set_list_font(GTK_LABEL(l), x->ctl_font);
-            }
-            gtk_list_box_insert(lb, l, -1);
-            GtkListBoxRow* row = gtk_list_box_get_row_at_index(lb, (int)i);
-            gtk_widget_show_all(GTK_WIDGET(row));
-            if (x->items[i].selected) gtk_list_box_select_row(lb, row);
-        }
-    }
-
     void sync_control(Shown& s, XvtWin* x)
     {
         ++syncing;
@@ -1024,7 +996,8 @@ class GtkBackend : public XvtBackend {
         gtk_list_box_set_selection_mode(lb, (x->flags & CTL_FLAG_MULTIPLE) ? GTK_SELECTION_MULTIPLE
                                                                            : GTK_SELECTION_SINGLE);
         const int item_height = xvt_list_item_height(s.win);
-        std::string sig = std::to_string(item_height) + '\x1e' + x->ctl_font.family + std::to_string(x->ctl_font.size);
+        std::string sig = std::to_string(item_height) + '\x1e' + x->ctl_font.family + '\x1e' +
+                          std::to_string(x->ctl_font.size) + '\x1e' + std::to_string(x->ctl_font.style) + '\x1e';
         for (const XvtListItem& e : x->items) sig += e.text + '\x1f';
         const char* had = static_cast<const char*>(g_object_get_data(G_OBJECT(lb), "xvt-entries"));
         if (!had || sig != had) {
