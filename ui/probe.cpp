@@ -135,6 +135,24 @@ void write_entries(std::string& out, WINDOW ctl)
     }
 }
 
+// The entries of a list box that the display shows whole, each as "row",
+// the control's id, the entry's index, 1 when it is selected, and its
+// place on the screen.
+void write_rows(std::string& out, WINDOW ctl, PNT origin)
+{
+    if (xvt_vobj_get_type(ctl) != WC_LBOX) return;
+    char line[160];
+    RCT r;
+    const int n = xvt_list_count_all(ctl);
+    for (int i = 0; i < n; ++i) {
+        if (!xvt_list_get_shown_entry_rect(ctl, i, &r)) continue;
+        std::snprintf(line, sizeof line, "row\t%d\t%d\t%d\t%d\t%d\t%d\t%d\n", xvt_vobj_get_id(ctl), i,
+                      xvt_list_is_sel(ctl, i) ? 1 : 0, origin.h + r.left, origin.v + r.top, r.right - r.left,
+                      r.bottom - r.top);
+        out += line;
+    }
+}
+
 // One control of a shown window: its id, kind, text, place on the screen
 // and enabled state; then where the display really shows it and the room
 // its whole text takes there (width on one line, height at its width; 0 0
@@ -183,6 +201,7 @@ void write_dialogs(std::string& out)
             if (!xvt_vobj_is_visible(kids[j])) continue;
             write_control(out, kids[j], origin);
             write_entries(out, kids[j]);
+            write_rows(out, kids[j], origin);
         }
     }
 }

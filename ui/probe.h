@@ -4,7 +4,8 @@
 // the document's name and object count, its modified mark and undo depth,
 // the current tool, where the window's client area and its tool-strip
 // cells lie on the screen, every object's box in millimetres and in screen
-// pixels, every dialog's controls with the entries of its lists, the
+// pixels, every dialog's controls with the entries of its lists (and where
+// the display shows a list box's entries, which are selected), the
 // texts of the last message boxes and how many are open now.
 // Without the variable nothing is installed and the program behaves as
 // always.

@@ -392,6 +392,28 @@ class GtkBackend : public XvtBackend {
         return true;
     }
 
+    bool list_entry_shown_rect(WINDOW w, int index, RCT* r) override
+    {
+        RCT list{};
+        Shown* s = find(w);
+        if (!control_shown_rect(w, &list) || !GTK_IS_SCROLLED_WINDOW(s->widget)) return false;
+        GtkWidget* view = gtk_bin_get_child(GTK_BIN(s->widget));
+        GtkWidget* lb = view ? gtk_bin_get_child(GTK_BIN(view)) : nullptr;
+        GtkListBoxRow* row = lb && GTK_IS_LIST_BOX(lb) ? gtk_list_box_get_row_at_index(GTK_LIST_BOX(lb), index) : nullptr;
+        int left = 0, top = 0;
+        if (!row || !gtk_widget_get_mapped(GTK_WIDGET(row)) ||
+            !gtk_widget_translate_coordinates(GTK_WIDGET(row), view, 0, 0, &left, &top))
+            return false;
+        // The row in its list's visible part, whole.
+        const int height = gtk_widget_get_allocated_height(GTK_WIDGET(row));
+        if (top < 0 || top + height > gtk_widget_get_allocated_height(view)) return false;
+        int vx = 0, vy = 0;
+        gtk_widget_translate_coordinates(view, s->widget, 0, 0, &vx, &vy);
+        *r = RCT{short(list.top + vy + top), short(list.left + vx + left), short(list.top + vy + top + height),
+                 short(list.left + vx + left + gtk_widget_get_allocated_width(GTK_WIDGET(row)))};
+        return true;
+    }
+
     // Measured once in the font GTK gives its labels and buttons: the
     // letters' average width, rounded as the original platform rounds it,
     // and the height of a line.
@@ -988,7 +1010,8 @@ class GtkBackend : public XvtBackend {
         gtk_list_box_set_selection_mode(lb, (x->flags & CTL_FLAG_MULTIPLE) ? GTK_SELECTION_MULTIPLE
                                                                            : GTK_SELECTION_SINGLE);
         const int item_height = xvt_list_item_height(s.win);
-        std::string sig = std::to_string(item_height) + '\x1e' + x->ctl_font.family + std::to_string(x->ctl_font.size);
+        std::string sig = std::to_string(item_height) + '\x1e' + x->ctl_font.family + '\x1e' +
+                          std::to_string(x->ctl_font.size) + '\x1e' + std::to_string(x->ctl_font.style) + '\x1e';
         for (const XvtListItem& e : x->items) sig += e.text + '\x1f';
         const char* had = static_cast<const char*>(g_object_get_data(G_OBJECT(lb), "xvt-entries"));
         if (!had || sig != had) {

@@ -45,6 +45,14 @@ class XvtBackend {
         (void)r;
         return false;
     }
+    // Where entry `index` of a list box shows in its window's client area:
+    // false when it lies outside the list's visible part or the backend
+    // has no display to ask.
+    virtual bool list_entry_shown_rect(WINDOW, int index, RCT* r)
+    {
+        (void)index, (void)r;
+        return false;
+    }
 
     // The base units of resource dialogs in the font the display shows
     // their controls in: the letters' average width (cx) and a line's

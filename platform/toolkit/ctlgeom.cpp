@@ -38,3 +38,15 @@ bool xvt_ctl_get_text_need(WINDOW ctl, int* width, int* height)
     if (height) *height = known ? h : 0;
     return known;
 }
+
+bool xvt_list_get_shown_entry_rect(WINDOW ctl, int index, RCT* r)
+{
+    const XvtWin* x = xvt_live(ctl);
+    XvtBackend* b = xvt_toolkit_backend();
+    RCT shown{};
+    if (!r || !x || x->type != WC_LBOX || index < 0 || index >= (int)x->items.size() || !b ||
+        !b->list_entry_shown_rect(ctl, index, &shown))
+        return false;
+    *r = shown;
+    return true;
+}

@@ -19,3 +19,7 @@ void xvt_ctl_get_shown_rect(WINDOW ctl, RCT* r);
 // the control's own width: false when the display cannot tell or the
 // control shows no text (both then 0).
 bool xvt_ctl_get_text_need(WINDOW ctl, int* width, int* height);
+// Where entry `index` of list box `ctl` shows, whole, in its window's
+// client coordinates: false when it is scrolled out of the list's view
+// (in part or wholly) or the display cannot tell.
+bool xvt_list_get_shown_entry_rect(WINDOW ctl, int index, RCT* r);

@@ -240,15 +240,24 @@ class FirstMinute(signjob.Job):
         h = number(r.dialog(DLG_TEXT_INPUT)["controls"][ID_HEIGHT]["text"])
         if h != 20:
             raise Failure("after the font change the height reads %r, typed was 20" % h)
-        # the list answers the mouse: a click on a row in its middle chooses that font
-        typed = r.dialog(DLG_TEXT_INPUT)["controls"][ID_FONT_NAME]["text"]
-        lx, ly, lw, lh = r.dialog(DLG_TEXT_INPUT)["controls"][ID_FONT_LIST]["box"]
+        # the list answers the mouse: a click on the row beside the chosen font chooses that row's font
+        d = r.dialog(DLG_TEXT_INPUT)
+        typed = d["controls"][ID_FONT_NAME]["text"]
+        rows = d.get("rows", {}).get(ID_FONT_LIST, [])
+        chosen = [i for i, row in enumerate(rows) if row["selected"]]
+        if not chosen:
+            raise Failure("the font list shows no chosen font: %s" % rows)
+        beside = chosen[0] + 1 if chosen[0] + 1 < len(rows) else chosen[0] - 1
+        if beside < 0:
+            raise Failure("the font list shows only the chosen font")
+        want = d["entries"][ID_FONT_LIST][rows[beside]["index"]]
+        lx, ly, lw, lh = rows[beside]["box"]
         click(lx + lw // 3, ly + lh // 2)
         try:
             r = self.prog.wait_report("the font clicked", lambda r: r.dialog(DLG_TEXT_INPUT) and r.dialog(
-                DLG_TEXT_INPUT)["controls"][ID_FONT_NAME]["text"] != typed, 10)
+                DLG_TEXT_INPUT)["controls"][ID_FONT_NAME]["text"] == want, 10)
         except Failure:
-            raise Failure("a click in the font list leaves the font %r" % typed)
+            raise Failure("a click on %r in the font list leaves the font %r" % (want, typed))
         d = r.dialog(DLG_TEXT_INPUT)
         self.shot("text-font-clicked")
         if r.boxes:

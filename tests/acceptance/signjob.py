@@ -108,6 +108,12 @@ class Report:
                 c = {"id": int(f[1]), "type": int(f[2]), "text": f[3], "box": tuple(int(v) for v in f[4:8]),
                      "enabled": int(f[8])}
                 self.dialogs[-1]["controls"][c["id"]] = c
+            elif f[0] == "entry" and self.dialogs:
+                self.dialogs[-1].setdefault("entries", {}).setdefault(int(f[1]), {})[int(f[2])] = f[3]
+            elif f[0] == "row" and self.dialogs:
+                # an entry of a list box where the display shows it
+                self.dialogs[-1].setdefault("rows", {}).setdefault(int(f[1]), []).append(
+                    {"index": int(f[2]), "selected": int(f[3]), "box": tuple(int(v) for v in f[4:8])})
             elif f[0] == "panel":
                 self.panels.append({"window": f[1] if len(f) > 1 else "", "items": []})
             elif f[0] == "item" and self.panels:

@@ -8,7 +8,7 @@
 # five, redo six. A double click on the text opens the text dialog, whose
 # new height is saved; Enter opens it again.
 # The strip's cells are found on a screenshot (stripcell), dialog fields
-# at their place in dialog units scaled by the dialog window's size.
+# where the program's state report (MORVEK_PROBE) places them.
 # Arguments: the program, the window probe, the strip finder, the document
 # reader, the test font writer, a directory for what the test leaves.
 set -u
@@ -31,12 +31,14 @@ chmod 700 "$work/run"
 doc="$work/Schilder/schild.mor"
 cp "$(dirname "$0")/../../data/samples/schild.mor" "$doc" || { echo "FAIL: no sample document"; exit 1; }
 export HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run"
-export XDG_CACHE_HOME="$work/cache" ASAN_OPTIONS=detect_leaks=0
+export XDG_CACHE_HOME="$work/cache" ASAN_OPTIONS=detect_leaks=0 MORVEK_PROBE="$work/probe.txt"
 
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 set -u
-prog=$1 probe=$2 strip=$3 count=$4 out=$5 doc=$6 keys=$7
+prog=$1 probe=$2 strip=$3 count=$4 out=$5 doc=$6 keys=$7 work=$8 here=$9
 "$keys" || exit 1
+pid=0
+. "$here/probe_session.sh"
 fail() {
   echo "FAIL: $*"
   "$probe" shot root "$out/failed.png"
@@ -78,46 +80,51 @@ expect_objects() {
   saved
   grep -qx "objects $1" "$out/saved.txt" || { cat "$out/saved.txt"; fail "$2: not $1 objects"; }
 }
+# Waits until dialog $1 is in a fresh report and its window (named $2) is
+# shown; answers the window.
 dialog() {
   local d=""
   for i in $(seq 1 250); do
-    d=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+    report "dialog-$1.txt" && has_dialog $1 && d=$(xdotool search --onlyvisible --name "$2" 2>/dev/null | head -1)
     [ -n "$d" ] && break
     sleep 0.2
   done
-  # Mapped is not yet drawn and ready for input.
-  sleep 1
   echo "$d"
 }
+# Waits until dialog $1 is gone from the report.
 gone() {
   for i in $(seq 1 250); do
-    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+    report "gone-$1.txt" && ! has_dialog $1 && return 0
     sleep 0.2
   done
   return 1
 }
-# A dialog field: the middle of the rectangle (left top width height, in
-# dialog units) scaled by the window size against the dialog units wide.
-field() {
-  local d=$1 units=$2 l=$3 t=$4 w=$5 h=$6 width
-  width=$(xdotool getwindowgeometry "$d" | sed -n "s/.*Geometry: \([0-9]*\)x.*/\1/p")
-  echo $(( (l + w / 2) * width / units )) $(( (t + h / 2) * width / units ))
+# Clicks control $2 of dialog $1 where the last report places it.
+press() { click "$1" "$2" || fail "dialog $1 has no control $2"; }
+# Field $2 of dialog $1 clicked three times (its text selected), then $3
+# typed.
+type_into() {
+  local line=$(control "$1" "$2")
+  [ -n "$line" ] || fail "dialog $1 has no control $2"
+  local x=$(echo "$line" | cut -f5) y=$(echo "$line" | cut -f6) w=$(echo "$line" | cut -f7) h=$(echo "$line" | cut -f8)
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click --repeat 3 --delay 80 1
+  sleep 0.3
+  xdotool type --delay 40 "$3"
 }
-type_into() { xdotool mousemove --window "$1" $2 $3 click --repeat 3 --delay 80 1; sleep 0.3; xdotool type --delay 40 "$4"; }
 
 expect_objects 5 "the sample"
 
 # The text tool (cell 5 of the strip), then a click on the empty page.
 click_cell 5
 xdotool mousemove --window "$win" 300 560 click 1
-dlg=$(dialog "^Text$")
+dlg=$(dialog 153 "^Text$")
 [ -n "$dlg" ] || fail "a click with the text tool opened no attribute dialog (was the tool chosen?)"
 # The dialog shows the first font of the font directory (the test font);
 # the height is typed, then OK.
-type_into "$dlg" $(field "$dlg" 400 200 18 60 12) "20"
+type_into 153 5 "20"
 "$probe" shot "$dlg" "$out/attributes.png"
-xdotool mousemove --window "$dlg" $(field "$dlg" 400 320 160 70 14) click 1
-gone "^Text$" || fail "the attribute dialog did not close"
+press 153 25
+gone 153 || fail "the attribute dialog did not close"
 xdotool windowfocus --sync "$win" 2>/dev/null
 xdotool type --window "$win" --delay 60 "Bäckerei Müller 2026"
 sleep 1
@@ -137,27 +144,28 @@ expect_objects 6 "redo"
 # A double click on the text opens the text dialog; the height typed there
 # is the text'"'"'s new height.
 xdotool mousemove --window "$win" 340 550 click --repeat 2 --delay 120 1
-tdlg=$(dialog "Texteingabe")
+tdlg=$(dialog 152 "Texteingabe")
 [ -n "$tdlg" ] || fail "a double click on the text opened no dialog"
 # The width becomes the computed value ("berechn. Wert"), so that the
 # height typed is kept.
-xdotool mousemove --window "$tdlg" $(field "$tdlg" 400 266 114 12 10) click 1
-type_into "$tdlg" $(field "$tdlg" 400 200 96 60 12) "30"
+press 152 17
+type_into 152 5 "30"
 "$probe" shot "$tdlg" "$out/text-dialog.png"
-xdotool mousemove --window "$tdlg" $(field "$tdlg" 400 320 260 70 14) click 1
-gone "Texteingabe" || fail "the text dialog did not close"
+press 152 25
+gone 152 || fail "the text dialog did not close"
 photo taller >/dev/null
 expect_objects 6 "the changed text"
 grep -q " 30.000 Bäckerei Müller 2026$" "$out/saved.txt" || { cat "$out/saved.txt"; fail "the new height was not taken"; }
 # Enter opens the dialog of the current object again.
 xdotool key --window "$win" Return
-tdlg=$(dialog "Texteingabe")
+tdlg=$(dialog 152 "Texteingabe")
 [ -n "$tdlg" ] || fail "Enter opened no dialog"
-xdotool mousemove --window "$tdlg" $(field "$tdlg" 400 320 278 70 14) click 1
-gone "Texteingabe" || fail "the text dialog did not close on Abbrechen"
+press 152 26
+gone 152 || fail "the text dialog did not close on Abbrechen"
 photo done >/dev/null
 kill $pid
 wait $pid 2>/dev/null
 exit 0
-' gtkedit "$prog" "$probe" "$strip" "$count" "$out" "$doc" "$(dirname "$0")/../support/german_keys.sh" || exit 1
+' gtkedit "$prog" "$probe" "$strip" "$count" "$out" "$doc" "$(dirname "$0")/../support/german_keys.sh" \
+  "$work" "$(cd "$(dirname "$0")/../smoke" && pwd)" || exit 1
 echo "gtk edit test passed: $out"

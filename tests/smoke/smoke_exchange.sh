@@ -41,12 +41,13 @@ printf 'Dies ist keine Zeichnung.\n' >"$work/Import/notiz.dxf"
 head -c $(($(stat -c %s "$doc") / 2)) "$doc" >"$work/Schilder/halb.mor"
 export HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" \
        XDG_CACHE_HOME="$work/cache"
-export ASAN_OPTIONS=detect_leaks=0
+export ASAN_OPTIONS=detect_leaks=0 MORVEK_PROBE="$work/probe.txt"
 
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 set -u
 prog=$1 probe=$2 out=$3 doc=$4 work=$5 here=$6
 pid=""
+. "$here/probe_session.sh"
 fail() {
   echo "FAIL: $*"
   "$probe" shot root "$out/failure.png" 2>/dev/null
@@ -74,8 +75,16 @@ wait_gone() {
   return 1
 }
 keys() { xdotool windowfocus --sync "$1" 2>/dev/null; shift; xdotool key --delay 80 "$@"; }
-# Clicks at (x, y) inside the window.
-click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.3; }
+# Clicks the middle of control $2 of dialog $1 where a fresh state report
+# places it.
+press() {
+  report "dialog-$1.txt" || fail "no state report"
+  local line=$(control "$1" "$2")
+  [ -n "$line" ] || fail "dialog $1 has no control $2"
+  local x=$(echo "$line" | cut -f5) y=$(echo "$line" | cut -f6) w=$(echo "$line" | cut -f7) h=$(echo "$line" | cut -f8)
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+  sleep 0.3
+}
 
 "$prog" "$doc" >"$out/program.log" 2>&1 &
 pid=$!
@@ -102,8 +111,8 @@ import_file() {
   pd=$(wait_win "^Punktdaten$") || fail "the point-data dialog did not appear ($1)"
   sleep 1
   "$probe" shot "$pd" "$out/point-data-$2.png"
-  # Dialog units are 1.5 pixels: the X field at (92, 60); Return is OK.
-  click "$pd" 160 99
+  # The X field (7); Return is OK.
+  press 143 7
   xdotool key --delay 50 ctrl+a
   xdotool type --delay 20 "20"
   sleep 0.3
@@ -128,9 +137,8 @@ export_file() {
   local opt
   opt=$(wait_win "Export Optionen") || fail "the export options did not appear ($1)"
   sleep 1
-  # "Nur selektierte Felder" at (8, 106) in dialog units is ticked, then
-  # Return is OK.
-  [ $exports -eq 0 ] && click "$opt" 24 168
+  # "Nur selektierte Felder" (1052) is ticked, then Return is OK.
+  [ $exports -eq 0 ] && press 169 1052
   exports=$((exports + 1))
   "$probe" shot "$opt" "$out/export-options.png"
   keys "$opt" Return
