@@ -254,12 +254,8 @@ dlg=$(wait_long "^Font Converter\$") || fail "the converter'"'"'s main dialog di
 conv=$(xdotool search --onlyvisible --name "^Morvek Converter\$" 2>/dev/null | head -1)
 [ -n "$conv" ] || fail "the converter'"'"'s task window is not shown"
 sleep 1
-# "add all" (button 5) where the dialog'"'"'s layout puts it, scaled from
-# dialog units to the window as shown.
-read dw dh bx by bw bh < <(awk "/^dialog 1130 /{d=1; print \$6, \$7} d && \$1==\"button\" && \$2==5 {print \$3, \$4, \$5, \$6; exit}" \
-  "$src/fontconv/fconv_en.res" | tr "\n" " ")
-eval $(xdotool getwindowgeometry --shell "$dlg")
-xdotool mousemove $((X + (bx * 2 + bw) * WIDTH / (2 * dw))) $((Y + (by * 2 + bh) * HEIGHT / (2 * dh))) click 1
+# "add all" (button 5) where the dialog'"'"'s layout puts it on the screen.
+xdotool mousemove $("$src/tests/support/dialog_place.sh" "$src/fontconv/fconv_en.res" 1130 button 5 "$dlg") click 1
 sleep 0.5
 xdotool windowfocus --sync "$conv" 2>/dev/null
 xdotool key --window "$conv" ctrl+s

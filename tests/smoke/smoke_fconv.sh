@@ -73,7 +73,7 @@ printf '[Morvek-FontConverter]\nLanguage=0\nSourceDir=%s/\n' "$work/Quellen" > "
 target="$work/data/morvek7/MorData/Logos/DREIECK.LGO"
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 set -u
-prog=$1 probe=$2 out=$3 target=$4
+prog=$1 probe=$2 out=$3 target=$4 src=$5
 log="$out/convert.log"
 fail() { echo "FAIL (conversion): $*"; echo "--- program output:"; cat "$log"; kill $pid 2>/dev/null; exit 1; }
 "$prog" >"$log" 2>&1 &
@@ -88,8 +88,8 @@ done
 task=$(xdotool search --onlyvisible --name "^Morvek Converter\$" 2>/dev/null | head -1)
 [ -n "$task" ] || fail "the task window is not shown"
 sleep 1
-# "add all" (button 5 at 162,114 size 100x16 in dialog units of 1.5 pixels)
-xdotool mousemove --window "$win" 318 183 click 1
+# "add all" (button 5) where the dialog'"'"'s layout puts it on the screen.
+xdotool mousemove $("$src/tests/support/dialog_place.sh" "$src/fontconv/fconv_en.res" 1130 button 5 "$win") click 1
 sleep 0.5
 xdotool windowfocus --sync "$task" 2>/dev/null
 xdotool key --window "$task" ctrl+s
@@ -101,5 +101,5 @@ for i in $(seq 1 750); do [ -s "$target" ] && break; sleep 0.2; done
 for i in $(seq 1 1500); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
 kill -0 $pid 2>/dev/null && fail "the program did not end after its main dialog was closed"
 wait $pid
-' smoke "$prog" "$probe" "$out" "$target" || exit 1
+' smoke "$prog" "$probe" "$out" "$target" "$(cd "$(dirname "$0")/../.." && pwd)" || exit 1
 echo "converter smoke test passed: $out"
