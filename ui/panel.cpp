@@ -758,6 +758,10 @@ void panel_layout(PropPanel* p)
         return;
     }
     SavedDrawing keep(p->window);
+    const RCT was = p->rect;
+    std::vector<RCT> placed((size_t)p->count);
+    for (int32_t i = 0; i < p->count; ++i)
+        placed[(size_t)i] = (p->items[i].flags & PITEM_UNPLACED) ? RCT{} : p->items[i].rect;
     const RowMetrics m = row_metrics(p->window);
     const bool vertical = p->flags & (PANEL_DOCK_LEFT | PANEL_DOCK_RIGHT);
     const int limit = vertical ? INT_MAX : area.right - area.left - 10;
@@ -808,6 +812,11 @@ void panel_layout(PropPanel* p)
     if (p->flags & PANEL_DOCK_LEFT) p->rect.right = (short)(p->rect.left + width);
     position_items(p, offset, bottom_rows, rows, vertical);
     move_controls(p);
+    if (std::memcmp(&was, &p->rect, sizeof was) != 0) p->moved = true;
+    for (int32_t i = 0; i < p->count && !p->moved; ++i) {
+        const RCT now = (p->items[i].flags & PITEM_UNPLACED) ? RCT{} : p->items[i].rect;
+        p->moved = std::memcmp(&now, &placed[(size_t)i], sizeof now) != 0;
+    }
 }
 
 }  // namespace
@@ -1088,6 +1097,8 @@ int panel_redraw(PropPanel* panel, int mode)
         return 0;
     }
     if (panel->flags & PANEL_HIDDEN) return 1;
+    if (panel->moved) mode = 1;
+    panel->moved = false;
     WINDOW win = panel->window;
     SavedDrawing keep(win);
     RCT area = panel->rect;

@@ -145,6 +145,9 @@ struct PropPanel {
     WINDOW edit_owner;
     int32_t edit_open;
     int32_t key = -1;  // the button or list with the keyboard focus (PANEL_KEYS), -1 none
+    // Items moved since the panel was last drawn whole: drawing only what
+    // changed would leave what stood where they were.
+    bool moved = false;
 };
 
 // Reasons of the item callback.

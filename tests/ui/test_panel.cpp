@@ -337,7 +337,8 @@ TEST_F(Panels, ChangedItemsModeDrawsOnlyWhatChanged)
 // Drawing only what changed leaves the panel as a full drawing shows it:
 // no digits of a longer value beside a shorter one (once "35.000.000"),
 // the old content of an item hidden since, no edge of a neighbour that a
-// redrawn button overlaps, and no picture under the next one.
+// redrawn button overlaps, no picture under the next one, and nothing of
+// what stood where items stood before the panel was laid out again.
 TEST_F(Panels, ChangedItemsModeLeavesWhatAFullDrawingShows)
 {
     PropPanel* p = panel_new(win, 6, PANEL_DOCK_TOP, nullptr);
@@ -373,6 +374,18 @@ TEST_F(Panels, ChangedItemsModeLeavesWhatAFullDrawingShows)
              panel_hide_item(q, 0, 1);
              panel_redraw(q, 2);
              panel_hide_item(q, 0, 0);
+         }},
+        {"an item collapsed, the rest moved along (as a tool's own row does)",
+         [](PropPanel* q) {
+             panel_set_item_double(q, 2, 35000.5);
+             panel_redraw(q, 2);
+             panel_collapse_item(q, 0, 1);
+             panel_redraw(q, 0);
+         }},
+        {"the item back, the rest moved again",
+         [](PropPanel* q) {
+             panel_collapse_item(q, 0, 0);
+             panel_redraw(q, 0);
          }},
     };
     for (const Case& c : cases) {
