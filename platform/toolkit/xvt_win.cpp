@@ -41,6 +41,9 @@ struct State {
     XvtWin* focus = nullptr;
     // The top-level window the desktop last said it gave the keyboard to.
     XvtWin* desktop_focus = nullptr;
+    // The top-level windows the desktop gave the keyboard to, the latest
+    // last: when one goes, the one before it gets the keyboard back.
+    std::vector<XvtWin*> keyboard_order;
     XvtWin* trapped = nullptr;
     bool running = false;
     unsigned modifiers = 0;  // XVT_MOD_* of the last input
@@ -589,6 +592,8 @@ void xvt_vobj_destroy(WINDOW win)
         }
         g->tops.erase(std::remove(g->tops.begin(), g->tops.end(), w), g->tops.end());
         const bool had_keyboard = g->desktop_focus == w;
+        g->keyboard_order.erase(std::remove(g->keyboard_order.begin(), g->keyboard_order.end(), w),
+                                g->keyboard_order.end());
         if (g->focus == w || (g->focus && top_of(g->focus) == w)) g->focus = nullptr;
         if (g->trapped == w) g->trapped = nullptr;
         if (g->desktop_focus == w) g->desktop_focus = nullptr;
@@ -597,15 +602,18 @@ void xvt_vobj_destroy(WINDOW win)
         g->backend->window_destroyed(w);
         g->live.erase(w);
         g->graveyard.push_back(w);
-        // The window that had the keyboard hands it to the window in front
-        // of the rest, as a window manager would: without one the keyboard
-        // would go to whatever lies under the pointer.
-        if (had_keyboard)
-            for (auto t = g->tops.rbegin(); t != g->tops.rend(); ++t)
-                if ((*t)->visible) {
-                    g->backend->window_activate(xvt_handle(*t));
-                    break;
-                }
+        // The window that had the keyboard hands it back to the one that had
+        // it before (else to the window in front of the rest), as a window
+        // manager would: without one the keyboard would go to whatever lies
+        // under the pointer.
+        if (had_keyboard) {
+            XvtWin* next = nullptr;
+            for (auto t = g->keyboard_order.rbegin(); t != g->keyboard_order.rend() && !next; ++t)
+                if ((*t)->visible) next = *t;
+            for (auto t = g->tops.rbegin(); t != g->tops.rend() && !next; ++t)
+                if ((*t)->visible) next = *t;
+            if (next) g->backend->window_activate(xvt_handle(next));
+        }
         // A window on the screen leaves its area to be painted again.
         if (is_top(w))
             for (XvtWin* t : g->tops)
@@ -2245,7 +2253,12 @@ void xvt_input_color_pick(WINDOW ctl, COLOR color)
 void xvt_input_focus(WINDOW win)
 {
     XvtWin* w = xvt_live(win);
-    if (w && !is_control(w->type)) g->desktop_focus = top_of(w);
+    if (w && !is_control(w->type)) {
+        g->desktop_focus = top_of(w);
+        auto& order = g->keyboard_order;
+        order.erase(std::remove(order.begin(), order.end(), g->desktop_focus), order.end());
+        order.push_back(g->desktop_focus);
+    }
     if (w && (!is_control(w->type) || focusable(w))) set_focus(w);
 }
 

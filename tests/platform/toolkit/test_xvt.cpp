@@ -202,10 +202,11 @@ TEST_F(Toolkit, ModelessDialogTakingTheFocusGetsTheKeyboard)
     xvt_vobj_destroy(doc);
 }
 
-// A closed window that had the keyboard hands it to the window in front
-// (without a window manager nobody else would: the keys of the next
-// command would go to whatever lies under the pointer); a closed window
-// without it leaves the keyboard where it is.
+// A closed window that had the keyboard hands it back to the window that
+// had it before, else to the window in front (without a window manager
+// nobody else would: the keys of the next command would go to whatever
+// lies under the pointer); a closed window without it leaves the keyboard
+// where it is.
 TEST_F(Toolkit, ClosedWindowHandsTheKeyboardToTheWindowInFront)
 {
     RCT r{0, 0, 100, 100};
@@ -214,13 +215,23 @@ TEST_F(Toolkit, ClosedWindowHandsTheKeyboardToTheWindowInFront)
     WINDOW other = xvt_win_create(W_DOC, &r, "other", 0, NULL_WIN, 0, EM_ALL, record, 0);
     xvt_vobj_raise(front);
     xvt_headless_focus(other);
-    const size_t before = xvt_headless_activated().size();
+    size_t before = xvt_headless_activated().size();
     xvt_vobj_destroy(other);
     ASSERT_EQ(xvt_headless_activated().size(), before + 1);
-    EXPECT_EQ(xvt_headless_activated().back(), front);
+    EXPECT_EQ(xvt_headless_activated().back(), front) << "no window had it before: the one in front";
+    // The keyboard went from back to a dialog: closing the dialog gives it
+    // back to back, although front lies in front.
     xvt_headless_focus(back);
+    WINDOW dialog = xvt_win_create(W_DOC, &r, "dialog", 0, NULL_WIN, 0, EM_ALL, record, 0);
+    xvt_headless_focus(dialog);
+    before = xvt_headless_activated().size();
+    xvt_vobj_destroy(dialog);
+    ASSERT_EQ(xvt_headless_activated().size(), before + 1);
+    EXPECT_EQ(xvt_headless_activated().back(), back);
+    xvt_headless_focus(back);
+    before = xvt_headless_activated().size();
     xvt_vobj_destroy(front);
-    EXPECT_EQ(xvt_headless_activated().size(), before + 1) << "the keyboard stays in the window that has it";
+    EXPECT_EQ(xvt_headless_activated().size(), before) << "the keyboard stays in the window that has it";
     xvt_vobj_destroy(back);
 }
 
