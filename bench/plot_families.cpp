@@ -115,6 +115,16 @@ class Setup : public bench_plot::PlotSetup {
         if (family_.ask == Ask::TEXT) xvt_headless_push_text("10");
         if (family_.ask == Ask::DIALOG) xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 1); });
     }
+    // With MORVEK_BENCH_KEEP set to a folder, the last stream is kept there
+    // as <family>_<language>.out, to compare streams before and after a change.
+    void keep() const
+    {
+        const char* to = std::getenv("MORVEK_BENCH_KEEP");
+        if (!to || !*to) return;
+        const std::string name = std::string(family_.name) + "_" + std::to_string(family_.language) + ".out";
+        std::filesystem::copy_file(dir() / "job.out", std::filesystem::path(to) / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
     long long written() const
     {
         struct stat st {};
@@ -145,6 +155,7 @@ void run(benchmark::State& state, const Family& f)
         last = setup.written();
         bytes += last;
     }
+    setup.keep();
     state.SetBytesProcessed(bytes);
     state.counters["stream_bytes"] = double(last);
     state.counters["link_ratio"] =
