@@ -53,21 +53,17 @@ constexpr PlotJob fresh_job()
     return j;
 }
 
-// The program's own job, and the current one.
+// The program's own job.
 constinit PlotJob g_own_job = fresh_job();
-PlotJob* g_job = &g_own_job;
 
 }  // namespace
 
-PlotJob& plot_job()
-{
-    return *g_job;
-}
+PlotJob* plot_detail::current_job = &g_own_job;
 
 PlotJob* plot_job_use(PlotJob* job)
 {
-    PlotJob* before = g_job;
-    g_job = job ? job : &g_own_job;
+    PlotJob* before = plot_detail::current_job;
+    plot_detail::current_job = job ? job : &g_own_job;
     return before;
 }
 
@@ -79,7 +75,7 @@ PlotJob plot_job_fresh()
 void plot_job_reset()
 {
     plot_exit();
-    *g_job = fresh_job();
+    *plot_detail::current_job = fresh_job();
 }
 
 int plot_init()

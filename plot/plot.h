@@ -224,8 +224,15 @@ struct PlotJob {
     int silent_count;
 };
 
-// The current plot job.
-PlotJob& plot_job();
+// The current plot job (read inline: the point path asks for it many times
+// per point; plot_job_use alone changes it).
+namespace plot_detail {
+extern PlotJob* current_job;
+}
+inline PlotJob& plot_job()
+{
+    return *plot_detail::current_job;
+}
 // Makes job the current plot job (null: the program's own) and answers the
 // one that was current.
 PlotJob* plot_job_use(PlotJob* job);

@@ -18,7 +18,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -302,15 +304,51 @@ namespace {
 // small commands goes out in large blocks. Anything that waits for the
 // device (a read, a purge, a writer's pause) and the close write it out
 // first, so the device has everything it is to answer or act on.
+constexpr size_t k_write_block = size_t(1) << 18;
+
+// A block of k_write_block bytes and how many of them are used.
+class Block {
+  public:
+    void allocate()
+    {
+        if (!data_) data_.reset(new char[k_write_block]);
+        size_ = 0;
+    }
+    void release()
+    {
+        data_.reset();
+        size_ = 0;
+    }
+    const char* data() const { return data_.get(); }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void clear() { size_ = 0; }
+    // The caller has checked that the bytes fit.
+    void append(const char* bytes, size_t n)
+    {
+        std::memcpy(data_.get() + size_, bytes, n);
+        size_ += n;
+    }
+    void swap(Block& other)
+    {
+        data_.swap(other.data_);
+        std::swap(size_, other.size_);
+    }
+
+  private:
+    std::unique_ptr<char[]> data_;
+    size_t size_ = 0;
+};
+
 struct WriteBuffer {
     PortChannel* ch = nullptr;
-    std::vector<char> bytes;
+    int32_t kind = 0;  // the channel's kind when its buffering began
+    Block bytes;
     // The block being written: what arrives meanwhile (the events run
-    // while a device is waited for) goes into bytes. Both keep their room.
-    std::vector<char> out;
+    // while a device is waited for) goes into bytes.
+    Block out;
 };
 WriteBuffer s_buffer;
-constexpr size_t k_write_block = size_t(1) << 18;
 
 int write_through(PortChannel* ch, const PortKindClass* cls, const char* data, int32_t length);
 
@@ -325,9 +363,9 @@ void port_buffer_begin(PortChannel* ch)
     const PortKindClass* cls = ch ? class_of(ch) : nullptr;
     if (!cls || cls->write || plot_job().output.spool_mode) return;
     s_buffer.ch = ch;
-    s_buffer.bytes.clear();
-    s_buffer.bytes.reserve(k_write_block);
-    s_buffer.out.reserve(k_write_block);
+    s_buffer.kind = ch->kind;
+    s_buffer.bytes.allocate();
+    s_buffer.out.allocate();
 }
 
 int port_flush(PortChannel* ch)
@@ -347,12 +385,20 @@ void port_buffer_end(PortChannel* ch)
     if (!ch || ch != s_buffer.ch) return;
     port_flush(ch);
     s_buffer.ch = nullptr;
-    std::vector<char>().swap(s_buffer.bytes);
-    std::vector<char>().swap(s_buffer.out);
+    s_buffer.bytes.release();
+    s_buffer.out.release();
 }
 
 int port_write(PortChannel* ch, const char* data, int32_t length)
 {
+    // The common call: a command of the job into its channel's buffer,
+    // which has room for it (the kind's class was found when the buffering
+    // began).
+    if (ch && ch == s_buffer.ch && ch->handle >= 0 && ch->kind == s_buffer.kind && data && length > 0 &&
+        s_buffer.bytes.size() + size_t(length) <= k_write_block) {
+        s_buffer.bytes.append(data, size_t(length));
+        return length;
+    }
     if (!ch || ch->handle < 0) return PORT_ERR_CLOSED;
     const PortKindClass* cls = class_of(ch);
     if (!cls) return PORT_ERR_CLOSED;
@@ -364,7 +410,7 @@ int port_write(PortChannel* ch, const char* data, int32_t length)
         if (r < 0) return r;
     }
     if (size_t(length) >= k_write_block) return write_through(ch, cls, data, length);
-    s_buffer.bytes.insert(s_buffer.bytes.end(), data, data + length);
+    s_buffer.bytes.append(data, size_t(length));
     return length;
 }
 
