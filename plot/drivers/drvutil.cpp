@@ -122,6 +122,20 @@ int drv_send_pair(const char* a, const char* b, long x, long y, const char* tail
     return plot_job().hooks.drv_send(&plot_job().settings.port, plot_job().cmd, int32_t(p - plot_job().cmd));
 }
 
+char* drv_put_long(char* p, long v)
+{
+    return put_long(p, v);
+}
+
+int drv_send_cmd(const char* end)
+{
+    char* const cmd = plot_job().cmd;
+    const int32_t n = int32_t(end - cmd);
+    if (n <= 0 || size_t(n) >= sizeof plot_job().cmd || !plot_job().hooks.drv_send) return 0;
+    cmd[n] = 0;
+    return plot_job().hooks.drv_send(&plot_job().settings.port, cmd, n);
+}
+
 double drv_round2(double v)
 {
     return std::round(v * 100.0) / 100.0;
@@ -138,17 +152,31 @@ int drv_format_fixed(double value, int decimals, char* out)
     if (!(std::fabs(v) < 1e15) || std::fabs(std::fabs(v - r) - 0.5) < 1e-6)
         return std::snprintf(out, DRV_FIXED_SIZE, "%.*f", decimals, value);
     unsigned long long n = (unsigned long long)(std::fabs(r));
+    // The digits from the right, two at a time, at least one before the
+    // point.
     char digits[24];
-    int k = 0;
-    do {
-        digits[k++] = char('0' + n % 10);
-        n /= 10;
-    } while (n > 0 || k <= decimals);
+    char* const end = digits + sizeof digits;
+    char* d = end;
+    for (; n >= 100; n /= 100) {
+        d -= 2;
+        std::memcpy(d, &TWO_DIGITS[2 * (n % 100)], 2);
+    }
+    if (n >= 10) {
+        d -= 2;
+        std::memcpy(d, &TWO_DIGITS[2 * n], 2);
+    } else {
+        *--d = char('0' + n);
+    }
+    while (end - d <= decimals) *--d = '0';
+    const int whole = int(end - d) - decimals;
     int len = 0;
     if (std::signbit(value)) out[len++] = '-';
-    for (int i = k - 1; i >= 0; --i) {
-        out[len++] = digits[i];
-        if (i == decimals && decimals > 0) out[len++] = '.';
+    std::memcpy(out + len, d, size_t(whole));
+    len += whole;
+    if (decimals > 0) {
+        out[len++] = '.';
+        std::memcpy(out + len, d + whole, size_t(decimals));
+        len += decimals;
     }
     out[len] = '\0';
     return len;

@@ -26,6 +26,13 @@ int drv_sendf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // ...) without its formatter; a null text is none). The send's answer, 0
 // without drv_send.
 int drv_send_pair(const char* a, const char* b, long x, long y, const char* tail = nullptr);
+// A command built in place in the command buffer, for the writers' per-point
+// commands: drv_put_long writes v at p as "%ld" does (the caller keeps room
+// for 20 characters) and answers the end; drv_send_cmd sends the buffer up
+// to end as drv_sendf sends its text (the send's answer, 0 without
+// drv_send or for nothing).
+char* drv_put_long(char* p, long v);
+int drv_send_cmd(const char* end);
 
 // Truncation toward zero as the writers turn millimetres into device
 // units, where a value a rounding error short of a whole number (10.1 mm

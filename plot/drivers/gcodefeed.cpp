@@ -158,8 +158,12 @@ void drv48_format_number(double value, char* out, size_t size)
         while (n > 0 && s[n - 1] == '0') s[--n] = '\0';
         if (n > 0 && s[n - 1] == '.') s[--n] = '\0';
     }
-    if (!s[0] || std::strcmp(s, "-") == 0 || std::strcmp(s, "-0") == 0) std::snprintf(s, sizeof s, "%s", "0");
-    std::snprintf(out, size, "%s", s);
+    if (!s[0] || std::strcmp(s, "-") == 0 || std::strcmp(s, "-0") == 0) std::strcpy(s, "0");
+    // What "%s" would write into out, without the formatter.
+    if (size == 0) return;
+    const size_t k = std::min(std::strlen(s), size - 1);
+    std::memcpy(out, s, k);
+    out[k] = '\0';
 }
 
 long drv48_key_hook(WINDOW win, long msg, intptr_t p1, intptr_t p2, long* result)

@@ -58,7 +58,14 @@ void step_to(const DPoint* p)
 {
     DPoint step{};
     if (!plot_rel_delta(p, &step)) return;
-    drv_sendf("%c%ld%c%ld\r", sign_of(step.x), size_of(step.x), sign_of(step.y), size_of(step.y));
+    // The bytes of "%c%ld%c%ld\r", built in place.
+    char* c = plot_job().cmd;
+    *c++ = sign_of(step.x);
+    c = drv_put_long(c, size_of(step.x));
+    *c++ = sign_of(step.y);
+    c = drv_put_long(c, size_of(step.y));
+    *c++ = '\r';
+    drv_send_cmd(c);
     plot_rel_advance(&step);
 }
 
