@@ -394,10 +394,13 @@ int port_write(PortChannel* ch, const char* data, int32_t length)
     // The common call: a command of the job into its channel's buffer,
     // which has room for it (the kind's class was found when the buffering
     // began).
-    if (ch && ch == s_buffer.ch && ch->handle >= 0 && ch->kind == s_buffer.kind && data && length > 0 &&
-        s_buffer.bytes.size() + size_t(length) <= k_write_block) {
-        s_buffer.bytes.append(data, size_t(length));
-        return length;
+    if (ch && ch == s_buffer.ch && data) {
+        if (length <= 0) length = int32_t(strnlen(data, INT_MAX));
+        if (ch->handle >= 0 && ch->kind == s_buffer.kind && length > 0 &&
+            s_buffer.bytes.size() + size_t(length) <= k_write_block) {
+            s_buffer.bytes.append(data, size_t(length));
+            return length;
+        }
     }
     if (!ch || ch->handle < 0) return PORT_ERR_CLOSED;
     const PortKindClass* cls = class_of(ch);

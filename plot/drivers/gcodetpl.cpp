@@ -234,11 +234,23 @@ double units(double mm)
 // "X.. Y.." after the word, in the language's number form.
 void send_coords(const char* word, double x, double y, const char* tail = "")
 {
+    // The bytes of "%s X%.2lf Y%.2lf%s\r\n" (whole units: "%ld"), cut to
+    // the line, without the C formatter.
+    char nx[DRV_FIXED_SIZE], ny[DRV_FIXED_SIZE];
+    if (decimals()) {
+        drv_format_fixed(x, 2, nx);
+        drv_format_fixed(y, 2, ny);
+    } else {
+        *drv_put_long(nx, long(drv_trunc(x))) = '\0';
+        *drv_put_long(ny, long(drv_trunc(y))) = '\0';
+    }
     char line[DRV_CMD_SIZE];
-    if (decimals())
-        std::snprintf(line, sizeof line, "%s X%.2lf Y%.2lf%s\r\n", word, x, y, tail);
-    else
-        std::snprintf(line, sizeof line, "%s X%ld Y%ld%s\r\n", word, long(drv_trunc(x)), long(drv_trunc(y)), tail);
+    char* const end = line + sizeof line - 1;
+    char* p = line;
+    const char* const pieces[] = {word, " X", nx, " Y", ny, tail, "\r\n"};
+    for (const char* t : pieces)
+        while (t && *t && p < end) *p++ = *t++;
+    *p = '\0';
     send(line);
 }
 
