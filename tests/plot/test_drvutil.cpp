@@ -103,4 +103,27 @@ TEST_F(DrvPair, PairsAreTheBytesOfThePrintfForm)
     }
 }
 
+// A command built in place is sent as drv_sendf would send its text; an
+// empty one is not sent.
+TEST_F(DrvPair, CommandsBuiltInPlaceAreThePrintfForm)
+{
+    plotter("CMDLANGUAGE=1\nRESOLUTION=40");
+    const long values[][2] = {{0, 7}, {-9, 10}, {123456, -99}, {LONG_MAX, LONG_MIN}};
+    for (const auto& v : values) {
+        take();
+        char want[64];
+        std::snprintf(want, sizeof want, "%c%ld%c%ld\r", 'X', v[0], 'Y', v[1]);
+        char* c = plot_job().cmd;
+        *c++ = 'X';
+        c = drv_put_long(c, v[0]);
+        *c++ = 'Y';
+        c = drv_put_long(c, v[1]);
+        *c++ = '\r';
+        EXPECT_EQ(drv_send_cmd(c), int(std::strlen(want)));
+        EXPECT_EQ(take(), want);
+    }
+    EXPECT_EQ(drv_send_cmd(plot_job().cmd), 0);
+    EXPECT_EQ(take(), "");
+}
+
 }  // namespace
