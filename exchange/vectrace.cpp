@@ -20,6 +20,13 @@ constexpr int SUB = 256;             // sub-pixel units per pixel
 constexpr int PATH_ROOM = 250;
 constexpr int64_t PARALLEL_DOT = 46333;  // |n1 . n2| above: within 45 degrees
 constexpr int JUNCTION_FACTOR = 8;
+// The point selection's tolerance as a share of the curve fit's: the fit
+// over the vertices may still leave out vertices within its own
+// tolerance, so the polygon takes half of it.
+constexpr double POLYGON_SHARE = 0.5;
+// A short edge between two sharp turns is a rounded-off corner when the
+// lines of its neighbours meet within this many polygon tolerances.
+constexpr double JOIN_REACH = 8;
 
 const int tolerance_table[VEC_LEVELS] = {350, 150, 70, 50, 35};
 
@@ -189,6 +196,7 @@ struct Fitter {
     VecTrace* t;
     const std::vector<VecPoint>* ring;
     int64_t tolerance;
+    double polygon_tolerance;  // of the point selection, in 1/256 pixel
     Segment previous{};
     bool have_previous = false;
     PointPool* path = nullptr;
@@ -321,9 +329,146 @@ bool fit_ring(Fitter* f)
     return true;
 }
 
+// ---- point selection ----------------------------------------------------
+//
+// Before the fit, a closed ring of traced points is reduced to the
+// vertices of a polygon with few edges: from each vertex the next one is
+// the farthest traced point such that every point between lies within
+// the pixel tolerance of the straight line between the two. A noisy edge
+// thus becomes one straight run instead of a chain of short chords, and a
+// vertex lands near the place where the outline really turns. The fit
+// and the corner decision then work on these vertices.
+
+// The farthest index j in (i, limit] such that the line from ring[i]
+// towards ring[j] passes within tol of every point between them (at
+// least i + 1). The lines allowed by the points seen so far form a cone
+// of directions from ring[i], kept as its right and left edge.
+int reach(const std::vector<VecPoint>& ring, int i, int limit, double tol)
+{
+    const double ax = ring[size_t(i)].x, ay = ring[size_t(i)].y;
+    const double tol2 = tol * tol;
+    double lx = 0, ly = 0, rx = 0, ry = 0;
+    bool cone = false;
+    int best = i + 1;
+    for (int k = i + 1; k <= limit; k++) {
+        const double vx = ring[size_t(k)].x - ax, vy = ring[size_t(k)].y - ay;
+        const double d2 = vx * vx + vy * vy;
+        if (cone && (rx * vy - ry * vx < 0 || vx * ly - vy * lx < 0 || vx * (lx + rx) + vy * (ly + ry) <= 0)) {
+            if (d2 > tol2 && vx * (lx + rx) + vy * (ly + ry) <= 0) break;  // turned back
+        } else {
+            best = k;
+        }
+        if (d2 <= tol2) continue;  // every line from ring[i] passes near it
+        const double d = std::sqrt(d2), s = tol / d, c = std::sqrt(1 - s * s);
+        const double nlx = vx * c - vy * s, nly = vx * s + vy * c;  // turned left by asin(tol / d)
+        const double nrx = vx * c + vy * s, nry = vy * c - vx * s;  // turned right
+        if (!cone) {
+            lx = nlx, ly = nly, rx = nrx, ry = nry, cone = true;
+            continue;
+        }
+        if (lx * nly - ly * nlx < 0) lx = nlx, ly = nly;
+        if (rx * nry - ry * nrx > 0) rx = nrx, ry = nry;
+        if (rx * ly - ry * lx < 0 || rx * lx + ry * ly < 0) break;  // no line is left
+    }
+    return best;
+}
+
+// Where the lines through a, b and through c, d cross; false when they
+// are near parallel.
+bool cross_lines(VecPoint a, VecPoint b, VecPoint c, VecPoint d, double* x, double* y)
+{
+    const double ux = double(b.x) - a.x, uy = double(b.y) - a.y, vx = double(d.x) - c.x, vy = double(d.y) - c.y;
+    const double den = ux * vy - uy * vx;
+    if (std::fabs(den) <= 0.5 * std::sqrt((ux * ux + uy * uy) * (vx * vx + vy * vy))) return false;  // under 30 degrees
+    const double s = ((double(c.x) - a.x) * vy - (double(c.y) - a.y) * vx) / den;
+    *x = a.x + s * ux, *y = a.y + s * uy;
+    return true;
+}
+
+inline double distance(VecPoint a, double x, double y)
+{
+    return std::hypot(x - a.x, y - a.y);
+}
+
+// A corner the trace rounded off (a blurred scan rounds every corner by a
+// pixel or two) gives the polygon a short edge between two long ones that
+// turn sharply: its two vertices become the one where the long edges'
+// lines meet, when that lies within the short edge's reach.
+void join_cut_corners(std::vector<VecPoint>* poly, double tol)
+{
+    std::vector<VecPoint>& v = *poly;
+    const double short_edge = JOIN_REACH * tol;
+    size_t w = 1;
+    for (size_t a = 1; a < v.size(); a++) {
+        const size_t b = a + 1;
+        if (b + 1 < v.size()) {
+            const VecPoint p = v[w - 1], q = v[b + 1];
+            const double len = std::hypot(double(v[b].x) - v[a].x, double(v[b].y) - v[a].y);
+            const double lp = std::hypot(double(v[a].x) - p.x, double(v[a].y) - p.y);
+            const double lq = std::hypot(double(q.x) - v[b].x, double(q.y) - v[b].y);
+            double x, y;
+            if (len < short_edge && lp > 3 * len && lq > 3 * len && cross_lines(p, v[a], v[b], q, &x, &y) &&
+                distance(v[a], x, y) < short_edge && distance(v[b], x, y) < short_edge) {
+                v[w++] = VecPoint{int32_t(std::lround(x)), int32_t(std::lround(y))};
+                a++;  // b is taken as well
+                continue;
+            }
+        }
+        v[w++] = v[a];
+    }
+    v.resize(w);
+}
+
+// The polygon's vertices of a closed ring (its last node repeats the
+// first), as a closed ring again: the first node stays where the trace
+// began, and no edge spans more than a third of the ring, so that a
+// loop never collapses into a line.
+// True when every point between a and b lies within tol of the line
+// through them (of the point a when they coincide).
+bool straight(const std::vector<VecPoint>& ring, int a, int b, double tol)
+{
+    const VecPoint pa = ring[size_t(a)], pb = ring[size_t(b)];
+    const double ux = double(pb.x) - pa.x, uy = double(pb.y) - pa.y, len = std::hypot(ux, uy);
+    for (int k = a + 1; k < b; k++) {
+        const double vx = double(ring[size_t(k)].x) - pa.x, vy = double(ring[size_t(k)].y) - pa.y;
+        const double d = len > 0 ? std::fabs(ux * vy - uy * vx) / len : std::hypot(vx, vy);
+        if (d > tol) return false;
+    }
+    return true;
+}
+
+// Moves each vertex of the polygon (indices into the ring) halfway
+// between its neighbours where both edges stay straight: a greedy polygon
+// leaves a short edge at the end of every run, and a spline through
+// edges of very different lengths swings out.
+void even_out(const std::vector<VecPoint>& ring, std::vector<int>* at, double tol)
+{
+    std::vector<int>& v = *at;
+    for (int pass = 0; pass < 2; pass++)
+        for (size_t k = 1; k + 1 < v.size(); k++) {
+            const int mid = v[k - 1] + (v[k + 1] - v[k - 1]) / 2;
+            if (mid != v[k] && straight(ring, v[k - 1], mid, tol) && straight(ring, mid, v[k + 1], tol)) v[k] = mid;
+        }
+}
+
+void select_points(const std::vector<VecPoint>& ring, double tol, std::vector<VecPoint>* out)
+{
+    const int last = int(ring.size()) - 1;
+    const int span = std::max(1, last / 3);
+    std::vector<int> at{0};
+    for (int i = 0; i < last;) {
+        i = reach(ring, i, std::min(last, i + span), tol);
+        at.push_back(i);
+    }
+    even_out(ring, &at, tol);
+    out->clear();
+    for (int i : at) out->push_back(ring[size_t(i)]);
+    join_cut_corners(out, tol);
+}
+
 bool fit_all(VecTrace* t, Fitter* f)
 {
-    std::vector<VecPoint> ring;
+    std::vector<VecPoint> traced, ring;
     for (auto& loop : t->loops) {
         if (loop.empty()) continue;
         const size_t count = loop.size() + 1;
@@ -331,11 +476,12 @@ bool fit_all(VecTrace* t, Fitter* f)
             loop = {};
             continue;
         }
-        ring.assign(loop.begin(), loop.end());
-        ring.push_back(loop.front());
+        traced.assign(loop.begin(), loop.end());
+        traced.push_back(loop.front());
         // A fitted loop's points go at once, so that the traced loops and
         // the fitted paths are not held in full side by side.
         loop = {};
+        select_points(traced, f->polygon_tolerance, &ring);
         f->ring = &ring;
         f->have_previous = false;
         if (!fit_ring(f)) return false;
@@ -435,7 +581,8 @@ int vec_fit_loops(VecTrace* t)
     t->layer = layr_new(16);
     if (!t->layer) return VEC_ERR_NO_RING;
     if (t->loops.empty()) return VEC_ERR_NO_LOOPS;
-    Fitter f{t, nullptr, vec_tolerance(t->level)};
+    const int64_t tol = vec_tolerance(t->level);
+    Fitter f{t, nullptr, tol, POLYGON_SHARE * double(tol) / SUB};
     bool ok = false;
     try {
         ok = fit_all(t, &f);

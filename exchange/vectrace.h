@@ -1,7 +1,8 @@
 // The tracing engine of the bitmap vectoriser: finds the grey threshold of
 // a picture, traces every boundary between its bright and dark pixels with
-// sub-pixel precision and fits each traced loop with corner and spline
-// points into one path layer.
+// sub-pixel precision, reduces each traced loop to the vertices of a
+// polygon with few edges under a pixel tolerance, and fits those with
+// corner and spline points into one path layer.
 //
 // The picture is 8-bit grey, row 0 the bottom row, y growing upwards. The
 // engine keeps its own copy of the rows and uses the two low bits of each

@@ -291,6 +291,37 @@ TEST_F(VecTraceTest, SpecksTakeOnlyTheRoomTheyUse)
     layr_free(t.layer);
 }
 
+// Scanned shapes with straight edges and corners: blurred, with grey
+// noise along every edge. The fit at the default level stays as close to
+// the thresholded picture as potrace is and writes at most 1.2 times
+// potrace's curve segments (a fit through every noisy chord wrote twice
+// as many as it needs, with corner points all along the noise).
+TEST_F(VecTraceTest, NoisyEdgesGiveFewPoints)
+{
+    Picture p = draw(200, 160, [](cairo_t* cr) {
+        cairo_rectangle(cr, 20, 30, 70, 90);
+        cairo_move_to(cr, 110, 20);
+        cairo_line_to(cr, 185, 60);
+        cairo_line_to(cr, 120, 140);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    });
+    blur_and_noise(p, 2, 14, 5);
+    auto ours = trace_ours(p, 20, VEC_LEVEL_DEFAULT);
+    ASSERT_NE(ours->layer, nullptr);
+    const std::vector<uint8_t> mask = dark_mask(p, ours->threshold);
+    auto theirs = trace_potrace(mask, p.width, p.height, 2, POTRACE_TURNPOLICY_MINORITY);
+    ASSERT_EQ(theirs->st->status, POTRACE_STATUS_OK);
+    long points = 0, segments = 0;
+    for (int i = 0; i < layr_pool_count(ours->layer); i++) points += pool_point_count(layr_pool(ours->layer, i)) - 2;
+    for (const potrace_path_t* q = theirs->st->plist; q; q = q->next) segments += q->curve.n;
+    EXPECT_LE(double(points), 1.2 * double(segments)) << "ours " << points << ", potrace " << segments;
+    const double ours_err = pixel_error(mask, p.width, p.height, [&](cairo_t* cr) { path_ours(cr, ours->layer); });
+    const double their_err =
+        pixel_error(mask, p.width, p.height, [&](cairo_t* cr) { path_potrace(cr, theirs->st->plist); });
+    EXPECT_LE(ours_err, their_err);
+}
+
 TEST_F(VecTraceTest, OctagonalLengthAndTolerances)
 {
     EXPECT_EQ(vec_length(256, 0), 246);
