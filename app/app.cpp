@@ -92,6 +92,8 @@ char app_str_discard[15];
 char app_str_cancel[15];
 char app_str_objects[32];
 
+namespace {
+
 // The record of the application messages on the bus.
 struct MsgRecApp {
     int32_t tag;
@@ -101,6 +103,8 @@ struct MsgRecApp {
     const char* text;
     int32_t plugin_id;
 };
+
+}  // namespace
 
 static const char INSTANCE_NAME[] = "morvek7";
 static OsInstance* app_instance = nullptr;
@@ -138,10 +142,14 @@ static WINDOW task_window()
 // ---------------------------------------------------------------------------
 // Start and end, step by step
 
+namespace {
+
 struct AppStep {
     const char* name;
     void (*run)();
 };
+
+}  // namespace
 
 static void run_steps(const AppStep* steps, size_t count)
 {

@@ -4,7 +4,7 @@
 // packing (next-fit by decreasing height, written here) and the time. Every
 // layout is checked for overlaps and for leaving the width; a fault, or a
 // layout longer than the shelf packing, ends the run with an error.
-#include "../tests/arrange/arrange_check.h"
+#include "../tests/tools/arrange/arrange_check.h"
 #include "core/docrect.h"
 #include "tools/arrange.h"
 

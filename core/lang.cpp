@@ -262,10 +262,14 @@ void lang_select_pack()
 
 std::string lang_help_path;
 
+namespace {
+
 struct LanguageList {
     BusSubscriber* subscription = nullptr;
     std::vector<LanguageEntry> entries;
 };
+
+}  // namespace
 static LanguageList* lang_list = nullptr;
 
 static std::string res_string(int id)

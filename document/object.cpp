@@ -128,6 +128,8 @@ static int32_t clock_value()
     return v;
 }
 
+namespace {
+
 // The highest id of the last document looked at and the state of its list
 // then: a later look at the same list, grown only at its end, reads the
 // objects appended since and the one that was last (whose id a loader or
@@ -139,6 +141,8 @@ struct IdCeiling {
     const DocObject* last = nullptr;
     int32_t ceiling = 0;
 };
+
+}  // namespace
 static IdCeiling g_ids;
 
 static int32_t id_ceiling(const DocContext* doc)
@@ -426,6 +430,8 @@ void obj_create_page(DocContext* doc, double width, double height)
 // ---------------------------------------------------------------------------
 // Lookup and locking.
 
+namespace {
+
 // The live ObjFindIndex: the first object of each id up to `covered`.
 // Once an object it answers with is freed it is stale: obj_find walks the
 // list again until extend() takes the list in anew.
@@ -435,6 +441,8 @@ struct FindIndex {
     IdTable<DocObject*> ids;
     bool stale = false;
 };
+
+}  // namespace
 static FindIndex* g_find_index = nullptr;
 static const ObjFindIndex* g_find_owner = nullptr;
 

@@ -144,9 +144,13 @@ void obj_calc_frame(DocObject* obj)
 // ---------------------------------------------------------------------------
 // Handles.
 
+namespace {
+
 struct Shear {
     double c, s, P, Q;
 };
+
+}  // namespace
 
 static Shear shear_of(const DocObject* obj)
 {
@@ -541,12 +545,16 @@ void obj_draw(DocContext* doc, DocObject* obj, int force)
 // ---------------------------------------------------------------------------
 // Frame outline.
 
+namespace {
+
 struct FramePen {
     DocContext* doc;
     WINDOW win;
     bool have_last = false;
     PNT last{0, 0};
 };
+
+}  // namespace
 
 static void pen_point(FramePen& pen, double x, double y, bool move)
 {
@@ -735,9 +743,13 @@ int32_t obj_hit_handle(DocContext* doc, int make_current)
 // ---------------------------------------------------------------------------
 // Selection box and text baselines.
 
+namespace {
+
 struct SelBoxWalk {
     DRect box;
 };
+
+}  // namespace
 
 static int32_t selection_box_cb(DocContext* doc, DocObject* obj, int32_t, void* user)
 {

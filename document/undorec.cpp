@@ -566,6 +566,8 @@ void undo_read_fail(DocContext*)
 // ---------------------------------------------------------------------------
 // Reading object blocks.
 
+namespace {
+
 // Reads from the stack's file within the end of the current block.
 struct BlockReader {
     UndoStack* st;
@@ -634,6 +636,10 @@ struct BlockReader {
     }
 };
 
+}  // namespace
+
+namespace {
+
 // What a block's groups replace: the new blocks are owned here until the
 // whole block has been read, and only then change hands.
 struct Staged {
@@ -665,6 +671,8 @@ struct Staged {
         lines = nullptr;
     }
 };
+
+}  // namespace
 
 // Records of the text component, each in its stored form.
 template <typename T>

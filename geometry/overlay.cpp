@@ -184,7 +184,20 @@ struct Overlay::Impl {
     void make_nodes();
     int32_t point_node(const Input& in, int32_t i);
     void make_pieces();
+    // A run of pieces along one input between two nodes that are not
+    // passed through (make_edges).
+    struct Run {
+        int32_t key;           // its lowest piece
+        int32_t first, count;  // its first piece and how many
+        int32_t a, b;
+        bool run;
+    };
     void make_edges();
+    void count_node_ends();
+    void find_runs(std::vector<Run>& runs) const;
+    void group_single_runs(std::vector<Run>& runs, std::vector<int32_t>& group) const;
+    std::vector<int32_t> number_edges(const std::vector<Run>& runs, const std::vector<int32_t>& group);
+    void fill_edges(const std::vector<Run>& runs, const std::vector<int32_t>& group, const std::vector<int32_t>& id);
     void mark_isolated();
     void classify();
     // The windings on a ray from (x, y) upwards or to the right, the pieces
@@ -656,9 +669,23 @@ void Overlay::Impl::make_pieces()
     }
 }
 
+// The edges of the overlay: the runs of pieces between nodes where inputs
+// meet, single pieces between the same two nodes taken together.
 void Overlay::Impl::make_edges()
 {
-    const size_t nn = nx.size(), np = pieces.size();
+    count_node_ends();
+    std::vector<Run> runs;
+    find_runs(runs);
+    std::vector<int32_t> group(runs.size(), -1);
+    group_single_runs(runs, group);
+    const std::vector<int32_t> id = number_edges(runs, group);
+    fill_edges(runs, group, id);
+}
+
+// Which sets and inputs end pieces at each node, and how many ends (up to 3).
+void Overlay::Impl::count_node_ends()
+{
+    const size_t nn = nx.size();
     node_at.assign(nn, NodeEnds{});
     for (size_t i = 0; i < inputs.size(); ++i) {
         const Input& inp = inputs[i];
@@ -675,24 +702,21 @@ void Overlay::Impl::make_edges()
             end_at(pieces[size_t(p)].to);
         }
     }
-    // A node where exactly one piece arrives and the input's next piece
-    // leaves, not straight back, is passed through: nothing else meets the
-    // input there. (Where a node has two piece ends, one a piece p arriving
-    // and the other the next piece leaving, they are its only ends; so a
-    // piece starts at a node passed through exactly when the piece before
-    // it on its input passes through its end.)
-    // Runs: from a node that is not passed through along the pieces of one
-    // input until the next such node; a loop that passes every node is one
-    // run from its first piece. The pieces of a run follow each other on
-    // their input (round a loop), and a run ends where the next starts. A
-    // run of one piece joins the other pieces between the same two nodes.
-    struct Run {
-        int32_t key;           // its lowest piece
-        int32_t first, count;  // its first piece and how many
-        int32_t a, b;
-        bool run;
-    };
-    std::vector<Run> runs;
+}
+
+// A node where exactly one piece arrives and the input's next piece
+// leaves, not straight back, is passed through: nothing else meets the
+// input there. (Where a node has two piece ends, one a piece p arriving
+// and the other the next piece leaving, they are its only ends; so a
+// piece starts at a node passed through exactly when the piece before
+// it on its input passes through its end.)
+// Runs: from a node that is not passed through along the pieces of one
+// input until the next such node; a loop that passes every node is one
+// run from its first piece. The pieces of a run follow each other on
+// their input (round a loop), and a run ends where the next starts. A
+// run of one piece joins the other pieces between the same two nodes.
+void Overlay::Impl::find_runs(std::vector<Run>& runs) const
+{
     std::vector<int32_t> starts;
     // The places next to a piece's ends along it (input points passed on
     // counted below the nodes), to tell a way straight back.
@@ -731,13 +755,18 @@ void Overlay::Impl::make_edges()
             runs.push_back(Run{key, p0, count, pieces[size_t(p0)].from, pieces[size_t(last)].to, true});
         }
     }
-    // Single units between the same two nodes, listed at the lower node
-    // (in a table by node made only when there are such pieces).
-    std::vector<int32_t> head, next(runs.size(), -1), group(runs.size(), -1);
+}
+
+// Single units between the same two nodes, listed at the lower node
+// (in a table by node made only when there are such pieces): group[r] is
+// the first such run of r's pair of nodes, which leads the group.
+void Overlay::Impl::group_single_runs(std::vector<Run>& runs, std::vector<int32_t>& group) const
+{
+    std::vector<int32_t> head, next(runs.size(), -1);
     for (size_t r = 0; r < runs.size(); ++r) {
         Run& u = runs[r];
         if (u.count != 1 || pieces[size_t(u.first)].nmid > 0) continue;
-        if (head.empty()) head.assign(nn, -1);
+        if (head.empty()) head.assign(nx.size(), -1);
         u.run = false;
         const int32_t a = std::min(u.a, u.b), b = std::max(u.a, u.b);
         u.a = a;
@@ -753,8 +782,12 @@ void Overlay::Impl::make_edges()
             runs[size_t(g)].key = std::min(runs[size_t(g)].key, u.key);
         }
     }
-    std::vector<int32_t>().swap(head);
-    // Edges in the order of their lowest piece.
+}
+
+// Edges in the order of their lowest piece, each with its place in
+// edge_pieces; returns every leading run's edge number (-1 for the others).
+std::vector<int32_t> Overlay::Impl::number_edges(const std::vector<Run>& runs, const std::vector<int32_t>& group)
+{
     std::vector<int32_t> lead_runs;
     for (size_t r = 0; r < runs.size(); ++r)
         if (runs[r].run || group[r] == int32_t(r)) lead_runs.push_back(int32_t(r));
@@ -776,9 +809,15 @@ void Overlay::Impl::make_edges()
         at += e.count;
         e.count = 0;
     }
-    // A run's pieces in its order (all of one input); pieces between two
-    // nodes in theirs (the single runs come in the order of their piece).
-    edge_pieces.assign(np, 0);
+    return id;
+}
+
+// A run's pieces in its order (all of one input); pieces between two
+// nodes in theirs (the single runs come in the order of their piece).
+void Overlay::Impl::fill_edges(const std::vector<Run>& runs, const std::vector<int32_t>& group,
+                               const std::vector<int32_t>& id)
+{
+    edge_pieces.assign(pieces.size(), 0);
     for (size_t r = 0; r < runs.size(); ++r) {
         const Run& u = runs[r];
         const int32_t e = u.run ? id[r] : id[size_t(group[r])];

@@ -44,6 +44,8 @@ enum : int { WEED_NO_MODULE = -10, WEED_NO_CONTEXT = -20, WEED_NO_PARAMS = -30 }
 
 }  // namespace
 
+namespace {
+
 // One point across an object: x is always 0, y an offset from its position.
 class CDocPoint : public CObject {
     DECLARE_RUNTIME_CLASS(CDocPoint)
@@ -51,6 +53,8 @@ class CDocPoint : public CObject {
     CDocPoint(double px, double py) : x(px), y(py) {}
     double x, y;
 };
+
+}  // namespace
 IMPLEMENT_RUNTIME_CLASS(CDocPoint, CObject)
 
 // The points of an array are the array's: clearing it deletes them.
@@ -73,6 +77,8 @@ CObject* weed_array_get_at(const CObArray* array, int index)
     return array->GetAt(index);
 }
 
+namespace {
+
 // One object of the job.
 class CWeedingLinesObjectInfo : public CObject {
     DECLARE_RUNTIME_CLASS(CWeedingLinesObjectInfo)
@@ -90,6 +96,8 @@ class CWeedingLinesObjectInfo : public CObject {
     double x = 0, y = 0;  // the object's position
     PathLayer* lines = nullptr;
 };
+
+}  // namespace
 IMPLEMENT_RUNTIME_CLASS(CWeedingLinesObjectInfo, CObject)
 
 // The module: the records of the current job.

@@ -431,7 +431,11 @@ int IMG_save_bitmap_mem(int handle, uint8_t* buffer, size_t size, int format)
 
 // ------------------------------------------------------------------ files
 
+namespace {
+
 enum ImgFormat { FMT_UNKNOWN, FMT_BMP, FMT_PNG, FMT_JPEG, FMT_TIFF, FMT_GIF, FMT_PSD };
+
+}  // namespace
 
 static ImgFormat sniff(const uint8_t* d, size_t n)
 {

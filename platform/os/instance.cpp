@@ -20,12 +20,16 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+namespace {
+
 // A connection whose hand-over is still arriving.
 struct PendingPeer {
     int fd = -1;
     std::chrono::steady_clock::time_point deadline;  // dropped when not complete by then
     std::vector<uint8_t> got;                        // the message so far
 };
+
+}  // namespace
 
 struct OsInstance {
     int listen_fd = -1;
@@ -63,6 +67,8 @@ static bool runtime_dir(std::string* dir)
     return true;
 }
 
+namespace {
+
 struct Address {
     sockaddr_un sa{};
     socklen_t len = 0;
@@ -70,6 +76,8 @@ struct Address {
     std::string path;       // socket path, when not abstract
     std::string lock_path;  // guard file, when not abstract
 };
+
+}  // namespace
 
 static bool valid_name(const char* name)
 {

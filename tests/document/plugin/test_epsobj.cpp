@@ -2,8 +2,8 @@
 // object inserted through the placement dialog, its data block and its
 // preview (decoded once per object, never turned for good, not shared by a
 // copy).
-#include "../support/eps_files.h"
-#include "../support/ui_session.h"
+#include "../../support/eps_files.h"
+#include "../../support/ui_session.h"
 
 #include "core/ini.h"
 #include "document/moddata.h"

@@ -3,8 +3,8 @@
 // modules in places others can change (none of their code may run), the
 // module list lines, the host dispatcher's checks, the module undo record
 // and the temporary-file requests.
-#include "../document/docedit_fixture.h"
-#include "../support/files.h"
+#include "../../document/docedit_fixture.h"
+#include "../../support/files.h"
 
 #include "core/ini.h"
 #include "core/tempfile.h"

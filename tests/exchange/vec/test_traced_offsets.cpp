@@ -7,9 +7,9 @@
 // them. The contour covers GEOS's buffer up to a sliver along the
 // outline, has as many loops of any size, and the specks that an inward
 // offset swallows are gone.
-#include "../support/geos_oracle.h"
-#include "../support/pools.h"
-#include "../support/traced_shapes.h"
+#include "../../support/geos_oracle.h"
+#include "../../support/pools.h"
+#include "../../support/traced_shapes.h"
 
 #include "geometry/contour.h"
 #include "geometry/layer.h"

@@ -2,7 +2,7 @@
 // letters in DejaVu) traced by both give the same number of loops and,
 // for shapes above 20 pixels, areas within 1 %; and the engine's own
 // rules: threshold, frame, minimum loop size, crossings used once.
-#include "../support/vec_judge.h"
+#include "../../support/vec_judge.h"
 
 #include "exchange/vectrace.h"
 #include "geometry/layer.h"

@@ -1,14 +1,14 @@
 // Plug-in objects in a stored document: read back without their module
 // they are kept (placeholder, no edit, stored byte for byte as before);
 // with the module they are drawn and edited by it.
-#include "../docfile/docfile_fixture.h"
+#include "../../docfile/docfile_fixture.h"
 
 #include "document/plugin.h"
 #include "document/plugobj.h"
 #include "document/select.h"
 #include "document/undo.h"
 #include "ui/viewdrag.h"
-#include "../support/window_faces.h"
+#include "../../support/window_faces.h"
 
 #include <filesystem>
 #include <fstream>

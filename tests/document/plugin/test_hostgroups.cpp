@@ -1,8 +1,8 @@
 // The host's request groups as a module meets them through the host entry
 // point: each request of a group with what it reads or changes, and the
 // refusals (no record, a record of the wrong kind, no running job).
-#include "../document/docedit_fixture.h"
-#include "../support/files.h"
+#include "../../document/docedit_fixture.h"
+#include "../../support/files.h"
 #include "platform/toolkit/headless.h"
 
 #include "core/colour.h"

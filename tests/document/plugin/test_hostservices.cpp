@@ -4,10 +4,10 @@
 // TCP/IP channel to a real peer, and images, bitmap drawing and previews.
 // Each goes through the host entry point; the floors that serve a group
 // hand it to the host as the program's start does.
-#include "../document/docedit_fixture.h"
-#include "../plot/tcp_listener.h"
-#include "../support/files.h"
-#include "../support/pools.h"
+#include "../../document/docedit_fixture.h"
+#include "../../plot/tcp_listener.h"
+#include "../../support/files.h"
+#include "../../support/pools.h"
 
 #include "document/group.h"
 #include "document/outlinecmd.h"

@@ -3,9 +3,9 @@
 // the command in a document window with its undo step, menu state and
 // failure message, the settings section read back by Python, and the
 // settings dialog 158.
-#include "../support/ui_session.h"
-#include "../support/need_tool.h"
-#include "../support/run_tool.h"
+#include "../../support/ui_session.h"
+#include "../../support/need_tool.h"
+#include "../../support/run_tool.h"
 #include "arrange_check.h"
 
 #include "core/docrect.h"

@@ -1,6 +1,6 @@
 // The "Modulinfo..." item of the task window: there only when a module was
 // accepted (from the user's data directory), opening the module list.
-#include "../support/ui_session.h"
+#include "../../support/ui_session.h"
 
 #include "document/object.h"
 #include "document/plugin.h"

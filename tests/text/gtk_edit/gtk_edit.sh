@@ -29,7 +29,7 @@ mkdir -p "$work/config" "$fonts" "$work/run" "$work/cache" "$work/Schilder"
 chmod 700 "$work/run"
 "$font" "$fonts" || { echo "FAIL: the test font was not written"; exit 1; }
 doc="$work/Schilder/schild.mor"
-cp "$(dirname "$0")/../../data/samples/schild.mor" "$doc" || { echo "FAIL: no sample document"; exit 1; }
+cp "$(dirname "$0")/../../../data/samples/schild.mor" "$doc" || { echo "FAIL: no sample document"; exit 1; }
 export HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run"
 export XDG_CACHE_HOME="$work/cache" ASAN_OPTIONS=detect_leaks=0 MORVEK_PROBE="$work/probe.txt"
 
@@ -166,6 +166,6 @@ photo done >/dev/null
 kill $pid
 wait $pid 2>/dev/null
 exit 0
-' gtkedit "$prog" "$probe" "$strip" "$count" "$out" "$doc" "$(dirname "$0")/../support/german_keys.sh" \
-  "$work" "$(cd "$(dirname "$0")/../smoke" && pwd)" || exit 1
+' gtkedit "$prog" "$probe" "$strip" "$count" "$out" "$doc" "$(dirname "$0")/../../support/german_keys.sh" \
+  "$work" "$(cd "$(dirname "$0")/../../smoke" && pwd)" || exit 1
 echo "gtk edit test passed: $out"

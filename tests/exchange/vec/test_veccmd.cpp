@@ -2,7 +2,7 @@
 // kit: the file dialog and dialog 1001, the grey conversions of 4-bit and
 // 1-bit pictures, the selected bitmap object replaced in one undo step,
 // and the settings across a restart.
-#include "../exchange/logo_env.h"
+#include "../../exchange/logo_env.h"
 
 #include "core/appinfo.h"
 #include "core/dlg.h"
@@ -21,8 +21,8 @@
 #include "platform/toolkit/headless.h"
 #include "render/out.h"
 #include "ui/doccontext.h"
-#include "../support/window_faces.h"
-#include "../support/plain_doc.h"
+#include "../../support/window_faces.h"
+#include "../../support/plain_doc.h"
 
 #include <gtest/gtest.h>
 
