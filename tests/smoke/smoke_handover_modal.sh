@@ -40,9 +40,11 @@ before=$(visible)
 
 # The damaged document: its start ends at once, the first shows a box.
 timeout 20 "$prog" "$bad" >"$out/second.log" 2>&1 || fail "the second start ended with $?"
+# The box is the new window titled as a message box: the about box of the start
+# may come up late on a busy machine and go when the box takes the keys.
 box=""
 for i in $(seq 1 500); do
-  box=$(comm -13 <(echo "$before") <(visible) | head -1)
+  box=$(comm -12 <(comm -13 <(echo "$before") <(visible)) <(xdotool search --onlyvisible --name "^Hinweis\$" 2>/dev/null | sort) | head -1)
   [ -n "$box" ] && break
   sleep 0.2
 done

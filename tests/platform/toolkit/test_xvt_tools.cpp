@@ -45,12 +45,30 @@ class ToolkitTools : public ::testing::Test {
         xvt_dwin_set_std_cpen(win, STD_PEN_HOLLOW);
         xvt_dwin_draw_rect(win, &r);
     }
+    // The pixels of an area, row by row, from one picture of the window
+    // (a picture per pixel would copy the whole window each time).
     std::vector<uint32_t> area(RCT r)
     {
         std::vector<uint32_t> out;
+        cairo_surface_t* s = xvt_headless_snapshot(win);
+        if (!s) return out;
+        const unsigned char* data = cairo_image_surface_get_data(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
         for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x) out.push_back(px(x, y));
+            for (int x = r.left; x < r.right; ++x) {
+                uint32_t p = 0;
+                if (x >= 0 && y >= 0 && x < w && y < h) memcpy(&p, data + (size_t)y * stride + 4 * x, 4);
+                out.push_back(p & 0xFFFFFF);
+            }
+        cairo_surface_destroy(s);
         return out;
+    }
+    template <class Pred> int count(RCT r, Pred pred)
+    {
+        int n = 0;
+        for (uint32_t p : area(r)) n += pred(p);
+        return n;
     }
     static cairo_surface_t* decode(const std::string* png)
     {
@@ -132,19 +150,13 @@ TEST_F(ToolkitTools, IconsAreSharedAndDrawnOverTheWindow)
     xvt_dwin_draw_icon(win, 40, 2, a, true);
     // Dark ink: every channel below 0x50 (the green ground never is).
     auto dark = [&](int left) {
-        int n = 0;
-        for (int y = 2; y < 28; ++y)
-            for (int x = left; x < left + 26; ++x) {
-                uint32_t p = px(x, y);
-                n += (p >> 16) < 0x50 && ((p >> 8) & 0xFF) < 0x50 && (p & 0xFF) < 0x50;
-            }
-        return n;
+        return count(RCT{2, (short)left, 28, (short)(left + 26)}, [](uint32_t p) {
+            return (p >> 16) < 0x50 && ((p >> 8) & 0xFF) < 0x50 && (p & 0xFF) < 0x50;
+        });
     };
     EXPECT_GT(dark(2), 20) << "the arrow's outline";
     EXPECT_EQ(dark(40), 0) << "greyed: no dark ink";
-    int changed = 0;
-    for (int y = 2; y < 28; ++y)
-        for (int x = 40; x < 66; ++x) changed += px(x, y) != 0x0AC81Eu;
+    const int changed = count(RCT{2, 40, 28, 66}, [](uint32_t p) { return p != 0x0AC81Eu; });
     EXPECT_GT(changed, 40) << "the greyed arrow is there";
     EXPECT_EQ(px(2, 2), 0x0AC81Eu) << "transparent corner";
 }
@@ -291,17 +303,10 @@ TEST_F(TextEdits, TheEditDrawsItsTextAndItsSelection)
     xvt_tx_set_colors(tx, COLOR_BLACK, XVT_MAKE_COLOR(255, 255, 160));
     EXPECT_EQ(px(100, 22), 0xFFFFA0u) << "its background";
     xvt_tx_set_text(tx, "4711");
-    int ink = 0;
-    for (int y = 20; y < 44; ++y)
-        for (int x = 20; x < 200; ++x) ink += px(x, y) == 0;
+    const int ink = count(RCT{20, 20, 44, 200}, [](uint32_t p) { return p == 0; });
     EXPECT_GT(ink, 10);
     xvt_tx_set_sel(tx, 0, -1);
-    auto inverted = [&] {
-        int n = 0;
-        for (int y = 20; y < 44; ++y)
-            for (int x = 20; x < 200; ++x) n += px(x, y) == 0x00005Fu;
-        return n;
-    };
+    auto inverted = [&] { return count(RCT{20, 20, 44, 200}, [](uint32_t p) { return p == 0x00005Fu; }); };
     EXPECT_GT(inverted(), 50) << "the selection inverted";
     // Suspended, nothing is drawn until it resumes; clear empties it.
     xvt_tx_suspend(tx);
