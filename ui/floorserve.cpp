@@ -9,10 +9,15 @@
 #include "fonts/fontserve.h"
 #include "plot/plotserve.h"
 #include "pointedit/digihost.h"
+#include "pointedit/digiwin.h"
 #include "render/rendserve.h"
 #include "text/textserve.h"
 #include "tools/toolserve.h"
+#include "text/teditinput.h"
+#include "ui/digipalette.h"
+#include "ui/digipanel.h"
 #include "ui/docwin.h"
+#include "ui/teditpanel.h"
 
 void floors_serve_document()
 {
@@ -28,11 +33,16 @@ void floors_serve_document()
     // The window floor's own: the page picture of the document files'
     // preview and of the bitmap export.
     doc_render_page = docwin_render_dib;
+    // The window parts of the point editor and of the text editor.
+    digi_window() = DigiWindowSlots{digi_panel_create, digi_panel_free, digi_panel_show_colour, digi_open_tool_palette};
+    tedit_panel_slots() = TeditPanelSlots{tedit_panel_create, tedit_panel_free};
 }
 
 void floors_serve_end()
 {
     doc_render_page = nullptr;
+    digi_window() = DigiWindowSlots{};
+    tedit_panel_slots() = TeditPanelSlots{};
     digi_host_exit();
     tools_serve_end();
     colour_serve_end();
