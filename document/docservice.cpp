@@ -16,6 +16,24 @@ DocObject* doc_plot_next(DocContext* doc, DocObject* obj, int flags)
     return next ? next(doc, obj, flags) : nullptr;
 }
 
+bool doc_font_present(bool logos, const char* name, char* dir, size_t dir_size)
+{
+    const auto present = doc_services().font_present;
+    return present && present(logos, name, dir, dir_size);
+}
+
+bool doc_font_dir_path(bool logos, const char* dir, char* path, size_t size)
+{
+    const auto dir_path = doc_services().font_dir_path;
+    return dir_path && dir_path(logos, dir, path, size);
+}
+
+bool doc_font_replacement(const char* family, char* name, size_t name_size, char* dir, size_t dir_size)
+{
+    const auto replacement = doc_services().font_replacement;
+    return replacement && replacement(family, name, name_size, dir, dir_size);
+}
+
 int doc_alloc_outline_ref(DocContext* doc, DocObject* obj)
 {
     const auto alloc = doc_services().alloc_outline_ref;

@@ -5,6 +5,7 @@
 // service", answered as each slot says.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "geometry/geom.h"
@@ -132,6 +133,19 @@ struct DocServices {
     // not be written (none is then left). Empty: the paths are freed,
     // nonzero.
     int (*write_temp_points)(PathLayer* paths, int indexed, char* name);
+    // ---- fonts/
+    // A font (logos false) or logo library (logos true) by its name, first
+    // in the directory named dir (dir_size bytes), else in any directory of
+    // its list, whose name then goes into dir. Empty: not found.
+    bool (*font_present)(bool logos, const char* name, char* dir, size_t dir_size);
+    // The path on disk of the list's directory named dir (the list's first
+    // directory when none has that name) into path (size bytes); false for
+    // a directory a glyph driver provides. Empty: false.
+    bool (*font_dir_path)(bool logos, const char* dir, char* path, size_t size);
+    // The installed family fontconfig chooses for a missing font name, when
+    // the font list knows it: its name and its directory's name. Empty:
+    // false.
+    bool (*font_replacement)(const char* family, char* name, size_t name_size, char* dir, size_t dir_size);
 };
 
 // The one record; each floor writes only its own slots.
@@ -151,6 +165,11 @@ int doc_choose_colour(DocContext* doc, DocObject* obj);
 int doc_contour_dialog(DocContext* doc, ContourSettings* settings);
 // The plot order through its slot: null without one.
 DocObject* doc_plot_next(DocContext* doc, DocObject* obj, int flags);
+// The font lists through their slots (font_present, font_dir_path,
+// font_replacement): false without them.
+bool doc_font_present(bool logos, const char* name, char* dir, size_t dir_size);
+bool doc_font_dir_path(bool logos, const char* dir, char* path, size_t size);
+bool doc_font_replacement(const char* family, char* name, size_t name_size, char* dir, size_t dir_size);
 // The point data of an object's reference into and out of a stream, and a
 // new temporary point file, through their slots (save_object_points,
 // load_object_points, write_temp_points); without the slots -10 (points)

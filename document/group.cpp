@@ -19,7 +19,7 @@
 #include "document/outlinecmd.h"
 #include "geometry/container.h"
 #include "platform/toolkit/xvt.h"
-#include "tools/sphere.h"
+#include "document/spheremap.h"
 #include "document/doccontext.h"
 
 #include <algorithm>

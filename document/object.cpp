@@ -31,9 +31,8 @@
 #include "document/plugobj.h"
 #include "document/select.h"
 #include "document/shapefit.h"
-#include "fonts/fontmgr.h"
 #include "geometry/container.h"
-#include "tools/sphere.h"
+#include "document/spheremap.h"
 #include "document/doccontext.h"
 #include "document/view.h"
 
@@ -1101,10 +1100,9 @@ int32_t obj_file_spec(const DocObject* obj, FILE_SPEC* spec)
     case OBJ_LOGO: {
         // The font or symbol-library directory, by its name, from the font
         // manager (the list's first directory when the name is unknown).
-        FontDir dir;
-        if (font_dir_get(obj->type == OBJ_TEXT ? FONT_LIST_FONTS : FONT_LIST_LOGOS, obj->style_name, &dir, 1) == 0 &&
-            !(dir.flags & FONTDIR_VIRTUAL))
-            xvt_fsys_convert_str_to_dir(dir.path, &spec->dir);
+        char path[XVT_PATH_MAX];
+        if (doc_font_dir_path(obj->type == OBJ_LOGO, obj->style_name, path, sizeof path))
+            xvt_fsys_convert_str_to_dir(path, &spec->dir);
         copy_text(spec->name, sizeof(spec->name), obj->name);
         break;
     }

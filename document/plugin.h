@@ -80,6 +80,11 @@ R* plugin_record(void* p, int32_t tag)
     auto* r = static_cast<R*>(p);
     return r && r->tag == tag && r->size == static_cast<int32_t>(sizeof(R)) ? r : nullptr;
 }
+// A request's number passed in place of a pointer (a list, an id, a length).
+inline int32_t plugin_word(void* p)
+{
+    return static_cast<int32_t>(reinterpret_cast<intptr_t>(p));
+}
 int32_t plugin_host(int32_t request, void* p, void* q);
 int plugin_forward(uint32_t code, void* data, intptr_t module);
 PluginModule* plugin_find(int32_t id);

@@ -19,7 +19,6 @@
 #include "core/systime.h"
 #include "core/progress.h"
 #include "document/outconv.h"
-#include "fonts/fontmgr.h"
 #include "document/docnotify.h"
 #include "document/docservice.h"
 #include "document/moddata.h"
@@ -35,17 +34,8 @@
 #include "document/xform.h"
 #include "document/doccontext.h"
 #include "document/waitcursor.h"
-#include "plot/plot.h"
-#include "plot/tooltab.h"
-#include "plot/plotsend.h"
 #include "platform/imaging/image.h"
 #include "platform/os/osfile.h"
-#include "plot/override.h"
-#include "colour/ctab.h"
-#include "colour/colchoice.h"
-#include "pointedit/digistore.h"
-#include "pointedit/digidir.h"
-#include "plot/plotseg.h"
 
 #include <algorithm>
 #include <climits>
@@ -187,11 +177,6 @@ int32_t dialog_group(int32_t request, void* p, void* q)
     case 0x106:
     case 0x107:
         return question(request, p, q);
-    case 0x101: {  // the colour dialog on the record's pair: 0 OK, 1 cancelled
-        auto* r = record<HostColourRec>(p, HOSTREC_COLOUR);
-        if (!r || !r->spec) return -1;
-        return col_dialog(&r->packed, r->spec) == 0 ? 0 : 1;
-    }
     default:
         return -1;
     }
@@ -492,9 +477,6 @@ int32_t appinfo_group(int32_t request, void* p, void* q)
         if (!p) return -1;
         std::snprintf(static_cast<char*>(p), 256, "%s", app_get_program_dir());
         return 0;
-    case 0x619:  // p: the path, q: the font list (0 fonts, 1 logos)
-        if (!p) return -1;
-        return font_list_write(id_of(q), static_cast<const char*>(p)) == 0 ? 0 : -1;
     case 0x61F:
         return plugin_is_available(id_of(p));
     case 0x609:  // p the module's ProgressWindow, q nonzero: with cancel
@@ -531,13 +513,6 @@ int32_t appinfo_group(int32_t request, void* p, void* q)
         if (!p || !q) return -1;
         *out<PointPool*>(q) = pool_copy_reduced(out<PointPool>(p), 0);
         return *out<PointPool*>(q) ? 0 : -1;
-    case 0x61D:  // p the list: 0 fonts, 1 logos
-        if (id_of(p) != FONT_LIST_FONTS && id_of(p) != FONT_LIST_LOGOS) return -1;
-        return font_scan_dirs(id_of(p)) == 0 ? 0 : -1;
-    case 0x61E:  // p the list (0 fonts, 1 logos), q its directories out (an array of FontDir)
-        if ((id_of(p) != FONT_LIST_FONTS && id_of(p) != FONT_LIST_LOGOS) || !q) return -1;
-        *out<ArryHeader*>(q) = font_dirs_get(id_of(p));
-        return *out<ArryHeader*>(q) ? 0 : -1;
     case 0x61A:  // p the file, q the copy
         return copy_file(static_cast<const char*>(p), static_cast<const char*>(q));
     case 0x625:  // p a point pool, q two doubles: straight and curved length
@@ -829,7 +804,7 @@ int32_t objlist_group(int32_t request, void* p, void* q)
         return document_dir(doc, out<char>(q));
     case 0xC0D: {
         DocObject*& o = *out<DocObject*>(q);
-        return o = plot_next_object(doc, o, 0), 0;
+        return o = doc_plot_next(doc, o, 0), 0;
     }
     case 0xC0C:  // the document's defaults for new objects (DocTextDefaults)
         return *out<DocTextDefaults*>(q) = &doc->object_defaults, 0;
@@ -1093,44 +1068,6 @@ int32_t plugobj_group(int32_t request, void* p, void* q)
     return -1;
 }
 
-// Group 2, 0x20F: text to the running output through its send hook: p
-// the text, q its length (0: one line, the output adds the line end).
-int32_t send_text(void* p, void* q)
-{
-    if (!p || !plot_job().hooks.drv_send) return -1;
-    const auto length = static_cast<int32_t>(reinterpret_cast<intptr_t>(q));
-    if (length < 0) return -1;
-    return plot_job().hooks.drv_send(&plot_job().settings.port, static_cast<const char*>(p), length) < 0 ? -1 : 0;
-}
-
-// Group 2, 0x20A to 0x211 (but 0x20F): values of the plot engine, q four
-// doubles (a rectangle: top, left, bottom, right) or two (x, y).
-int32_t engine_value(int32_t request, double* v)
-{
-    PlotOutputState& o = plot_job().output;
-    switch (request) {
-    case 0x20A:
-    case 0x20B: {
-        DRect& r = o.segment_rect;
-        if (request == 0x20B) r = DRect{v[0], v[1], v[2], v[3]};
-        v[0] = r.top, v[1] = r.left, v[2] = r.bottom, v[3] = r.right;
-        return 0;
-    }
-    case 0x20C:
-    case 0x20D:
-        if (request == 0x20D) o.output_offset_x = v[0], o.output_offset_y = v[1];
-        v[0] = o.output_offset_x, v[1] = o.output_offset_y;
-        return 0;
-    case 0x20E:
-        v[0] = o.clip_rect.top, v[1] = o.clip_rect.left, v[2] = o.clip_rect.bottom, v[3] = o.clip_rect.right;
-        return 0;
-    default:  // 0x210, 0x211
-        if (request == 0x211) o.copy_offset_x = v[0], o.copy_offset_y = v[1];
-        v[0] = o.copy_offset_x, v[1] = o.copy_offset_y;
-        return 0;
-    }
-}
-
 // Group 2, 0x201, 0x202 and 0x208 outside a print: the document's drawing
 // callbacks around a module's own drawing (before it, after it, and the
 // tool or pen of the object); an empty slot has nothing to do.
@@ -1143,54 +1080,6 @@ int32_t drawing_callback(int32_t request, void* p)
     if (request == 0x202 && cb.after_path) cb.after_path(r->doc, r->obj);
     if (request == 0x208 && cb.path_out) cb.path_out(r->doc, r->obj, 1);
     return 0;
-}
-
-// Group 2, 0x206: the running output's speed, p the document, q the
-// percentage; -1 when no job runs or its driver takes no speed.
-int32_t output_speed(void* p, void* q)
-{
-    const DrvSpeedFn speed = plot_job().hooks.drv_speed;
-    if (!p || !plot_job().output.running || !speed) return -1;
-    return speed(static_cast<DocContext*>(p), id_of(q)) < 0 ? -1 : 0;
-}
-
-// Group 2: drawing through the running plot output (0x204 move and 0x205
-// draw to the PathPoint q on the job's context p, 0x209 sends the layer p;
-// only while a job runs), the engine's values and 0x20F the text.
-int32_t plotter_group(int32_t request, void* p, void* q)
-{
-    const bool running = plot_job().output.running != 0;
-    switch (request) {
-    case 0x204:
-    case 0x205:
-        if (!running || !p || !q) return -1;
-        if (request == 0x204)
-            plot_move_to(static_cast<DocContext*>(p), out<const PathPoint>(q));
-        else
-            plot_draw_to(static_cast<DocContext*>(p), out<const PathPoint>(q));
-        return 0;
-    case 0x209:
-        if (!running || !p) return -1;
-        return plot_send_layer(static_cast<PathLayer*>(p), 0) < 0 ? -1 : 0;
-    case 0x20A:
-    case 0x20B:
-    case 0x20C:
-    case 0x20D:
-    case 0x20E:
-    case 0x210:
-    case 0x211:
-        return q ? engine_value(request, out<double>(q)) : -1;
-    case 0x20F:
-        return send_text(p, q);
-    case 0x201:
-    case 0x202:
-    case 0x208:
-        return drawing_callback(request, p);
-    case 0x206:
-        return output_speed(p, q);
-    default:
-        return -1;
-    }
 }
 
 // 0x506: the directory becomes the current one.
@@ -1248,90 +1137,6 @@ int32_t window_group(int32_t request, void* p, void* q)
     }
 }
 
-// Group 10 pairs (x, y or width, height, millimetres): 0xA03 the output
-// offsets, 0xA04 the media size, 0xA05 the current segment's origin, 0xA06
-// its size, 0xA07 the copy offsets, 0xA10 the job's origin, 0xA12 the
-// usable media length and width.
-int32_t job_pair(int32_t request, double* v)
-{
-    const PlotOutputState& o = plot_job().output;
-    switch (request) {
-    case 0xA03:
-        v[0] = o.output_offset_x, v[1] = o.output_offset_y;
-        break;
-    case 0xA04:
-        v[0] = plot_job().settings.width, v[1] = plot_job().settings.height;
-        break;
-    case 0xA05:
-        v[0] = o.segment_rect.left, v[1] = o.segment_rect.bottom;
-        break;
-    case 0xA06:
-        v[0] = o.segment_rect.right - o.segment_rect.left, v[1] = o.segment_rect.top - o.segment_rect.bottom;
-        break;
-    case 0xA07:
-        v[0] = o.copy_offset_x, v[1] = o.copy_offset_y;
-        break;
-    case 0xA10:
-        v[0] = plot_job().params.job_origin_x, v[1] = plot_job().params.job_origin_y;
-        break;
-    default:  // 0xA12
-        v[0] = plot_job().media_x, v[1] = plot_job().media_y;
-        break;
-    }
-    return 0;
-}
-
-// Group 10: values of the running output. 0xA01: q an int32, 1 while a
-// print job runs; 0xA08: q two doubles, the output's units per millimetre
-// in x and y (the printer's pixels, else the plotter's steps).
-int32_t output_group(int32_t request, void*, void* q)
-{
-    if (!q) return -1;
-    // A print, running or about to run in the plot window, or plotting.
-    const DocServices& s = doc_services();
-    const bool print_job = s.printing && s.printing() && s.print_target && s.print_target(nullptr, nullptr) >= 0;
-    const bool printing = plot_job().print_mode != 0 || print_job;
-    switch (request) {
-    case 0xA01:
-        *out<int32_t>(q) = printing ? 1 : 0;
-        return 0;
-    case 0xA03:
-    case 0xA04:
-    case 0xA05:
-    case 0xA06:
-    case 0xA07:
-    case 0xA10:
-    case 0xA12:
-        return job_pair(request, out<double>(q));
-    case 0xA02:  // q 255 characters: the current tool's name, empty for none
-    case 0xA11: {  // q an int32: the current tool's flags
-        const PlotWindow& w = plot_job().window;
-        const bool known = w.tool_entries && w.tool >= 0 && w.tool < w.tool_entry_count;
-        if (request == 0xA02)
-            std::snprintf(out<char>(q), 255, "%s", known ? w.tool_entries[w.tool].text : "");
-        else
-            *out<int32_t>(q) = known ? w.tool_entries[w.tool].flags : 0;
-        return 0;
-    }
-    case 0xA09: {
-        int16_t* v = out<int16_t>(q);
-        v[0] = static_cast<int16_t>(plot_job().output.copies_x);
-        v[1] = static_cast<int16_t>(plot_job().output.copies_y);
-        return 0;
-    }
-    case 0xA08: {
-        double* v = out<double>(q);
-        // The printer's pixels while a print record is there (a print
-        // about to run has none yet: the plotter's steps).
-        if (!(printing && s.print_resolution && s.print_resolution(&v[0], &v[1])))
-            v[0] = v[1] = plot_plotter_resolution(&plot_job().desc);
-        return 0;
-    }
-    default:
-        return -1;
-    }
-}
-
 // 0xF14: the image as a BMP file; p the handle, q the path.
 int32_t write_bmp(int image, const char* path)
 {
@@ -1377,24 +1182,6 @@ int32_t bitmap_group(int32_t request, void* p, void* q)
     default:
         return -1;
     }
-}
-
-// Group 19, 0x1301: q an int32, the number of selected loops of the point
-// editor for the document's first selected object (0 when nothing is
-// selected or the editor does not hold it). 0x1302: the selected loop
-// completed by its mirror image; the point editor's answer (0, or -10
-// unless exactly one loop is selected).
-int32_t digitize_group(int32_t request, void* p, void* q)
-{
-    auto* r = record<HostDigitizeRec>(p, HOSTREC_DIGITIZE);
-    if (!r || !r->doc) return -1;
-    if (request == 0x1302) return digi_mirror_complete(r->doc);
-    if (request != 0x1301 || !q) return -1;
-    int32_t n = 0;
-    if (const DigiLoopTable* t = r->doc->current_object ? digi_table(r->doc->current_object) : nullptr)
-        for (uint32_t i = 0; i < t->count; ++i) n += (t->loops[i].flags & DLF_SELECTED) ? 1 : 0;
-    *out<int32_t>(q) = n;
-    return 0;
 }
 
 }  // namespace
@@ -1463,21 +1250,16 @@ int32_t plugin_host_group(int group, int32_t request, void* p, void* q)
         return objattr_group(request, p, q);
     case HOST_PLUGOBJ:
         return plugobj_group(request, p, q);
-    case HOST_PLOTTER:
-        return plotter_group(request, p, q);
+    case HOST_PLOTTER:  // the plot job's (plot/plotreq) but the drawing callbacks
+        return request == 0x201 || request == 0x202 || request == 0x208 ? drawing_callback(request, p) : -1;
     case HOST_WINDOW:
         return window_group(request, p, q);
-    case HOST_OUTPUT:
-        return output_group(request, p, q);
     case HOST_BITMAP:
         return bitmap_group(request, p, q);
-    case HOST_DIGITIZE:
-        return digitize_group(request, p, q);
-    case HOST_COLOUR:
-        return ctab_host_request(request, p, q);
-    case HOST_PLOT:
-        return plot_module_command(request, p, q);
-    default:  // HOST_PRINT: the print output's (render/rendserve) while a print job runs
+    default:
+        // Served by their owners alone: HOST_OUTPUT and HOST_PLOT by the
+        // plot job, HOST_PRINT by its print output, HOST_COLOUR by the colour
+        // tables, HOST_DIGITIZE by the point editor.
         return -1;
     }
 }

@@ -11,8 +11,6 @@
 #include "document/objtype.h"
 #include "document/plugobj.h"
 #include "document/textrec.h"
-#include "fonts/drivers/tt.h"
-#include "fonts/fontmgr.h"
 #include "platform/os/osfile.h"
 #include "platform/toolkit/xvt.h"
 #include "document/doccontext.h"
@@ -45,17 +43,6 @@ void copy(char (&to)[N], const char* from)
     std::snprintf(to, N, "%s", from ? from : "");
 }
 
-// A font (list 0) or symbol library (list 1) by name, first in the named
-// directory; found elsewhere, dir takes that directory's name.
-bool font_present(int list, const char* name, char* dir, size_t dir_size)
-{
-    char found[FONT_DIRNAME_MAX + 1];
-    copy(found, dir);
-    if (!name || !*name || !font_find(list, name, found, 1)) return false;
-    std::snprintf(dir, dir_size, "%s", found);
-    return true;
-}
-
 // The index of the first run whose font is missing, -1 when all are found.
 int missing_run(DocObject* obj)
 {
@@ -63,7 +50,7 @@ int missing_run(DocObject* obj)
     for (int i = 0; t.runs && i < t.run_count; ++i) {
         TextAttr& a = t.runs[i];
         if (!a.font_name[0]) continue;
-        if (!font_present(FONT_LIST_FONTS, a.font_name, a.font_dir, sizeof a.font_dir)) return i;
+        if (!doc_font_present(false, a.font_name, a.font_dir, sizeof a.font_dir)) return i;
     }
     return -1;
 }
@@ -73,9 +60,9 @@ bool resources_present(DocContext* doc, DocObject* obj)
 {
     switch (obj->type) {
     case OBJ_TEXT:
-        return font_present(FONT_LIST_FONTS, obj->name, obj->style_name, sizeof obj->style_name);
+        return doc_font_present(false, obj->name, obj->style_name, sizeof obj->style_name);
     case OBJ_LOGO:
-        return font_present(FONT_LIST_LOGOS, obj->name, obj->style_name, sizeof obj->style_name);
+        return doc_font_present(true, obj->name, obj->style_name, sizeof obj->style_name);
     case OBJ_BITMAP: {
         FILE_SPEC spec{};
         const auto file_ok = doc_services().bitmap_file_ok;
@@ -122,8 +109,8 @@ void propose_font(DocObject* obj)
 {
     if (obj->type != OBJ_TEXT) return;
     char name[sizeof obj->name];
-    char dir[FONT_DIRNAME_MAX + 1] = "";
-    if (!font_tt_suggest(obj->name, name, sizeof name) || !font_find(FONT_LIST_FONTS, name, dir, 1)) return;
+    char dir[sizeof obj->style_name] = "";
+    if (!doc_font_replacement(obj->name, name, sizeof name, dir, sizeof dir)) return;
     copy(obj->name, name);
     copy(obj->style_name, dir);
 }

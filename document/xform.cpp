@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "document/object.h"
-#include "tools/sphere.h"
+#include "document/spheremap.h"
 #include "document/doccontext.h"
 
 static constexpr double DEG_TO_RAD = 0.017453292519;

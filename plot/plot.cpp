@@ -1,5 +1,4 @@
 #include "plot/plot.h"
-#include "plot/plughost.h"
 
 #include "plot/plotdef.h"
 #include "plot/plotsend.h"
@@ -85,13 +84,11 @@ int plot_init()
     plot_job().window = PlotWindow{};
     plot_job().output = fresh_output();
     out_plot_set_sender(plot_send_layer);
-    plot_host_init();
     return 1;
 }
 
 int plot_exit()
 {
-    plot_host_exit();
     plot_seg_free();
     delete[] plot_job().output.seg_select;
     plot_job().output.seg_select = nullptr;

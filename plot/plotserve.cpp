@@ -6,11 +6,14 @@
 #include "document/plugin_api.h"
 #include "geometry/layer.h"
 #include "plot/extent.h"
+#include "plot/override.h"
 #include "plot/plot.h"
 #include "plot/plotdef.h"
 #include "plot/plotjob.h"
+#include "plot/plotreq.h"
 #include "plot/plotseg.h"
 #include "plot/plotsend.h"
+#include "plot/plughost.h"
 #include "plot/prnmode.h"
 #include "plot/print/print.h"
 #include "plot/print/psout.h"
@@ -137,7 +140,6 @@ void fill_output(OutServices& s)
     s.plot_view_box = view_box;
     s.print_bitmap = prn_place_bitmap;
     s.ps_bitmap = ps_place_bitmap;
-    s.print_output_request = prn_output_request;
 }
 
 // The module host's print group, while a print job runs.
@@ -171,6 +173,10 @@ void plot_serve_document()
     prn_mode() = PrintModeSlots{prn_start, prn_end, prn_print_job};
     plugin_host_set_group(HOST_PRINT, print_request);
     plugin_host_set_group(HOST_BITMAP, print_bitmap_request);
+    plugin_host_set_group(HOST_PLOTTER, plot_plotter_request);
+    plugin_host_set_group(HOST_OUTPUT, plot_output_request);
+    plugin_host_set_group(HOST_PLOT, plot_module_command);
+    plot_host_init();
 }
 
 void plot_serve_end()
@@ -195,8 +201,11 @@ void plot_serve_end()
     o.plot_view_box = nullptr;
     o.print_bitmap = nullptr;
     o.ps_bitmap = nullptr;
-    o.print_output_request = nullptr;
     prn_mode() = PrintModeSlots{};
     plugin_host_unset_group(HOST_PRINT, print_request);
     plugin_host_unset_group(HOST_BITMAP, print_bitmap_request);
+    plugin_host_unset_group(HOST_PLOTTER, plot_plotter_request);
+    plugin_host_unset_group(HOST_OUTPUT, plot_output_request);
+    plugin_host_unset_group(HOST_PLOT, plot_module_command);
+    plot_host_exit();
 }

@@ -22,12 +22,11 @@
 #include "pointedit/diginput.h"
 #include "pointedit/digijoin.h"
 #include "pointedit/digiorder.h"
-#include "pointedit/digipalette.h"
-#include "pointedit/digipanel.h"
 #include "pointedit/digiroute.h"
 #include "pointedit/digisel.h"
 #include "pointedit/digistore.h"
 #include "pointedit/digitools.h"
+#include "pointedit/digiwin.h"
 #include "tablet/tablet.h"
 #include "document/clip.h"
 #include "document/doccontext.h"
@@ -168,7 +167,7 @@ int16_t mouse_down(DocContext* doc, EVENT* ep)
     doc->button_down = 1;
     track(doc, ep);
     if (doc_events().right_button_down) {
-        digi_open_tool_palette(doc);
+        digi_window_open_palette(doc);
     } else if (doc->interaction == IA_POINT_INPUT) {
         digi_input_add(doc, 1);
     } else if (doc->tool == DIGI_TOOL_SPLIT) {
@@ -458,7 +457,7 @@ int digi_enter(DocContext* doc)
     doc_set_previous_tool(doc, DIGI_TOOL_SELECT);
     doc->tool = DIGI_TOOL_SELECT;
     swap_menus(doc, true);
-    digi_panel_create(doc);
+    digi_window_panel_create(doc);
     if (doc->window) doc_layout(doc, 1);
     redraw_chrome(doc);
     DRect frame{};
@@ -505,7 +504,7 @@ int digi_leave(DocContext* doc)
     doc->tool = DIGI_TOOL_SELECT;
     doc->interaction = IA_NONE;
     swap_menus(doc, false);
-    digi_panel_free(doc);
+    digi_window_panel_free(doc);
     if (tablet_in_use()) {
         tablet_set_in_use(0);
     } else {

@@ -11,7 +11,7 @@
 #include "core/tooldesc.h"
 #include "pointedit/digi.h"
 #include "pointedit/digidraw.h"
-#include "pointedit/digipanel.h"
+#include "pointedit/digiwin.h"
 #include "pointedit/digistore.h"
 #include "document/doccontext.h"
 #include "document/docnotify.h"
@@ -540,5 +540,5 @@ void digi_show_loop_colour(DocContext* doc, DocObject* object)
         if (layer && layr_get_colour(layer, &cs) >= 0) col_spec_to_rgb(&cs, &rgb);
     }
     digi_state()->shown_colour = rgb;
-    digi_panel_show_colour(doc, rgb);
+    digi_window_show_colour(doc, rgb);
 }

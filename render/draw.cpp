@@ -23,7 +23,7 @@
 #include "render/outservice.h"
 #include "render/vcache.h"
 #include "text/textarc.h"
-#include "tools/sphere.h"
+#include "document/spheremap.h"
 
 #include <algorithm>
 #include <cerrno>

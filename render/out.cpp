@@ -10,7 +10,6 @@
 #include "core/msgcodes.h"
 #include "document/object.h"
 #include "document/objframe.h"
-#include "document/plugin.h"
 #include "geometry/container.h"
 #include "geometry/layer.h"
 #include "geometry/pool.h"
@@ -434,13 +433,11 @@ int out_plot_send(DocContext* ctx, DocObject* obj)
 
 int out_dc_init()
 {
-    plugin_host_set_group(HOST_PLOTTER, out_print_output_request);
     return out_collector_init(g_dc);
 }
 
 int out_dc_exit()
 {
-    plugin_host_unset_group(HOST_PLOTTER, out_print_output_request);
     return out_collector_exit(g_dc);
 }
 

@@ -1,7 +1,6 @@
 // The render stage's slots to the floors above it (see outservice.h).
 #include "render/outservice.h"
 
-#include "document/plugin.h"
 
 OutServices& out_services()
 {
@@ -75,12 +74,6 @@ void out_print_bitmap(ImageHandle image, const DRect* box, const void* data, int
 void out_ps_bitmap(ImageHandle image, const DRect* box, int flags)
 {
     if (out_services().ps_bitmap) out_services().ps_bitmap(image, box, flags);
-}
-
-int32_t out_print_output_request(int32_t request, void* p, void* q)
-{
-    const OutServices& s = out_services();
-    return s.print_output_request ? s.print_output_request(request, p, q) : PLUGIN_REQUEST_PASSED;
 }
 
 void out_draw_tempfile(DocContext* ctx, DocObject* obj, int part)

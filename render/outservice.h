@@ -59,8 +59,6 @@ struct OutServices {
     void (*print_bitmap)(ImageHandle image, const DRect* box, const void* data, int flags, DRect* out);
     // A bitmap placed at a document box in the PostScript output.
     void (*ps_bitmap)(ImageHandle image, const DRect* box, int flags);
-    // HOST_PLOTTER requests while a print runs (plugin_host_set_group).
-    int32_t (*print_output_request)(int32_t request, void* p, void* q);
 
     // ---- exchange/
     // The object's temporary point file, drawn into the output.
@@ -92,7 +90,6 @@ int out_plot_send_text(const char* text);  // empty: 0
 int out_plot_view_box(DRect* box);         // empty: 0, the box as it is
 void out_print_bitmap(ImageHandle image, const DRect* box, const void* data, int flags, DRect* out);
 void out_ps_bitmap(ImageHandle image, const DRect* box, int flags);
-int32_t out_print_output_request(int32_t request, void* p, void* q);  // empty: passed on
 void out_draw_tempfile(DocContext* ctx, DocObject* obj, int part);
 int out_ps_object_colour(DocContext* doc, DocObject* obj);  // empty: 0
 void out_ps_cmyk(double* cmyk);                              // empty: black (0 0 0 1)

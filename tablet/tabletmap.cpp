@@ -12,7 +12,7 @@
 #include "core/systime.h"
 #include "core/tooldesc.h"
 #include "pointedit/digi.h"
-#include "pointedit/digipalette.h"
+#include "pointedit/digiwin.h"
 #include "pointedit/diginput.h"
 #include "pointedit/digistore.h"
 #include "pointedit/digitools.h"
@@ -264,7 +264,7 @@ Passing on_press(DocContext* doc, int32_t& button)
     case TABLET_BTN_SELECT:
         if (doc->tool == DIGI_TOOL_SELECT) {
             tablet_crosshair(doc, 1);
-            digi_open_tool_palette(doc);
+            digi_window_open_palette(doc);
             p.redraw_crosshair = false;
         } else {
             digi_switch_tool(doc, DIGI_TOOL_SELECT);
@@ -272,7 +272,7 @@ Passing on_press(DocContext* doc, int32_t& button)
         p.pass = false;
         return p;
     case TABLET_BTN_PALETTE:
-        digi_open_tool_palette(doc);
+        digi_window_open_palette(doc);
         p.redraw_crosshair = false;
         p.pass = false;
         return p;

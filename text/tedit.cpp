@@ -923,7 +923,7 @@ int tedit_start(DocContext* doc)
     doc->event_filter = tedit_event_filter;
     WINDOW win = static_cast<WINDOW>(doc->window);
     if (win) doc_menu_swap(win, 768, 2048);
-    tedit_panel_create(doc);
+    if (tedit_panel_slots().create) tedit_panel_slots().create(doc);
     doc_layout(doc, 0);
     obj_invalidate(doc, obj, 0);
     if (win) doc_draw_strip(doc);
@@ -995,7 +995,7 @@ int tedit_end(DocContext* doc)
     TextEditState* st = state_of(obj);
     if (!st) return 0;
     sys_wait_cursor();
-    tedit_panel_free(doc);
+    if (tedit_panel_slots().free) tedit_panel_slots().free(doc);
     tedit_caret_hide_in(doc);
     caret_blink_stop();
     tedit_submode_free(doc);
@@ -1085,4 +1085,10 @@ int tedit_mark_modified(DocContext* doc, int flag)
     else
         st->flags &= ~TEDIT_MODIFIED;
     return old;
+}
+
+TeditPanelSlots& tedit_panel_slots()
+{
+    static TeditPanelSlots slots{};
+    return slots;
 }

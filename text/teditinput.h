@@ -49,12 +49,12 @@ int tedit_change_case(DocContext* doc, int command);
 // Lays out and redraws after the tab stops of the edited text changed.
 void tedit_tabs_changed(DocContext* doc, DocObject* text);
 
-// The editor's status panel in place of the window's: 0, or -1 without
-// a window or memory. Freeing gives the window its own panel back.
-int tedit_panel_create(DocContext* doc);
-void tedit_panel_free(DocContext* doc);
-// The panel's item callback (its buttons run the status line's commands)
-// and its update (the window's status callback while editing).
-struct PropPanel;
-int16_t tedit_panel_item(PropPanel* panel, int32_t item, int32_t reason, int32_t state, int32_t modifiers);
-void tedit_panel_update(DocContext* doc);
+// The editor's status panel in place of the window's is window code
+// (ui/teditpanel.h): the window floor fills these slots at its start
+// (floors_serve_document) and empties them at its end; empty, the editor
+// runs without a panel.
+struct TeditPanelSlots {
+    int (*create)(DocContext* doc);  // 0, or -1 without a window or memory
+    void (*free)(DocContext* doc);   // gives the window its own panel back
+};
+TeditPanelSlots& tedit_panel_slots();

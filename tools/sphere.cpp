@@ -1,5 +1,5 @@
-// The spherize effect: the mapping the outline generation calls, the
-// command with dialog 174 and the removal.
+// The spherize effect's command with dialog 174 (the mapping and the
+// removal are document/spheremap's).
 #include "tools/sphere.h"
 
 #include "core/dlg.h"
@@ -9,70 +9,9 @@
 #include "document/undo.h"
 #include "document/xform.h"
 #include "tools/effdlg.h"
+#include "document/spheremap.h"
 #include "document/doccontext.h"
 #include "document/view.h"
-
-#include <cmath>
-
-namespace {
-
-constexpr double PI = 3.14159265359;
-constexpr double HALF_PI = 1.5707963268;
-
-// Invalidates the object, recomputes its handles and box, invalidates it
-// again.
-void redraw(DocContext* doc, DocObject* obj)
-{
-    obj_invalidate(doc, obj, 1);
-    obj_calc_handles(doc, obj, obj->frame, obj->handles);
-    obj_calc_bbox(doc, obj);
-    obj_invalidate(doc, obj, 1);
-}
-
-}  // namespace
-
-void sphere_begin(const DocObject* obj, Xform* xf)
-{
-    if (!obj || !xf) return;
-    const double px = (obj->sphere & 0xFF) * 0.01;
-    const double py = ((obj->sphere >> 8) & 0xFF) * 0.01;
-    const double w = obj->frame.right - obj->frame.left;
-    const double h = obj->frame.top - obj->frame.bottom;
-    xf->dist[0] = obj->sphere_width * 0.5;
-    xf->dist[1] = obj->sphere_height * 0.5;
-    xf->dist[2] = w != 0 ? px * PI / w : 0;
-    xf->dist[3] = h != 0 ? py * PI / h : 0;
-    xf->dist[4] = (1 - px) * HALF_PI - HALF_PI;
-    xf->dist[5] = -py * HALF_PI;
-    xf->flags |= XF_SPHERE;
-}
-
-void sphere_end(Xform* xf)
-{
-    if (xf) xf->flags &= ~XF_SPHERE;
-}
-
-void sphere_map_point(double x, double y, double* out_x, double* out_y, const Xform* xf)
-{
-    const double hx = xf->dist[0], hy = xf->dist[1];
-    const double u = x * xf->dist[2] + xf->dist[4];
-    const double v = y * xf->dist[3] + xf->dist[5];
-    const double ox = std::cos(v) * (std::sin(u) * hx) + hx;
-    const double oy = std::sin(v) * hy + hy;
-    *out_x = ox;
-    *out_y = oy;
-}
-
-int sphere_remove(DocContext* doc, DocObject* obj)
-{
-    if (!doc || !obj) return 0;
-    undo_begin_objects(doc, obj, URF_COMMON, SPHERE_ACT_REMOVE);
-    obj->sphere = 0;
-    undo_end_objects(doc, nullptr);
-    redraw(doc, obj);
-    doc_set_modified(doc, 1);
-    return 0;
-}
 
 int sphere_apply(DocContext* doc, DocObject* obj, const SphereParams* p)
 {
@@ -87,7 +26,7 @@ int sphere_apply(DocContext* doc, DocObject* obj, const SphereParams* p)
     // Where the object was is painted again: its new frame differs.
     obj_invalidate(doc, obj, 1);
     obj_recompute(doc, obj);
-    redraw(doc, obj);
+    sphere_redraw(doc, obj);
     doc_set_modified(doc, 1);
     return 0;
 }

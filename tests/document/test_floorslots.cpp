@@ -6,6 +6,7 @@
 #include "docedit_fixture.h"
 
 #include "document/docservice.h"
+#include "document/plugin.h"
 #include "document/vcacherec.h"
 #include "ui/floorserve.h"
 
@@ -33,6 +34,7 @@ bool all_filled(bool filled)
         s.load_object_points != nullptr,   s.peek_page_size != nullptr,    s.bitmap_file_ok != nullptr,
         s.draw_resource_bitmap != nullptr, s.print_resolution != nullptr,  s.file_dialog != nullptr,
         s.save_document != nullptr,        s.write_job_file != nullptr,    s.contour_dialog != nullptr,
+        s.font_present != nullptr,         s.font_dir_path != nullptr,     s.font_replacement != nullptr,
     };
     for (bool b : set)
         if (b != filled) return false;
@@ -47,6 +49,22 @@ TEST_F(FloorSlots, TheStartFillsWhatTheExitEmpties)
     floors_serve_document();
     floors_serve_document();  // twice changes nothing
     EXPECT_TRUE(all_filled(true));
+}
+
+// The module host's plotter and output groups are the plot job's: served
+// while the plot floor serves, refused by the host alone.
+TEST_F(FloorSlots, ThePlotFloorServesTheModuleHostsOutputGroups)
+{
+    double offsets[2] = {-1, -1};
+    int32_t printing = 7;
+    floors_serve_end();
+    EXPECT_EQ(plugin_host(0x20C, nullptr, offsets), -1) << "the engine's output offsets";
+    EXPECT_EQ(plugin_host(0xA01, nullptr, &printing), -1) << "printing or plotting";
+    EXPECT_EQ(printing, 7);
+    floors_serve_document();
+    EXPECT_EQ(plugin_host(0x20C, nullptr, offsets), 0);
+    EXPECT_EQ(plugin_host(0xA01, nullptr, &printing), 0);
+    EXPECT_EQ(printing, 0);
 }
 
 TEST_F(FloorSlots, ObjectsKeepTheirViewCacheRecordsWithoutTheRenderFloor)

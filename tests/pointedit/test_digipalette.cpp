@@ -3,7 +3,7 @@
 #include "digi_fixture.h"
 
 #include "pointedit/diginput.h"
-#include "pointedit/digipalette.h"
+#include "ui/digipalette.h"
 #include "tablet/tablet.h"
 #include "ui/tool.h"
 

@@ -4,7 +4,7 @@
 #include "digi_fixture.h"
 
 #include "core/settings.h"
-#include "pointedit/digipanel.h"
+#include "ui/digipanel.h"
 #include "pointedit/digisel.h"
 #include "pointedit/digiundo.h"
 #include "ui/panel.h"

@@ -2,7 +2,6 @@
 // as it declares (no plot job: scale 1, nothing aborted, nothing refused,
 // plug-in requests passed on), and the program's start fills every slot
 // that its exit empties.
-#include "document/plugin.h"
 #include "render/outservice.h"
 #include "ui/floorserve.h"
 
@@ -33,8 +32,6 @@ TEST_F(OutSlots, EmptySlotsAnswerAsTheyDeclare)
     EXPECT_EQ(out_plot_view_box(&box), 0);
     EXPECT_DOUBLE_EQ(box.top, 4);
     EXPECT_DOUBLE_EQ(box.left, 1);
-    EXPECT_EQ(out_print_output_request(0x201, nullptr, nullptr), PLUGIN_REQUEST_PASSED)
-        << "the host's own drawing callbacks answer";
     double cmyk[4] = {-1, -1, -1, -1};
     out_ps_cmyk(cmyk);
     EXPECT_EQ(cmyk[0] + cmyk[1] + cmyk[2], 0.0);

@@ -13,7 +13,7 @@
 #include "core/appinfo.h"
 #include "core/sysui.h"
 #include "pointedit/diginput.h"
-#include "pointedit/digipalette.h"
+#include "pointedit/digiwin.h"
 #include "exchange/sym.h"
 #include "ui/tool.h"
 #include "document/view.h"

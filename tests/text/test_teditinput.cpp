@@ -6,6 +6,7 @@
 #include "document/undo.h"
 #include "text/texttabs.h"
 #include "ui/panel.h"
+#include "ui/teditpanel.h"
 #include "document/view.h"
 #include "ui/viewtrack.h"
 

@@ -2,6 +2,8 @@
 // height, line width, line, column and character count, with the buttons
 // of the window's status line. It stands in for the window's own status
 // panel while the editor is open.
+#include "ui/teditpanel.h"
+
 #include <algorithm>
 
 #include "document/object.h"

@@ -1,5 +1,5 @@
 // The flyout palettes of the point editor's tools.
-#include "pointedit/digipalette.h"
+#include "ui/digipalette.h"
 
 #include "core/sysui.h"
 #include "pointedit/digi.h"

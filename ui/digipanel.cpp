@@ -1,5 +1,5 @@
 // The point editor's property panel.
-#include "pointedit/digipanel.h"
+#include "ui/digipanel.h"
 
 #include <algorithm>
 
