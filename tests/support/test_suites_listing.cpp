@@ -129,7 +129,9 @@ TEST(Isolation, AFailedRunKeepsItsDirectoriesAndItsCode)
         const std::string out = iso.run(c.script, &status);
         EXPECT_EQ(status, c.code) << c.script << "\n" << out;
         EXPECT_EQ(!iso.left().empty(), c.kept) << c.script << "\n" << out;
-        if (c.kept) EXPECT_NE(out.find("kept in " + iso.root + "/"), std::string::npos) << out;
+        if (c.kept) {
+            EXPECT_NE(out.find("kept in " + iso.root + "/"), std::string::npos) << out;
+        }
     }
 }
 
