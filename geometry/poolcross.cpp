@@ -934,12 +934,16 @@ class PlainInsertion {
 
 int pool_insert_crossings(PointPool* a, PointPool* b, ArryHeader** list)
 {
-    if (pool_point_count(a) < 2 || pool_point_count(b) < 2 || !list) return 0;
+    // A pool is not crossed with itself: the segment search takes A and B
+    // as two pools, and with one pool every insertion into B would move
+    // A's points under it (every vertex met itself, and the pieces of a
+    // self-crossing were split again without end).
+    if (a == b || pool_point_count(a) < 2 || pool_point_count(b) < 2 || !list) return 0;
     if (!boxes_overlap(a, b)) return 0;
     if (!*list && !(*list = poly_pool_crossing_list())) return POOLX_NO_MEMORY;
     try {
         PlainInsertion ins(a, b);
-        if (a == b || !ins.usable()) return find_and_insert(nullptr, a, 0, 0, nullptr, b, 0, 0, *list, 0, false);
+        if (!ins.usable()) return find_and_insert(nullptr, a, 0, 0, nullptr, b, 0, 0, *list, 0, false);
         ins.run();
         if (!ins.write(a, b)) return POOLX_NO_MEMORY;
         const std::vector<PoolCrossing>& recs = ins.records();

@@ -67,8 +67,8 @@ int poly_pool_crossings(OutlineContainer* outline_a, PointPool* a, int32_t value
 
 // Inserts every crossing point of the two pools into both (code 16) and
 // records each (point only), without deciding whether the outlines truly
-// cross there. Nothing happens when the boxes do not overlap. 0, or
-// POOLX_NO_MEMORY.
+// cross there. Nothing happens when the boxes do not overlap or a and b
+// are the same pool. 0, or POOLX_NO_MEMORY.
 int pool_insert_crossings(PointPool* a, PointPool* b, ArryHeader** list);
 
 // A new pool holding the union outline of two overlapping closed pools,

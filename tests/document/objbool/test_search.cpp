@@ -184,6 +184,36 @@ TEST_F(CrossingSearch, InsertsWhatThePairLoopInserts)
     EXPECT_GT(crossed, 400);
 }
 
+// A pool handed as both A and B is left as it is, with nothing recorded:
+// crossing it with itself doubled every vertex and misplaced the points of
+// a self-crossing, and some small self-crossing outlines were split
+// without end.
+TEST_F(CrossingSearch, APoolIsNotCrossedWithItself)
+{
+    const Path cases[] = {
+        {{PT_MOVE, 0, 0}, {PT_LINE, 10, 0}, {PT_LINE, 10, 10}, {PT_LINE, 0, 10}, {PT_LINE, 0, 0}},
+        {{PT_MOVE, 0, 0}, {PT_LINE, 10, 10}, {PT_LINE, 10, 0}, {PT_LINE, 0, 10}, {PT_LINE, 0, 0}},
+        {{PT_MOVE, 80, 60}, {PT_LINE, 0, 50}, {PT_LINE, 10, 80}, {PT_LINE, 80, 30}, {PT_LINE, 70, 0},
+         {PT_LINE, 80, 10}, {PT_LINE, 0, 60}, {PT_LINE, 30, 50}, {PT_LINE, 60, 60}, {PT_LINE, 70, 50},
+         {PT_LINE, 0, 90}, {PT_LINE, 10, 40}, {PT_LINE, 80, 60}},
+    };
+    unsigned k = 0;
+    for (const Path& path : cases) {
+        PointPool* p = pool_of(path, 0);
+        PointPool* want = pool_of(path, 0);
+        ArryHeader* list = nullptr;
+        ASSERT_EQ(pool_insert_crossings(p, p, &list), 0) << "case " << k;
+        EXPECT_EQ(list ? arry_count(list) : 0, 0) << "case " << k;
+        if (list) arry_destroy(list);
+        // The earlier cases fail fast where the last one would not end.
+        expect_same_points(p, want, "pool", k);
+        pool_free(p);
+        pool_free(want);
+        if (HasFatalFailure()) return;
+        ++k;
+    }
+}
+
 // Long outlines crossing many times, on points that are not on a lattice:
 // the pieces of split segments are searched again in B's order.
 TEST_F(CrossingSearch, ManyCrossingsOfLongOutlines)
