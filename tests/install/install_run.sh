@@ -125,6 +125,7 @@ pid=0
 # As the shared one, but with no program to end before one started.
 fail() {
   echo "FAIL: $*"; echo "--- program output:"; cat "$out/program.log"
+  echo "--- the display $DISPLAY: $(xdotool getdisplaygeometry 2>&1)"
   [ "$pid" -gt 0 ] && kill "$pid" 2>/dev/null
   exit 1
 }
