@@ -391,20 +391,12 @@ void port_buffer_end(PortChannel* ch)
 
 int port_write(PortChannel* ch, const char* data, int32_t length)
 {
-    // The common call: a command of the job into its channel's buffer,
-    // which has room for it (the kind's class was found when the buffering
-    // began).
-    if (ch && ch == s_buffer.ch && data) {
-        if (length <= 0) length = int32_t(strnlen(data, INT_MAX));
-        if (ch->handle >= 0 && ch->kind == s_buffer.kind && length > 0 &&
-            s_buffer.bytes.size() + size_t(length) <= k_write_block) {
-            s_buffer.bytes.append(data, size_t(length));
-            return length;
-        }
-    }
     if (!ch || ch->handle < 0) return PORT_ERR_CLOSED;
-    const PortKindClass* cls = class_of(ch);
-    if (!cls) return PORT_ERR_CLOSED;
+    // The buffered channel's class was found when its buffering began: the
+    // job's many small commands skip the look-up.
+    const bool known = ch == s_buffer.ch && ch->kind == s_buffer.kind;
+    const PortKindClass* cls = known ? nullptr : class_of(ch);
+    if (!known && !cls) return PORT_ERR_CLOSED;
     if (!data) return 0;
     if (length <= 0) length = int32_t(strnlen(data, INT_MAX));
     if (ch != s_buffer.ch) return write_through(ch, cls, data, length);
@@ -412,7 +404,7 @@ int port_write(PortChannel* ch, const char* data, int32_t length)
         const int r = port_flush(ch);
         if (r < 0) return r;
     }
-    if (size_t(length) >= k_write_block) return write_through(ch, cls, data, length);
+    if (size_t(length) >= k_write_block) return write_through(ch, cls ? cls : class_of(ch), data, length);
     s_buffer.bytes.append(data, size_t(length));
     return length;
 }
