@@ -419,10 +419,6 @@ void join_cut_corners(std::vector<VecPoint>* poly, double tol)
     v.resize(w);
 }
 
-// The polygon's vertices of a closed ring (its last node repeats the
-// first), as a closed ring again: the first node stays where the trace
-// began, and no edge spans more than a third of the ring, so that a
-// loop never collapses into a line.
 // True when every point between a and b lies within tol of the line
 // through them (of the point a when they coincide).
 bool straight(const std::vector<VecPoint>& ring, int a, int b, double tol)
@@ -451,6 +447,10 @@ void even_out(const std::vector<VecPoint>& ring, std::vector<int>* at, double to
         }
 }
 
+// The polygon's vertices of a closed ring (its last node repeats the
+// first), as a closed ring again: the first node stays where the trace
+// began, and no edge spans more than a third of the ring, so that a
+// loop never collapses into a line.
 void select_points(const std::vector<VecPoint>& ring, double tol, std::vector<VecPoint>* out)
 {
     const int last = int(ring.size()) - 1;
