@@ -130,6 +130,7 @@ void install_row(DocContext* ctx, const PlotLanguage& row, DrvBinding& b)
     take(d.drv_job_abort, h.drv_job_abort);
     take(d.drv_move, h.drv_move);
     take(d.drv_draw, h.drv_draw);
+    take(d.drv_draw_run, h.drv_draw_run);
     take(d.drv_arc, h.drv_arc);
     take(d.drv_circle, h.drv_circle);
     take(d.drv_query_area, h.drv_query_area);

@@ -26,6 +26,19 @@ using DrvJobInitFn = int16_t (*)(DocContext* ctx);
 using DrvJobFn = int (*)(DocContext* ctx);
 // A pen-up move or a pen-down draw to a point in output millimetres.
 using DrvPointFn = void (*)(DocContext* ctx, DPoint* point);
+// A run of pen-down draws: points[i] in output millimetres, job[i] the
+// same point in job coordinates, codes[i] the code of its path point.
+struct DrvDrawRun {
+    const DPoint* points;
+    const DPoint* job;
+    const int32_t* codes;
+    int32_t count;
+};
+// The lines of a path inside the clip rectangle, a run at a time: the
+// writer sends them in order as drv_draw would one by one, and stops at
+// plot_job().output.plot_abort. The engine sets the position and the
+// point code to the run's last point afterwards.
+using DrvDrawRunFn = void (*)(DocContext* ctx, const DrvDrawRun* run);
 // A three-point arc or a full circle in job coordinates (not transformed,
 // not clipped); writers transform its points in place.
 using DrvArcFn = void (*)(DocContext* ctx, ArcInfo* arc);
@@ -55,6 +68,9 @@ struct PlotDriverHooks {
     DrvJobFn drv_job_abort = nullptr;         // end of an aborted job; the port's abort-close
     DrvPointFn drv_move = nullptr;            // null: nothing is sent
     DrvPointFn drv_draw = nullptr;            //
+    // Null: a run goes to drv_draw point by point. Whoever replaces
+    // drv_draw after the binding clears it (or sets its own).
+    DrvDrawRunFn drv_draw_run = nullptr;
     DrvArcFn drv_arc = nullptr;               // null: arcs arrive as lines
     DrvArcFn drv_circle = nullptr;            // null: circles arrive as lines
     DrvQueryAreaFn drv_query_area = nullptr;  // the plot window's plot area

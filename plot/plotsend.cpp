@@ -91,6 +91,34 @@ void pen_up()
 // the context draws through plot_draw_to (defined with it below).
 void draw_to(DocContext* ctx, const PathPoint* p);
 
+// Every point of the path being walked lies inside the clip rectangle
+// (set only around the walk of a path that was tested so).
+bool g_path_inside = false;
+
+// The bodies of plot_job_point and plot_job_to_output, inlined into the
+// point callbacks.
+[[gnu::always_inline]] inline DPoint job_point(double x, double y)
+{
+    const PlotOutputState& o = plot_job().output;
+    // Most jobs are neither mirrored nor scaled nor turned.
+    if (o.mirror || o.axis_swap || (plot_job().params.flags & PPF_SCALED)) {
+        if (mirrored()) x = mirror_axis() - x;
+        if (scaling()) {
+            x /= plot_job().params.scale;
+            y /= plot_job().params.scale;
+        }
+        if (o.axis_swap) std::swap(x, y);
+    }
+    return DPoint{y + o.copy_offset_y, x + o.copy_offset_x};
+}
+
+[[gnu::always_inline]] inline DPoint job_to_output(DPoint job)
+{
+    const PlotOutputState& o = plot_job().output;
+    return DPoint{job.y - o.segment_rect.bottom + o.output_offset_y, job.x - o.segment_rect.left + o.output_offset_x};
+}
+
+
 // ---------------------------------------------------------------- the point walk of one path
 
 struct PathWalk {
@@ -208,11 +236,60 @@ void walk_point(PathWalk& w, const PathPoint& p, bool last)
     if (last) close_run(w, 1);
 }
 
+// A point that walk_point hands to draw_to as a plain line.
+bool plain_line(const PathWalk& w, int32_t code)
+{
+    const int kind = pt_kind(code);
+    return kind != PT_MOVE && kind != PT_SPLINE && kind != PT_SPLINE_CLOSED && kind != PT_ARC_MID &&
+           kind != PT_CIRCLE && !w.run_open && !w.arc_pending;
+}
+
+// The path's lines may go to the writer as runs: it lies inside the clip
+// rectangle and its points go nowhere but to the writer (each run also
+// needs the last move inside, as draw_to's own test).
+bool runs_wanted(const PathWalk& w)
+{
+    return g_path_inside && w.ctx->draw.draw_to == plot_draw_to && !(plot_job().desc.flags & PDF_NO_CLIPPING) &&
+           !dc_wanted(w.ctx);
+}
+
+// The plain lines of pts from i on, at most RUN_POINTS of them, as one run
+// (what draw_to does for each, once per run); the count taken.
+constexpr int RUN_POINTS = 256;
+int send_run(PathWalk& w, const PathPoint* pts, int i, int n)
+{
+    DPoint out[RUN_POINTS], job[RUN_POINTS];
+    int32_t codes[RUN_POINTS];
+    int k = 0;
+    for (; k < RUN_POINTS && i + k < n && plain_line(w, pts[i + k].code); ++k) {
+        job[k] = job_point(pts[i + k].x, pts[i + k].y);
+        out[k] = job_to_output(job[k]);
+        codes[k] = pts[i + k].code;
+    }
+    if (plot_pump()) return k;
+    plot_job().params.clipped_draw = 0;
+    const DrvDrawRun run{out, job, codes, k};
+    if (plot_job().hooks.drv_draw_run)
+        plot_job().hooks.drv_draw_run(w.ctx, &run);
+    else
+        plot_draw_run_each(w.ctx, &run);
+    plot_job().params.point_code = codes[k - 1];
+    plot_job().output.position = job[k - 1];
+    return k;
+}
+
 void walk_path(PathWalk& w, PointPool* path)
 {
     const int n = pool_query(path, POOLQ_COUNT, nullptr);
     const PathPoint* pts = pool_points(path);
+    const bool runs = runs_wanted(w);
     for (int i = 0; pts && i < n && !plot_job().output.plot_abort; ++i) {
+        if (runs && plot_job().output.last_outcode == 0 && plain_line(w, pts[i].code)) {
+            i += send_run(w, pts, i, n) - 1;
+            w.prev = pts[i];
+            w.have_prev = true;
+            continue;
+        }
         plot_job().params.point_code = pts[i].code;
         if (pt_kind(pts[i].code) == PT_CIRCLE) {
             close_run(w, 0);
@@ -291,10 +368,6 @@ class KeptRunBuffer {
     static inline CurveRunBuffer* kept_ = nullptr;
 };
 
-// Every point of the path being walked lies inside the clip rectangle
-// (set only around the walk of a path that was tested so).
-bool g_path_inside = false;
-
 DRect current_segment()
 {
     DRect r{};
@@ -317,32 +390,6 @@ bool plot_pump()
     return o.plot_abort != 0;
 }
 
-namespace {
-
-// The bodies of plot_job_point and plot_job_to_output, inlined into the
-// point callbacks.
-[[gnu::always_inline]] inline DPoint job_point(double x, double y)
-{
-    const PlotOutputState& o = plot_job().output;
-    // Most jobs are neither mirrored nor scaled nor turned.
-    if (o.mirror || o.axis_swap || (plot_job().params.flags & PPF_SCALED)) {
-        if (mirrored()) x = mirror_axis() - x;
-        if (scaling()) {
-            x /= plot_job().params.scale;
-            y /= plot_job().params.scale;
-        }
-        if (o.axis_swap) std::swap(x, y);
-    }
-    return DPoint{y + o.copy_offset_y, x + o.copy_offset_x};
-}
-
-[[gnu::always_inline]] inline DPoint job_to_output(DPoint job)
-{
-    const PlotOutputState& o = plot_job().output;
-    return DPoint{job.y - o.segment_rect.bottom + o.output_offset_y, job.x - o.segment_rect.left + o.output_offset_x};
-}
-
-}  // namespace
 
 DPoint plot_job_point(double x, double y)
 {
@@ -460,6 +507,19 @@ namespace {
 void plot_draw_to(DocContext* ctx, const PathPoint* p)
 {
     draw_to(ctx, p);
+}
+
+void plot_draw_run_each(DocContext* ctx, const DrvDrawRun* run)
+{
+    if (!run) return;
+    PlotJob& job = plot_job();
+    // The position and point code of each point are set as draw_to sets them.
+    for (int32_t k = 0; k < run->count && !job.output.plot_abort; ++k) {
+        job.params.point_code = run->codes[k];
+        DPoint out = run->points[k];
+        if (job.hooks.drv_draw) job.hooks.drv_draw(ctx, &out);
+        job.output.position = run->job[k];
+    }
 }
 
 namespace {

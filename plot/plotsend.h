@@ -74,6 +74,11 @@ PointPool* plot_send_path(PointPool* path);
 // The move_to, draw_to and arc callbacks of a plot job's context.
 void plot_move_to(DocContext* ctx, const PathPoint* p);
 void plot_draw_to(DocContext* ctx, const PathPoint* p);
+// A run of draws to the writer's drv_draw point by point (what the engine
+// does for a writer without drv_draw_run; a writer's run hook hands the
+// forms it does not make itself here).
+struct DrvDrawRun;
+void plot_draw_run_each(DocContext* ctx, const DrvDrawRun* run);
 // Fits a circle through the three points and hands it to drv_arc in job
 // coordinates; a driver without arcs gets the arc flattened at the job's
 // curve tolerance as draws, collinear points a draw to the end point. 0.

@@ -64,45 +64,6 @@ inline char* put_text(char* p, const char* t, const char* lim)
     return p;
 }
 
-// "00" to "99", two characters each.
-constexpr std::array<char, 200> TWO_DIGITS = [] {
-    std::array<char, 200> t{};
-    for (int i = 0; i < 100; ++i) {
-        t[size_t(2 * i)] = char('0' + i / 10);
-        t[size_t(2 * i + 1)] = char('0' + i % 10);
-    }
-    return t;
-}();
-
-// A whole number in decimal, as std::to_chars writes it (the caller keeps
-// room for 20 characters).
-inline char* put_long(char* p, long v)
-{
-    // Relative steps are mostly of one or two digits, and change sign and
-    // length from point to point: both are written without a branch on
-    // them, which would be guessed wrong half the time.
-    const bool negative = v < 0;
-    unsigned long u = static_cast<unsigned long>(v);
-    u = negative ? 0UL - u : u;
-    *p = '-';
-    p += negative;
-    if (u < 100) {
-        // One digit is the second character of its pair; the character
-        // after it is written as well and left behind.
-        const bool one = u < 10;
-        std::memcpy(p, &TWO_DIGITS[2 * u + one], 2);
-        return p + 2 - one;
-    }
-    int n = 3;
-    for (unsigned long t = u / 100; t >= 10; t /= 10) ++n;
-    char* const after = p + n;
-    char* d = after;
-    do {
-        *--d = char('0' + u % 10);
-        u /= 10;
-    } while (u);
-    return after;
-}
 
 }  // namespace
 
@@ -113,18 +74,20 @@ int drv_send_pair(const char* a, const char* b, long x, long y, const char* tail
     char* const end = plot_job().cmd + sizeof plot_job().cmd - 1;
     char* p = put_text(plot_job().cmd, a, end - NUMBERS);
     p = put_text(p, b, end - NUMBERS);
-    p = put_long(p, x);
+    p = drv_put_long(p, x);
     *p++ = ',';
-    p = put_long(p, y);
+    p = drv_put_long(p, y);
     p = put_text(p, tail, end);
     *p = 0;
     if (!plot_job().hooks.drv_send) return 0;
     return plot_job().hooks.drv_send(&plot_job().settings.port, plot_job().cmd, int32_t(p - plot_job().cmd));
 }
 
-char* drv_put_long(char* p, long v)
+int drv_send_block(const char* begin, const char* end)
 {
-    return put_long(p, v);
+    const int32_t n = int32_t(end - begin);
+    if (n <= 0 || !plot_job().hooks.drv_send) return 0;
+    return plot_job().hooks.drv_send(&plot_job().settings.port, begin, n);
 }
 
 int drv_send_cmd(const char* end)
@@ -159,11 +122,11 @@ int drv_format_fixed(double value, int decimals, char* out)
     char* d = end;
     for (; n >= 100; n /= 100) {
         d -= 2;
-        std::memcpy(d, &TWO_DIGITS[2 * (n % 100)], 2);
+        std::memcpy(d, &DRV_TWO_DIGITS[2 * (n % 100)], 2);
     }
     if (n >= 10) {
         d -= 2;
-        std::memcpy(d, &TWO_DIGITS[2 * n], 2);
+        std::memcpy(d, &DRV_TWO_DIGITS[2 * n], 2);
     } else {
         *--d = char('0' + n);
     }

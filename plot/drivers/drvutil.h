@@ -5,7 +5,9 @@
 #include "geometry/geom.h"
 #include "plot/plot.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <new>
 
@@ -30,9 +32,56 @@ int drv_send_pair(const char* a, const char* b, long x, long y, const char* tail
 // commands: drv_put_long writes v at p as "%ld" does (the caller keeps room
 // for 20 characters) and answers the end; drv_send_cmd sends the buffer up
 // to end as drv_sendf sends its text (the send's answer, 0 without
-// drv_send or for nothing).
-char* drv_put_long(char* p, long v);
+// drv_send or for nothing). (Inline: they run for every point of a job.)
+// "00" to "99", two characters each.
+inline constexpr std::array<char, 200> DRV_TWO_DIGITS = [] {
+    std::array<char, 200> t{};
+    for (int i = 0; i < 100; ++i) {
+        t[size_t(2 * i)] = char('0' + i / 10);
+        t[size_t(2 * i + 1)] = char('0' + i % 10);
+    }
+    return t;
+}();
+
+inline char* drv_put_long(char* p, long v)
+{
+    // Relative steps are mostly of one or two digits, and change sign and
+    // length from point to point: both are written without a branch on
+    // them, which would be guessed wrong half the time.
+    const bool negative = v < 0;
+    unsigned long u = static_cast<unsigned long>(v);
+    u = negative ? 0UL - u : u;
+    *p = '-';
+    p += negative;
+    if (u < 100) {
+        // One digit is the second character of its pair; the character
+        // after it is written as well and left behind.
+        const bool one = u < 10;
+        std::memcpy(p, &DRV_TWO_DIGITS[2 * u + one], 2);
+        return p + 2 - one;
+    }
+    int n = 3;
+    for (unsigned long t = u / 100; t >= 10; t /= 10) ++n;
+    char* const after = p + n;
+    char* d = after;
+    do {
+        *--d = char('0' + u % 10);
+        u /= 10;
+    } while (u);
+    return after;
+}
+
+// The text (a null text is none) at p; the end.
+inline char* drv_put_text(char* p, const char* t)
+{
+    if (t)
+        while (*t) *p++ = *t++;
+    return p;
+}
 int drv_send_cmd(const char* end);
+// Sends the bytes begin .. end (a writer's block of commands) on the
+// plotter's channel: the send's answer, 0 without drv_send or for nothing.
+int drv_send_block(const char* begin, const char* end);
 
 // Truncation toward zero as the writers turn millimetres into device
 // units, where a value a rounding error short of a whole number (10.1 mm

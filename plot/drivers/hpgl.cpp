@@ -244,6 +244,54 @@ void hpgl_draw(DocContext*, DPoint* point)
     o.rel_base_y += sy;
 }
 
+namespace {
+
+// The step of a relative draw along one axis: the distance from the last
+// device position cut to whole units (plot_rel_delta's work, then the cut
+// that send_relative_draw makes after a quantum).
+inline double rel_step(double mm, double offset, double res, double base, double quantum)
+{
+    const double v = (mm + offset) * res - base;
+    return quantum == 1.0 ? drv_trunc(v) : drv_trunc(drv_trunc(v / quantum) * quantum);
+}
+
+}  // namespace
+
+void hpgl_draw_run(DocContext* ctx, const DrvDrawRun* run)
+{
+    if (!run) return;
+    PlotJob& job = plot_job();
+    if (has_flag(PDF_ABSOLUTE_DRAWS | PDF_FIXED_POINT | PDF_SINGLE_DRAWS)) {
+        plot_draw_run_each(ctx, run);
+        return;
+    }
+    PlotOutputState& o = job.output;
+    const PlotterDesc& d = job.desc;
+    const double q = o.rel_quantum > 0 ? o.rel_quantum : 1.0;
+    // A pair is at most a separator, two numbers of 20 characters and
+    // their comma; the prefix comes before the first.
+    constexpr int PAIR = 48;
+    char block[8192];
+    char* p = block;
+    for (int32_t k = 0; k < run->count && !o.plot_abort; ++k) {
+        const double sx = rel_step(run->points[k].x, d.plot_offset_x, d.resolution, o.rel_base_x, q);
+        const double sy = rel_step(run->points[k].y, d.plot_offset_y, d.resolution, o.rel_base_y, q);
+        if (sx == 0 && sy == 0) continue;
+        if (prefix_due()) p = drv_put_text(p, take_prefix(relative_prefix()));
+        p = drv_put_text(p, separator());
+        p = drv_put_long(p, long(sx));
+        *p++ = ',';
+        p = drv_put_long(p, long(sy));
+        o.rel_base_x += sx;
+        o.rel_base_y += sy;
+        if (p - block > int(sizeof block) - 2 * PAIR) {
+            drv_send_block(block, p);
+            p = block;
+        }
+    }
+    drv_send_block(block, p);
+}
+
 void hpgl_draw_abs(DocContext*, DPoint* point)
 {
     if (!point) return;
@@ -326,10 +374,10 @@ void bind_hpgl(DocContext*, const PlotLanguage* row, DrvBinding* b)
 
 const PlotLanguage hpgl_languages[] = {
     {1,
-     {.drv_job_init = hpgl_job_init, .drv_move = hpgl_move, .drv_draw = hpgl_draw, .drv_query_area = hpgl_query_area},
+     {.drv_job_init = hpgl_job_init, .drv_move = hpgl_move, .drv_draw = hpgl_draw, .drv_draw_run = hpgl_draw_run, .drv_query_area = hpgl_query_area},
      {},
      DRV_CAPS_LINES},
-    {23, {.drv_move = hpgl_move, .drv_draw = hpgl_draw, .drv_query_area = hpgl_query_area}, {}, DRV_CAPS_LINES},
+    {23, {.drv_move = hpgl_move, .drv_draw = hpgl_draw, .drv_draw_run = hpgl_draw_run, .drv_query_area = hpgl_query_area}, {}, DRV_CAPS_LINES},
 };
 
 }  // namespace

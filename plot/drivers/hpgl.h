@@ -37,6 +37,9 @@ int16_t hpgl_job_init(DocContext* ctx);
 int16_t hpgl_query_area(DRect* out);
 void hpgl_move(DocContext* ctx, DPoint* point);
 void hpgl_draw(DocContext* ctx, DPoint* point);
+// A run of hpgl_draw's draws: the relative steps of whole units or of the
+// quantum written into one block; other forms point by point.
+void hpgl_draw_run(DocContext* ctx, const DrvDrawRun* run);
 // The draw with "PD;PA" for devices that need the absolute form each time.
 void hpgl_draw_abs(DocContext* ctx, DPoint* point);
 void hpgl_arc(DocContext* ctx, ArcInfo* arc);

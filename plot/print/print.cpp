@@ -382,6 +382,7 @@ void prn_bind_hooks(DocContext* ctx)
     h.drv_job_abort = prn_job_abort;
     h.drv_move = plot_pathrec_move;
     h.drv_draw = plot_pathrec_draw;
+    h.drv_draw_run = nullptr;
     if (ctx) {
         ctx->draw.object_begin = object_begin_cb;
         ctx->draw.after_path = object_end_cb;
