@@ -277,31 +277,42 @@ struct RawPoint {
     double x, y;
 };
 
-// One point of the current chunk, decoded and scaled, slanted and offset.
-[[gnu::always_inline]] inline RawPoint decode(const OutlineJob* job, const void* chunk, int k, bool glyph)
+// The record forms of a chunk's points, as the job's flags name them.
+enum class Form { GLYPH, SCALED, STORED, SHORT };
+
+Form form_of(uint32_t f, bool glyph)
 {
-    const uint32_t f = job->flags;
+    if (glyph || (f & OJF_POINT10)) return Form::GLYPH;
+    // Container points are scaled, also when the painter names their
+    // 20-byte form as well (0x10002).
+    if (f & OJF_CONTAINER) return Form::SCALED;
+    return (f & OJF_POINT20) ? Form::STORED : Form::SHORT;
+}
+
+// One point of the current chunk in form F, decoded and scaled, slanted
+// and offset.
+template <Form F>
+[[gnu::always_inline]] inline RawPoint decode_as(const OutlineJob* job, const void* chunk, int k)
+{
     int32_t code;
     double x, y;
-    if (glyph || (f & OJF_POINT10)) {
+    if constexpr (F == Form::GLYPH) {
         const GlyphPoint& g = static_cast<const GlyphPoint*>(chunk)[k];
         code = g.code;
         x = double(g.x) * job->scale_x;
         y = double(g.y) * job->scale_y;
-        if (f & OJF_MATRIX) {
+        if (job->flags & OJF_MATRIX) {
             const double nx = job->matrix[0] * x + job->matrix[1] * y;
             const double ny = job->matrix[2] * x + job->matrix[3] * y;
             x = nx;
             y = ny;
         }
-    } else if (f & OJF_CONTAINER) {
-        // Container points are scaled, also when the painter names their
-        // 20-byte form as well (0x10002).
+    } else if constexpr (F == Form::SCALED) {
         const PathPoint& p = static_cast<const PathPoint*>(chunk)[k];
         code = p.code;
         x = p.x * job->scale_x;
         y = p.y * job->scale_y;
-    } else if (f & OJF_POINT20) {
+    } else if constexpr (F == Form::STORED) {
         const PathPoint& p = static_cast<const PathPoint*>(chunk)[k];
         code = p.code;
         x = p.x;
@@ -318,6 +329,20 @@ struct RawPoint {
     int32_t kind = code & 7;
     if (kind == PT_CLOSE) kind = PT_LINE;
     return RawPoint{kind, x, y};
+}
+
+[[gnu::always_inline]] inline RawPoint decode(const OutlineJob* job, const void* chunk, int k, bool glyph)
+{
+    switch (form_of(job->flags, glyph)) {
+    case Form::GLYPH:
+        return decode_as<Form::GLYPH>(job, chunk, k);
+    case Form::SCALED:
+        return decode_as<Form::SCALED>(job, chunk, k);
+    case Form::STORED:
+        return decode_as<Form::STORED>(job, chunk, k);
+    default:
+        return decode_as<Form::SHORT>(job, chunk, k);
+    }
 }
 
 // The state of one draw_outline_points call.
@@ -452,10 +477,14 @@ void source_point(PointRun& r, int index, RawPoint p)
     r.src_kind = p.kind;
 }
 
-// The loop over points in memory on a chain that only moves them, in a
-// mode that draws: the steps of source_point and emit that apply, without
-// their general tests. A point that needs more (a copy, interpolation, a
-// shape fit or a text arc) goes the general way.
+// The abort is asked once in this many points of the plain loop.
+constexpr int ABORT_STRIDE = 64;
+
+// The loop over points in memory (form F) on a chain that only moves
+// them, in a mode that draws: the steps of source_point and emit that
+// apply, without their general tests. A job that needs more (a copy,
+// interpolation, a shape fit or a text arc) goes the general way.
+template <Form F>
 void plain_loop(PointRun& r)
 {
     OutlineJob* job = r.job;
@@ -463,14 +492,18 @@ void plain_loop(PointRun& r)
     DocObject* obj = r.obj;
     const void* chunk = job->points;
     const int n = job->count;
-    for (int i = 0; i < n && i < job->count && !out_plot_aborted(); ++i) {
-        RawPoint p = decode(job, chunk, i, false);
-        if ((job->flags & (OJF_COPY | OJF_INTERPOLATE)) || (obj->flags & (OBJF_FITSHAPE | OBJF_DISTORTED))) {
+    const bool general =
+        (job->flags & (OJF_COPY | OJF_INTERPOLATE)) || (obj->flags & (OBJF_FITSHAPE | OBJF_DISTORTED));
+    const bool mirror_x = obj->mirror_x, mirror_y = obj->mirror_y;
+    for (int i = 0; i < n && i < job->count; ++i) {
+        if (i % ABORT_STRIDE == 0 && out_plot_aborted()) break;
+        RawPoint p = decode_as<F>(job, chunk, i);
+        if (general) {
             source_point(r, i, p);
             continue;
         }
-        if (obj->mirror_x) p.x = job->mirror_x_ref - p.x;
-        if (obj->mirror_y) p.y = job->mirror_y_ref - p.y;
+        if (mirror_x) p.x = job->mirror_x_ref - p.x;
+        if (mirror_y) p.y = job->mirror_y_ref - p.y;
         const double x = p.x + r.fast_x, y = p.y + r.fast_y;
         if (p.kind == PT_MOVE)
             ++job->stat_paths;
@@ -483,10 +516,6 @@ void plain_loop(PointRun& r)
         r.have_out = true;
         r.out_x = x;
         r.out_y = y;
-        r.have_src = true;
-        r.src_x = p.x;
-        r.src_y = p.y;
-        r.src_kind = p.kind;
         if (job->flags & OJF_EMIT) {
             const PathPoint q{p.kind, x, y};
             if (p.kind == PT_MOVE) {
@@ -511,7 +540,20 @@ void point_loop(PointRun& r)
     const bool glyph = (job->flags & OJF_GLYPH) != 0;
     const bool in_memory = (job->flags & (OJF_IN_MEMORY | OJF_CONTAINER)) != 0;
     if (in_memory && !glyph && r.fast && !draw_mode_measuring(r.mode)) {
-        if (job->points) plain_loop(r);
+        if (!job->points) return;
+        switch (form_of(job->flags, false)) {
+        case Form::GLYPH:
+            plain_loop<Form::GLYPH>(r);
+            break;
+        case Form::SCALED:
+            plain_loop<Form::SCALED>(r);
+            break;
+        case Form::STORED:
+            plain_loop<Form::STORED>(r);
+            break;
+        default:
+            plain_loop<Form::SHORT>(r);
+        }
         return;
     }
     const void* chunk = nullptr;
