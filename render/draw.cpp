@@ -480,6 +480,37 @@ void source_point(PointRun& r, int index, RawPoint p)
 // The abort is asked once in this many points of the plain loop.
 constexpr int ABORT_STRIDE = 64;
 
+// Lines held for the plot job's capture, added together.
+struct LineHold {
+    DocContext* ctx;
+    int count = 0;
+    PathPoint lines[ABORT_STRIDE];
+
+    void add(const PathPoint& q) { lines[count++] = q; }
+    void flush()
+    {
+        if (count && !out_plot_add_lines(lines, count))
+            for (int k = 0; k < count; ++k) out_plot_add_point(ctx, &lines[k]);
+        count = 0;
+    }
+};
+
+// A generated point of the plain loop out to the context's sink.
+void emit_point(PointRun& r, const PathPoint& q)
+{
+    DocContext* ctx = r.ctx;
+    if (q.code == PT_MOVE) {
+        if (r.generated) send(r, EV_OUTLINE_PATH_END);
+        send(r, EV_OUTLINE_PATH_BEGIN);
+        if (ctx->draw.move_to) ctx->draw.move_to(ctx, &q);
+    } else if (ctx->draw.draw_to == out_plot_capture) {
+        // A plot job's capture, without the call.
+        out_plot_add_point(ctx, &q);
+    } else if (ctx->draw.draw_to) {
+        ctx->draw.draw_to(ctx, &q);
+    }
+}
+
 // The loop over points in memory (form F) on a chain that only moves
 // them, in a mode that draws: the steps of source_point and emit that
 // apply, without their general tests. A job that needs more (a copy,
@@ -495,8 +526,14 @@ void plain_loop(PointRun& r)
     const bool general =
         (job->flags & (OJF_COPY | OJF_INTERPOLATE)) || (obj->flags & (OBJF_FITSHAPE | OBJF_DISTORTED));
     const bool mirror_x = obj->mirror_x, mirror_y = obj->mirror_y;
+    // Lines into a plot job's capture are held and added together (no
+    // callback runs between them).
+    LineHold held{ctx};
     for (int i = 0; i < n && i < job->count; ++i) {
-        if (i % ABORT_STRIDE == 0 && out_plot_aborted()) break;
+        if (i % ABORT_STRIDE == 0) {
+            held.flush();
+            if (out_plot_aborted()) break;
+        }
         RawPoint p = decode_as<F>(job, chunk, i);
         if (general) {
             source_point(r, i, p);
@@ -510,27 +547,21 @@ void plain_loop(PointRun& r)
         else if (r.have_out)
             job->stat_length += std::sqrt((x - r.out_x) * (x - r.out_x) + (y - r.out_y) * (y - r.out_y));
         ++job->stat_points;
-        // The run's state is taken on before the point goes out (only
-        // generated is still asked there), so that the point need not be
-        // kept across the call.
         r.have_out = true;
         r.out_x = x;
         r.out_y = y;
         if (job->flags & OJF_EMIT) {
             const PathPoint q{p.kind, x, y};
-            if (p.kind == PT_MOVE) {
-                if (r.generated) send(r, EV_OUTLINE_PATH_END);
-                send(r, EV_OUTLINE_PATH_BEGIN);
-                if (ctx->draw.move_to) ctx->draw.move_to(ctx, &q);
-            } else if (ctx->draw.draw_to == out_plot_capture) {
-                // A plot job's capture, without the call.
-                out_plot_add_point(ctx, &q);
-            } else if (ctx->draw.draw_to) {
-                ctx->draw.draw_to(ctx, &q);
+            if (p.kind == PT_LINE && ctx->draw.draw_to == out_plot_capture) {
+                held.add(q);
+            } else {
+                held.flush();
+                emit_point(r, q);
             }
         }
         r.generated = true;
     }
+    held.flush();
 }
 
 // The loop over the job's points, chunk by chunk.

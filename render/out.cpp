@@ -324,6 +324,30 @@ int out_plot_open_path_point(const PathPoint* p)
     return out_collector_add_point(g_plot, p);
 }
 
+bool out_plot_add_lines(const PathPoint* p, int n)
+{
+    PathCollector* c = out_plot_collector;
+    if (!c || !c->pool || !p || n <= 0) return false;
+    PointPool* pool = c->pool;
+    const ArryHeader* a = pool->points;
+    if (a->elem_size != int32_t(sizeof(PathPoint)) || a->count < 0 || (pool->flags & POOLF_BBOX_STALE)) return false;
+    PathPoint* to = pool_append_room(pool, n);
+    if (!to) return false;
+    // The box grows as pool_append_point grows it.
+    DRect& box = pool->bbox;
+    for (int k = 0; k < n; ++k) {
+        const PathPoint q = p[k];
+        to[k] = q;
+        box.top = q.y > box.top ? q.y : box.top;
+        box.bottom = q.y < box.bottom ? q.y : box.bottom;
+        box.left = q.x < box.left ? q.x : box.left;
+        box.right = q.x > box.right ? q.x : box.right;
+    }
+    pool->flags |= POOLF_MODIFIED;
+    c->path_points += n;
+    return true;
+}
+
 void out_plot_capture(DocContext* ctx, const PathPoint* p)
 {
     if (p) out_plot_add_point(ctx, p);

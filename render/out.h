@@ -155,6 +155,10 @@ inline int out_plot_add_point(DocContext*, const PathPoint* p)
     }
     return out_plot_open_path_point(p);
 }
+// Lines (each of code PT_LINE) into the open path of the plotter collector
+// at once, as out_plot_add_point adds them one by one where it takes them
+// in place: false, with nothing added, where it would not.
+bool out_plot_add_lines(const PathPoint* p, int n);
 // The plotter collector as the context's point sink (its move_to and
 // draw_to while a plot job captures the render stage's points); the render
 // stage's plain point loop adds to it without the call.

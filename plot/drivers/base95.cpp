@@ -30,17 +30,24 @@ constexpr uint8_t COMMAND[7][7] = {
     {17, 41, 45, 28, 44, 40, 16},
 };
 
+// The payload in its frame at out (room for FRAME_ROOM): the frame's length.
+constexpr int FRAME_ROOM = 16;
+int put_frame(char* out, const uint8_t* payload, int n)
+{
+    int k = 0;
+    out[k++] = char(FRAME_START);
+    out[k++] = char(WIRE_OFFSET);
+    for (int i = 0; i < n && k < FRAME_ROOM - 2; ++i) out[k++] = char(payload[i] + WIRE_OFFSET);
+    out[k++] = char(FRAME_END);
+    return k;
+}
+
 // Sends the payload in its frame.
 void send_frame(const uint8_t* payload, int n)
 {
-    char frame[16];
-    int k = 0;
-    frame[k++] = char(FRAME_START);
-    frame[k++] = char(WIRE_OFFSET);
-    for (int i = 0; i < n && k < int(sizeof frame) - 2; ++i) frame[k++] = char(payload[i] + WIRE_OFFSET);
-    frame[k++] = char(FRAME_END);
-    frame[k] = 0;
-    if (plot_job().hooks.drv_send) plot_job().hooks.drv_send(&plot_job().settings.port, frame, 0);
+    char frame[FRAME_ROOM];
+    const int k = put_frame(frame, payload, n);
+    drv_send_block(frame, frame + k);
 }
 
 void send_frame(std::initializer_list<uint8_t> payload)
@@ -52,15 +59,37 @@ void send_frame(std::initializer_list<uint8_t> payload)
 int digits(int64_t v, uint8_t out[3])
 {
     const int64_t a = std::llabs(v);
+    // Most steps take one digit.
+    if (a < BASE) {
+        out[0] = uint8_t(a);
+        return a ? 1 : 0;
+    }
     const int64_t d2 = a / (BASE * BASE), d1 = (a - d2 * BASE * BASE) / BASE, d0 = a - d2 * BASE * BASE - d1 * BASE;
-    const int n = d2 ? 3 : d1 ? 2 : d0 ? 1 : 0;
+    const int n = d2 ? 3 : 2;
     const int64_t all[3] = {d2, d1, d0};
     for (int i = 0; i < n; ++i) out[i] = uint8_t(all[3 - n + i]);
     return n;
 }
 
+// Frames gathered for one send.
+struct FrameBlock {
+    char bytes[4096];
+    int used = 0;
+
+    void add(const uint8_t* payload, int n)
+    {
+        if (used > int(sizeof bytes) - FRAME_ROOM) flush();
+        used += put_frame(bytes + used, payload, n);
+    }
+    void flush()
+    {
+        drv_send_block(bytes, bytes + used);
+        used = 0;
+    }
+};
+
 // One step of whole units, in repeats the device takes.
-void send_step(double dx, double dy)
+void send_step(FrameBlock& out, double dx, double dy)
 {
     const int64_t x = int64_t(std::floor(dx + 0.5)), y = int64_t(std::floor(dy + 0.5));
     const int64_t m = std::max(std::llabs(x), std::llabs(y));
@@ -74,15 +103,22 @@ void send_step(double dx, double dy)
     payload[k++] = COMMAND[(ey < 0 ? -ky : ky) + 3][(ex < 0 ? -kx : kx) + 3];
     for (int i = 0; i < kx; ++i) payload[k++] = xd[i];
     for (int i = 0; i < ky; ++i) payload[k++] = yd[i];
-    for (int64_t i = 0; i < n; ++i) send_frame(payload, k);
+    for (int64_t i = 0; i < n; ++i) out.add(payload, k);
     const DPoint moved{double(n * ey), double(n * ex)};
     plot_rel_advance(&moved);
 }
 
-void step_to(const DPoint* p)
+void step_to(FrameBlock& out, const DPoint* p)
 {
     DPoint step{};
-    if (plot_rel_delta(p, &step)) send_step(step.x, step.y);
+    if (plot_rel_delta(p, &step)) send_step(out, step.x, step.y);
+}
+
+void step_to(const DPoint* p)
+{
+    FrameBlock out;
+    step_to(out, p);
+    out.flush();
 }
 
 int16_t drv28_pen_state(int16_t up)
@@ -109,6 +145,20 @@ void drv28_draw(DocContext*, DPoint* p)
     if (!p) return;
     if (!plot_job().output.pen_down) pen_state(0);
     step_to(p);
+}
+
+// A run of draws: their frames in blocks.
+void drv28_draw_run(DocContext*, const DrvDrawRun* run)
+{
+    FrameBlock out;
+    for (int32_t k = 0; k < run->count && !plot_job().output.plot_abort; ++k) {
+        if (!plot_job().output.pen_down) {
+            out.flush();
+            pen_state(0);
+        }
+        step_to(out, &run->points[k]);
+    }
+    out.flush();
 }
 
 int16_t drv28_job_init(DocContext*)
@@ -145,6 +195,7 @@ const PlotLanguage base95_languages[] = {
                .drv_job_abort = drv28_job_end,
                .drv_move = drv28_move,
                .drv_draw = drv28_draw,
+               .drv_draw_run = drv28_draw_run,
                .drv_segment_end = drv28_segment_end,
                .drv_pen_state = drv28_pen_state},
      .caps = DRV_CAPS_LINES},
