@@ -260,11 +260,18 @@ int send_run(PathWalk& w, const PathPoint* pts, int i, int n)
 {
     DPoint out[RUN_POINTS], job[RUN_POINTS];
     int32_t codes[RUN_POINTS];
+    const PlotOutputState& o = plot_job().output;
+    // Most jobs are neither mirrored nor scaled nor turned: the transform's
+    // sums, in job_point's and job_to_output's order, with its terms held.
+    const bool shifted = !(o.mirror || o.axis_swap || (plot_job().params.flags & PPF_SCALED));
+    const double cx = o.copy_offset_x, cy = o.copy_offset_y, left = o.segment_rect.left,
+                 bottom = o.segment_rect.bottom, ox = o.output_offset_x, oy = o.output_offset_y;
     int k = 0;
     for (; k < RUN_POINTS && i + k < n && plain_line(w, pts[i + k].code); ++k) {
-        job[k] = job_point(pts[i + k].x, pts[i + k].y);
-        out[k] = job_to_output(job[k]);
-        codes[k] = pts[i + k].code;
+        const PathPoint& p = pts[i + k];
+        job[k] = shifted ? DPoint{p.y + cy, p.x + cx} : job_point(p.x, p.y);
+        out[k] = shifted ? DPoint{job[k].y - bottom + oy, job[k].x - left + ox} : job_to_output(job[k]);
+        codes[k] = p.code;
     }
     if (plot_pump()) return k;
     plot_job().params.clipped_draw = 0;

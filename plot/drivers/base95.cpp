@@ -71,6 +71,14 @@ int digits(int64_t v, uint8_t out[3])
     return n;
 }
 
+// v rounded half up to a whole number, as int64_t(std::floor(v + 0.5)).
+inline int64_t nearest(double v)
+{
+    const double h = v + 0.5;
+    const int64_t t = int64_t(h);
+    return double(t) > h ? t - 1 : t;
+}
+
 // Frames gathered for one send.
 struct FrameBlock {
     char bytes[4096];
@@ -91,10 +99,11 @@ struct FrameBlock {
 // One step of whole units, in repeats the device takes.
 void send_step(FrameBlock& out, double dx, double dy)
 {
-    const int64_t x = int64_t(std::floor(dx + 0.5)), y = int64_t(std::floor(dy + 0.5));
+    const int64_t x = nearest(dx), y = nearest(dy);
     const int64_t m = std::max(std::llabs(x), std::llabs(y));
-    const int64_t n = m / STEP_LIMIT + 1;
-    const int64_t ex = x / n, ey = y / n;
+    // Most steps go at once, without a division.
+    const int64_t n = m < STEP_LIMIT ? 1 : m / STEP_LIMIT + 1;
+    const int64_t ex = n == 1 ? x : x / n, ey = n == 1 ? y : y / n;
     uint8_t xd[3], yd[3];
     const int kx = digits(ex, xd), ky = digits(ey, yd);
     if (!kx && !ky) return;

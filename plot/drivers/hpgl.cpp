@@ -268,27 +268,34 @@ void hpgl_draw_run(DocContext* ctx, const DrvDrawRun* run)
     PlotOutputState& o = job.output;
     const PlotterDesc& d = job.desc;
     const double q = o.rel_quantum > 0 ? o.rel_quantum : 1.0;
+    // The loop's terms are held: the bytes written alias the job's record.
+    const double off_x = d.plot_offset_x, off_y = d.plot_offset_y, res = d.resolution;
+    double base_x = o.rel_base_x, base_y = o.rel_base_y;
     // A pair is at most a separator, two numbers of 20 characters and
     // their comma; the prefix comes before the first.
     constexpr int PAIR = 48;
     char block[8192];
     char* p = block;
     for (int32_t k = 0; k < run->count && !o.plot_abort; ++k) {
-        const double sx = rel_step(run->points[k].x, d.plot_offset_x, d.resolution, o.rel_base_x, q);
-        const double sy = rel_step(run->points[k].y, d.plot_offset_y, d.resolution, o.rel_base_y, q);
+        const double sx = rel_step(run->points[k].x, off_x, res, base_x, q);
+        const double sy = rel_step(run->points[k].y, off_y, res, base_y, q);
         if (sx == 0 && sy == 0) continue;
         if (prefix_due()) p = drv_put_text(p, take_prefix(relative_prefix()));
         p = drv_put_text(p, separator());
         p = drv_put_long(p, long(sx));
         *p++ = ',';
         p = drv_put_long(p, long(sy));
-        o.rel_base_x += sx;
-        o.rel_base_y += sy;
+        base_x += sx;
+        base_y += sy;
         if (p - block > int(sizeof block) - 2 * PAIR) {
+            o.rel_base_x = base_x;
+            o.rel_base_y = base_y;
             drv_send_block(block, p);
             p = block;
         }
     }
+    o.rel_base_x = base_x;
+    o.rel_base_y = base_y;
     drv_send_block(block, p);
 }
 
