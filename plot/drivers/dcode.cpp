@@ -312,6 +312,7 @@ const PlotLanguage dcode_languages[] = {
      .hooks = {.drv_job_init = drv16_job_init,
                .drv_move = drv16_move,
                .drv_draw = drv16_draw,
+               .drv_draw_run = drv_draw_run_gathered,
                .drv_arc = drv16_arc,
                .drv_segment_end = drv16_segment_end,
                .drv_phase = drv16_phase},

@@ -99,6 +99,60 @@ int drv_send_cmd(const char* end)
     return plot_job().hooks.drv_send(&plot_job().settings.port, cmd, n);
 }
 
+namespace {
+
+// The commands a gathered run sent on the plotter's channel, not yet
+// handed to the real send.
+struct Gathered {
+    DrvSendFn send;
+    PortChannel* ch;
+    int32_t used = 0;
+    char bytes[16384];
+
+    void flush()
+    {
+        if (used > 0) send(ch, bytes, used);
+        used = 0;
+    }
+};
+Gathered* g_gathered = nullptr;
+
+int gather_send(PortChannel* ch, const char* data, int32_t length)
+{
+    Gathered& g = *g_gathered;
+    if (!data) return 0;
+    const int32_t n = length > 0 ? length : int32_t(std::strlen(data));
+    if (ch != g.ch || n > int32_t(sizeof g.bytes)) {
+        // Another channel, or more than a block: in order, at once.
+        g.flush();
+        return g.send(ch, data, length);
+    }
+    if (g.used + n > int32_t(sizeof g.bytes)) g.flush();
+    std::memcpy(g.bytes + g.used, data, size_t(n));
+    g.used += n;
+    return n;
+}
+
+}  // namespace
+
+void drv_draw_run_gathered(DocContext* ctx, const DrvDrawRun* run)
+{
+    DrvSendFn& send = plot_job().hooks.drv_send;
+    if (!send || send == gather_send) {
+        plot_draw_run_each(ctx, run);
+        return;
+    }
+    Gathered g;
+    g.send = send;
+    g.ch = &plot_job().settings.port;
+    g_gathered = &g;
+    send = gather_send;
+    plot_draw_run_each(ctx, run);
+    send = g.send;
+    g_gathered = nullptr;
+    g.flush();
+}
+
 double drv_round2(double v)
 {
     return std::round(v * 100.0) / 100.0;

@@ -82,6 +82,12 @@ int drv_send_cmd(const char* end);
 // Sends the bytes begin .. end (a writer's block of commands) on the
 // plotter's channel: the send's answer, 0 without drv_send or for nothing.
 int drv_send_block(const char* begin, const char* end);
+// A run hook for a writer whose draws only send (they neither read the
+// device nor ask what a send answered): drv_draw point by point, their
+// commands on the plotter's channel gathered and sent in blocks.
+struct DrvDrawRun;
+struct DocContext;
+void drv_draw_run_gathered(DocContext* ctx, const DrvDrawRun* run);
 
 // Truncation toward zero as the writers turn millimetres into device
 // units, where a value a rounding error short of a whole number (10.1 mm

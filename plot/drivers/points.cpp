@@ -173,7 +173,7 @@ int drv35_after_path(DocContext*, DocObject*)
 }
 
 const PlotLanguage points_languages[] = {
-    {.language = 30, .hooks = {.drv_move = drv30_move, .drv_draw = drv30_draw}, .caps = DRV_CAPS_LINES},
+    {.language = 30, .hooks = {.drv_move = drv30_move, .drv_draw = drv30_draw, .drv_draw_run = drv_draw_run_gathered}, .caps = DRV_CAPS_LINES},
     {.language = 35,
      .hooks = {.drv_job_init = drv35_job_init,
                .drv_move = drv35_move,

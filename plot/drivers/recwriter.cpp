@@ -209,6 +209,7 @@ const PlotLanguage recwriter_languages[] = {
                .drv_job_abort = drv26_job_abort,
                .drv_move = drv26_move,
                .drv_draw = drv26_draw,
+               .drv_draw_run = drv_draw_run_gathered,
                .drv_spline = drv26_spline},
      .draw = {.spline_out = curve_run_passer, .object_begin = drv26_object_begin, .after_path = drv26_after_path},
      .caps = DRV_CAPS_NONE},

@@ -333,7 +333,7 @@ const PlotLanguage relstep_languages[] = {
      .quantum = 0.01,
      .flags = LANG_ARCS_OPTIONAL},
     {.language = 12,
-     .hooks = {.drv_move = drv12_move, .drv_draw = drv12_draw, .drv_segment_end = drv12_segment_end},
+     .hooks = {.drv_move = drv12_move, .drv_draw = drv12_draw, .drv_draw_run = drv_draw_run_gathered, .drv_segment_end = drv12_segment_end},
      .caps = DRV_CAPS_LINES},
     {.language = 22,
      .hooks = {.drv_job_init = drv22_job_init, .drv_move = drv22_move, .drv_draw = drv22_draw},

@@ -419,6 +419,71 @@ TEST_F(PlotSend, LinePathsAreSentInPlaceAndClippedWhereTheyLeaveTheSegment)
     }
 }
 
+// A writer's run hook: the runs' sizes, and their points as draws.
+std::vector<int> g_runs;
+void rec_run(DocContext*, const DrvDrawRun* run)
+{
+    g_runs.push_back(run->count);
+    for (int k = 0; k < run->count; ++k) {
+        EXPECT_EQ(pt_kind(run->codes[k]), PT_LINE);
+        EXPECT_EQ(run->job[k].x, run->points[k].x) << "the segment is at the origin";
+        g_calls.push_back({'d', run->points[k].x, run->points[k].y, plot_job().params.clipped_draw});
+    }
+}
+
+// A draw that sets the abort at its third call, and the point code each saw.
+std::vector<int32_t> g_codes;
+void aborting_draw(DocContext* ctx, DPoint* p)
+{
+    g_codes.push_back(plot_job().params.point_code);
+    rec_draw(ctx, p);
+    if (g_codes.size() == 3) plot_job().output.plot_abort = 1;
+}
+
+TEST_F(PlotSend, TheLinesOfAPathInsideReachTheWriterInRunsAsTheyWouldOneByOne)
+{
+    // 600 lines inside the square, then a path that leaves it.
+    std::vector<PathPoint> inside{{PT_MOVE, 10, 10}};
+    for (int i = 1; i <= 600; ++i) inside.push_back({PT_LINE | (i % 2 ? 0 : 0x100), 10 + i % 50, 10 + i % 7});
+    const std::vector<PathPoint> leaving{{PT_MOVE, 10, 10}, {PT_LINE, 150, 10}, {PT_LINE, 10, 20}};
+    std::string by_runs, one_by_one;
+    for (const bool runs : {true, false}) {
+        square_segment();
+        at(50, 50);
+        g_calls.clear();
+        g_runs.clear();
+        plot_job().hooks.drv_draw_run = runs ? rec_run : nullptr;
+        send({testpools::pool_of(inside, 0), testpools::pool_of(leaving, 0)});
+        (runs ? by_runs : one_by_one) = calls_text();
+        EXPECT_EQ(plot_job().output.position.x, 10) << "the position is the last point's";
+        EXPECT_EQ(plot_job().output.position.y, 20);
+    }
+    EXPECT_EQ(g_runs, std::vector<int>()) << "the last pass had no run hook";
+    EXPECT_EQ(by_runs, one_by_one);
+    EXPECT_NE(by_runs.find("m100,20 d10,20 u0,0 "), std::string::npos) << "the path that leaves is clipped";
+
+    // The runs of the first pass: 256 points at most, in order.
+    square_segment();
+    at(50, 50);
+    g_runs.clear();
+    plot_job().hooks.drv_draw_run = rec_run;
+    send({testpools::pool_of(inside, 0)});
+    EXPECT_EQ(g_runs, (std::vector<int>{256, 256, 88}));
+
+    // Without a run hook each draw sees its own point code, and an abort
+    // set by a draw stops the run there.
+    square_segment();
+    at(50, 50);
+    g_calls.clear();
+    g_codes.clear();
+    plot_job().hooks.drv_draw_run = nullptr;
+    plot_job().hooks.drv_draw = aborting_draw;
+    send({testpools::pool_of(inside, 0)});
+    plot_job().output.plot_abort = 0;
+    EXPECT_EQ(g_codes, (std::vector<int32_t>{PT_LINE, PT_LINE | 0x100, PT_LINE}));
+    EXPECT_EQ(calls_text(), "m10,10 d11,11 d12,12 d13,13 u0,0 ");
+}
+
 TEST_F(PlotSend, TheBoxTestSeesThePathWhereItIsPlotted)
 {
     // Scaled to half, a path at x 1000 mm lands at 500, inside the segment.
