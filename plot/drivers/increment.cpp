@@ -126,6 +126,18 @@ void drv29_draw(DocContext*, DPoint* p)
     step_to(p);
 }
 
+// A run of draws, its commands gathered into blocks unless the
+// description has a pause after each command or byte.
+void drv29_draw_run(DocContext* ctx, const DrvDrawRun* run)
+{
+    const PlotJob& job = plot_job();
+    const bool paced = job.current_entry >= 0 && (job.desc.rint[2] > 0 || job.desc.rint[3] > 0);
+    if (paced)
+        plot_draw_run_each(ctx, run);
+    else
+        drv_draw_run_gathered(ctx, run);
+}
+
 // An arc piece within the radius window and longer than 2 % of its
 // radius is one arc command; anything else is drawn along the arc.
 void write_piece(DocContext* ctx, const DrvArcPiece& piece, void*)
@@ -194,6 +206,7 @@ const PlotLanguage increment_languages[] = {
                .drv_job_end = drv29_job_end,
                .drv_move = drv29_move,
                .drv_draw = drv29_draw,
+               .drv_draw_run = drv29_draw_run,
                .drv_arc = drv29_arc,
                .drv_pen_state = drv29_pen_state,
                .drv_phase = drv29_phase,
