@@ -157,8 +157,13 @@ void drv28_draw(DocContext*, DPoint* p)
 }
 
 // A run of draws: their frames in blocks.
-void drv28_draw_run(DocContext*, const DrvDrawRun* run)
+void drv28_draw_run(DocContext* ctx, const DrvDrawRun* run)
 {
+    // Another draw hook in place of this writer's gets the run point by point.
+    if (plot_job().hooks.drv_draw != drv28_draw) {
+        plot_draw_run_each(ctx, run);
+        return;
+    }
     FrameBlock out;
     for (int32_t k = 0; k < run->count && !plot_job().output.plot_abort; ++k) {
         if (!plot_job().output.pen_down) {

@@ -261,7 +261,9 @@ void hpgl_draw_run(DocContext* ctx, const DrvDrawRun* run)
 {
     if (!run) return;
     PlotJob& job = plot_job();
-    if (has_flag(PDF_ABSOLUTE_DRAWS | PDF_FIXED_POINT | PDF_SINGLE_DRAWS)) {
+    // Another draw hook in place of this writer's (a print or a caller of
+    // its own) gets the run point by point, as do the other forms.
+    if (job.hooks.drv_draw != hpgl_draw || has_flag(PDF_ABSOLUTE_DRAWS | PDF_FIXED_POINT | PDF_SINGLE_DRAWS)) {
         plot_draw_run_each(ctx, run);
         return;
     }

@@ -420,10 +420,10 @@ TEST_F(PlotSend, LinePathsAreSentInPlaceAndClippedWhereTheyLeaveTheSegment)
 }
 
 // A writer's run hook: the runs' sizes, and their points as draws.
-std::vector<int> g_runs;
+std::vector<int> g_draw_runs;
 void rec_run(DocContext*, const DrvDrawRun* run)
 {
-    g_runs.push_back(run->count);
+    g_draw_runs.push_back(run->count);
     for (int k = 0; k < run->count; ++k) {
         EXPECT_EQ(pt_kind(run->codes[k]), PT_LINE);
         EXPECT_EQ(run->job[k].x, run->points[k].x) << "the segment is at the origin";
@@ -451,24 +451,25 @@ TEST_F(PlotSend, TheLinesOfAPathInsideReachTheWriterInRunsAsTheyWouldOneByOne)
         square_segment();
         at(50, 50);
         g_calls.clear();
-        g_runs.clear();
+        g_draw_runs.clear();
         plot_job().hooks.drv_draw_run = runs ? rec_run : nullptr;
         send({testpools::pool_of(inside, 0), testpools::pool_of(leaving, 0)});
         (runs ? by_runs : one_by_one) = calls_text();
         EXPECT_EQ(plot_job().output.position.x, 10) << "the position is the last point's";
         EXPECT_EQ(plot_job().output.position.y, 20);
     }
-    EXPECT_EQ(g_runs, std::vector<int>()) << "the last pass had no run hook";
+    EXPECT_EQ(g_draw_runs, std::vector<int>()) << "the last pass had no run hook";
     EXPECT_EQ(by_runs, one_by_one);
-    EXPECT_NE(by_runs.find("m100,20 d10,20 u0,0 "), std::string::npos) << "the path that leaves is clipped";
+    EXPECT_NE(by_runs.find("m10,10 d100,10! m100,13.5714 d10,20 u0,0 "), std::string::npos)
+        << "the path that leaves goes point by point, clipped";
 
     // The runs of the first pass: 256 points at most, in order.
     square_segment();
     at(50, 50);
-    g_runs.clear();
+    g_draw_runs.clear();
     plot_job().hooks.drv_draw_run = rec_run;
     send({testpools::pool_of(inside, 0)});
-    EXPECT_EQ(g_runs, (std::vector<int>{256, 256, 88}));
+    EXPECT_EQ(g_draw_runs, (std::vector<int>{256, 256, 88}));
 
     // Without a run hook each draw sees its own point code, and an abort
     // set by a draw stops the run there.
