@@ -68,8 +68,9 @@ struct PlotDriverHooks {
     DrvJobFn drv_job_abort = nullptr;         // end of an aborted job; the port's abort-close
     DrvPointFn drv_move = nullptr;            // null: nothing is sent
     DrvPointFn drv_draw = nullptr;            //
-    // Null: a run goes to drv_draw point by point. Whoever replaces
-    // drv_draw after the binding clears it (or sets its own).
+    // Null: a run goes to drv_draw point by point. A writer's run hook
+    // hands the run to plot_draw_run_each when drv_draw is no longer its
+    // own (a print binding or a caller replaced it).
     DrvDrawRunFn drv_draw_run = nullptr;
     DrvArcFn drv_arc = nullptr;               // null: arcs arrive as lines
     DrvArcFn drv_circle = nullptr;            // null: circles arrive as lines
