@@ -18,6 +18,7 @@
 //   open_vs_copy_best              the best round's clock ratio
 //   open_vs_fresh, open_vs_fresh_cpu  the same against the fresh copy
 //   save_vs_copy                   median of the rounds' clock ratios of the save
+//   open_faults                    median page faults of an open (fresh memory touched)
 //   safe_save_ms                   the document windows' whole safe save (new file,
 //                                  fsync, rename, folder fsync): waits for the disk
 // The save is the writer on an open file, as the copy writes without
@@ -51,6 +52,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -62,11 +64,19 @@ constexpr int LARGE = 31000;
 
 using Clock = std::chrono::steady_clock;
 
-// Clock and CPU seconds of one step.
+// Clock and CPU seconds and page faults of one step.
 struct Spent {
     double clock = 0;
     double cpu = 0;
+    long faults = 0;
 };
+
+long thread_faults()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_minflt + u.ru_majflt;
+}
 
 double thread_cpu()
 {
@@ -78,10 +88,11 @@ double thread_cpu()
 template <class Step>
 Spent spend(Step step)
 {
+    const long f0 = thread_faults();
     const double c0 = thread_cpu();
     const auto t0 = Clock::now();
     step();
-    return {std::chrono::duration<double>(Clock::now() - t0).count(), thread_cpu() - c0};
+    return {std::chrono::duration<double>(Clock::now() - t0).count(), thread_cpu() - c0, thread_faults() - f0};
 }
 
 // Copies the file as cp does, into the file `to`: over the copy there (cp
@@ -147,11 +158,12 @@ double median(std::vector<double> v)
 
 // The rounds' times of each step.
 struct Rounds {
-    std::vector<double> open, copy, fresh, save, safe_save;
+    std::vector<double> open, copy, fresh, save, safe_save, open_faults;
     std::vector<double> open_ratio, open_cpu_ratio, fresh_ratio, fresh_cpu_ratio, save_ratio;
     void add(const Spent& o, const Spent& c, const Spent& f, const Spent& s, double safe)
     {
         open.push_back(o.clock);
+        open_faults.push_back(double(o.faults));
         copy.push_back(c.clock);
         fresh.push_back(f.clock);
         save.push_back(s.clock);
@@ -177,6 +189,7 @@ struct Rounds {
         st.counters["open_vs_fresh"] = median(fresh_ratio);
         st.counters["open_vs_fresh_cpu"] = median(fresh_cpu_ratio);
         st.counters["save_vs_copy"] = median(save_ratio);
+        st.counters["open_faults"] = median(open_faults);
     }
 };
 
