@@ -833,15 +833,13 @@ bool is_symbol(const DocObject* obj)
     return obj && (obj->type == OBJ_LOGO || obj->type == OBJ_VECTOR);
 }
 
-// The records that are more than a stored value. False for a tag that is
-// none of them.
-bool take_special(DocReader& r, uint32_t tag, uint32_t count)
+// The document's records that are more than a stored value: view flags,
+// the sheet's colour, texts and inner streams. False for a tag that is none
+// of them.
+bool take_document_record(DocReader& r, uint32_t tag, uint32_t count)
 {
     DocContext* doc = r.doc;
-    DocObject* obj = r.obj;
     int32_t i = 0;
-    double d = 0;
-    float f = 0;
     switch (tag) {
     case TAG_VIEW_SMOOTH:
         set_view_bits(r, tag, count, VIEW_SMOOTH, false);
@@ -867,6 +865,30 @@ bool take_special(DocReader& r, uint32_t tag, uint32_t count)
     case TAG_REMARKS:
         take_text_buffer(r, tag, count, &doc->info_note, DOC_TEXT_LEN);
         return true;
+    case TAG_PREVIEW:
+        take_preview(r, tag, count);
+        return true;
+    case TAG_GUIDES:
+        take_sized_stream(r, tag, count, guide_list_read_block);
+        return true;
+    case TAG_MEASUREMENTS:
+        take_stream(r, tag, count, meas_doc_read);
+        return true;
+    default:
+        break;
+    }
+    if (tag >= TAG_INFO_TEXT && tag < TAG_INFO_TEXT + DOC_INFO_TEXTS) {
+        take_text_buffer(r, tag, count, &doc->info_texts[tag - TAG_INFO_TEXT], DOC_INFO_TEXT_LEN);
+        return true;
+    }
+    return false;
+}
+
+// The module data blocks of the document and of objects, and their owner
+// and size records. False for a tag that is none of them.
+bool take_module_record(DocReader& r, uint32_t tag, uint32_t count)
+{
+    switch (tag) {
     case TAG_DOC_MODULE_OWNER:
     case TAG_OBJ_MODULE_OWNER:
         r.module_owner = 0;
@@ -881,29 +903,55 @@ bool take_special(DocReader& r, uint32_t tag, uint32_t count)
         if (r.peeking())
             drop(r, tag, count);
         else
-            doc_read_module_data(&r, &doc->module_data, count);
+            doc_read_module_data(&r, &r.doc->module_data, count);
         return true;
     case TAG_OBJ_MODULE_DATA:
-        doc_read_module_data(&r, &obj->module_data, count);
+        doc_read_module_data(&r, &r.obj->module_data, count);
         return true;
-    case TAG_PREVIEW:
-        take_preview(r, tag, count);
-        return true;
-    case TAG_GUIDES:
-        take_sized_stream(r, tag, count, guide_list_read_block);
-        return true;
-    case TAG_MEASUREMENTS:
-        take_stream(r, tag, count, meas_doc_read);
-        return true;
+    default:
+        return false;
+    }
+}
+
+// An object's records that are more than a stored value: its colour, the
+// corner angle of its contour, a plug-in object's owner. False for a tag
+// that is none of them.
+bool take_object_record(DocReader& r, uint32_t tag, uint32_t count)
+{
+    DocObject* obj = r.obj;
+    int32_t i = 0;
+    switch (tag) {
     case TAG_OBJ_COLOUR:
         if (int_value(r, tag, count, &i)) obj->color = uint32_t(col_rgb_to_spec(i & 0xFFFFFF, &obj->color_spec));
         return true;
     case TAG_OBJ_CONTOUR_ANGLE:
         if (int_value(r, tag, count, &i)) {
+            float f = 0;
             std::memcpy(&f, &i, sizeof f);
             if (std::isfinite(f)) obj->contour_corner_angle = int32_t(std::lround(std::clamp(f, -1e9f, 1e9f)));
         }
         return true;
+    case TAG_PLUGIN_OWNER:
+        if (int_value(r, tag, count, &i) && obj->type == OBJ_PLUGIN) {
+            obj->tail.plug.module_id = i;
+            obj->tail.plug.subscription = plugin_find_subscription(i);
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The reference box of symbols and point data: its size records, the
+// bounds of the embedded point file's header and the 16-bit box of
+// earlier versions. False for a tag that is none of them.
+bool take_symbol_box(DocReader& r, uint32_t tag, uint32_t count)
+{
+    DocObject* obj = r.obj;
+    int32_t i = 0;
+    double d = 0;
+    float f = 0;
+    switch (tag) {
     case TAG_LOGO_REF_WIDTH:
     case TAG_VECTOR_REF_WIDTH:
         if (double_value(r, tag, count, &d) && is_symbol(obj)) obj->tail.sym.orig_width = obj->tail.sym.src_box[2] = d;
@@ -911,9 +959,6 @@ bool take_special(DocReader& r, uint32_t tag, uint32_t count)
     case TAG_LOGO_REF_HEIGHT:
     case TAG_VECTOR_REF_HEIGHT:
         if (double_value(r, tag, count, &d) && is_symbol(obj)) obj->tail.sym.orig_height = obj->tail.sym.src_box[3] = d;
-        return true;
-    case TAG_POINT_INDEX:
-        if (int_value(r, tag, count, &i)) doc_point_set_index(i);
         return true;
     case TAG_POINTS_MIN_X:
     case TAG_POINTS_MIN_Y:
@@ -927,6 +972,29 @@ bool take_special(DocReader& r, uint32_t tag, uint32_t count)
         if (is_symbol(obj)) obj->tail.sym.src_box[k] = f;
         return true;
     }
+    case TAG_OLD_BOX_MIN_X:
+    case TAG_OLD_BOX_MIN_Y:
+    case TAG_OLD_BOX_MAX_X:
+    case TAG_OLD_BOX_MAX_Y:
+        if (int_value(r, tag, count, &i) && is_symbol(obj))
+            obj->tail.sym.src_box[tag - TAG_OLD_BOX_MIN_X] = double(int16_t(uint16_t(i & 0xFFFF)));
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The point data of an object: the header records of its embedded point
+// file, the file itself and the outline container. False for a tag that is
+// none of them.
+bool take_point_record(DocReader& r, uint32_t tag, uint32_t count)
+{
+    DocObject* obj = r.obj;
+    int32_t i = 0;
+    switch (tag) {
+    case TAG_POINT_INDEX:
+        if (int_value(r, tag, count, &i)) doc_point_set_index(i);
+        return true;
     case TAG_POINTS_COUNT:
         if (int_value(r, tag, count, &i)) doc_point_header()->point_count = i;
         return true;
@@ -944,27 +1012,17 @@ bool take_special(DocReader& r, uint32_t tag, uint32_t count)
         else if (!r.abort)
             ++r.lost_geometry;
         return true;
-    case TAG_PLUGIN_OWNER:
-        if (int_value(r, tag, count, &i) && obj->type == OBJ_PLUGIN) {
-            obj->tail.plug.module_id = i;
-            obj->tail.plug.subscription = plugin_find_subscription(i);
-        }
-        return true;
-    case TAG_OLD_BOX_MIN_X:
-    case TAG_OLD_BOX_MIN_Y:
-    case TAG_OLD_BOX_MAX_X:
-    case TAG_OLD_BOX_MAX_Y:
-        if (int_value(r, tag, count, &i) && is_symbol(obj))
-            obj->tail.sym.src_box[tag - TAG_OLD_BOX_MIN_X] = double(int16_t(uint16_t(i & 0xFFFF)));
-        return true;
     default:
-        break;
+        return false;
     }
-    if (tag >= TAG_INFO_TEXT && tag < TAG_INFO_TEXT + DOC_INFO_TEXTS) {
-        take_text_buffer(r, tag, count, &doc->info_texts[tag - TAG_INFO_TEXT], DOC_INFO_TEXT_LEN);
-        return true;
-    }
-    return false;
+}
+
+// The records that are more than a stored value, each taken by the stage
+// of its kind. False for a tag that is none of them.
+bool take_special(DocReader& r, uint32_t tag, uint32_t count)
+{
+    return take_document_record(r, tag, count) || take_module_record(r, tag, count) ||
+           take_object_record(r, tag, count) || take_symbol_box(r, tag, count) || take_point_record(r, tag, count);
 }
 
 void unknown(DocReader& r, uint32_t tag, uint32_t count)
