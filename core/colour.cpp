@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 // One CMYK component as an RGB channel: the part of the component left
 // after black, scaled to 0..255 and rounded up. Out-of-range components are
@@ -82,9 +83,64 @@ static char* put_decimal(char* out, int32_t v)
     return out;
 }
 
+namespace {
+
+// The components and names of the last colours named on this thread: a
+// document's objects mostly share a few colours, and reading one names
+// every object's colour again.
+struct NamedColour {
+    int32_t model = -1;
+    int32_t c = 0;
+    int32_t m = 0;
+    int32_t y = 0;
+    int32_t k = 0;
+    char name[COLORSPEC_NAME_SIZE] = {};
+};
+
+struct LastNames {
+    NamedColour slot[8];
+    unsigned next = 0;  // the slot the next new name replaces
+};
+
+thread_local LastNames last_names;
+
+// The name's model: the CMYK form or the three-component one.
+int32_t name_model(const ColorSpec& s)
+{
+    return s.model == COLOR_MODEL_CMYK ? COLOR_MODEL_CMYK : COLOR_MODEL_RGB;
+}
+
+const NamedColour* named_before(const LastNames& last, const ColorSpec& s)
+{
+    const int32_t model = name_model(s);
+    for (const NamedColour& n : last.slot)
+        if (n.model == model && n.c == s.c && n.m == s.m && n.y == s.y &&
+            (model != COLOR_MODEL_CMYK || n.k == s.k))
+            return &n;
+    return nullptr;
+}
+
+void note_name(LastNames& last, const ColorSpec& s)
+{
+    NamedColour& n = last.slot[last.next++ % std::size(last.slot)];
+    n.model = name_model(s);
+    n.c = s.c;
+    n.m = s.m;
+    n.y = s.y;
+    n.k = s.k;
+    std::memcpy(n.name, s.name, sizeof n.name);
+}
+
+}  // namespace
+
 int col_spec_make_name(ColorSpec* spec)
 {
     if (!spec) return 0;
+    LastNames& last = last_names;
+    if (const NamedColour* known = named_before(last, *spec)) {
+        std::memcpy(spec->name, known->name, sizeof spec->name);
+        return 0;
+    }
     // "(c/m/y/k)" or "(r/g/b)", written by hand: a document's every object
     // gets a name when it is made and read.
     char text[64];
@@ -105,6 +161,7 @@ int col_spec_make_name(ColorSpec* spec)
     size_t n = strnlen(text, sizeof spec->name - 1);
     std::memset(spec->name, 0, sizeof spec->name);
     std::memcpy(spec->name, text, n);
+    note_name(last, *spec);
     return 0;
 }
 

@@ -182,12 +182,13 @@ void block_end_current(DocReader& r)
     ++r.blocks_done;
 }
 
-bool end_of_data_current(DocReader& r)
+// Inline in the record loop: it runs once a record.
+[[gnu::always_inline]] inline bool end_of_data_current(DocReader& r)
 {
     return r.blocks_done >= r.blocks;
 }
 
-int read_tag_current(DocReader& r, uint32_t* tag, uint32_t* count)
+[[gnu::always_inline]] inline int read_tag_current(DocReader& r, uint32_t* tag, uint32_t* count)
 {
     DocInput& in = *r.in;
     *count = 0;
@@ -521,6 +522,60 @@ void store(char* p, const T* v, uint32_t n, bool (*keep)(const T&))
         if (keep(v[i])) std::memcpy(p + i * sizeof(T), &v[i], sizeof(T));
 }
 
+// A row's values of the current form, where the record's bytes lie in the
+// input buffer, stored straight from them by the rules of take_field; false
+// (nothing read) when they do not lie there or the rows store no value of
+// the type: the ordinary way then reads them.
+bool take_field_in_place(DocReader& r, const DocField& f, char* p, int type, uint32_t count)
+{
+    if (r.hooks != &doc_hooks_current || r.big) return false;
+    const int size = doc_elem_size(DOC_ELEM_NATIVE, type);
+    const uint64_t bytes = uint64_t(count) * uint64_t(size > 0 ? size : 0);
+    const uint8_t* in = size > 0 && bytes <= INPUT_PIECE ? r.in->peek(size_t(bytes)) : nullptr;
+    if (!in) return false;
+    const uint32_t n = std::min<uint32_t>(count, f.count);
+    switch (type) {
+    case ELEM_INT:
+    case ELEM_LONG:
+        if (f.flags & DOCF_CLEARED) std::memset(p, 0, sizeof(int32_t) * f.count);
+        for (uint32_t i = 0; i < n; ++i) {
+            const int32_t v = int32_t(get_le32(in + 4 * i));
+            const int32_t kept = (f.flags & DOCF_SHIFTED) ? doc_shifted(v) : v;
+            std::memcpy(p + 4 * i, &kept, sizeof kept);
+        }
+        break;
+    case ELEM_SHORT:
+        for (uint32_t i = 0; i < n; ++i) {
+            const int16_t v = int16_t(get_le16(in + 2 * i));
+            std::memcpy(p + 2 * i, &v, sizeof v);
+        }
+        break;
+    case ELEM_DOUBLE:
+        for (uint32_t i = 0; i < n; ++i) {
+            const double v = get_le_f64(in + 8 * i);
+            if (std::isfinite(v)) std::memcpy(p + 8 * i, &v, sizeof v);
+        }
+        break;
+    case ELEM_POINT:
+        for (uint32_t i = 0; i < n; ++i) {
+            const DPoint q{get_le_f64(in + 16 * i), get_le_f64(in + 16 * i + 8)};
+            if (std::isfinite(q.x) && std::isfinite(q.y)) std::memcpy(p + i * sizeof(DPoint), &q, sizeof q);
+        }
+        break;
+    case ELEM_STRING: {
+        // Cut to the field, the rest of it cleared.
+        const size_t k = std::min<size_t>(count, size_t(f.count) - 1);
+        std::memcpy(p, in, k);
+        std::memset(p + k, 0, size_t(f.count) - k);
+        break;
+    }
+    default:
+        return false;
+    }
+    r.in->skip_peeked(size_t(bytes));
+    return true;
+}
+
 void take_field(DocReader& r, const DocField& f, uint32_t tag, uint32_t count)
 {
     void* base = row_base(r, f);
@@ -750,7 +805,8 @@ void end_block(DocReader& r)
 bool text_record(DocReader& r, uint32_t tag, uint32_t count)
 {
     DocObject* obj = r.obj;
-    const int rc = r.hooks->text_record(r, obj, tag, count);
+    const int rc = r.hooks == &doc_hooks_current ? text_record_current(r, obj, tag, count)
+                                                 : r.hooks->text_record(r, obj, tag, count);
     if (rc == TEXT_TAG_NOT_TEXT) return false;
     if (rc == TEXT_TAG_ERR_SHORT) {
         r.fail("a text record is longer than the file");
@@ -777,15 +833,13 @@ bool is_symbol(const DocObject* obj)
     return obj && (obj->type == OBJ_LOGO || obj->type == OBJ_VECTOR);
 }
 
-// The records that are more than a stored value. False for a tag that is
-// none of them.
-bool take_special(DocReader& r, uint32_t tag, uint32_t count)
+// The document's records that are more than a stored value: view flags,
+// the sheet's colour, texts and inner streams. False for a tag that is none
+// of them.
+bool take_document_record(DocReader& r, uint32_t tag, uint32_t count)
 {
     DocContext* doc = r.doc;
-    DocObject* obj = r.obj;
     int32_t i = 0;
-    double d = 0;
-    float f = 0;
     switch (tag) {
     case TAG_VIEW_SMOOTH:
         set_view_bits(r, tag, count, VIEW_SMOOTH, false);
@@ -811,6 +865,30 @@ bool take_special(DocReader& r, uint32_t tag, uint32_t count)
     case TAG_REMARKS:
         take_text_buffer(r, tag, count, &doc->info_note, DOC_TEXT_LEN);
         return true;
+    case TAG_PREVIEW:
+        take_preview(r, tag, count);
+        return true;
+    case TAG_GUIDES:
+        take_sized_stream(r, tag, count, guide_list_read_block);
+        return true;
+    case TAG_MEASUREMENTS:
+        take_stream(r, tag, count, meas_doc_read);
+        return true;
+    default:
+        break;
+    }
+    if (tag >= TAG_INFO_TEXT && tag < TAG_INFO_TEXT + DOC_INFO_TEXTS) {
+        take_text_buffer(r, tag, count, &doc->info_texts[tag - TAG_INFO_TEXT], DOC_INFO_TEXT_LEN);
+        return true;
+    }
+    return false;
+}
+
+// The module data blocks of the document and of objects, and their owner
+// and size records. False for a tag that is none of them.
+bool take_module_record(DocReader& r, uint32_t tag, uint32_t count)
+{
+    switch (tag) {
     case TAG_DOC_MODULE_OWNER:
     case TAG_OBJ_MODULE_OWNER:
         r.module_owner = 0;
@@ -825,29 +903,55 @@ bool take_special(DocReader& r, uint32_t tag, uint32_t count)
         if (r.peeking())
             drop(r, tag, count);
         else
-            doc_read_module_data(&r, &doc->module_data, count);
+            doc_read_module_data(&r, &r.doc->module_data, count);
         return true;
     case TAG_OBJ_MODULE_DATA:
-        doc_read_module_data(&r, &obj->module_data, count);
+        doc_read_module_data(&r, &r.obj->module_data, count);
         return true;
-    case TAG_PREVIEW:
-        take_preview(r, tag, count);
-        return true;
-    case TAG_GUIDES:
-        take_sized_stream(r, tag, count, guide_list_read_block);
-        return true;
-    case TAG_MEASUREMENTS:
-        take_stream(r, tag, count, meas_doc_read);
-        return true;
+    default:
+        return false;
+    }
+}
+
+// An object's records that are more than a stored value: its colour, the
+// corner angle of its contour, a plug-in object's owner. False for a tag
+// that is none of them.
+bool take_object_record(DocReader& r, uint32_t tag, uint32_t count)
+{
+    DocObject* obj = r.obj;
+    int32_t i = 0;
+    switch (tag) {
     case TAG_OBJ_COLOUR:
         if (int_value(r, tag, count, &i)) obj->color = uint32_t(col_rgb_to_spec(i & 0xFFFFFF, &obj->color_spec));
         return true;
     case TAG_OBJ_CONTOUR_ANGLE:
         if (int_value(r, tag, count, &i)) {
+            float f = 0;
             std::memcpy(&f, &i, sizeof f);
             if (std::isfinite(f)) obj->contour_corner_angle = int32_t(std::lround(std::clamp(f, -1e9f, 1e9f)));
         }
         return true;
+    case TAG_PLUGIN_OWNER:
+        if (int_value(r, tag, count, &i) && obj->type == OBJ_PLUGIN) {
+            obj->tail.plug.module_id = i;
+            obj->tail.plug.subscription = plugin_find_subscription(i);
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The reference box of symbols and point data: its size records, the
+// bounds of the embedded point file's header and the 16-bit box of
+// earlier versions. False for a tag that is none of them.
+bool take_symbol_box(DocReader& r, uint32_t tag, uint32_t count)
+{
+    DocObject* obj = r.obj;
+    int32_t i = 0;
+    double d = 0;
+    float f = 0;
+    switch (tag) {
     case TAG_LOGO_REF_WIDTH:
     case TAG_VECTOR_REF_WIDTH:
         if (double_value(r, tag, count, &d) && is_symbol(obj)) obj->tail.sym.orig_width = obj->tail.sym.src_box[2] = d;
@@ -855,9 +959,6 @@ bool take_special(DocReader& r, uint32_t tag, uint32_t count)
     case TAG_LOGO_REF_HEIGHT:
     case TAG_VECTOR_REF_HEIGHT:
         if (double_value(r, tag, count, &d) && is_symbol(obj)) obj->tail.sym.orig_height = obj->tail.sym.src_box[3] = d;
-        return true;
-    case TAG_POINT_INDEX:
-        if (int_value(r, tag, count, &i)) doc_point_set_index(i);
         return true;
     case TAG_POINTS_MIN_X:
     case TAG_POINTS_MIN_Y:
@@ -871,6 +972,29 @@ bool take_special(DocReader& r, uint32_t tag, uint32_t count)
         if (is_symbol(obj)) obj->tail.sym.src_box[k] = f;
         return true;
     }
+    case TAG_OLD_BOX_MIN_X:
+    case TAG_OLD_BOX_MIN_Y:
+    case TAG_OLD_BOX_MAX_X:
+    case TAG_OLD_BOX_MAX_Y:
+        if (int_value(r, tag, count, &i) && is_symbol(obj))
+            obj->tail.sym.src_box[tag - TAG_OLD_BOX_MIN_X] = double(int16_t(uint16_t(i & 0xFFFF)));
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The point data of an object: the header records of its embedded point
+// file, the file itself and the outline container. False for a tag that is
+// none of them.
+bool take_point_record(DocReader& r, uint32_t tag, uint32_t count)
+{
+    DocObject* obj = r.obj;
+    int32_t i = 0;
+    switch (tag) {
+    case TAG_POINT_INDEX:
+        if (int_value(r, tag, count, &i)) doc_point_set_index(i);
+        return true;
     case TAG_POINTS_COUNT:
         if (int_value(r, tag, count, &i)) doc_point_header()->point_count = i;
         return true;
@@ -888,27 +1012,17 @@ bool take_special(DocReader& r, uint32_t tag, uint32_t count)
         else if (!r.abort)
             ++r.lost_geometry;
         return true;
-    case TAG_PLUGIN_OWNER:
-        if (int_value(r, tag, count, &i) && obj->type == OBJ_PLUGIN) {
-            obj->tail.plug.module_id = i;
-            obj->tail.plug.subscription = plugin_find_subscription(i);
-        }
-        return true;
-    case TAG_OLD_BOX_MIN_X:
-    case TAG_OLD_BOX_MIN_Y:
-    case TAG_OLD_BOX_MAX_X:
-    case TAG_OLD_BOX_MAX_Y:
-        if (int_value(r, tag, count, &i) && is_symbol(obj))
-            obj->tail.sym.src_box[tag - TAG_OLD_BOX_MIN_X] = double(int16_t(uint16_t(i & 0xFFFF)));
-        return true;
     default:
-        break;
+        return false;
     }
-    if (tag >= TAG_INFO_TEXT && tag < TAG_INFO_TEXT + DOC_INFO_TEXTS) {
-        take_text_buffer(r, tag, count, &doc->info_texts[tag - TAG_INFO_TEXT], DOC_INFO_TEXT_LEN);
-        return true;
-    }
-    return false;
+}
+
+// The records that are more than a stored value, each taken by the stage
+// of its kind. False for a tag that is none of them.
+bool take_special(DocReader& r, uint32_t tag, uint32_t count)
+{
+    return take_document_record(r, tag, count) || take_module_record(r, tag, count) ||
+           take_object_record(r, tag, count) || take_symbol_box(r, tag, count) || take_point_record(r, tag, count);
 }
 
 void unknown(DocReader& r, uint32_t tag, uint32_t count)
@@ -931,7 +1045,9 @@ bool needs_object(uint32_t tag)
     return g >= TAG_GROUP_PLUGIN && g <= TAG_GROUP_OBJECT;
 }
 
-void take_record(DocReader& r, uint32_t tag, uint32_t count)
+// Kept out of the record loop, which takes most records itself
+// (take_common).
+[[gnu::noinline]] void take_record(DocReader& r, uint32_t tag, uint32_t count)
 {
     switch (tag) {
     case TAG_BLOCK_BEGIN:
@@ -950,7 +1066,7 @@ void take_record(DocReader& r, uint32_t tag, uint32_t count)
         drop(r, tag, count);
         return;
     }
-    if (r.obj && r.obj->type == OBJ_TEXT && text_record(r, tag, count)) return;
+    if (r.obj && r.obj->type == OBJ_TEXT && text_tag_maybe(tag) && text_record(r, tag, count)) return;
     if (const DocField* f = doc_field(tag)) {
         take_field(r, *f, tag, count);
         if (!r.abort) after_field(r, tag);
@@ -964,19 +1080,47 @@ void take_record(DocReader& r, uint32_t tag, uint32_t count)
     unknown(r, tag, count);
 }
 
-void read_records(DocReader& r)
+// The records most of a document of the current form is made of, where
+// their bytes lie in the input buffer: a text's records and the plain
+// fields. False, with nothing read, for any other (take_record takes it).
+inline bool take_common(DocReader& r, uint32_t tag, uint32_t count)
 {
-    while (!r.hooks->end_of_data(r) && !r.abort && !r.stop) {
+    const DocObject* obj = r.obj;
+    if (obj && obj->type == OBJ_TEXT && text_tag_maybe(tag) && text_record(r, tag, count)) return true;
+    const DocField* f = doc_field(tag);
+    if (!f) return false;
+    void* base = row_base(r, *f);
+    if (!base || ((f->flags & DOCF_NOT_PEEK) && r.peeking())) return false;
+    if (!take_field_in_place(r, *f, static_cast<char*>(base) + f->offset, doc_tag_type(tag), count)) return false;
+    after_field(r, tag);
+    return true;
+}
+
+// The loop over the records; for the current form (`current`) its own
+// hooks are called directly, as they are most of the reading.
+template <bool current>
+void record_loop(DocReader& r)
+{
+    while (!(current ? end_of_data_current(r) : r.hooks->end_of_data(r)) && !r.abort && !r.stop) {
         uint32_t tag = 0, count = 0;
-        const int rc = r.hooks->read_tag(r, &tag, &count);
+        const int rc = current ? read_tag_current(r, &tag, &count) : r.hooks->read_tag(r, &tag, &count);
         if (rc < 0) {
             r.fail(r.blocks_done < r.blocks ? "the file ends before its last block" : "a record cannot be read");
             break;
         }
         if (rc > 0) continue;
         ++r.records;
+        if (current && take_common(r, tag, count)) continue;
         take_record(r, tag, count);
     }
+}
+
+void read_records(DocReader& r)
+{
+    if (r.hooks == &doc_hooks_current)
+        record_loop<true>(r);
+    else
+        record_loop<false>(r);
 }
 
 // ---------------------------------------------------------------- after reading

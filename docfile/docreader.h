@@ -32,7 +32,7 @@ enum : int {
 // reader of another component can be lent the descriptor at the source's
 // position (lend) and the source goes on where that reader should have
 // ended.
-class DocInput : public ByteSource {
+class DocInput final : public ByteSource {
   public:
     explicit DocInput(int fd);
     uint64_t remaining() const override;

@@ -108,6 +108,14 @@ int text_tags_take(ByteSource& in, DocObject* obj, TextTagState* state, uint32_t
 // True for a tag that text_tags_take_bytes takes: a text's record other
 // than its tab stops.
 bool text_tag_plain(uint32_t tag);
+// False for a tag that is certainly none of a text's records (inline, for
+// a reader that asks for every record): the text's records are those of
+// the text group and four of the object group.
+constexpr bool text_tag_maybe(uint32_t tag)
+{
+    return (tag & 0xF000) == 0xC000 || tag == TEXT_TAG_FONT_NAME || tag == TEXT_TAG_FONT_DIR ||
+           tag == TEXT_TAG_HANCHOR || tag == TEXT_TAG_VANCHOR;
+}
 // The same for such a record whose payload is already in memory: `bytes`
 // holds its count x element-size bytes and can be read for at least 8;
 // `left_after` is what the source holds behind them.

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 static ColorSpec spec(int32_t model, int32_t c, int32_t m, int32_t y, int32_t k)
 {
@@ -126,6 +127,37 @@ TEST(Colour, NameWritesComponentsAsPrintfDoes)
                 text[sizeof s.name - 1] = 0;
                 EXPECT_STREQ(s.name, text) << model << " " << a << " " << b;
             }
+}
+
+// The names of a run of colours made one after another, as a document's
+// objects are read: colours met again, the two models with the same
+// components, components the name of one model leaves out, and more
+// colours than a few in turns. Each name is the one of its own components,
+// whatever the field held before.
+TEST(Colour, NamesOfColoursMetAgain)
+{
+    struct Case {
+        int32_t model, c, m, y, k;
+    };
+    std::vector<Case> cases = {
+        {COLOR_MODEL_RGB, 1, 2, 3, 0},  {COLOR_MODEL_CMYK, 1, 2, 3, 0}, {COLOR_MODEL_RGB, 1, 2, 3, 0},
+        {COLOR_MODEL_CMYK, 1, 2, 3, 9}, {COLOR_MODEL_CMYK, 1, 2, 3, 0}, {COLOR_MODEL_RGB, 1, 2, 3, 9},
+        {COLOR_MODEL_UNSET, 1, 2, 3, 5}, {COLOR_MODEL_RGB, 3, 2, 1, 0},  {COLOR_MODEL_RGB, -1, 2, 3, 0},
+    };
+    for (int round = 0; round < 3; ++round)
+        for (int32_t i = 0; i < 13; ++i) cases.push_back({i % 2 ? COLOR_MODEL_CMYK : COLOR_MODEL_RGB, i, 2 * i, 3, i});
+    for (const Case& c : cases) {
+        ColorSpec s = spec(c.model, c.c, c.m, c.y, c.k);
+        std::memset(s.name, 'x', sizeof s.name);
+        col_spec_make_name(&s);
+        char text[sizeof s.name] = {};
+        if (c.model == COLOR_MODEL_CMYK)
+            std::snprintf(text, sizeof text, "(%d/%d/%d/%d)", c.c, c.m, c.y, c.k);
+        else
+            std::snprintf(text, sizeof text, "(%d/%d/%d)", c.c, c.m, c.y);
+        EXPECT_EQ(std::memcmp(s.name, text, sizeof s.name), 0)
+            << c.model << " " << c.c << " " << c.m << " " << c.y << " " << c.k << ": " << s.name;
+    }
 }
 
 TEST(Colour, CopyAndStoredForm)

@@ -297,6 +297,93 @@ TEST_F(DocRead, ReadingRulesOfSingleRecords)
     EXPECT_EQ(t->rotation, 12);
 }
 
+// A record of a plain field stores what its field holds and no more; the
+// record behind it is read as written (the rotation).
+TEST_F(DocRead, PlainFieldsTakeWhatTheirFieldHolds)
+{
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    const auto f64 = [](std::initializer_list<double> v) {
+        Bytes b;
+        for (double x : v) {
+            uint8_t e[8];
+            put_le_f64(e, x);
+            b.insert(b.end(), e, e + 8);
+        }
+        return b;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(RecWriter&)> write;
+        std::function<void(const DocObject*)> check;
+    };
+    const std::string long_name(300, 'n');
+    const Case cases[] = {
+        {"more values than the field", [](RecWriter& w) { w.ints(TAG_OBJ_FLAGS2, {5, 99, 98}); },
+         [](const DocObject* o) { EXPECT_EQ(o->flags2, 5u); }},
+        {"a value that is no number leaves the field",
+         [&](RecWriter& w) {
+             w.dbl(TAG_OBJ_SLANT, 3);
+             w.raw(TAG_OBJ_SLANT, 1, f64({nan}));
+         },
+         [](const DocObject* o) { EXPECT_EQ(o->slant, 3); }},
+        {"a point with an endless coordinate leaves the field",
+         [&](RecWriter& w) {
+             w.raw(TAG_OBJ_POSITION, 1, f64({7, 8}));
+             w.raw(TAG_OBJ_POSITION, 1, f64({1, inf}));
+         },
+         [](const DocObject* o) {
+             EXPECT_EQ(o->y, 7);
+             EXPECT_EQ(o->x, 8);
+         }},
+        {"one of five distances is no number",
+         [&](RecWriter& w) {
+             w.raw(TAG_OBJ_CONTOUR_DISTS, 5, f64({1, 2, 3, 4, 5}));
+             w.raw(TAG_OBJ_CONTOUR_DISTS, 5, f64({6, nan, 8, 9, 10}));
+         },
+         [](const DocObject* o) {
+             EXPECT_EQ(o->contour_dist[0], 6);
+             EXPECT_EQ(o->contour_dist[1], 2);
+             EXPECT_EQ(o->contour_dist[4], 10);
+         }},
+        {"a text longer than its field is cut", [&](RecWriter& w) { w.str(TAG_OBJ_NAME, long_name); },
+         [&](const DocObject* o) {
+             EXPECT_EQ(std::string(o->name), long_name.substr(0, sizeof o->name - 1));
+         }},
+        {"a shorter text clears the rest of the field",
+         [](RecWriter& w) {
+             w.str(TAG_OBJ_NAME, "Langer Name");
+             w.str(TAG_OBJ_NAME, "Kurz");
+         },
+         [](const DocObject* o) {
+             EXPECT_STREQ(o->name, "Kurz");
+             EXPECT_EQ(o->name[6], 0);
+         }},
+        {"a cleared field without a value",
+         [](RecWriter& w) {
+             w.ints(TAG_OBJ_PARTNER_ID, {7});
+             w.ints(TAG_OBJ_PARTNER_ID, {});
+         },
+         [](const DocObject* o) { EXPECT_EQ(o->partner_id, 0); }},
+        {"a shifted value", [](RecWriter& w) { w.ints(TAG_OBJ_ALIGN, {0x300}); },
+         [](const DocObject* o) { EXPECT_EQ(o->text_align, 3); }},
+        {"a short value", [](RecWriter& w) { w.raw(TAG_OBJ_MIRROR_X, 2, {1, 0, 9, 9}); },
+         [](const DocObject* o) { EXPECT_EQ(o->mirror_x, 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecWriter w;
+        w.header(2);
+        doc_block(w);
+        frame_block(w, 5, {c.write, [](RecWriter& r) { r.dbl(TAG_OBJ_ROTATION, 12); }});
+        int rc = -1;
+        DocContext* d = read_file(w.b, DOC_READ_SILENT, &rc);
+        ASSERT_EQ(rc, 1);
+        ASSERT_EQ(d->object_count, 1);
+        c.check(d->first_object);
+        EXPECT_EQ(d->first_object->rotation, 12);
+    }
+}
+
 TEST_F(DocRead, TheVersionTextDecidesOnFlagBitsAndTabs)
 {
     struct Case {

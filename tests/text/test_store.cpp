@@ -85,6 +85,19 @@ TEST(TextRecords, ARunIs479BytesFieldByField)
     EXPECT_EQ(stored(back), b);
 }
 
+// The reader asks text_tags_take_bytes only for tags the quick pre-check
+// lets through: it must let through every record of a text.
+TEST(TextRecords, ThePreCheckPassesEveryTextRecord)
+{
+    int passed = 0;
+    for (uint32_t tag = 0; tag <= 0xFFFF; ++tag) {
+        if (!text_tag_plain(tag) && tag != TEXT_TAG_TABS) continue;
+        EXPECT_TRUE(text_tag_maybe(tag)) << std::hex << tag;
+        ++passed;
+    }
+    EXPECT_GT(passed, 0);
+}
+
 TEST(TextRecords, ALineIs44Bytes)
 {
     const TextLine l{12.75, 1.25, -3000, 150, 9000, -2000, 8000, 17, 5};
