@@ -596,15 +596,7 @@ void on_size_field(WINDOW dlg, TextDlg& d, int id, const EVENT* ev)
 {
     const double value = dlg_get_length(dlg, id, unit_of(d));
     (id == TC_HEIGHT ? d.v.height : d.v.width) = value;
-    if (value > MIN_LENGTH) {
-        TextLineMeasure m{};
-        const bool measured = measure(d, &m);
-        text_fit_compute(&d.v, d.computed, m, measured);
-        if (d.v.height != d.remembered_height) {
-            d.obj->tail.text.line_spacing = 1.5 * d.v.height;
-            d.remembered_height = d.v.height;
-        }
-    }
+    if (value > MIN_LENGTH) recompute(nullptr, d);
     if (dlg_edit_done_event(ev, id)) show_left_field(dlg, d, id);
 }
 
