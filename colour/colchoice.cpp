@@ -237,124 +237,172 @@ void insert_colour(ColourDialog* d, int index)
     arry_insert(d->table->colors, index, &d->colour, 1);
 }
 
-unsigned on_control(WINDOW dlg, ColourDialog* d, const EVENT* ev)
+// A colour chosen in the list; a double click takes it and ends the dialog.
+unsigned on_list(WINDOW dlg, ColourDialog* d, const EVENT* ev)
 {
-    const int id = ev->v.ctl.id;
-    ColorTable* t = d->table;
-    switch (id) {
-    case 1:
-    case 2:
-        close_dialog(dlg, d, id == 1);
+    int index = xvt_list_get_sel_index(xvt_win_get_ctl(dlg, CTL_LIST));
+    d->selected = index;
+    d->colour_changed = 0;
+    if (ev->v.ctl.ci.v.lbox.dbl_click && index >= 0) {
+        show(dlg, d, SHOW_COLOUR);
+        close_dialog(dlg, d, true);
         return 0;
-    case CTL_LIST: {
-        int index = xvt_list_get_sel_index(xvt_win_get_ctl(dlg, CTL_LIST));
-        d->selected = index;
-        d->colour_changed = 0;
-        if (ev->v.ctl.ci.v.lbox.dbl_click && index >= 0) {
-            show(dlg, d, SHOW_COLOUR);
-            close_dialog(dlg, d, true);
-            return 0;
-        }
-        return SHOW_COLOUR;
     }
-    case CTL_MIXER:
-        if (col_cmyk_dialog(&d->colour, &d->packed)) {
-            col_spec_make_name(&d->colour);
-            std::memset(d->colour.source, 0, sizeof d->colour.source);
-            col_spec_to_rgb(&d->colour, &d->packed);
-            d->colour_changed = 1;
-        }
-        return SHOW_COLOUR;
-    case CTL_NEW_NAME: {
-        if (ev->v.ctl.ci.v.edit.focus_change) return 0;
+    return SHOW_COLOUR;
+}
+
+unsigned on_mixer(ColourDialog* d)
+{
+    if (col_cmyk_dialog(&d->colour, &d->packed)) {
+        col_spec_make_name(&d->colour);
+        std::memset(d->colour.source, 0, sizeof d->colour.source);
+        col_spec_to_rgb(&d->colour, &d->packed);
+        d->colour_changed = 1;
+    }
+    return SHOW_COLOUR;
+}
+
+// The colour's name or the table's name typed.
+unsigned on_name(WINDOW dlg, ColourDialog* d, const EVENT* ev, int id)
+{
+    if (ev->v.ctl.ci.v.edit.focus_change) return 0;
+    ColorTable* t = d->table;
+    if (id == CTL_NEW_NAME) {
         std::string name = get_text(dlg, CTL_NEW_NAME, COLORSPEC_NAME_SIZE - 1);
         if (std::strncmp(name.c_str(), d->colour.name, sizeof d->colour.name) != 0) {
             std::memset(d->colour.name, 0, sizeof d->colour.name);
             std::memcpy(d->colour.name, name.data(), name.size());
             d->colour_changed = 1;
         }
-        return 0;
-    }
-    case CTL_TABLE_NAME: {
-        if (ev->v.ctl.ci.v.edit.focus_change) return 0;
+    } else {
         std::string name = get_text(dlg, CTL_TABLE_NAME, CTAB_LINE_MAX);
         if (name != t->name) {
             std::snprintf(t->name, sizeof t->name, "%s", name.c_str());
             d->table_changed = 1;
         }
+    }
+    return 0;
+}
+
+unsigned on_open(ColourDialog* d)
+{
+    if (!may_leave_table(d)) return 0;
+    FILE_SPEC chosen = d->file;
+    if (!ctab_choose_open_file(&chosen)) return 0;
+    if (d->table->colors && sys_compare_filespec(&chosen, &d->file) == 0) return SHOW_RECENT;
+    d->file = chosen;
+    reload(d);
+    return SHOW_ALL;
+}
+
+unsigned on_new_table(WINDOW dlg, ColourDialog* d)
+{
+    if (!may_leave_table(d)) return 0;
+    ctab_free(d->table);
+    ctab_new(d->table);
+    std::memset(&d->file, 0, sizeof d->file);
+    d->selected = -1;
+    d->table_changed = 0;
+    set_text(dlg, CTL_TABLE_NAME, "");
+    return SHOW_ALL;
+}
+
+unsigned on_save(ColourDialog* d)
+{
+    ColorTable* t = d->table;
+    d->file_backup = d->file;
+    if (!ctab_choose_save_file(&d->file)) {
+        d->file = d->file_backup;
         return 0;
     }
-    case CTL_OPEN: {
-        if (!may_leave_table(d)) return 0;
-        FILE_SPEC chosen = d->file;
-        if (!ctab_choose_open_file(&chosen)) return 0;
-        if (d->table->colors && sys_compare_filespec(&chosen, &d->file) == 0) return SHOW_RECENT;
-        d->file = chosen;
-        reload(d);
-        return SHOW_ALL;
-    }
-    case CTL_NEW_TABLE:
-        if (!may_leave_table(d)) return 0;
-        ctab_free(t);
-        ctab_new(t);
-        std::memset(&d->file, 0, sizeof d->file);
-        d->selected = -1;
+    if (ctab_save(t, &d->file, 0) == 0) {
+        t->file = d->file;
+        ctab_recent_add(&d->file);
         d->table_changed = 0;
-        set_text(dlg, CTL_TABLE_NAME, "");
-        return SHOW_ALL;
-    case CTL_SAVE:
-        d->file_backup = d->file;
-        if (!ctab_choose_save_file(&d->file)) {
-            d->file = d->file_backup;
-            return 0;
-        }
-        if (ctab_save(t, &d->file, 0) == 0) {
-            t->file = d->file;
-            ctab_recent_add(&d->file);
-            d->table_changed = 0;
-        }
-        return SHOW_RECENT;
-    case CTL_RECENT: {
-        int index = xvt_list_get_sel_index(xvt_win_get_ctl(dlg, CTL_RECENT));
-        FILE_SPEC chosen{};
-        if (!recent_entry(index, &chosen)) return 0;
-        if (sys_compare_filespec(&chosen, &d->file) == 0) return 0;
-        if (!may_leave_table(d)) return SHOW_RECENT;
-        d->file = chosen;
-        reload(d);
-        return SHOW_ALL;
     }
+    return SHOW_RECENT;
+}
+
+unsigned on_recent(WINDOW dlg, ColourDialog* d)
+{
+    int index = xvt_list_get_sel_index(xvt_win_get_ctl(dlg, CTL_RECENT));
+    FILE_SPEC chosen{};
+    if (!recent_entry(index, &chosen)) return 0;
+    if (sys_compare_filespec(&chosen, &d->file) == 0) return 0;
+    if (!may_leave_table(d)) return SHOW_RECENT;
+    d->file = chosen;
+    reload(d);
+    return SHOW_ALL;
+}
+
+// The table's entries: insert the colour, change or delete the selected
+// one, move it up or down, import colours behind it.
+unsigned on_entries(ColourDialog* d, int id)
+{
+    ColorTable* t = d->table;
+    const bool has_selection = d->selected >= 0 && d->selected < d->count;
+    switch (id) {
     case CTL_INSERT:
         insert_colour(d, d->selected >= 0 && d->count > 0 ? d->selected + 1 : 0);
-        d->table_changed = 1;
         d->colour_changed = 0;
-        return SHOW_LIST | SHOW_COLOUR;
+        break;
     case CTL_CHANGE:
-        if (d->selected < 0 || d->selected >= d->count) return 0;
+        if (!has_selection) return 0;
         arry_set(t->colors, d->selected, &d->colour);
-        d->table_changed = 1;
         d->colour_changed = 0;
-        return SHOW_LIST | SHOW_COLOUR;
+        break;
     case CTL_DELETE:
-        if (d->selected < 0 || d->selected >= d->count) return 0;
+        if (!has_selection) return 0;
         arry_delete(t->colors, d->selected, 1);
-        d->table_changed = 1;
-        return SHOW_LIST | SHOW_COLOUR;
+        break;
     case CTL_IMPORT:
         col_import_dialog(t, d->selected + 1);
-        d->table_changed = 1;
         col_dialog_result = 0;
-        return SHOW_LIST | SHOW_COLOUR;
-    case CTL_UP:
-    case CTL_DOWN: {
+        break;
+    default: {
         int to = d->selected + (id == CTL_UP ? -1 : 1);
         if (d->selected < 0 || to < 0 || to >= d->count) return 0;
         arry_delete(t->colors, d->selected, 1);
         arry_insert(t->colors, to, &d->colour, 1);
         d->selected = to;
-        d->table_changed = 1;
-        return SHOW_LIST | SHOW_COLOUR;
+        break;
     }
+    }
+    d->table_changed = 1;
+    return SHOW_LIST | SHOW_COLOUR;
+}
+
+// What the control did, as the parts of the dialog to show anew.
+unsigned on_control(WINDOW dlg, ColourDialog* d, const EVENT* ev)
+{
+    const int id = ev->v.ctl.id;
+    switch (id) {
+    case 1:
+    case 2:
+        close_dialog(dlg, d, id == 1);
+        return 0;
+    case CTL_LIST:
+        return on_list(dlg, d, ev);
+    case CTL_MIXER:
+        return on_mixer(d);
+    case CTL_NEW_NAME:
+    case CTL_TABLE_NAME:
+        return on_name(dlg, d, ev, id);
+    case CTL_OPEN:
+        return on_open(d);
+    case CTL_NEW_TABLE:
+        return on_new_table(dlg, d);
+    case CTL_SAVE:
+        return on_save(d);
+    case CTL_RECENT:
+        return on_recent(dlg, d);
+    case CTL_INSERT:
+    case CTL_CHANGE:
+    case CTL_DELETE:
+    case CTL_IMPORT:
+    case CTL_UP:
+    case CTL_DOWN:
+        return on_entries(d, id);
     default:
         return 0;
     }

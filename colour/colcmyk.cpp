@@ -2,6 +2,7 @@
 
 #include "core/colour.h"
 #include "core/dlg.h"
+#include "core/dlgstages.h"
 #include "platform/toolkit/xvt.h"
 
 #include <algorithm>
@@ -141,55 +142,48 @@ void paint_labels(WINDOW dlg)
         xvt_ctl_set_color_component(xvt_win_get_ctl(dlg, CTL_LABEL_RGB + i), XVT_COLOR_BACKGROUND, colours[i]);
 }
 
+void mixer_create(WINDOW dlg, Mixer& m)
+{
+    m.to_rgb.set(CColorTransfer::KIND_CMYK, CColorTransfer::KIND_RGB, 1, m.cmyk, m.rgb);
+    m.to_cmyk.set(CColorTransfer::KIND_RGB, CColorTransfer::KIND_CMYK, 1, m.rgb, m.cmyk);
+    paint_labels(dlg);
+    update(dlg, &m, true);
+}
+
+// A channel typed (RGB 0 .. 255, CMYK 0 .. 100 per cent; out of range: the
+// most), the model switched, or a colour picked.
+void mixer_control(WINDOW dlg, Mixer& m, EVENT* ev)
+{
+    const int id = ev->v.ctl.id;
+    const bool rgb_field = id >= CTL_R && id < CTL_R + 3;
+    const bool cmyk_field = id >= CTL_C && id < CTL_C + 4;
+    if (rgb_field || cmyk_field) {
+        if (m.guard || ev->v.ctl.ci.v.edit.focus_change) return;
+        m.rgb_mode = rgb_field;
+        const int most = m.rgb_mode ? 255 : 100;
+        int v = field_number(dlg, id);
+        if (v > most || v < 0) v = most;
+        (m.rgb_mode ? m.rgb[id - CTL_R] : m.cmyk[id - CTL_C]) = uint16_t(v * 100);
+        update(dlg, &m, false);
+    } else if (id == CTL_CMYK || id == CTL_RGB) {
+        m.rgb_mode = id == CTL_RGB;
+        update(dlg, &m, false);
+    } else if (id == CTL_PICKER) {
+        if (m.guard) return;
+        COLOR c = xvt_ctl_get_picked_color(xvt_win_get_ctl(dlg, CTL_PICKER));
+        m.rgb[0] = uint16_t(XVT_COLOR_GET_RED(c) * 100);
+        m.rgb[1] = uint16_t(XVT_COLOR_GET_GREEN(c) * 100);
+        m.rgb[2] = uint16_t(XVT_COLOR_GET_BLUE(c) * 100);
+        m.rgb_mode = true;
+        update(dlg, &m, true);
+    }
+}
+
+constexpr DlgStages<Mixer> MIXER_STAGES{0, mixer_create, mixer_control, nullptr, nullptr, nullptr, nullptr};
+
 long mixer_cb(WINDOW dlg, EVENT* ev)
 {
-    auto* m = reinterpret_cast<Mixer*>(xvt_vobj_get_data(dlg));
-    if (!m) return 0;
-    switch (ev->type) {
-    case E_CREATE:
-        m->to_rgb.set(CColorTransfer::KIND_CMYK, CColorTransfer::KIND_RGB, 1, m->cmyk, m->rgb);
-        m->to_cmyk.set(CColorTransfer::KIND_RGB, CColorTransfer::KIND_CMYK, 1, m->rgb, m->cmyk);
-        paint_labels(dlg);
-        update(dlg, m, true);
-        break;
-    case E_CONTROL: {
-        const int id = ev->v.ctl.id;
-        if (id == 1) {
-            dlg_end_ok(dlg);
-        } else if (id == 2) {
-            dlg_end_cancel(dlg);
-        } else if (id >= CTL_R && id < CTL_R + 3) {
-            if (m->guard || ev->v.ctl.ci.v.edit.focus_change) break;
-            m->rgb_mode = true;
-            int v = field_number(dlg, id);
-            if (v > 255 || v < 0) v = 255;
-            m->rgb[id - CTL_R] = uint16_t(v * 100);
-            update(dlg, m, false);
-        } else if (id >= CTL_C && id < CTL_C + 4) {
-            if (m->guard || ev->v.ctl.ci.v.edit.focus_change) break;
-            m->rgb_mode = false;
-            int v = field_number(dlg, id);
-            if (v > 100 || v < 0) v = 100;
-            m->cmyk[id - CTL_C] = uint16_t(v * 100);
-            update(dlg, m, false);
-        } else if (id == CTL_CMYK || id == CTL_RGB) {
-            m->rgb_mode = id == CTL_RGB;
-            update(dlg, m, false);
-        } else if (id == CTL_PICKER) {
-            if (m->guard) break;
-            COLOR c = xvt_ctl_get_picked_color(xvt_win_get_ctl(dlg, CTL_PICKER));
-            m->rgb[0] = uint16_t(XVT_COLOR_GET_RED(c) * 100);
-            m->rgb[1] = uint16_t(XVT_COLOR_GET_GREEN(c) * 100);
-            m->rgb[2] = uint16_t(XVT_COLOR_GET_BLUE(c) * 100);
-            m->rgb_mode = true;
-            update(dlg, m, true);
-        }
-        break;
-    }
-    default:
-        break;
-    }
-    return 0;
+    return dlg_stages_event(dlg, ev, MIXER_STAGES);
 }
 
 uint16_t hundredths(int32_t v, int32_t top)

@@ -62,6 +62,31 @@ int calc_edit_destroy(CCalcEditMorvek* field)
     return 0;
 }
 
+void calc_edits_create(WINDOW dlg, const CalcEditRow* rows, int count, CCalcEditMorvek** fields)
+{
+    for (int i = 0; i < count; ++i) fields[i] = calc_edit_create(rows[i].ctl, xvt_win_get_ctl(dlg, rows[i].ctl), rows[i].flags);
+}
+
+void calc_edits_evaluate(DocContext* doc, WINDOW dlg, const CalcEditRow* rows, int count, CCalcEditMorvek* const* fields,
+                         int id)
+{
+    for (int i = 0; i < count; ++i) {
+        if (rows[i].ctl != id || !fields[i]) continue;
+        WINDOW ctl = xvt_win_get_ctl(dlg, id);
+        char buf[128] = "";
+        xvt_vobj_get_title(ctl, buf, sizeof buf);
+        if (calc_edit_evaluate(doc, fields[i], buf, sizeof buf) > 0) xvt_vobj_set_title(ctl, buf);
+    }
+}
+
+void calc_edits_destroy(CCalcEditMorvek** fields, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        calc_edit_destroy(fields[i]);
+        fields[i] = nullptr;
+    }
+}
+
 std::string CCalcEditMorvek::Evaluate(const std::string& text) const
 {
     if (text.empty() || text.back() != '=') return text;

@@ -57,6 +57,20 @@ int calc_edit_destroy(CCalcEditMorvek* field);
 // for 0.
 int calc_edit_evaluate(DocContext* doc, CCalcEditMorvek* field, char* text, int size);
 
+// A dialog's calculator fields, made from a table of rows (the field's item
+// number and state flags); fields[i] stands for rows[i].
+struct CalcEditRow {
+    int ctl;
+    int32_t flags;
+};
+void calc_edits_create(WINDOW dlg, const CalcEditRow* rows, int count, CCalcEditMorvek** fields);
+// When item id is one of the fields and its text ends in "=", the field
+// shows the value of its expression instead.
+void calc_edits_evaluate(DocContext* doc, WINDOW dlg, const CalcEditRow* rows, int count, CCalcEditMorvek* const* fields,
+                         int id);
+// Deletes the fields and leaves them null.
+void calc_edits_destroy(CCalcEditMorvek** fields, int count);
+
 // What the letters are computed from: the page and its margins, the box of
 // the selection (when there is one), and the position of a single selected
 // text object.

@@ -2,18 +2,11 @@
 
 #include "core/classhelp.h"
 #include "core/dlg.h"
+#include "core/dlgstages.h"
 
 #include <algorithm>
 
 namespace {
-
-enum : int { CTL_OK = 1, CTL_CANCEL = 2 };
-
-template <class T>
-T* dialog_of(WINDOW dlg)
-{
-    return reinterpret_cast<T*>(xvt_vobj_get_data(dlg));
-}
 
 void set_check(WINDOW dlg, int ctl, bool on)
 {
@@ -34,33 +27,39 @@ int CDlgExportQuality::DoModal()
     return dlg_run_modal(DLG_EXPORT_QUALITY, Handler, reinterpret_cast<long>(this));
 }
 
+namespace {
+
+WINDOW quality_slider(WINDOW dlg)
+{
+    return xvt_win_get_ctl(dlg, CDlgExportQuality::CTL_SLIDER);
+}
+
+const DlgStages<CDlgExportQuality> QUALITY_STAGES{
+    0,
+    [](WINDOW dlg, CDlgExportQuality& d) {
+        xvt_sbar_set_range(quality_slider(dlg), WC_SLIDER, 0, CDlgExportQuality::QUALITY_MAX);
+        xvt_sbar_set_pos(quality_slider(dlg), WC_SLIDER,
+                         std::clamp(int(d.quality), 0, int(CDlgExportQuality::QUALITY_MAX)));
+    },
+    [](WINDOW dlg, CDlgExportQuality&, EVENT* ev) {
+        if (ev->v.ctl.id == CDlgExportQuality::CTL_SLIDER)
+            xvt_sbar_set_pos(quality_slider(dlg), WC_SLIDER, ev->v.ctl.ci.v.scroll.pos);
+    },
+    [](WINDOW dlg, CDlgExportQuality& d) {
+        d.quality = xvt_sbar_get_pos(quality_slider(dlg), WC_SLIDER);
+        return true;
+    },
+    nullptr,
+    nullptr,
+    nullptr,
+    true,
+};
+
+}  // namespace
+
 long CDlgExportQuality::Handler(WINDOW dlg, EVENT* ev)
 {
-    CDlgExportQuality* d = dialog_of<CDlgExportQuality>(dlg);
-    if (!d || !ev) return 0;
-    WINDOW slider = xvt_win_get_ctl(dlg, CTL_SLIDER);
-    switch (ev->type) {
-    case E_CREATE:
-        xvt_sbar_set_range(slider, WC_SLIDER, 0, QUALITY_MAX);
-        xvt_sbar_set_pos(slider, WC_SLIDER, std::clamp(int(d->quality), 0, int(QUALITY_MAX)));
-        break;
-    case E_CLOSE:
-        dlg_end_cancel(dlg);
-        break;
-    case E_CONTROL:
-        if (ev->v.ctl.id == CTL_SLIDER) {
-            xvt_sbar_set_pos(slider, WC_SLIDER, ev->v.ctl.ci.v.scroll.pos);
-        } else if (ev->v.ctl.id == CTL_OK) {
-            d->quality = xvt_sbar_get_pos(slider, WC_SLIDER);
-            dlg_end_ok(dlg);
-        } else if (ev->v.ctl.id == CTL_CANCEL) {
-            dlg_end_cancel(dlg);
-        }
-        break;
-    default:
-        break;
-    }
-    return 0;
+    return dlg_stages_event(dlg, ev, QUALITY_STAGES);
 }
 
 // ------------------------------------------------------------ 151
@@ -75,40 +74,37 @@ int CDlgWeedingLines::DoModal()
     return dlg_run_modal(DLG_WEEDING_LINES, Handler, reinterpret_cast<long>(this));
 }
 
+namespace {
+
+void weeding_create(WINDOW dlg, CDlgWeedingLines& d)
+{
+    for (int i = 0; i < 4; ++i) set_check(dlg, k_weed_checks[i], d.check[i] != 0);
+    ddx_double(dlg, false, CDlgWeedingLines::CTL_DIST_ALL, &d.dist_all);
+    ddx_double(dlg, false, CDlgWeedingLines::CTL_DIST_OTHER, &d.dist_other);
+}
+
+// The check boxes change themselves; OK reads them. Both fields first: a
+// refused one keeps the dialog open and the values as they were.
+bool weeding_confirm(WINDOW dlg, CDlgWeedingLines& d)
+{
+    double all = d.dist_all, other = d.dist_other;
+    if (!ddx_double(dlg, true, CDlgWeedingLines::CTL_DIST_ALL, &all) ||
+        !ddx_double(dlg, true, CDlgWeedingLines::CTL_DIST_OTHER, &other))
+        return false;
+    for (int i = 0; i < 4; ++i) d.check[i] = is_checked(dlg, k_weed_checks[i]) ? 1 : 0;
+    d.dist_all = all;
+    d.dist_other = other;
+    return true;
+}
+
+const DlgStages<CDlgWeedingLines> WEEDING_STAGES{0,       weeding_create, nullptr, weeding_confirm, nullptr,
+                                                 nullptr, nullptr,        true};
+
+}  // namespace
+
 long CDlgWeedingLines::Handler(WINDOW dlg, EVENT* ev)
 {
-    CDlgWeedingLines* d = dialog_of<CDlgWeedingLines>(dlg);
-    if (!d || !ev) return 0;
-    switch (ev->type) {
-    case E_CREATE:
-        for (int i = 0; i < 4; ++i) set_check(dlg, k_weed_checks[i], d->check[i] != 0);
-        ddx_double(dlg, false, CTL_DIST_ALL, &d->dist_all);
-        ddx_double(dlg, false, CTL_DIST_OTHER, &d->dist_other);
-        break;
-    case E_CLOSE:
-        dlg_end_cancel(dlg);
-        break;
-    case E_CONTROL: {
-        const int id = ev->v.ctl.id;
-        // The check boxes change themselves; OK reads them.
-        if (id == CTL_OK) {
-            // Both fields first: a refused one keeps the dialog open and the
-            // values as they were.
-            double all = d->dist_all, other = d->dist_other;
-            if (!ddx_double(dlg, true, CTL_DIST_ALL, &all) || !ddx_double(dlg, true, CTL_DIST_OTHER, &other)) break;
-            for (int i = 0; i < 4; ++i) d->check[i] = is_checked(dlg, k_weed_checks[i]) ? 1 : 0;
-            d->dist_all = all;
-            d->dist_other = other;
-            dlg_end_ok(dlg);
-        } else if (id == CTL_CANCEL) {
-            dlg_end_cancel(dlg);
-        }
-        break;
-    }
-    default:
-        break;
-    }
-    return 0;
+    return dlg_stages_event(dlg, ev, WEEDING_STAGES);
 }
 
 // ------------------------------------------------------------ 182
@@ -150,53 +146,48 @@ void kerf_update(WINDOW dlg)
 }
 }  // namespace
 
+namespace {
+
+void kerf_create(WINDOW dlg, CDlgKerfStartOptions& d)
+{
+    kerf_side(dlg, d.side);
+    ddx_double(dlg, false, CDlgKerfStartOptions::CTL_LENGTH, &d.length);
+    ddx_double(dlg, false, CDlgKerfStartOptions::CTL_ANGLE, &d.angle);
+    set_check(dlg, CDlgKerfStartOptions::CTL_CHECK_OVERLAP, d.check_overlap != 0);
+    ddx_double(dlg, false, CDlgKerfStartOptions::CTL_MIN_DISTANCE, &d.min_distance);
+    kerf_update(dlg);
+}
+
+void kerf_control(WINDOW dlg, CDlgKerfStartOptions&, EVENT* ev)
+{
+    const int id = ev->v.ctl.id;
+    if (id == CDlgKerfStartOptions::CTL_OUTSIDE || id == CDlgKerfStartOptions::CTL_INSIDE)
+        kerf_side(dlg, id == CDlgKerfStartOptions::CTL_INSIDE ? 1 : 0);
+    else if (id == CDlgKerfStartOptions::CTL_CHECK_OVERLAP)
+        kerf_update(dlg);
+}
+
+// The three numbers first: a refused one keeps the dialog open and the
+// values as they were.
+bool kerf_confirm(WINDOW dlg, CDlgKerfStartOptions& d)
+{
+    using K = CDlgKerfStartOptions;
+    double length = d.length, angle = d.angle, min_distance = d.min_distance;
+    if (!ddx_double(dlg, true, K::CTL_LENGTH, &length) || !ddx_double(dlg, true, K::CTL_ANGLE, &angle) ||
+        !ddx_double(dlg, true, K::CTL_MIN_DISTANCE, &min_distance))
+        return false;
+    d.length = length, d.angle = angle, d.min_distance = min_distance;
+    d.side = is_checked(dlg, K::CTL_INSIDE) ? 1 : 0;
+    d.check_overlap = is_checked(dlg, K::CTL_CHECK_OVERLAP) ? 1 : 0;
+    return true;
+}
+
+const DlgStages<CDlgKerfStartOptions> KERF_STAGES{0, kerf_create, kerf_control, kerf_confirm, nullptr,
+                                                  nullptr, nullptr, true};
+
+}  // namespace
+
 long CDlgKerfStartOptions::Handler(WINDOW dlg, EVENT* ev)
 {
-    CDlgKerfStartOptions* d = dialog_of<CDlgKerfStartOptions>(dlg);
-    if (!d || !ev) return 0;
-    switch (ev->type) {
-    case E_CREATE:
-        kerf_side(dlg, d->side);
-        ddx_double(dlg, false, CTL_LENGTH, &d->length);
-        ddx_double(dlg, false, CTL_ANGLE, &d->angle);
-        set_check(dlg, CTL_CHECK_OVERLAP, d->check_overlap != 0);
-        ddx_double(dlg, false, CTL_MIN_DISTANCE, &d->min_distance);
-        kerf_update(dlg);
-        break;
-    case E_CLOSE:
-        dlg_end_cancel(dlg);
-        break;
-    case E_CONTROL:
-        switch (ev->v.ctl.id) {
-        case CTL_OUTSIDE:
-            kerf_side(dlg, 0);
-            break;
-        case CTL_INSIDE:
-            kerf_side(dlg, 1);
-            break;
-        case CTL_CHECK_OVERLAP:
-            kerf_update(dlg);
-            break;
-        case CTL_OK: {
-            double length = d->length, angle = d->angle, min_distance = d->min_distance;
-            if (!ddx_double(dlg, true, CTL_LENGTH, &length) || !ddx_double(dlg, true, CTL_ANGLE, &angle) ||
-                !ddx_double(dlg, true, CTL_MIN_DISTANCE, &min_distance))
-                break;
-            d->length = length, d->angle = angle, d->min_distance = min_distance;
-            d->side = is_checked(dlg, CTL_INSIDE) ? 1 : 0;
-            d->check_overlap = is_checked(dlg, CTL_CHECK_OVERLAP) ? 1 : 0;
-            dlg_end_ok(dlg);
-            break;
-        }
-        case CTL_CANCEL:
-            dlg_end_cancel(dlg);
-            break;
-        default:
-            break;
-        }
-        break;
-    default:
-        break;
-    }
-    return 0;
+    return dlg_stages_event(dlg, ev, KERF_STAGES);
 }

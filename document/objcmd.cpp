@@ -4,6 +4,7 @@
 #include "core/bus.h"
 #include "core/colour.h"
 #include "core/dlg.h"
+#include "core/dlgstages.h"
 #include "core/msgcodes.h"
 #include "document/docnotify.h"
 #include "document/docref.h"
@@ -138,46 +139,36 @@ void grid_enable_ok(WINDOW dlg)
     xvt_vobj_set_enabled(ctl(dlg, 1), nx > 0 && ny > 0 && int64_t(nx) * ny > 1);
 }
 
+void grid_create(WINDOW dlg, GridWork& w)
+{
+    dlg_set_int(dlg, 4, w.rq.count_x);
+    dlg_set_int(dlg, 5, w.rq.count_y);
+    dlg_set_double(dlg, 6, w.rq.gap_x * w.unit);
+    dlg_set_double(dlg, 7, w.rq.gap_y * w.unit);
+    grid_enable_ok(dlg);
+}
+
+void grid_control(WINDOW dlg, GridWork&, EVENT* ev)
+{
+    if (ev->v.ctl.id == 4 || ev->v.ctl.id == 5) grid_enable_ok(dlg);
+}
+
+// The counts and gaps are taken; OK holds for two copies or more.
+bool grid_confirm(WINDOW dlg, GridWork& w)
+{
+    w.rq.count_x = dlg_get_int(dlg, 4);
+    w.rq.count_y = dlg_get_int(dlg, 5);
+    w.rq.gap_x = dlg_get_double(dlg, 6) / w.unit;
+    w.rq.gap_y = dlg_get_double(dlg, 7) / w.unit;
+    return w.rq.count_x >= 1 && w.rq.count_y >= 1 && int64_t(w.rq.count_x) * w.rq.count_y >= 2;
+}
+
+constexpr DlgStages<GridWork> GRID_STAGES{DLG_AREA_COPY, grid_create, grid_control, grid_confirm,
+                                          nullptr,       nullptr,     nullptr};
+
 long grid_cb(WINDOW dlg, EVENT* ev)
 {
-    auto* w = reinterpret_cast<GridWork*>(xvt_vobj_get_data(dlg));
-    switch (ev->type) {
-    case E_CREATE:
-        dlg_set_int(dlg, 4, w->rq.count_x);
-        dlg_set_int(dlg, 5, w->rq.count_y);
-        dlg_set_double(dlg, 6, w->rq.gap_x * w->unit);
-        dlg_set_double(dlg, 7, w->rq.gap_y * w->unit);
-        grid_enable_ok(dlg);
-        dlg_restore_pos(dlg, DLG_AREA_COPY);
-        break;
-    case E_DESTROY:
-        dlg_save_pos(dlg, DLG_AREA_COPY);
-        break;
-    case E_CONTROL:
-        switch (ev->v.ctl.id) {
-        case 4:
-        case 5:
-            grid_enable_ok(dlg);
-            break;
-        case 1:
-            w->rq.count_x = dlg_get_int(dlg, 4);
-            w->rq.count_y = dlg_get_int(dlg, 5);
-            w->rq.gap_x = dlg_get_double(dlg, 6) / w->unit;
-            w->rq.gap_y = dlg_get_double(dlg, 7) / w->unit;
-            if (w->rq.count_x < 1 || w->rq.count_y < 1 || int64_t(w->rq.count_x) * w->rq.count_y < 2) break;
-            dlg_end_ok(dlg);
-            break;
-        case 2:
-            dlg_end_cancel(dlg);
-            break;
-        default:
-            break;
-        }
-        break;
-    default:
-        break;
-    }
-    return 0;
+    return dlg_stages_event(dlg, ev, GRID_STAGES);
 }
 
 // -------------------------------------------------------- circle copy (181)
@@ -500,42 +491,41 @@ bool is_edit_field(int id)
     return id >= CC_COUNT && id <= CC_CENTRE_Y;
 }
 
+void circle_create(WINDOW dlg, CircleWork& k)
+{
+    for (int id = CC_COUNT; id <= CC_CENTRE_Y; ++id) circle_show(dlg, k, id);
+    WINDOW radios[2] = {ctl(dlg, CC_ON_ARC), ctl(dlg, CC_UNDER_ARC)};
+    xvt_ctl_check_radio_button(radios[k.rq.under_arc ? 1 : 0], radios, 2);
+    xvt_ctl_set_checked(ctl(dlg, CC_FIXED), k.rq.centre_fixed != 0);
+    xvt_vobj_set_enabled(ctl(dlg, 1), false);
+}
+
+void circle_control(WINDOW dlg, CircleWork& k, EVENT* ev)
+{
+    const int id = ev->v.ctl.id;
+    if (is_edit_field(id)) {
+        if (dlg_edit_done_event(ev, id)) circle_changed(dlg, k, id);
+    } else if (id == CC_FIXED || id == CC_ON_ARC || id == CC_UNDER_ARC) {
+        circle_changed(dlg, k, id);
+    }
+}
+
+bool circle_confirm(WINDOW, CircleWork& k)
+{
+    return k.rq.count > 0 && k.rq.radius != 0.0;
+}
+
+void circle_update(WINDOW dlg, CircleWork& k)
+{
+    circle_draw_preview(dlg, k);
+}
+
+constexpr DlgStages<CircleWork> CIRCLE_STAGES{DLG_CIRCLE_COPY, circle_create, circle_control, circle_confirm,
+                                              nullptr,         circle_update, nullptr};
+
 long circle_cb(WINDOW dlg, EVENT* ev)
 {
-    auto* k = reinterpret_cast<CircleWork*>(xvt_vobj_get_data(dlg));
-    switch (ev->type) {
-    case E_CREATE: {
-        for (int id = CC_COUNT; id <= CC_CENTRE_Y; ++id) circle_show(dlg, *k, id);
-        WINDOW radios[2] = {ctl(dlg, CC_ON_ARC), ctl(dlg, CC_UNDER_ARC)};
-        xvt_ctl_check_radio_button(radios[k->rq.under_arc ? 1 : 0], radios, 2);
-        xvt_ctl_set_checked(ctl(dlg, CC_FIXED), k->rq.centre_fixed != 0);
-        xvt_vobj_set_enabled(ctl(dlg, 1), false);
-        dlg_restore_pos(dlg, DLG_CIRCLE_COPY);
-        break;
-    }
-    case E_DESTROY:
-        dlg_save_pos(dlg, DLG_CIRCLE_COPY);
-        break;
-    case E_UPDATE:
-        circle_draw_preview(dlg, *k);
-        break;
-    case E_CONTROL: {
-        const int id = ev->v.ctl.id;
-        if (is_edit_field(id)) {
-            if (dlg_edit_done_event(ev, id)) circle_changed(dlg, *k, id);
-        } else if (id == CC_FIXED || id == CC_ON_ARC || id == CC_UNDER_ARC) {
-            circle_changed(dlg, *k, id);
-        } else if (id == 1) {
-            if (k->rq.count > 0 && k->rq.radius != 0.0) dlg_end_ok(dlg);
-        } else if (id == 2) {
-            dlg_end_cancel(dlg);
-        }
-        break;
-    }
-    default:
-        break;
-    }
-    return 0;
+    return dlg_stages_event(dlg, ev, CIRCLE_STAGES);
 }
 
 // Places the object at the first position and its copies round the circle:

@@ -4,6 +4,7 @@
 #include "document/shapefit.h"
 
 #include "core/dlg.h"
+#include "core/dlgstages.h"
 #include "core/workfile.h"
 #include "document/docnotify.h"
 #include "document/docservice.h"
@@ -161,78 +162,78 @@ void select_area(WINDOW dlg)
     xvt_ctl_set_text_sel(c, 0, -1);
 }
 
-long fit_cb(WINDOW dlg, EVENT* ev)
+void fit_create(WINDOW dlg, FitWork& w)
 {
-    auto* w = reinterpret_cast<FitWork*>(xvt_vobj_get_data(dlg));
-    switch (ev->type) {
-    case E_CREATE: {
-        check_mode(dlg, mode_control(w->options));
-        const bool show = w->options & FIT_SHOW_SHAPE;
-        xvt_ctl_set_checked(xvt_win_get_ctl(dlg, FC_SHOW), show);
+    check_mode(dlg, mode_control(w.options));
+    const bool show = w.options & FIT_SHOW_SHAPE;
+    xvt_ctl_set_checked(xvt_win_get_ctl(dlg, FC_SHOW), show);
+    xvt_vobj_set_enabled(xvt_win_get_ctl(dlg, FC_COLOUR), show);
+    dlg_set_int(dlg, FC_AREA, w.options & FIT_AREA_MASK);
+    select_area(dlg);
+}
+
+void fit_update(WINDOW dlg, FitWork&)
+{
+    draw_pictures(dlg);
+}
+
+void fit_control(WINDOW dlg, FitWork& w, EVENT* ev)
+{
+    switch (ev->v.ctl.id) {
+    case FC_VERTICAL:
+    case FC_HORIZONTAL:
+    case FC_BOTH:
+        check_mode(dlg, ev->v.ctl.id);
+        break;
+    case FC_SHOW: {
+        // The box has turned itself over already.
+        const bool show = xvt_ctl_is_checked(xvt_win_get_ctl(dlg, FC_SHOW));
         xvt_vobj_set_enabled(xvt_win_get_ctl(dlg, FC_COLOUR), show);
-        dlg_set_int(dlg, FC_AREA, w->options & FIT_AREA_MASK);
-        dlg_restore_pos(dlg, DLG_FIT);
-        select_area(dlg);
         break;
     }
-    case E_DESTROY:
-        dlg_save_pos(dlg, DLG_FIT);
+    case FC_COLOUR: {
+        // The shape takes the colour as a plain object. No undo step of
+        // its own: cancelling puts the old colour back, and the fit's
+        // own step covers what the dialog ends with.
+        const uint32_t fitted = w.shape->flags & OBJF_FITTED;
+        w.shape->flags &= ~fitted;
+        doc_choose_colour(w.doc, w.shape);
+        w.shape->flags |= fitted;
         break;
-    case E_UPDATE:
-        draw_pictures(dlg);
-        break;
-    case E_CONTROL:
-        switch (ev->v.ctl.id) {
-        case FC_VERTICAL:
-        case FC_HORIZONTAL:
-        case FC_BOTH:
-            check_mode(dlg, ev->v.ctl.id);
-            break;
-        case FC_SHOW: {
-            // The box has turned itself over already.
-            const bool show = xvt_ctl_is_checked(xvt_win_get_ctl(dlg, FC_SHOW));
-            xvt_vobj_set_enabled(xvt_win_get_ctl(dlg, FC_COLOUR), show);
-            break;
-        }
-        case FC_COLOUR: {
-            // The shape takes the colour as a plain object. No undo step of
-            // its own: cancelling puts the old colour back, and the fit's
-            // own step covers what the dialog ends with.
-            const uint32_t fitted = w->shape->flags & OBJF_FITTED;
-            w->shape->flags &= ~fitted;
-            doc_choose_colour(w->doc, w->shape);
-            w->shape->flags |= fitted;
-            break;
-        }
-        case 1: {
-            const int area = dlg_get_int(dlg, FC_AREA);
-            if (area < FIT_MIN_AREA || area > FIT_MAX_AREA) {
-                xvt_scr_beep();
-                select_area(dlg);
-                break;
-            }
-            const int mode = checked_mode(dlg);
-            int32_t options = area;
-            if (mode != FC_VERTICAL) options |= FIT_HORIZONTAL;
-            if (mode != FC_HORIZONTAL) options |= FIT_VERTICAL;
-            if (xvt_ctl_is_checked(xvt_win_get_ctl(dlg, FC_SHOW))) options |= FIT_SHOW_SHAPE;
-            w->options = options;
-            dlg_end_ok(dlg);
-            break;
-        }
-        case 2:
-            w->shape->color_spec = w->saved_spec;
-            w->shape->color = w->saved_colour;
-            dlg_end_cancel(dlg);
-            break;
-        default:
-            break;
-        }
-        break;
+    }
     default:
         break;
     }
-    return 0;
+}
+
+bool fit_confirm(WINDOW dlg, FitWork& w)
+{
+    const int area = dlg_get_int(dlg, FC_AREA);
+    if (area < FIT_MIN_AREA || area > FIT_MAX_AREA) {
+        xvt_scr_beep();
+        select_area(dlg);
+        return false;
+    }
+    const int mode = checked_mode(dlg);
+    int32_t options = area;
+    if (mode != FC_VERTICAL) options |= FIT_HORIZONTAL;
+    if (mode != FC_HORIZONTAL) options |= FIT_VERTICAL;
+    if (xvt_ctl_is_checked(xvt_win_get_ctl(dlg, FC_SHOW))) options |= FIT_SHOW_SHAPE;
+    w.options = options;
+    return true;
+}
+
+void fit_cancel(WINDOW, FitWork& w)
+{
+    w.shape->color_spec = w.saved_spec;
+    w.shape->color = w.saved_colour;
+}
+
+constexpr DlgStages<FitWork> FIT_STAGES{DLG_FIT, fit_create, fit_control, fit_confirm, fit_cancel, fit_update, nullptr};
+
+long fit_cb(WINDOW dlg, EVENT* ev)
+{
+    return dlg_stages_event(dlg, ev, FIT_STAGES);
 }
 
 }  // namespace

@@ -232,6 +232,11 @@ int logo_write_index(int fd, LgoHeader* header, int flags);
 // LOGO_ERR_WRITE (the old file then stays as it was).
 int logo_write_objects(OutlineContainer* container, const char* name, const char* directory,
                        std::string* path_out = nullptr);
+// The one writer of a layout-0x500 file's contents: the header (the
+// container's point and path counts, its box as it stands) at offset 0 and
+// the container behind it at 128, into the open file fd. False when a write
+// failed.
+bool logo_write_objects_fd(OutlineContainer* container, int fd);
 // Renders the container (width x height pixels, 24 bits) and stores the
 // picture as a BMP file image: with separate 0 appended to the file at
 // `path` (a 128-byte-header layout; a preview already at the end is

@@ -350,15 +350,10 @@ int logo_write_points(PathLayer* layer, char* path, const char* directory, int k
     return 0;
 }
 
-int logo_write_objects(OutlineContainer* container, const char* name, const char* directory, std::string* path_out)
+bool logo_write_objects_fd(OutlineContainer* container, int fd)
 {
-    std::string file;
-    if (!container || !library_path(name, directory, &file)) return LOGO_ERR_NAME;
     DRect box{};
     if (cnta_query(container, CNTAQ_BBOX, &box) != 0) box = DRect{};
-    cnta_translate(container, -box.left, -box.bottom);
-    if (cnta_query(container, CNTAQ_BBOX, &box) != 0) box = DRect{};
-
     LgoHeader h{};
     h.version = LOGO_VERSION_OBJECTS;
     h.point_count = cnta_query(container, CNTAQ_POINTS, nullptr);
@@ -370,12 +365,22 @@ int logo_write_objects(OutlineContainer* container, const char* name, const char
     h.max_y = float(box.top);
     h.width = float(box.right - box.left);
     h.height = float(box.top - box.bottom);
+    return write_header(fd, h) && ::lseek(fd, LOGO_HEAD_LARGE, SEEK_SET) == LOGO_HEAD_LARGE &&
+           cnta_write(container, fd) == 0;
+}
+
+int logo_write_objects(OutlineContainer* container, const char* name, const char* directory, std::string* path_out)
+{
+    std::string file;
+    if (!container || !library_path(name, directory, &file)) return LOGO_ERR_NAME;
+    DRect box{};
+    if (cnta_query(container, CNTAQ_BBOX, &box) != 0) box = DRect{};
+    cnta_translate(container, -box.left, -box.bottom);
+
 
     OsReplace r;
     if (!make_library_dir(file) || !os_replace_begin(file.c_str(), &r)) return LOGO_ERR_CREATE;
-    const bool ok = write_header(r.fd, h) && ::lseek(r.fd, LOGO_HEAD_LARGE, SEEK_SET) == LOGO_HEAD_LARGE &&
-                    cnta_write(container, r.fd) == 0;
-    if (!ok) {
+    if (!logo_write_objects_fd(container, r.fd)) {
         os_replace_abandon(&r);
         return LOGO_ERR_WRITE;
     }

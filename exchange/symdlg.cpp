@@ -91,10 +91,7 @@ struct SymDlgState {
     CCalcEditMorvek* calc[4];
 };
 
-constexpr struct {
-    int ctl;
-    int32_t flags;
-} CALC_FIELDS[4] = {
+constexpr CalcEditRow CALC_FIELDS[4] = {
     {SC_HEIGHT, CALC_EDIT_HEIGHT},
     {SC_WIDTH, CALC_EDIT_WIDTH},
     {SC_X, CALC_EDIT_X},
@@ -350,22 +347,11 @@ bool apply(WINDOW dlg, SymDlgState& d)
     return true;
 }
 
-void evaluate_calc_field(WINDOW dlg, SymDlgState& d, int id)
-{
-    for (int i = 0; i < 4; ++i) {
-        if (CALC_FIELDS[i].ctl != id || !d.calc[i]) continue;
-        char buf[128] = "";
-        xvt_vobj_get_title(ctl(dlg, id), buf, sizeof buf);
-        if (calc_edit_evaluate(d.doc, d.calc[i], buf, sizeof buf) > 0) xvt_vobj_set_title(ctl(dlg, id), buf);
-    }
-}
-
 void on_create(WINDOW dlg, SymDlgState& d, EVENT* ev)
 {
     DocContext* doc = d.doc;
     DocObject* obj = d.obj;
-    for (int i = 0; i < 4; ++i)
-        d.calc[i] = calc_edit_create(CALC_FIELDS[i].ctl, ctl(dlg, CALC_FIELDS[i].ctl), CALC_FIELDS[i].flags);
+    calc_edits_create(dlg, CALC_FIELDS, 4, d.calc);
     WINDOW dirs = ctl(dlg, SC_DIR);
     font_list_dirs(dirs, FONT_LIST_LOGOS);
     std::snprintf(d.name, sizeof d.name, "%s", obj->name);
@@ -409,6 +395,152 @@ void on_create(WINDOW dlg, SymDlgState& d, EVENT* ev)
     select_all(dlg, SC_NAME);
 }
 
+void on_destroy(WINDOW dlg, SymDlgState& d)
+{
+    calc_edits_destroy(d.calc, 4);
+    dlg_timer_stop(&d.timer);
+    close_logo(d);
+    dlg_save_pos(dlg, SYM_DLG);
+}
+
+// What a control asks of the dialog after it: the logo list refilled, the
+// logo loaded anew; ended once the dialog was confirmed or left.
+struct SymFollow {
+    bool dir_changed = false;
+    bool load = false;
+    bool ended = false;
+};
+
+// A double click in a list confirms the dialog with what it shows.
+void confirm_by_double_click(WINDOW dlg, SymDlgState& d, EVENT* ev, bool load, SymFollow* follow)
+{
+    after_event(dlg, d, ev, false, load);
+    if (apply(dlg, d)) dlg_end_ok(dlg);
+    follow->ended = true;
+}
+
+void on_logo_list(WINDOW dlg, SymDlgState& d, EVENT* ev, SymFollow* follow)
+{
+    WINDOW list = ctl(dlg, SC_LOGO_LIST);
+    const int sel = xvt_list_get_sel_index(list);
+    if (sel >= 0) {
+        xvt_list_get_elt(list, sel, d.name, sizeof d.name);
+        d.glyph_name[0] = '\0';
+        xvt_vobj_set_title(ctl(dlg, SC_NAME), d.name);
+        select_all(dlg, SC_NAME);
+        xvt_scr_set_focus_vobj(list);
+        follow->load = true;
+    }
+    if (ev->v.ctl.ci.v.lbox.dbl_click) confirm_by_double_click(dlg, d, ev, follow->load, follow);
+}
+
+void on_glyph_list(WINDOW dlg, SymDlgState& d, EVENT* ev, SymFollow* follow)
+{
+    WINDOW glyphs = ctl(dlg, SC_GLYPH_LIST);
+    const int sel = xvt_list_get_sel_index(glyphs);
+    if (sel >= 0) {
+        xvt_list_get_elt(glyphs, sel, d.glyph_name, sizeof d.glyph_name);
+        xvt_vobj_set_title(ctl(dlg, SC_GLYPH_NAME), d.glyph_name);
+    }
+    if (ev->v.ctl.ci.v.lbox.dbl_click) confirm_by_double_click(dlg, d, ev, false, follow);
+}
+
+// A glyph name typed: the list selects that entry, else the first that
+// does not sort below it.
+void on_glyph_name(WINDOW dlg)
+{
+    char typed[sizeof SymDlgState::glyph_name] = "";
+    read_cut(dlg, SC_GLYPH_NAME, typed, sizeof typed);
+    WINDOW glyphs = ctl(dlg, SC_GLYPH_LIST);
+    char entry[sizeof typed];
+    std::snprintf(entry, sizeof entry, "%s", typed);
+    if (dlg_list_select_text(glyphs, entry, sizeof entry, 1) < 0) {
+        std::snprintf(entry, sizeof entry, "%s", typed);
+        dlg_list_select_text(glyphs, entry, sizeof entry, 0);
+    }
+}
+
+void on_dir(WINDOW dlg, SymDlgState& d, SymFollow* follow)
+{
+    char dir[sizeof d.dir] = "";
+    xvt_vobj_get_title(ctl(dlg, SC_DIR), dir, sizeof dir);
+    if (strcasecmp(dir, d.dir) == 0) return;
+    std::snprintf(d.dir, sizeof d.dir, "%s", dir);
+    follow->dir_changed = true;
+    follow->load = true;
+}
+
+// The size and place fields and the choice of the computed value; false for
+// any other control.
+bool on_value_field(WINDOW dlg, SymDlgState& d, int id)
+{
+    const double f = unit_of(d);
+    switch (id) {
+    case SC_HEIGHT:
+        d.height = dlg_get_length(dlg, id, f);
+        return true;
+    case SC_WIDTH:
+        d.width = dlg_get_length(dlg, id, f);
+        return true;
+    case SC_FACTOR:
+        d.factor = dlg_get_double(dlg, id) / 100.0;
+        return true;
+    case SC_X:
+        d.x = dlg_get_length(dlg, id, f);
+        return true;
+    case SC_Y:
+        d.y = dlg_get_length(dlg, id, f);
+        return true;
+    case SC_CALC_FIRST:
+    case SC_CALC_FIRST + 1:
+    case SC_CALC_FIRST + 2:
+        d.choice = id - SC_CALC_FIRST;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void on_control(WINDOW dlg, SymDlgState& d, EVENT* ev)
+{
+    const int id = ev->v.ctl.id;
+    calc_edits_evaluate(d.doc, dlg, CALC_FIELDS, 4, d.calc, id);
+    SymFollow follow;
+    switch (id) {
+    case SC_OK:
+        if (apply(dlg, d)) {
+            dlg_end_ok(dlg);
+            return;
+        }
+        break;
+    case SC_CANCEL:
+        dlg_end_cancel(dlg);
+        return;
+    case SC_LOGO_LIST:
+        on_logo_list(dlg, d, ev, &follow);
+        break;
+    case SC_NAME: {
+        char typed[sizeof d.name] = "";
+        read_cut(dlg, SC_NAME, typed, sizeof typed);
+        if (strcasecmp(typed, d.name) != 0 && select_typed_name(dlg, d, typed)) follow.load = true;
+        break;
+    }
+    case SC_DIR:
+        on_dir(dlg, d, &follow);
+        break;
+    case SC_GLYPH_NAME:
+        on_glyph_name(dlg);
+        break;
+    case SC_GLYPH_LIST:
+        on_glyph_list(dlg, d, ev, &follow);
+        break;
+    default:
+        on_value_field(dlg, d, id);
+        break;
+    }
+    if (!follow.ended) after_event(dlg, d, ev, follow.dir_changed, follow.load);
+}
+
 long sym_dlg_cb(WINDOW dlg, EVENT* ev)
 {
     auto* d = reinterpret_cast<SymDlgState*>(xvt_vobj_get_data(dlg));
@@ -418,13 +550,7 @@ long sym_dlg_cb(WINDOW dlg, EVENT* ev)
         on_create(dlg, *d, ev);
         break;
     case E_DESTROY:
-        for (CCalcEditMorvek*& field : d->calc) {
-            calc_edit_destroy(field);
-            field = nullptr;
-        }
-        dlg_timer_stop(&d->timer);
-        close_logo(*d);
-        dlg_save_pos(dlg, SYM_DLG);
+        on_destroy(dlg, *d);
         break;
     case E_CLOSE:
         xvt_vobj_destroy(dlg);
@@ -438,107 +564,9 @@ long sym_dlg_cb(WINDOW dlg, EVENT* ev)
             font_draw_preview(dlg, 0, SC_PREVIEW, d->font, d->kind == PROBE_NAMED ? d->glyph_name : "A",
                               d->kind == PROBE_NAMED ? 2 : 3);
         break;
-    case E_CONTROL: {
-        const int id = ev->v.ctl.id;
-        const double f = unit_of(*d);
-        evaluate_calc_field(dlg, *d, id);
-        bool dir_changed = false, load = false;
-        switch (id) {
-        case SC_OK:
-            if (apply(dlg, *d)) {
-                dlg_end_ok(dlg);
-                return 0;
-            }
-            break;
-        case SC_CANCEL:
-            dlg_end_cancel(dlg);
-            return 0;
-        case SC_LOGO_LIST: {
-            WINDOW list = ctl(dlg, SC_LOGO_LIST);
-            const int sel = xvt_list_get_sel_index(list);
-            if (sel >= 0) {
-                xvt_list_get_elt(list, sel, d->name, sizeof d->name);
-                d->glyph_name[0] = '\0';
-                xvt_vobj_set_title(ctl(dlg, SC_NAME), d->name);
-                select_all(dlg, SC_NAME);
-                xvt_scr_set_focus_vobj(list);
-                load = true;
-            }
-            if (ev->v.ctl.ci.v.lbox.dbl_click) {
-                after_event(dlg, *d, ev, false, load);
-                if (apply(dlg, *d)) dlg_end_ok(dlg);
-                return 0;
-            }
-            break;
-        }
-        case SC_NAME: {
-            char typed[sizeof d->name] = "";
-            read_cut(dlg, SC_NAME, typed, sizeof typed);
-            if (strcasecmp(typed, d->name) != 0 && select_typed_name(dlg, *d, typed)) load = true;
-            break;
-        }
-        case SC_HEIGHT:
-            d->height = dlg_get_length(dlg, id, f);
-            break;
-        case SC_WIDTH:
-            d->width = dlg_get_length(dlg, id, f);
-            break;
-        case SC_FACTOR:
-            d->factor = dlg_get_double(dlg, id) / 100.0;
-            break;
-        case SC_X:
-            d->x = dlg_get_length(dlg, id, f);
-            break;
-        case SC_Y:
-            d->y = dlg_get_length(dlg, id, f);
-            break;
-        case SC_CALC_FIRST:
-        case SC_CALC_FIRST + 1:
-        case SC_CALC_FIRST + 2:
-            d->choice = id - SC_CALC_FIRST;
-            break;
-        case SC_DIR: {
-            char dir[sizeof d->dir] = "";
-            xvt_vobj_get_title(ctl(dlg, SC_DIR), dir, sizeof dir);
-            if (strcasecmp(dir, d->dir) != 0) {
-                std::snprintf(d->dir, sizeof d->dir, "%s", dir);
-                dir_changed = true;
-                load = true;
-            }
-            break;
-        }
-        case SC_GLYPH_NAME: {
-            char typed[sizeof d->glyph_name] = "";
-            read_cut(dlg, SC_GLYPH_NAME, typed, sizeof typed);
-            WINDOW glyphs = ctl(dlg, SC_GLYPH_LIST);
-            char entry[sizeof d->glyph_name];
-            std::snprintf(entry, sizeof entry, "%s", typed);
-            if (dlg_list_select_text(glyphs, entry, sizeof entry, 1) < 0) {
-                std::snprintf(entry, sizeof entry, "%s", typed);
-                dlg_list_select_text(glyphs, entry, sizeof entry, 0);
-            }
-            break;
-        }
-        case SC_GLYPH_LIST: {
-            WINDOW glyphs = ctl(dlg, SC_GLYPH_LIST);
-            const int sel = xvt_list_get_sel_index(glyphs);
-            if (sel >= 0) {
-                xvt_list_get_elt(glyphs, sel, d->glyph_name, sizeof d->glyph_name);
-                xvt_vobj_set_title(ctl(dlg, SC_GLYPH_NAME), d->glyph_name);
-            }
-            if (ev->v.ctl.ci.v.lbox.dbl_click) {
-                after_event(dlg, *d, ev, false, false);
-                if (apply(dlg, *d)) dlg_end_ok(dlg);
-                return 0;
-            }
-            break;
-        }
-        default:
-            break;
-        }
-        after_event(dlg, *d, ev, dir_changed, load);
+    case E_CONTROL:
+        on_control(dlg, *d, ev);
         break;
-    }
     default:
         break;
     }

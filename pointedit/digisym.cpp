@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "core/dlg.h"
@@ -22,7 +21,6 @@
 #include "geometry/container.h"
 #include "geometry/layer.h"
 #include "geometry/pool.h"
-#include "platform/os/bytes.h"
 #include "platform/os/osfile.h"
 #include "pointedit/digi.h"
 #include "pointedit/digicurve.h"
@@ -35,8 +33,6 @@
 
 namespace {
 
-constexpr int HEADER_SIZE = 128;
-constexpr int16_t SYMBOL_VERSION = 0x500;
 constexpr int16_t SYMBOL_KIND = 3;
 
 DigiLoopTable* table()
@@ -127,10 +123,6 @@ void select_new(int first)
     }
 }
 
-void put_f32(std::vector<uint8_t>& b, size_t at, double v)
-{
-    put_le_f32(b.data() + at, float(v));
-}
 
 }  // namespace
 
@@ -230,29 +222,8 @@ int digi_write_symbol_file(DocContext* doc, const char* path)
     DPoint origin{};
     if (guide_margin_origin(doc, &origin) != 0) origin = DPoint{};
     cnta_translate(c, -origin.x, -origin.y);
-    DRect box{};
-    cnta_query(c, CNTAQ_BBOX, &box);
-    int32_t points = 0;
-    int16_t pools = 0;
-    for (int l = 0; l < cnta_layer_count(c); ++l) {
-        PathLayer* layer = cnta_layer(c, l);
-        for (int i = 0; i < layr_pool_count(layer); ++i, ++pools) points += pool_point_count(layr_pool(layer, i));
-    }
-    std::vector<uint8_t> head(HEADER_SIZE, 0);
-    std::memcpy(head.data(), "ssQQ", 4);
-    put_le16(head.data() + 4, uint16_t(SYMBOL_VERSION));
-    put_le32(head.data() + 8, uint32_t(points));
-    put_le16(head.data() + 16, uint16_t(pools));
-    put_le32(head.data() + 18, HEADER_SIZE);
-    put_f32(head, 36, box.left);
-    put_f32(head, 40, box.bottom);
-    put_f32(head, 44, box.right);
-    put_f32(head, 48, box.top);
-    put_f32(head, 52, box.right - box.left);
-    put_f32(head, 56, box.top - box.bottom);
     FILE* f = os_fopen(path, "w+b");
-    bool ok = f && std::fwrite(head.data(), 1, head.size(), f) == head.size() && std::fflush(f) == 0 &&
-              lseek(fileno(f), HEADER_SIZE, SEEK_SET) == HEADER_SIZE && cnta_write(c, fileno(f)) == 0;
+    bool ok = f && logo_write_objects_fd(c, fileno(f));
     if (f && std::fclose(f) != 0) ok = false;
     // The editor's loops stay where they are.
     cnta_translate(c, origin.x, origin.y);

@@ -18,6 +18,7 @@
 #include "core/arry.h"
 #include "core/bus.h"
 #include "core/dlg.h"
+#include "core/dlgstages.h"
 #include "core/settings.h"
 #include "core/sysui.h"
 #include "core/textfmt.h"
@@ -755,60 +756,57 @@ void new_stop(WINDOW dlg, TabDialog* d)
     if (WINDOW field = xvt_win_get_ctl(dlg, TD_POSITION)) xvt_scr_set_focus_vobj(field);
 }
 
+void tabs_create(WINDOW dlg, TabDialog& d)
+{
+    relabel(dlg);
+    check_kind(dlg, TAB_LEFT);
+    refresh(dlg, &d);
+}
+
+// The kind of the selected stop.
+void tabs_kind(WINDOW dlg, TabDialog* d, int kind)
+{
+    check_kind(dlg, kind);
+    TabStop s{};
+    if (text_tab_get(d->tabs, d->selected, &s) != 0) return;
+    s.kind = kind;
+    if (s.kind == TAB_DECIMAL && s.decimal[0] == 0) s.decimal[0] = ',';
+    text_tab_set(d->tabs, d->selected, s);
+    refresh(dlg, d);
+}
+
+void tabs_control(WINDOW dlg, TabDialog& dd, EVENT* ev)
+{
+    TabDialog* d = &dd;
+    if (d->filling) return;
+    const int id = ev->v.ctl.id;
+    if (id == TD_LIST) {
+        d->selected = xvt_list_get_sel_index(xvt_win_get_ctl(dlg, TD_LIST));
+        refresh(dlg, d);
+    } else if (id >= TD_RADIO_FIRST && id < TD_RADIO_FIRST + 4) {
+        tabs_kind(dlg, d, KINDS[id - TD_RADIO_FIRST]);
+    } else if (id == TD_POSITION && !ev->v.ctl.ci.v.edit.focus_change) {
+        edit_position(dlg, d);
+    } else if (id == TD_DECIMAL && !ev->v.ctl.ci.v.edit.focus_change) {
+        edit_decimal(dlg, d);
+    } else if (id == TD_NEW) {
+        new_stop(dlg, d);
+    } else if (id == TD_DELETE && d->selected >= 0) {
+        arry_delete(d->tabs, d->selected, 1);
+        d->selected = -1;
+        refresh(dlg, d);
+    } else if (id == TD_DELETE_ALL) {
+        if (arry_count(d->tabs) > 0) arry_delete(d->tabs, 0, arry_count(d->tabs));
+        d->selected = -1;
+        refresh(dlg, d);
+    }
+}
+
+constexpr DlgStages<TabDialog> TAB_STAGES{TAB_DLG_RID, tabs_create, tabs_control, nullptr, nullptr, nullptr, nullptr};
+
 long tabs_dlg_cb(WINDOW dlg, EVENT* ev)
 {
-    auto* d = reinterpret_cast<TabDialog*>(xvt_vobj_get_data(dlg));
-    if (!d) return 0;
-    switch (ev->type) {
-    case E_CREATE:
-        relabel(dlg);
-        check_kind(dlg, TAB_LEFT);
-        refresh(dlg, d);
-        dlg_restore_pos(dlg, TAB_DLG_RID);
-        break;
-    case E_DESTROY:
-        dlg_save_pos(dlg, TAB_DLG_RID);
-        break;
-    case E_CONTROL: {
-        if (d->filling) break;
-        const int id = ev->v.ctl.id;
-        if (id == TD_LIST) {
-            d->selected = xvt_list_get_sel_index(xvt_win_get_ctl(dlg, TD_LIST));
-            refresh(dlg, d);
-        } else if (id >= TD_RADIO_FIRST && id < TD_RADIO_FIRST + 4) {
-            check_kind(dlg, KINDS[id - TD_RADIO_FIRST]);
-            TabStop s{};
-            if (text_tab_get(d->tabs, d->selected, &s) == 0) {
-                s.kind = KINDS[id - TD_RADIO_FIRST];
-                if (s.kind == TAB_DECIMAL && s.decimal[0] == 0) s.decimal[0] = ',';
-                text_tab_set(d->tabs, d->selected, s);
-                refresh(dlg, d);
-            }
-        } else if (id == TD_POSITION && !ev->v.ctl.ci.v.edit.focus_change) {
-            edit_position(dlg, d);
-        } else if (id == TD_DECIMAL && !ev->v.ctl.ci.v.edit.focus_change) {
-            edit_decimal(dlg, d);
-        } else if (id == TD_NEW) {
-            new_stop(dlg, d);
-        } else if (id == TD_DELETE && d->selected >= 0) {
-            arry_delete(d->tabs, d->selected, 1);
-            d->selected = -1;
-            refresh(dlg, d);
-        } else if (id == TD_DELETE_ALL) {
-            if (arry_count(d->tabs) > 0) arry_delete(d->tabs, 0, arry_count(d->tabs));
-            d->selected = -1;
-            refresh(dlg, d);
-        } else if (id == 1) {
-            dlg_end_ok(dlg);
-        } else if (id == 2) {
-            dlg_end_cancel(dlg);
-        }
-        break;
-    }
-    default:
-        break;
-    }
-    return 0;
+    return dlg_stages_event(dlg, ev, TAB_STAGES);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "text/textarc.h"
 
 #include "core/dlg.h"
+#include "core/dlgstages.h"
 #include "document/docnotify.h"
 #include "document/object.h"
 #include "document/undo.h"
@@ -294,77 +295,77 @@ void show_side(WINDOW dlg, bool above)
     xvt_ctl_check_radio_button(radios[above ? 0 : 1], radios, 2);
 }
 
-long get_arc_cb(WINDOW dlg, EVENT* ev)
+void arc_create(WINDOW dlg, ArcWork& w)
 {
-    auto* w = reinterpret_cast<ArcWork*>(xvt_vobj_get_data(dlg));
-    if (!w) return 0;
-    ArcDlgValues& v = w->v;
-    switch (ev->type) {
-    case E_CREATE:
-        show_side(dlg, v.above);
-        xvt_ctl_set_checked(xvt_win_get_ctl(dlg, AC_FIXED), v.fixed);
-        xvt_ctl_set_checked(xvt_win_get_ctl(dlg, AC_BENT), v.bent);
-        xvt_vobj_set_enabled(xvt_win_get_ctl(dlg, AC_BENT), w->obj->type == OBJ_TEXT);
-        show(dlg, v, unit_of(w->doc));
-        dlg_restore_pos(dlg, DLG_ARC);
-        break;
-    case E_DESTROY:
-        dlg_save_pos(dlg, DLG_ARC);
-        break;
-    case E_CONTROL: {
-        const int id = ev->v.ctl.id;
-        switch (id) {
-        case AC_RADIUS:
-        case AC_ANGLE:
-        case AC_CENTRE_X:
-        case AC_CENTRE_Y:
-        case AC_START:
-        case AC_MIDDLE:
-        case AC_END: {
-            if (!dlg_edit_done_event(ev, id)) break;
-            const double value = dlg_get_double(dlg, id);
-            const double length = value / unit_of(w->doc);
-            if (id == AC_RADIUS) text_arc_set_radius(&v, length);
-            if (id == AC_ANGLE) text_arc_set_total(&v, value / DEG_PER_RAD);
-            if (id == AC_START) text_arc_set_start(&v, value / DEG_PER_RAD);
-            if (id == AC_END) text_arc_set_end(&v, value / DEG_PER_RAD);
-            if (id == AC_MIDDLE) {
-                v.middle = value / DEG_PER_RAD;
-                text_arc_place(&v, !v.fixed);
-            }
-            if (id == AC_CENTRE_X) text_arc_set_centre(&v, length, v.centre_y);
-            if (id == AC_CENTRE_Y) text_arc_set_centre(&v, v.centre_x, length);
-            show(dlg, v, unit_of(w->doc));
-            break;
-        }
-        case AC_ABOVE:
-        case AC_UNDER:
-            text_arc_set_side(&v, id == AC_ABOVE);
-            show_side(dlg, v.above);
-            show(dlg, v, unit_of(w->doc));
-            break;
-        case AC_FIXED:
-            v.fixed = xvt_ctl_is_checked(xvt_win_get_ctl(dlg, AC_FIXED));
-            break;
-        case AC_BENT:
-            v.bent = xvt_ctl_is_checked(xvt_win_get_ctl(dlg, AC_BENT));
-            break;
-        case 1:
-            text_arc_apply(w->doc, w->obj, v);
-            dlg_end_ok(dlg);
-            break;
-        case 2:
-            dlg_end_cancel(dlg);
-            break;
-        default:
-            break;
-        }
-        break;
+    const ArcDlgValues& v = w.v;
+    show_side(dlg, v.above);
+    xvt_ctl_set_checked(xvt_win_get_ctl(dlg, AC_FIXED), v.fixed);
+    xvt_ctl_set_checked(xvt_win_get_ctl(dlg, AC_BENT), v.bent);
+    xvt_vobj_set_enabled(xvt_win_get_ctl(dlg, AC_BENT), w.obj->type == OBJ_TEXT);
+    show(dlg, v, unit_of(w.doc));
+}
+
+// A value field left: the arc follows it.
+void arc_field(WINDOW dlg, ArcWork& w, int id)
+{
+    ArcDlgValues& v = w.v;
+    const double value = dlg_get_double(dlg, id);
+    const double length = value / unit_of(w.doc);
+    if (id == AC_RADIUS) text_arc_set_radius(&v, length);
+    if (id == AC_ANGLE) text_arc_set_total(&v, value / DEG_PER_RAD);
+    if (id == AC_START) text_arc_set_start(&v, value / DEG_PER_RAD);
+    if (id == AC_END) text_arc_set_end(&v, value / DEG_PER_RAD);
+    if (id == AC_MIDDLE) {
+        v.middle = value / DEG_PER_RAD;
+        text_arc_place(&v, !v.fixed);
     }
+    if (id == AC_CENTRE_X) text_arc_set_centre(&v, length, v.centre_y);
+    if (id == AC_CENTRE_Y) text_arc_set_centre(&v, v.centre_x, length);
+    show(dlg, v, unit_of(w.doc));
+}
+
+void arc_control(WINDOW dlg, ArcWork& w, EVENT* ev)
+{
+    ArcDlgValues& v = w.v;
+    const int id = ev->v.ctl.id;
+    switch (id) {
+    case AC_RADIUS:
+    case AC_ANGLE:
+    case AC_CENTRE_X:
+    case AC_CENTRE_Y:
+    case AC_START:
+    case AC_MIDDLE:
+    case AC_END:
+        if (dlg_edit_done_event(ev, id)) arc_field(dlg, w, id);
+        break;
+    case AC_ABOVE:
+    case AC_UNDER:
+        text_arc_set_side(&v, id == AC_ABOVE);
+        show_side(dlg, v.above);
+        show(dlg, v, unit_of(w.doc));
+        break;
+    case AC_FIXED:
+        v.fixed = xvt_ctl_is_checked(xvt_win_get_ctl(dlg, AC_FIXED));
+        break;
+    case AC_BENT:
+        v.bent = xvt_ctl_is_checked(xvt_win_get_ctl(dlg, AC_BENT));
+        break;
     default:
         break;
     }
-    return 0;
+}
+
+bool arc_confirm(WINDOW, ArcWork& w)
+{
+    text_arc_apply(w.doc, w.obj, w.v);
+    return true;
+}
+
+constexpr DlgStages<ArcWork> ARC_STAGES{DLG_ARC, arc_create, arc_control, arc_confirm, nullptr, nullptr, nullptr};
+
+long get_arc_cb(WINDOW dlg, EVENT* ev)
+{
+    return dlg_stages_event(dlg, ev, ARC_STAGES);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "core/appinfo.h"
 #include "core/dlg.h"
+#include "core/dlgstages.h"
 #include "core/ini.h"
 #include "document/docnotify.h"
 #include "document/object.h"
@@ -137,10 +138,7 @@ struct TextDlg {
 };
 
 // The calculator fields of the dialog and what each stands for.
-constexpr struct {
-    int ctl;
-    int32_t flags;
-} CALC_FIELDS[4] = {
+constexpr CalcEditRow CALC_FIELDS[4] = {
     {5, CALC_EDIT_HEIGHT},  // TC_HEIGHT
     {6, CALC_EDIT_WIDTH},   // TC_WIDTH
     {9, CALC_EDIT_X},       // TC_X
@@ -432,9 +430,7 @@ void refuse(WINDOW dlg, int ctl, const char* message)
 
 void on_create(WINDOW dlg, TextDlg& d)
 {
-    for (int i = 0; i < 4; ++i)
-        d.calc[i] =
-            calc_edit_create(CALC_FIELDS[i].ctl, xvt_win_get_ctl(dlg, CALC_FIELDS[i].ctl), CALC_FIELDS[i].flags);
+    calc_edits_create(dlg, CALC_FIELDS, 4, d.calc);
     const int32_t mode = d.doc ? d.doc->text_dialog_mode : 0;
     if (mode & TEXT_DLG_MODE_NO_LINE_SPACING) xvt_vobj_set_enabled(xvt_win_get_ctl(dlg, TC_LINE_SPACING), false);
     first_font_dir(d);
@@ -585,16 +581,170 @@ void read_text(WINDOW dlg, TextDlg& d)
     d.text = oem;
 }
 
-// A calculator field whose text ends in "=" shows the value of its
-// expression instead.
-void evaluate_calc_field(WINDOW dlg, TextDlg& d, int id)
+void on_destroy(WINDOW dlg, TextDlg& d)
 {
-    for (int i = 0; i < 4; ++i) {
-        if (CALC_FIELDS[i].ctl != id || !d.calc[i]) continue;
-        WINDOW ctl = xvt_win_get_ctl(dlg, id);
-        char buf[128] = "";
-        xvt_vobj_get_title(ctl, buf, sizeof buf);
-        if (calc_edit_evaluate(d.doc, d.calc[i], buf, sizeof buf) > 0) xvt_vobj_set_title(ctl, buf);
+    calc_edits_destroy(d.calc, 4);
+    dlg_timer_stop(&d.timer);
+    if (d.preview) font_close(d.preview);
+    d.preview = nullptr;
+    dlg_save_pos(dlg, TEXT_DLG_FULL);
+}
+
+// Height or width typed: the value computed from them follows, and a new
+// height brings its line spacing.
+void on_size_field(WINDOW dlg, TextDlg& d, int id, const EVENT* ev)
+{
+    const double value = dlg_get_length(dlg, id, unit_of(d));
+    (id == TC_HEIGHT ? d.v.height : d.v.width) = value;
+    if (value > MIN_LENGTH) recompute(nullptr, d);
+    if (dlg_edit_done_event(ev, id)) show_left_field(dlg, d, id);
+}
+
+// Width factor or letter spacing typed: the value is kept, and once the
+// field is left the size follows.
+void on_spacing_field(WINDOW dlg, TextDlg& d, int id, const EVENT* ev)
+{
+    if (id == TC_WIDTH_FACTOR)
+        d.v.width_factor = std::clamp(dlg_get_double(dlg, id) / 100.0, MIN_WIDTH_FACTOR, MAX_WIDTH_FACTOR);
+    else
+        d.v.spacing = d.v.spacing_mode == TEXT_SPACING_MM ? dlg_get_length(dlg, id, unit_of(d)) : dlg_get_double(dlg, id);
+    if (dlg_edit_done_event(ev, id)) {
+        recompute(nullptr, d);
+        show_left_field(dlg, d, id);
+    }
+}
+
+// A font chosen in the list; a double click confirms the dialog.
+void on_font_list(WINDOW dlg, TextDlg& d, const EVENT* ev)
+{
+    WINDOW list = xvt_win_get_ctl(dlg, TC_FONT_LIST);
+    const int sel = xvt_list_get_sel_index(list);
+    if (sel < 0) return;
+    char name[sizeof d.font_name] = "";
+    xvt_list_get_elt(list, sel, name, sizeof name);
+    std::snprintf(d.font_name, sizeof d.font_name, "%s", name);
+    xvt_vobj_set_title(xvt_win_get_ctl(dlg, TC_FONT_NAME), name);
+    reopen_preview(dlg, d);
+    recompute(dlg, d);
+    if (ev->v.ctl.ci.v.lbox.dbl_click && on_ok(dlg, d)) dlg_end_ok(dlg);
+}
+
+// A font name typed: the list selects the entry of that name.
+void on_font_name(WINDOW dlg, TextDlg& d)
+{
+    char typed[sizeof d.font_name] = "";
+    xvt_vobj_get_title(xvt_win_get_ctl(dlg, TC_FONT_NAME), typed, sizeof typed);
+    if (strcasecmp(typed, d.font_name) == 0) return;
+    WINDOW list = xvt_win_get_ctl(dlg, TC_FONT_LIST);
+    char entry[sizeof d.font_name];
+    std::snprintf(entry, sizeof entry, "%s", typed);
+    const int index = dlg_list_select_text(list, entry, sizeof entry, 1);
+    if (index >= 0) {
+        std::snprintf(d.font_name, sizeof d.font_name, "%s", entry);
+        reopen_preview(dlg, d);
+        recompute(dlg, d);
+    }
+}
+
+void on_font_dir(WINDOW dlg, TextDlg& d)
+{
+    char dir[sizeof d.font_dir] = "";
+    xvt_vobj_get_title(xvt_win_get_ctl(dlg, TC_DIR), dir, sizeof dir);
+    if (std::strcmp(dir, d.font_dir) == 0) return;
+    std::snprintf(d.font_dir, sizeof d.font_dir, "%s", dir);
+    fill_fonts(dlg, d);
+}
+
+// The options dialog: the anchor and the unscaled kerning.
+void on_options(WINDOW dlg, TextDlg& d)
+{
+    int16_t unscaled = (d.obj->flags & OBJF_KERN_UNSCALED) ? 1 : 0;
+    int32_t anchor = d.obj->vref;
+    if (!textopt_dlg(d.doc, &anchor, &unscaled)) return;
+    d.obj->vref = anchor;
+    if (unscaled)
+        d.obj->flags |= OBJF_KERN_UNSCALED;
+    else
+        d.obj->flags &= ~uint32_t(OBJF_KERN_UNSCALED);
+    d.v.kern_unscaled = unscaled != 0;
+    recompute(dlg, d);
+}
+
+// The radio groups: letter spacing mode, alignment, and the value computed.
+void on_radio(WINDOW dlg, TextDlg& d, int id)
+{
+    if (id == TC_SPACING_ABS || id == TC_SPACING_REL) {
+        d.v.spacing_mode = id - TC_SPACING_ABS;
+        d.v.spacing = d.v.spacing_mode ? 100.0 : 0.0;
+        check_radio(dlg, TC_SPACING_ABS, 2, id);
+        recompute(dlg, d);
+    } else if (id >= TC_ALIGN_FIRST && id < TC_ALIGN_FIRST + 4) {
+        d.obj->text_align = id - TC_ALIGN_FIRST;
+        check_radio(dlg, TC_ALIGN_FIRST, 4, id);
+    } else {
+        d.computed = id - TC_CALC_FIRST;
+        check_radio(dlg, TC_CALC_FIRST, 4, id);
+        go_to(dlg, d.computed == TEXT_CALC_HEIGHT ? TC_WIDTH : TC_HEIGHT);
+        recompute(dlg, d);
+    }
+}
+
+void on_control(WINDOW dlg, TextDlg& d, const EVENT* ev)
+{
+    const int id = ev->v.ctl.id;
+    calc_edits_evaluate(d.doc, dlg, CALC_FIELDS, 4, d.calc, id);
+    switch (id) {
+    case TC_TEXT:
+        read_text(dlg, d);
+        recompute(nullptr, d);
+        break;
+    case TC_HEIGHT:
+    case TC_WIDTH:
+        on_size_field(dlg, d, id, ev);
+        break;
+    case TC_WIDTH_FACTOR:
+    case TC_SPACING:
+        on_spacing_field(dlg, d, id, ev);
+        break;
+    case TC_SPACING_ABS:
+    case TC_SPACING_REL:
+    case TC_ALIGN_FIRST:
+    case TC_ALIGN_FIRST + 1:
+    case TC_ALIGN_FIRST + 2:
+    case TC_ALIGN_FIRST + 3:
+    case TC_CALC_FIRST:
+    case TC_CALC_FIRST + 1:
+    case TC_CALC_FIRST + 2:
+    case TC_CALC_FIRST + 3:
+        on_radio(dlg, d, id);
+        break;
+    case TC_FONT_LIST:
+        on_font_list(dlg, d, ev);
+        break;
+    case TC_FONT_NAME:
+        on_font_name(dlg, d);
+        break;
+    case TC_DIR:
+        on_font_dir(dlg, d);
+        break;
+    case TC_OPTIONS:
+        on_options(dlg, d);
+        break;
+    case TC_SAMPLE:
+        draw_preview(dlg, d);
+        break;
+    case TC_STEP_FIRST:
+    case TC_STEP_SECOND:
+        step_sample(dlg, d, id - TC_STEP_FIRST, ev);
+        break;
+    case TC_OK:
+        if (on_ok(dlg, d)) dlg_end_ok(dlg);
+        break;
+    case TC_CANCEL:
+        dlg_end_cancel(dlg);
+        break;
+    default:
+        break;
     }
 }
 
@@ -607,14 +757,7 @@ long text_dlg(WINDOW dlg, EVENT* ev)
         on_create(dlg, *d);
         break;
     case E_DESTROY:
-        for (CCalcEditMorvek*& field : d->calc) {
-            calc_edit_destroy(field);
-            field = nullptr;
-        }
-        dlg_timer_stop(&d->timer);
-        if (d->preview) font_close(d->preview);
-        d->preview = nullptr;
-        dlg_save_pos(dlg, TEXT_DLG_FULL);
+        on_destroy(dlg, *d);
         break;
     case E_TIMER:
         dlg_timer_stop(&d->timer);
@@ -626,186 +769,46 @@ long text_dlg(WINDOW dlg, EVENT* ev)
     case E_CLOSE:
         xvt_vobj_destroy(dlg);
         break;
-    case E_CONTROL: {
-        const int id = ev->v.ctl.id;
-        const double f = unit_of(*d);
-        evaluate_calc_field(dlg, *d, id);
-        switch (id) {
-        case TC_TEXT:
-            read_text(dlg, *d);
-            recompute(nullptr, *d);
-            break;
-        case TC_HEIGHT:
-        case TC_WIDTH: {
-            const double value = dlg_get_length(dlg, id, f);
-            (id == TC_HEIGHT ? d->v.height : d->v.width) = value;
-            if (value > MIN_LENGTH) {
-                TextLineMeasure m{};
-                const bool measured = measure(*d, &m);
-                text_fit_compute(&d->v, d->computed, m, measured);
-                if (d->v.height != d->remembered_height) {
-                    d->obj->tail.text.line_spacing = 1.5 * d->v.height;
-                    d->remembered_height = d->v.height;
-                }
-            }
-            if (dlg_edit_done_event(ev, id)) show_left_field(dlg, *d, id);
-            break;
-        }
-        case TC_WIDTH_FACTOR:
-            d->v.width_factor = std::clamp(dlg_get_double(dlg, id) / 100.0, MIN_WIDTH_FACTOR, MAX_WIDTH_FACTOR);
-            if (dlg_edit_done_event(ev, id)) {
-                recompute(nullptr, *d);
-                show_left_field(dlg, *d, id);
-            }
-            break;
-        case TC_SPACING:
-            d->v.spacing = d->v.spacing_mode == TEXT_SPACING_MM ? dlg_get_length(dlg, id, f) : dlg_get_double(dlg, id);
-            if (dlg_edit_done_event(ev, id)) {
-                recompute(nullptr, *d);
-                show_left_field(dlg, *d, id);
-            }
-            break;
-        case TC_SPACING_ABS:
-        case TC_SPACING_REL:
-            d->v.spacing_mode = id - TC_SPACING_ABS;
-            d->v.spacing = d->v.spacing_mode ? 100.0 : 0.0;
-            check_radio(dlg, TC_SPACING_ABS, 2, id);
-            recompute(dlg, *d);
-            break;
-        case TC_ALIGN_FIRST:
-        case TC_ALIGN_FIRST + 1:
-        case TC_ALIGN_FIRST + 2:
-        case TC_ALIGN_FIRST + 3:
-            d->obj->text_align = id - TC_ALIGN_FIRST;
-            check_radio(dlg, TC_ALIGN_FIRST, 4, id);
-            break;
-        case TC_CALC_FIRST:
-        case TC_CALC_FIRST + 1:
-        case TC_CALC_FIRST + 2:
-        case TC_CALC_FIRST + 3:
-            d->computed = id - TC_CALC_FIRST;
-            check_radio(dlg, TC_CALC_FIRST, 4, id);
-            go_to(dlg, d->computed == TEXT_CALC_HEIGHT ? TC_WIDTH : TC_HEIGHT);
-            recompute(dlg, *d);
-            break;
-        case TC_FONT_LIST: {
-            WINDOW list = xvt_win_get_ctl(dlg, TC_FONT_LIST);
-            const int sel = xvt_list_get_sel_index(list);
-            if (sel < 0) break;
-            char name[sizeof d->font_name] = "";
-            xvt_list_get_elt(list, sel, name, sizeof name);
-            std::snprintf(d->font_name, sizeof d->font_name, "%s", name);
-            xvt_vobj_set_title(xvt_win_get_ctl(dlg, TC_FONT_NAME), name);
-            reopen_preview(dlg, *d);
-            recompute(dlg, *d);
-            if (ev->v.ctl.ci.v.lbox.dbl_click && on_ok(dlg, *d)) dlg_end_ok(dlg);
-            break;
-        }
-        case TC_FONT_NAME: {
-            char typed[sizeof d->font_name] = "";
-            xvt_vobj_get_title(xvt_win_get_ctl(dlg, TC_FONT_NAME), typed, sizeof typed);
-            if (strcasecmp(typed, d->font_name) == 0) break;
-            WINDOW list = xvt_win_get_ctl(dlg, TC_FONT_LIST);
-            char entry[sizeof d->font_name];
-            std::snprintf(entry, sizeof entry, "%s", typed);
-            const int index = dlg_list_select_text(list, entry, sizeof entry, 1);
-            if (index >= 0) {
-                std::snprintf(d->font_name, sizeof d->font_name, "%s", entry);
-                reopen_preview(dlg, *d);
-                recompute(dlg, *d);
-            }
-            break;
-        }
-        case TC_DIR: {
-            char dir[sizeof d->font_dir] = "";
-            xvt_vobj_get_title(xvt_win_get_ctl(dlg, TC_DIR), dir, sizeof dir);
-            if (std::strcmp(dir, d->font_dir) == 0) break;
-            std::snprintf(d->font_dir, sizeof d->font_dir, "%s", dir);
-            fill_fonts(dlg, *d);
-            break;
-        }
-        case TC_OPTIONS: {
-            int16_t unscaled = (d->obj->flags & OBJF_KERN_UNSCALED) ? 1 : 0;
-            int32_t anchor = d->obj->vref;
-            if (textopt_dlg(d->doc, &anchor, &unscaled)) {
-                d->obj->vref = anchor;
-                if (unscaled)
-                    d->obj->flags |= OBJF_KERN_UNSCALED;
-                else
-                    d->obj->flags &= ~uint32_t(OBJF_KERN_UNSCALED);
-                d->v.kern_unscaled = unscaled != 0;
-                recompute(dlg, *d);
-            }
-            break;
-        }
-        case TC_SAMPLE:
-            draw_preview(dlg, *d);
-            break;
-        case TC_STEP_FIRST:
-        case TC_STEP_SECOND:
-            step_sample(dlg, *d, id - TC_STEP_FIRST, ev);
-            break;
-        case TC_OK:
-            if (on_ok(dlg, *d)) dlg_end_ok(dlg);
-            break;
-        case TC_CANCEL:
-            dlg_end_cancel(dlg);
-            break;
-        default:
-            break;
-        }
+    case E_CONTROL:
+        on_control(dlg, *d, ev);
         break;
-    }
     default:
         break;
     }
     return 0;
 }
 
+// The options dialog's values.
+struct TextOptions {
+    int32_t anchor;
+    int16_t unscaled;
+    bool with_flag;
+};
+
+void options_create(WINDOW dlg, TextOptions& o)
+{
+    check_radio(dlg, OC_ANCHOR_FIRST, 3, OC_ANCHOR_FIRST + std::clamp(o.anchor, 0, 2));
+    xvt_ctl_set_checked(xvt_win_get_ctl(dlg, OC_UNSCALED), o.unscaled != 0);
+    if (!o.with_flag) xvt_vobj_set_visible(xvt_win_get_ctl(dlg, OC_UNSCALED), false);
+}
+
+void options_control(WINDOW dlg, TextOptions& o, EVENT* ev)
+{
+    const int id = ev->v.ctl.id;
+    if (id >= OC_ANCHOR_FIRST && id < OC_ANCHOR_FIRST + 3) {
+        o.anchor = id - OC_ANCHOR_FIRST;
+        check_radio(dlg, OC_ANCHOR_FIRST, 3, id);
+    } else if (id == OC_UNSCALED) {
+        o.unscaled = xvt_ctl_is_checked(xvt_win_get_ctl(dlg, OC_UNSCALED)) ? 1 : 0;
+    }
+}
+
+constexpr DlgStages<TextOptions> OPTION_STAGES{TEXT_DLG_OPTIONS, options_create, options_control, nullptr,
+                                               nullptr,          nullptr,        nullptr};
+
 long textopt_dlg_cb(WINDOW dlg, EVENT* ev)
 {
-    struct Opt {
-        int32_t anchor;
-        int16_t unscaled;
-        bool with_flag;
-    };
-    auto* o = reinterpret_cast<Opt*>(xvt_vobj_get_data(dlg));
-    if (!o) return 0;
-    switch (ev->type) {
-    case E_CREATE:
-        check_radio(dlg, OC_ANCHOR_FIRST, 3, OC_ANCHOR_FIRST + std::clamp(o->anchor, 0, 2));
-        xvt_ctl_set_checked(xvt_win_get_ctl(dlg, OC_UNSCALED), o->unscaled != 0);
-        if (!o->with_flag) xvt_vobj_set_visible(xvt_win_get_ctl(dlg, OC_UNSCALED), false);
-        dlg_restore_pos(dlg, TEXT_DLG_OPTIONS);
-        break;
-    case E_DESTROY:
-        dlg_save_pos(dlg, TEXT_DLG_OPTIONS);
-        break;
-    case E_CONTROL:
-        switch (ev->v.ctl.id) {
-        case OC_ANCHOR_FIRST:
-        case OC_ANCHOR_FIRST + 1:
-        case OC_ANCHOR_FIRST + 2:
-            o->anchor = ev->v.ctl.id - OC_ANCHOR_FIRST;
-            check_radio(dlg, OC_ANCHOR_FIRST, 3, ev->v.ctl.id);
-            break;
-        case OC_UNSCALED:
-            o->unscaled = xvt_ctl_is_checked(xvt_win_get_ctl(dlg, OC_UNSCALED)) ? 1 : 0;
-            break;
-        case 1:
-            dlg_end_ok(dlg);
-            break;
-        case 2:
-            dlg_end_cancel(dlg);
-            break;
-        default:
-            break;
-        }
-        break;
-    default:
-        break;
-    }
-    return 0;
+    return dlg_stages_event(dlg, ev, OPTION_STAGES);
 }
 
 }  // namespace
@@ -978,12 +981,7 @@ int16_t text_tool_place(DocContext* doc)
 int16_t textopt_dlg(DocContext*, int32_t* anchor, int16_t* unscaled)
 {
     if (!anchor) return 0;
-    struct Opt {
-        int32_t anchor;
-        int16_t unscaled;
-        bool with_flag;
-    };
-    auto* o = new (std::nothrow) Opt{*anchor, int16_t(unscaled ? *unscaled : 0), unscaled != nullptr};
+    auto* o = new (std::nothrow) TextOptions{*anchor, int16_t(unscaled ? *unscaled : 0), unscaled != nullptr};
     if (!o) {
         dlg_message("%s", "textopt_dlg_cb: no memory for statics !");
         return 0;

@@ -4,6 +4,7 @@
 #include "text/textpath.h"
 
 #include "core/dlg.h"
+#include "core/dlgstages.h"
 #include "document/docnotify.h"
 #include "document/object.h"
 #include "document/objframe.h"
@@ -123,48 +124,36 @@ void check_align(WINDOW dlg, int id)
     xvt_ctl_check_radio_button(radios[id - PC_LEFT], radios, 3);
 }
 
+void path_create(WINDOW dlg, PathWork& w)
+{
+    check_align(dlg, align_control(w.s.word));
+    dlg_set_double(dlg, PC_DISTANCE, w.s.distance * w.unit);
+    xvt_ctl_set_checked(xvt_win_get_ctl(dlg, PC_TURN), (w.s.word & TEXT_PATH_TURN) != 0);
+}
+
+void path_control(WINDOW dlg, PathWork&, EVENT* ev)
+{
+    const int id = ev->v.ctl.id;
+    if (id == PC_LEFT || id == PC_CENTRE || id == PC_RIGHT) check_align(dlg, id);
+}
+
+bool path_confirm(WINDOW dlg, PathWork& w)
+{
+    int align = TEXT_PATH_LEFT;
+    for (int id = PC_LEFT; id <= PC_RIGHT; ++id)
+        if (xvt_ctl_is_checked(xvt_win_get_ctl(dlg, id))) align = id - PC_LEFT + 1;
+    int32_t word = (w.s.word & ~int32_t(TEXT_PATH_ALIGN_MASK | TEXT_PATH_TURN)) | align;
+    if (xvt_ctl_is_checked(xvt_win_get_ctl(dlg, PC_TURN))) word |= TEXT_PATH_TURN;
+    w.s.word = word;
+    w.s.distance = dlg_get_double(dlg, PC_DISTANCE) / w.unit;
+    return true;
+}
+
+constexpr DlgStages<PathWork> PATH_STAGES{DLG_PATH, path_create, path_control, path_confirm, nullptr, nullptr, nullptr};
+
 long text_path_dlg_cb(WINDOW dlg, EVENT* ev)
 {
-    auto* w = reinterpret_cast<PathWork*>(xvt_vobj_get_data(dlg));
-    switch (ev->type) {
-    case E_CREATE:
-        check_align(dlg, align_control(w->s.word));
-        dlg_set_double(dlg, PC_DISTANCE, w->s.distance * w->unit);
-        xvt_ctl_set_checked(xvt_win_get_ctl(dlg, PC_TURN), (w->s.word & TEXT_PATH_TURN) != 0);
-        dlg_restore_pos(dlg, DLG_PATH);
-        break;
-    case E_DESTROY:
-        dlg_save_pos(dlg, DLG_PATH);
-        break;
-    case E_CONTROL:
-        switch (ev->v.ctl.id) {
-        case PC_LEFT:
-        case PC_CENTRE:
-        case PC_RIGHT:
-            check_align(dlg, ev->v.ctl.id);
-            break;
-        case 1: {
-            int align = TEXT_PATH_LEFT;
-            for (int id = PC_LEFT; id <= PC_RIGHT; ++id)
-                if (xvt_ctl_is_checked(xvt_win_get_ctl(dlg, id))) align = id - PC_LEFT + 1;
-            int32_t word = (w->s.word & ~int32_t(TEXT_PATH_ALIGN_MASK | TEXT_PATH_TURN)) | align;
-            if (xvt_ctl_is_checked(xvt_win_get_ctl(dlg, PC_TURN))) word |= TEXT_PATH_TURN;
-            w->s.word = word;
-            w->s.distance = dlg_get_double(dlg, PC_DISTANCE) / w->unit;
-            dlg_end_ok(dlg);
-            break;
-        }
-        case 2:
-            dlg_end_cancel(dlg);
-            break;
-        default:
-            break;
-        }
-        break;
-    default:
-        break;
-    }
-    return 0;
+    return dlg_stages_event(dlg, ev, PATH_STAGES);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The arrangement's settings dialog (158, "Einstellungen").
 #include "core/dlg.h"
+#include "core/dlgstages.h"
 #include "core/dlgnum.h"
 #include "tools/arrange.h"
 
@@ -41,26 +42,32 @@ double number_or(WINDOW dlg, int id, double was)
     return v;
 }
 
+void on_create(WINDOW dlg, CDlg_OptimizeOptions& d)
+{
+    d.OnInitDialog(dlg);
+}
+
+void on_control(WINDOW dlg, CDlg_OptimizeOptions& d, EVENT* ev)
+{
+    const int id = ev->v.ctl.id;
+    if (id >= ID_RADIO0 && id < ID_RADIO0 + RADIO_COUNT) {
+        check_radio(dlg, id - ID_RADIO0);
+        d.UpdateEdits(dlg);
+    } else if (id == ID_SPACING || id == ID_HEIGHT || id == ID_WIDTH) {
+        d.UpdateEdits(dlg, id);
+    }
+}
+
+bool on_ok(WINDOW dlg, CDlg_OptimizeOptions& d)
+{
+    return d.OnOK(dlg) != 0;
+}
+
+constexpr DlgStages<CDlg_OptimizeOptions> STAGES{0, on_create, on_control, on_ok, nullptr, nullptr, nullptr};
+
 long dlg_cb(WINDOW dlg, EVENT* ev)
 {
-    auto* d = reinterpret_cast<CDlg_OptimizeOptions*>(xvt_vobj_get_data(dlg));
-    if (!d) return 0;
-    if (ev->type == E_CREATE) {
-        d->OnInitDialog(dlg);
-    } else if (ev->type == E_CONTROL) {
-        const int id = ev->v.ctl.id;
-        if (id == 1) {
-            if (d->OnOK(dlg)) dlg_end_ok(dlg);
-        } else if (id == 2) {
-            dlg_end_cancel(dlg);
-        } else if (id >= ID_RADIO0 && id < ID_RADIO0 + RADIO_COUNT) {
-            check_radio(dlg, id - ID_RADIO0);
-            d->UpdateEdits(dlg);
-        } else if (id == ID_SPACING || id == ID_HEIGHT || id == ID_WIDTH) {
-            d->UpdateEdits(dlg, id);
-        }
-    }
-    return 0;
+    return dlg_stages_event(dlg, ev, STAGES);
 }
 
 }  // namespace

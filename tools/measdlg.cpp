@@ -3,6 +3,7 @@
 #include "tools/measdlg.h"
 
 #include "core/dlg.h"
+#include "core/dlgstages.h"
 #include "core/dlgnum.h"
 #include "core/ini.h"
 #include "document/doccontext.h"
@@ -84,23 +85,26 @@ void select_font(WINDOW dlg, std::string& name)
     if (xvt_list_get_elt(combo, at, buf, sizeof buf)) name = buf;
 }
 
+void on_create(WINDOW dlg, CDlgPropMeasurements& d)
+{
+    d.OnInitDialog(dlg);
+}
+
+void on_control(WINDOW dlg, CDlgPropMeasurements& d, EVENT* ev)
+{
+    d.OnControl(dlg, ev->v.ctl.id);
+}
+
+bool on_ok(WINDOW dlg, CDlgPropMeasurements& d)
+{
+    return d.OnOK(dlg) != 0;
+}
+
+constexpr DlgStages<CDlgPropMeasurements> STAGES{0, on_create, on_control, on_ok, nullptr, nullptr, nullptr};
+
 long dlg_cb(WINDOW dlg, EVENT* ev)
 {
-    auto* d = reinterpret_cast<CDlgPropMeasurements*>(xvt_vobj_get_data(dlg));
-    if (!d) return 0;
-    if (ev->type == E_CREATE) {
-        d->OnInitDialog(dlg);
-    } else if (ev->type == E_CONTROL) {
-        const int id = ev->v.ctl.id;
-        if (id == 1) {
-            if (d->OnOK(dlg)) dlg_end_ok(dlg);
-        } else if (id == 2) {
-            dlg_end_cancel(dlg);
-        } else {
-            d->OnControl(dlg, id);
-        }
-    }
-    return 0;
+    return dlg_stages_event(dlg, ev, STAGES);
 }
 
 // The element into the dialog (step 1 of the transfer).

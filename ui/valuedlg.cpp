@@ -2,6 +2,7 @@
 #include "ui/valuedlg.h"
 
 #include "core/dlg.h"
+#include "core/dlgstages.h"
 #include "core/textfmt.h"
 #include "fonts/fontmgr.h"
 #include "platform/toolkit/xvt.h"
@@ -82,52 +83,46 @@ double normalise(double v, double lo)
 
 // ------------------------------------------------------------ one value (177)
 
+void value_create(WINDOW dlg, InputValueRequest& rq)
+{
+    bool texts = rq.flags & IV_LABEL_TEXT;
+    set_label(dlg, 5, rq.label, texts);
+    set_label(dlg, 6, rq.unit_label, texts);
+    char cancel[256];
+    sys_load_string(STR_CANCEL, cancel);
+    set_text(dlg, 2, cancel);
+    if (!(rq.flags & IV_START_EMPTY)) {
+        double v = rq.value;
+        if (rq.flags & IV_LENGTH) v *= unit_factor(rq.doc);
+        if (rq.flags & IV_ANGLE) v *= RAD_TO_DEG;
+        dlg_set_double(dlg, 4, v);
+        select_all(dlg, 4);
+    }
+}
+
+// The value in the request's unit, refused (a beep) outside its limits.
+bool value_confirm(WINDOW dlg, InputValueRequest& rq)
+{
+    double v = dlg_get_double(dlg, 4);
+    if (rq.flags & IV_LENGTH) v /= unit_factor(rq.doc);
+    if (rq.flags & IV_NORM_180) v = normalise(v, -180.0);
+    if (rq.flags & IV_NORM_360) v = normalise(v, 0.0);
+    if ((rq.flags & IV_LIMITS) && (v < rq.minimum || v > rq.maximum)) {
+        xvt_scr_beep();
+        select_all(dlg, 4);
+        return false;
+    }
+    if (rq.flags & IV_ANGLE) v *= DEG_TO_RAD;
+    rq.value = v;
+    return true;
+}
+
+constexpr DlgStages<InputValueRequest> VALUE_STAGES{DLG_VALUE, value_create, nullptr, value_confirm,
+                                                    nullptr,   nullptr,      nullptr};
+
 long value_cb(WINDOW dlg, EVENT* ev)
 {
-    InputValueRequest* rq = reinterpret_cast<InputValueRequest*>(xvt_vobj_get_data(dlg));
-    switch (ev->type) {
-    case E_CREATE: {
-        bool texts = rq->flags & IV_LABEL_TEXT;
-        set_label(dlg, 5, rq->label, texts);
-        set_label(dlg, 6, rq->unit_label, texts);
-        char cancel[256];
-        sys_load_string(STR_CANCEL, cancel);
-        set_text(dlg, 2, cancel);
-        if (!(rq->flags & IV_START_EMPTY)) {
-            double v = rq->value;
-            if (rq->flags & IV_LENGTH) v *= unit_factor(rq->doc);
-            if (rq->flags & IV_ANGLE) v *= RAD_TO_DEG;
-            dlg_set_double(dlg, 4, v);
-            select_all(dlg, 4);
-        }
-        dlg_restore_pos(dlg, DLG_VALUE);
-        break;
-    }
-    case E_DESTROY:
-        dlg_save_pos(dlg, DLG_VALUE);
-        break;
-    case E_CONTROL:
-        if (ev->v.ctl.id == 1) {
-            double v = dlg_get_double(dlg, 4);
-            if (rq->flags & IV_LENGTH) v /= unit_factor(rq->doc);
-            if (rq->flags & IV_NORM_180) v = normalise(v, -180.0);
-            if (rq->flags & IV_NORM_360) v = normalise(v, 0.0);
-            if ((rq->flags & IV_LIMITS) && (v < rq->minimum || v > rq->maximum)) {
-                xvt_scr_beep();
-                select_all(dlg, 4);
-                break;
-            }
-            if (rq->flags & IV_ANGLE) v *= DEG_TO_RAD;
-            rq->value = v;
-            dlg_end_ok(dlg);
-        } else if (ev->v.ctl.id == 2) {
-            dlg_end_cancel(dlg);
-        }
-        break;
-    default:
-        break;
-    }
-    return 0;
+    return dlg_stages_event(dlg, ev, VALUE_STAGES);
 }
 
 // ------------------------------------------------------------ size (143)
@@ -240,114 +235,118 @@ void press_set(WINDOW dlg, SizeWork* w)
     if (rq->close_request) size_close(dlg);
 }
 
+// A text given as a string number (below 0x7FFF) or as a pointer to it.
+void number_or_text(intptr_t value, char (&buf)[256])
+{
+    if (value < 0x7FFF)
+        sys_load_string((int)value, buf);
+    else
+        snprintf(buf, sizeof buf, "%s", reinterpret_cast<const char*>(value));
+}
+
+void size_on_create(WINDOW dlg, SizeWork* w, bool has_cb)
+{
+    SizeRequest* rq = w->rq;
+    if (rq->flags & SR_TITLE) {
+        char title[256] = "";
+        number_or_text(rq->title, title);
+        xvt_vobj_set_title(dlg, title);
+    }
+    if (rq->flags & SR_CONTENT_LABEL) {
+        char label[256] = "";
+        number_or_text(rq->content_label, label);
+        set_text(dlg, 17, label);
+    }
+    if (rq->flags & SR_NO_CONTENT) xvt_vobj_set_visible(xvt_win_get_ctl(dlg, 17), false);
+    show_content(dlg, w);
+    WINDOW preview = xvt_win_get_ctl(dlg, 30);
+    xvt_vobj_set_visible(preview, (rq->flags & SR_PREVIEW) != 0);
+    xvt_ctl_set_checked(preview, rq->make_preview != 0);
+    if (has_cb) rq->callback(rq, SR_CREATED);
+    if (!(rq->flags & SR_SET_BUTTON))
+        xvt_vobj_set_visible(xvt_win_get_ctl(dlg, 14), false);
+    else if (rq->flags & SR_AUTO_SET)
+        w->timer = xvt_timer_create(dlg, 200);
+    dlg_restore_pos(dlg, DLG_SIZE);
+    show_all(dlg, w);
+    select_all(dlg, 4);
+}
+
+// A value field (4 height, 5 width, 6 factor, 7 x, 8 y) typed into: the
+// value is taken and the chosen one of height, width and factor follows;
+// once the field is left it shows its value as the dialog writes it.
+void size_on_field(WINDOW dlg, SizeWork* w, const EVENT* ev, int id)
+{
+    if (ev->v.ctl.ci.v.edit.focus_change) {
+        if (dlg_edit_done_event(ev, id)) show_field(dlg, w, id);
+        return;
+    }
+    double* const values[5] = {&w->height, &w->width, &w->factor, &w->x, &w->y};
+    const double v = dlg_get_double(dlg, id);
+    *values[id - 4] = id == 6 ? v / 100.0 : v / unit_factor(w->rq->doc);
+    if (id <= 6 && id != computed_field(w->computed)) {
+        recompute(w);
+        show_field(dlg, w, computed_field(w->computed));
+    }
+}
+
+// OK: refused (with its message) while the size is empty or the factor
+// out of 10 .. 1000 %; else the request takes the values.
+void size_on_ok(WINDOW dlg, SizeWork* w, bool has_cb)
+{
+    SizeRequest* rq = w->rq;
+    if (has_cb && rq->callback(rq, SR_OK)) return;
+    if (w->height <= 0 || w->width <= 0) {
+        sys_load_string(STR_NO_SIZE, g_msg_text);
+        dlg_message("%s", g_msg_text);
+        return;
+    }
+    if (w->factor < 0.1 || w->factor > 10.0) {
+        textfmt_res(g_msg_text, sizeof g_msg_text, STR_BAD_FACTOR, "%d .. %d %%", 10, 1000);
+        dlg_message("%s", g_msg_text);
+        select_all(dlg, 6);
+        return;
+    }
+    rq->x = w->x;
+    rq->y = w->y;
+    rq->height = w->height;
+    rq->base_width = w->width / w->factor;
+    rq->factor = w->factor;
+    rq->make_preview = xvt_ctl_is_checked(xvt_win_get_ctl(dlg, 30)) ? 1 : 0;
+    dlg_mark_ok();
+    size_close(dlg);
+}
+
+void size_on_control(WINDOW dlg, SizeWork* w, const EVENT* ev, bool has_cb)
+{
+    const int id = ev->v.ctl.id;
+    if (id >= 4 && id <= 8 && ev->v.ctl.ci.type == WC_EDIT) {
+        size_on_field(dlg, w, ev, id);
+    } else if (id >= 11 && id <= 13) {
+        w->computed = id - 11;
+        show_choice(dlg, w);
+    } else if (id == 14) {
+        press_set(dlg, w);
+    } else if (id == 1) {
+        size_on_ok(dlg, w, has_cb);
+    } else if (id == 2) {
+        if (has_cb && w->rq->callback(w->rq, SR_CANCEL)) return;
+        size_close(dlg);
+    }
+}
+
 long size_cb(WINDOW dlg, EVENT* ev)
 {
     SizeWork* w = reinterpret_cast<SizeWork*>(xvt_vobj_get_data(dlg));
     SizeRequest* rq = w->rq;
     bool has_cb = (rq->flags & SR_CALLBACK) && rq->callback;
     switch (ev->type) {
-    case E_CREATE: {
-        if (rq->flags & SR_TITLE) {
-            char title[256] = "";
-            if (rq->title < 0x7FFF)
-                sys_load_string((int)rq->title, title);
-            else
-                snprintf(title, sizeof title, "%s", reinterpret_cast<const char*>(rq->title));
-            xvt_vobj_set_title(dlg, title);
-        }
-        if (rq->flags & SR_CONTENT_LABEL) {
-            char label[256] = "";
-            if (rq->content_label < 0x7FFF)
-                sys_load_string((int)rq->content_label, label);
-            else
-                snprintf(label, sizeof label, "%s", reinterpret_cast<const char*>(rq->content_label));
-            set_text(dlg, 17, label);
-        }
-        if (rq->flags & SR_NO_CONTENT) xvt_vobj_set_visible(xvt_win_get_ctl(dlg, 17), false);
-        show_content(dlg, w);
-        WINDOW preview = xvt_win_get_ctl(dlg, 30);
-        xvt_vobj_set_visible(preview, (rq->flags & SR_PREVIEW) != 0);
-        xvt_ctl_set_checked(preview, rq->make_preview != 0);
-        if (has_cb) rq->callback(rq, SR_CREATED);
-        if (!(rq->flags & SR_SET_BUTTON))
-            xvt_vobj_set_visible(xvt_win_get_ctl(dlg, 14), false);
-        else if (rq->flags & SR_AUTO_SET)
-            w->timer = xvt_timer_create(dlg, 200);
-        dlg_restore_pos(dlg, DLG_SIZE);
-        show_all(dlg, w);
-        select_all(dlg, 4);
+    case E_CREATE:
+        size_on_create(dlg, w, has_cb);
         break;
-    }
-    case E_CONTROL: {
-        int id = ev->v.ctl.id;
-        if (id >= 4 && id <= 8 && ev->v.ctl.ci.type == WC_EDIT) {
-            if (!ev->v.ctl.ci.v.edit.focus_change) {
-                // The user typed: take the value and recompute the chosen one.
-                double v = dlg_get_double(dlg, id), u = unit_factor(rq->doc);
-                switch (id) {
-                case 4:
-                    w->height = v / u;
-                    break;
-                case 5:
-                    w->width = v / u;
-                    break;
-                case 6:
-                    w->factor = v / 100.0;
-                    break;
-                case 7:
-                    w->x = v / u;
-                    break;
-                case 8:
-                    w->y = v / u;
-                    break;
-                }
-                if (id <= 6 && id != computed_field(w->computed)) {
-                    recompute(w);
-                    show_field(dlg, w, computed_field(w->computed));
-                }
-            } else if (dlg_edit_done_event(ev, id)) {
-                show_field(dlg, w, id);
-            }
-            break;
-        }
-        if (id >= 11 && id <= 13) {
-            w->computed = id - 11;
-            show_choice(dlg, w);
-            break;
-        }
-        if (id == 14) {
-            press_set(dlg, w);
-            break;
-        }
-        if (id == 1) {
-            if (has_cb && rq->callback(rq, SR_OK)) break;
-            if (w->height <= 0 || w->width <= 0) {
-                sys_load_string(STR_NO_SIZE, g_msg_text);
-                dlg_message("%s", g_msg_text);
-                break;
-            }
-            if (w->factor < 0.1 || w->factor > 10.0) {
-                textfmt_res(g_msg_text, sizeof g_msg_text, STR_BAD_FACTOR, "%d .. %d %%", 10, 1000);
-                dlg_message("%s", g_msg_text);
-                select_all(dlg, 6);
-                break;
-            }
-            rq->x = w->x;
-            rq->y = w->y;
-            rq->height = w->height;
-            rq->base_width = w->width / w->factor;
-            rq->factor = w->factor;
-            rq->make_preview = xvt_ctl_is_checked(xvt_win_get_ctl(dlg, 30)) ? 1 : 0;
-            dlg_mark_ok();
-            size_close(dlg);
-            break;
-        }
-        if (id == 2) {
-            if (has_cb && rq->callback(rq, SR_CANCEL)) break;
-            size_close(dlg);
-        }
+    case E_CONTROL:
+        size_on_control(dlg, w, ev, has_cb);
         break;
-    }
     case E_TIMER:
         if (ev->v.timer.id == w->timer) {
             xvt_timer_destroy(w->timer);
@@ -367,51 +366,45 @@ long size_cb(WINDOW dlg, EVENT* ev)
 
 // ------------------------------------------------------------ name (141)
 
+void name_create(WINDOW dlg, NameRequest& rq)
+{
+    xvt_vobj_set_title(dlg, rq.title);
+    set_text(dlg, 4, rq.name);
+    select_all(dlg, 4);
+    WINDOW dirs = xvt_win_get_ctl(dlg, 7);
+    font_list_dirs(dirs, rq.kind ? 1 : 0);
+    char dir[sizeof rq.directory];
+    memcpy(dir, rq.directory, sizeof dir);
+    dlg_list_select_text(dirs, dir, sizeof dir, 1);
+}
+
+// The name and its directory; a name that is taken there is replaced only
+// when the user says so.
+bool name_confirm(WINDOW dlg, NameRequest& rq)
+{
+    char name[64] = "", dir[32] = "";
+    xvt_vobj_get_title(xvt_win_get_ctl(dlg, 4), name, sizeof name);
+    xvt_vobj_get_title(xvt_win_get_ctl(dlg, 7), dir, sizeof dir);
+    char found_dir[32];
+    memcpy(found_dir, dir, sizeof found_dir);
+    if (font_find(rq.kind ? 1 : 0, name, found_dir, 0) == 1) {
+        char question[256];
+        textfmt_res(question, sizeof question, rq.kind ? STR_REPLACE_LOGO : STR_REPLACE_FONT, "'%s' ?", name);
+        if (!dlg_yes_no(0, "%s", question)) {
+            select_all(dlg, 4);
+            return false;
+        }
+    }
+    memcpy(rq.name, name, sizeof rq.name);
+    memcpy(rq.directory, dir, sizeof rq.directory);
+    return true;
+}
+
+constexpr DlgStages<NameRequest> NAME_STAGES{DLG_NAME, name_create, nullptr, name_confirm, nullptr, nullptr, nullptr};
+
 long name_cb(WINDOW dlg, EVENT* ev)
 {
-    NameRequest* rq = reinterpret_cast<NameRequest*>(xvt_vobj_get_data(dlg));
-    switch (ev->type) {
-    case E_CREATE: {
-        xvt_vobj_set_title(dlg, rq->title);
-        set_text(dlg, 4, rq->name);
-        select_all(dlg, 4);
-        WINDOW dirs = xvt_win_get_ctl(dlg, 7);
-        font_list_dirs(dirs, rq->kind ? 1 : 0);
-        char dir[sizeof rq->directory];
-        memcpy(dir, rq->directory, sizeof dir);
-        dlg_list_select_text(dirs, dir, sizeof dir, 1);
-        dlg_restore_pos(dlg, DLG_NAME);
-        break;
-    }
-    case E_DESTROY:
-        dlg_save_pos(dlg, DLG_NAME);
-        break;
-    case E_CONTROL:
-        if (ev->v.ctl.id == 1) {
-            char name[64] = "", dir[32] = "";
-            xvt_vobj_get_title(xvt_win_get_ctl(dlg, 4), name, sizeof name);
-            xvt_vobj_get_title(xvt_win_get_ctl(dlg, 7), dir, sizeof dir);
-            char found_dir[32];
-            memcpy(found_dir, dir, sizeof found_dir);
-            if (font_find(rq->kind ? 1 : 0, name, found_dir, 0) == 1) {
-                char question[256];
-                textfmt_res(question, sizeof question, rq->kind ? STR_REPLACE_LOGO : STR_REPLACE_FONT, "'%s' ?", name);
-                if (!dlg_yes_no(0, "%s", question)) {
-                    select_all(dlg, 4);
-                    break;
-                }
-            }
-            memcpy(rq->name, name, sizeof rq->name);
-            memcpy(rq->directory, dir, sizeof rq->directory);
-            dlg_end_ok(dlg);
-        } else if (ev->v.ctl.id == 2) {
-            dlg_end_cancel(dlg);
-        }
-        break;
-    default:
-        break;
-    }
-    return 0;
+    return dlg_stages_event(dlg, ev, NAME_STAGES);
 }
 
 }  // namespace

@@ -821,93 +821,33 @@ class GtkBackend : public XvtBackend {
         switch (x->type) {
         case WC_PUSHBUTTON:
         case WC_CHECKBOX:
-        case WC_RADIOBUTTON: {
-            gtk_button_set_label(GTK_BUTTON(wd), mnemonic_text(x->title).c_str());
-            gtk_button_set_use_underline(GTK_BUTTON(wd), TRUE);
-            if (x->type == WC_RADIOBUTTON && !x->checked) {
-                // Unchecked by the model: its group's hidden button takes
-                // the check when this one has it.
-                auto* none = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(wd), "xvt-none"));
-                if (none && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(wd)))
-                    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(none), TRUE);
-            } else if (x->type != WC_PUSHBUTTON) {
-                gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(wd), x->checked);
-            }
-            if (x->type == WC_PUSHBUTTON && x->is_default) {
-                gtk_widget_set_can_default(wd, TRUE);
-                gtk_style_context_add_class(gtk_widget_get_style_context(wd), "suggested-action");
-            }
+        case WC_RADIOBUTTON:
+            sync_button(wd, x);
             break;
-        }
         case WC_EDIT:
             if (text != gtk_entry_get_text(GTK_ENTRY(wd))) gtk_entry_set_text(GTK_ENTRY(wd), text.c_str());
             gtk_editable_set_editable(GTK_EDITABLE(wd), !(x->flags & CTL_FLAG_READONLY));
             gtk_entry_set_visibility(GTK_ENTRY(wd), !(x->flags & CTL_FLAG_PASSWORD));
             break;
-        case WC_TEXTEDIT: {
-            GtkTextBuffer* b = gtk_text_view_get_buffer(GTK_TEXT_VIEW(gtk_bin_get_child(GTK_BIN(wd))));
-            GtkTextIter a, e;
-            gtk_text_buffer_get_bounds(b, &a, &e);
-            gchar* have = gtk_text_buffer_get_text(b, &a, &e, FALSE);
-            if (text != have) gtk_text_buffer_set_text(b, text.c_str(), -1);
-            g_free(have);
+        case WC_TEXTEDIT:
+            sync_text_view(wd, text);
             break;
-        }
         case WC_LISTBUTTON:
-        case WC_LISTEDIT: {
-            GtkComboBoxText* cb = GTK_COMBO_BOX_TEXT(wd);
-            if (x->type == WC_LISTBUTTON) owner_draw_combo(s, x);
-            // The same entries are only drawn again: an open list stays open
-            // while the program redraws what its entries show.
-            std::string sig;
-            int sel = -1;
-            for (size_t i = 0; i < x->items.size(); ++i) {
-                sig += x->items[i].text + '\x1f';
-                if (x->items[i].selected && sel < 0) sel = (int)i;
-            }
-            sig += std::to_string(sel);
-            const char* had = (const char*)g_object_get_data(G_OBJECT(cb), "xvt-entries");
-            if (had && sig == had) {
-                gtk_widget_queue_draw(wd);
-            } else {
-                gtk_combo_box_text_remove_all(cb);
-                for (const XvtListItem& e : x->items) gtk_combo_box_text_append_text(cb, utf8(e.text).c_str());
-                gtk_combo_box_set_active(GTK_COMBO_BOX(cb), sel);
-                g_object_set_data_full(G_OBJECT(cb), "xvt-entries", g_strdup(sig.c_str()), g_free);
-            }
-            if (x->type == WC_LISTEDIT) gtk_entry_set_text(GTK_ENTRY(gtk_bin_get_child(GTK_BIN(cb))), text.c_str());
+        case WC_LISTEDIT:
+            sync_combo(s, x, text);
             break;
-        }
         case WC_LBOX:
             sync_list(s, x);
             break;
         case WC_GROUPBOX:
             gtk_frame_set_label(GTK_FRAME(wd), plain_text(x->title).c_str());
             break;
-        case WC_COLORPICKER: {
-            GdkRGBA have;
-            gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(wd), &have);
-            if (to_color(have) != x->picked) {
-                GdkRGBA want{XVT_COLOR_GET_RED(x->picked) / 255.0, XVT_COLOR_GET_GREEN(x->picked) / 255.0,
-                             XVT_COLOR_GET_BLUE(x->picked) / 255.0, 1.0};
-                gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(wd), &want);
-            }
+        case WC_COLORPICKER:
+            sync_colour_picker(wd, x);
             break;
-        }
-        case WC_SLIDER: {
-            // A mark under every step of the range.
-            GtkAdjustment* a = gtk_range_get_adjustment(GTK_RANGE(wd));
-            const std::string range = std::to_string(x->sbar.min) + ".." + std::to_string(x->sbar.max);
-            const char* marked = (const char*)g_object_get_data(G_OBJECT(wd), "morvek-marks");
-            if (!marked || range != marked) {
-                g_object_set_data_full(G_OBJECT(wd), "morvek-marks", g_strdup(range.c_str()), g_free);
-                gtk_scale_clear_marks(GTK_SCALE(wd));
-                for (int i = x->sbar.min; i <= x->sbar.max && i - x->sbar.min <= 100; ++i)
-                    gtk_scale_add_mark(GTK_SCALE(wd), i, GTK_POS_BOTTOM, nullptr);
-            }
-            gtk_adjustment_configure(a, x->sbar.pos, x->sbar.min, x->sbar.max, 1, 1, 0);
+        case WC_SLIDER:
+            sync_slider(wd, x);
             break;
-        }
         case WC_HSCROLL:
         case WC_VSCROLL: {
             GtkAdjustment* a = gtk_range_get_adjustment(GTK_RANGE(wd));
@@ -915,13 +855,7 @@ class GtkBackend : public XvtBackend {
             break;
         }
         default:
-            // A static text's mnemonic marks its field, as on the original
-            // platform's dialogs.
-            gtk_label_set_text_with_mnemonic(GTK_LABEL(wd), mnemonic_text(x->title).c_str());
-            if (x->back != COLOR_INVALID) paint_background(wd, x->back);
-            if (x->flags & CTL_FLAG_CENTER)
-                gtk_label_set_justify(GTK_LABEL(wd), GTK_JUSTIFY_CENTER), gtk_label_set_xalign(GTK_LABEL(wd), 0.5f);
-            if (x->flags & CTL_FLAG_RIGHT) gtk_label_set_xalign(GTK_LABEL(wd), 1.0f);
+            sync_label(wd, x);
             break;
         }
         gtk_widget_set_sensitive(wd, x->enabled);
@@ -931,6 +865,98 @@ class GtkBackend : public XvtBackend {
         // focus takes what is typed next.
         if (x->visible && x->enabled && xvt_scr_get_focus_vobj() == s.win) focus_widget(wd, x->type);
         --syncing;
+    }
+
+    static void sync_button(GtkWidget* wd, XvtWin* x)
+    {
+        gtk_button_set_label(GTK_BUTTON(wd), mnemonic_text(x->title).c_str());
+        gtk_button_set_use_underline(GTK_BUTTON(wd), TRUE);
+        if (x->type == WC_RADIOBUTTON && !x->checked) {
+            // Unchecked by the model: its group's hidden button takes
+            // the check when this one has it.
+            auto* none = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(wd), "xvt-none"));
+            if (none && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(wd)))
+                gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(none), TRUE);
+        } else if (x->type != WC_PUSHBUTTON) {
+            gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(wd), x->checked);
+        }
+        if (x->type == WC_PUSHBUTTON && x->is_default) {
+            gtk_widget_set_can_default(wd, TRUE);
+            gtk_style_context_add_class(gtk_widget_get_style_context(wd), "suggested-action");
+        }
+    }
+
+    static void sync_text_view(GtkWidget* wd, const std::string& text)
+    {
+        GtkTextBuffer* b = gtk_text_view_get_buffer(GTK_TEXT_VIEW(gtk_bin_get_child(GTK_BIN(wd))));
+        GtkTextIter a, e;
+        gtk_text_buffer_get_bounds(b, &a, &e);
+        gchar* have = gtk_text_buffer_get_text(b, &a, &e, FALSE);
+        if (text != have) gtk_text_buffer_set_text(b, text.c_str(), -1);
+        g_free(have);
+    }
+
+    void sync_combo(Shown& s, XvtWin* x, const std::string& text)
+    {
+        GtkWidget* wd = s.widget;
+        GtkComboBoxText* cb = GTK_COMBO_BOX_TEXT(wd);
+        if (x->type == WC_LISTBUTTON) owner_draw_combo(s, x);
+        // The same entries are only drawn again: an open list stays open
+        // while the program redraws what its entries show.
+        std::string sig;
+        int sel = -1;
+        for (size_t i = 0; i < x->items.size(); ++i) {
+            sig += x->items[i].text + '\x1f';
+            if (x->items[i].selected && sel < 0) sel = (int)i;
+        }
+        sig += std::to_string(sel);
+        const char* had = (const char*)g_object_get_data(G_OBJECT(cb), "xvt-entries");
+        if (had && sig == had) {
+            gtk_widget_queue_draw(wd);
+        } else {
+            gtk_combo_box_text_remove_all(cb);
+            for (const XvtListItem& e : x->items) gtk_combo_box_text_append_text(cb, utf8(e.text).c_str());
+            gtk_combo_box_set_active(GTK_COMBO_BOX(cb), sel);
+            g_object_set_data_full(G_OBJECT(cb), "xvt-entries", g_strdup(sig.c_str()), g_free);
+        }
+        if (x->type == WC_LISTEDIT) gtk_entry_set_text(GTK_ENTRY(gtk_bin_get_child(GTK_BIN(cb))), text.c_str());
+    }
+
+    static void sync_colour_picker(GtkWidget* wd, XvtWin* x)
+    {
+        GdkRGBA have;
+        gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(wd), &have);
+        if (to_color(have) != x->picked) {
+            GdkRGBA want{XVT_COLOR_GET_RED(x->picked) / 255.0, XVT_COLOR_GET_GREEN(x->picked) / 255.0,
+                         XVT_COLOR_GET_BLUE(x->picked) / 255.0, 1.0};
+            gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(wd), &want);
+        }
+    }
+
+    // A mark under every step of the range.
+    static void sync_slider(GtkWidget* wd, XvtWin* x)
+    {
+        GtkAdjustment* a = gtk_range_get_adjustment(GTK_RANGE(wd));
+        const std::string range = std::to_string(x->sbar.min) + ".." + std::to_string(x->sbar.max);
+        const char* marked = (const char*)g_object_get_data(G_OBJECT(wd), "morvek-marks");
+        if (!marked || range != marked) {
+            g_object_set_data_full(G_OBJECT(wd), "morvek-marks", g_strdup(range.c_str()), g_free);
+            gtk_scale_clear_marks(GTK_SCALE(wd));
+            for (int i = x->sbar.min; i <= x->sbar.max && i - x->sbar.min <= 100; ++i)
+                gtk_scale_add_mark(GTK_SCALE(wd), i, GTK_POS_BOTTOM, nullptr);
+        }
+        gtk_adjustment_configure(a, x->sbar.pos, x->sbar.min, x->sbar.max, 1, 1, 0);
+    }
+
+    // A static text's mnemonic marks its field, as on the original
+    // platform's dialogs.
+    static void sync_label(GtkWidget* wd, XvtWin* x)
+    {
+        gtk_label_set_text_with_mnemonic(GTK_LABEL(wd), mnemonic_text(x->title).c_str());
+        if (x->back != COLOR_INVALID) paint_background(wd, x->back);
+        if (x->flags & CTL_FLAG_CENTER)
+            gtk_label_set_justify(GTK_LABEL(wd), GTK_JUSTIFY_CENTER), gtk_label_set_xalign(GTK_LABEL(wd), 0.5f);
+        if (x->flags & CTL_FLAG_RIGHT) gtk_label_set_xalign(GTK_LABEL(wd), 1.0f);
     }
 
     static void focus_widget(GtkWidget* wd, WIN_TYPE type)
@@ -1253,10 +1279,7 @@ class GtkBackend : public XvtBackend {
         GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
         gtk_file_chooser_set_local_only(fc, TRUE);
         gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
-        const size_t slash = path.rfind('/');
-        const std::string dir = slash == std::string::npos ? std::string() : slash == 0 ? "/" : path.substr(0, slash);
-        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-        if (!dir.empty()) gtk_file_chooser_set_current_folder(fc, os_path_to_native(dir).c_str());
+        const std::string name = start_in_folder(fc, path);
         if (save && !name.empty()) gtk_file_chooser_set_current_name(fc, utf8(name).c_str());
         if (!save && !name.empty()) gtk_file_chooser_set_filename(fc, os_path_to_native(path).c_str());
         if (!type.empty()) {
@@ -1290,6 +1313,25 @@ class GtkBackend : public XvtBackend {
         return FALSE;
     }
 
+    // The chooser opens in the folder of the path; the path's file name.
+    static std::string start_in_folder(GtkFileChooser* fc, const std::string& path)
+    {
+        const size_t slash = path.rfind('/');
+        const std::string dir = slash == std::string::npos ? std::string() : slash == 0 ? "/" : path.substr(0, slash);
+        if (!dir.empty()) gtk_file_chooser_set_current_folder(fc, os_path_to_native(dir).c_str());
+        return slash == std::string::npos ? path : path.substr(slash + 1);
+    }
+
+    // A filter of the program's patterns ("*.a;*.b") added to the chooser.
+    static GtkFileFilter* add_pattern_filter(GtkFileChooser* fc, const std::string& description, const char* patterns)
+    {
+        GtkFileFilter* ff = gtk_file_filter_new();
+        gtk_file_filter_set_name(ff, utf8(description).c_str());
+        gtk_file_filter_add_custom(ff, GTK_FILE_FILTER_DISPLAY_NAME, matches_patterns, g_strdup(patterns), g_free);
+        gtk_file_chooser_add_filter(fc, ff);
+        return ff;
+    }
+
     bool open_dialog(const char* title, const std::vector<Filter>& filters, int& index, std::string& path) override
     {
         // The buttons in the program's language, from GTK's own translations.
@@ -1299,18 +1341,9 @@ class GtkBackend : public XvtBackend {
                                         GTK_RESPONSE_ACCEPT, nullptr);
         GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
         gtk_file_chooser_set_local_only(fc, TRUE);
-        const size_t slash = path.rfind('/');
-        const std::string dir = slash == std::string::npos ? std::string() : slash == 0 ? "/" : path.substr(0, slash);
-        if (!dir.empty()) gtk_file_chooser_set_current_folder(fc, os_path_to_native(dir).c_str());
+        start_in_folder(fc, path);
         std::vector<GtkFileFilter*> made;
-        for (const Filter& f : filters) {
-            GtkFileFilter* ff = gtk_file_filter_new();
-            gtk_file_filter_set_name(ff, utf8(f.description).c_str());
-            gtk_file_filter_add_custom(ff, GTK_FILE_FILTER_DISPLAY_NAME, matches_patterns, g_strdup(f.patterns.c_str()),
-                                       g_free);
-            gtk_file_chooser_add_filter(fc, ff);
-            made.push_back(ff);
-        }
+        for (const Filter& f : filters) made.push_back(add_pattern_filter(fc, f.description, f.patterns.c_str()));
         if (index >= 0 && size_t(index) < made.size()) gtk_file_chooser_set_filter(fc, made[size_t(index)]);
         return run_file_chooser(d, path, [&](GtkFileChooser* chooser) {
             GtkFileFilter* in_use = gtk_file_chooser_get_filter(chooser);
@@ -1427,7 +1460,9 @@ class GtkBackend : public XvtBackend {
         return G_SOURCE_CONTINUE;
     }
 
-    bool file_chooser(XvtFileChooser& x) override
+    // The chooser's dialog with the program's button texts, opened in the
+    // folder of the path given.
+    GtkWidget* new_chooser(const XvtFileChooser& x)
     {
         const char* ok_text = !x.ok_text.empty() ? x.ok_text.c_str()
                               : x.save           ? gtk_word("_Save")
@@ -1443,71 +1478,115 @@ class GtkBackend : public XvtBackend {
         gtk_file_chooser_set_local_only(fc, TRUE);
         gtk_file_chooser_set_do_overwrite_confirmation(fc, x.save);
         gtk_file_chooser_set_select_multiple(fc, x.multiple && !x.save);
-        const size_t slash = x.path.rfind('/');
-        const std::string dir = slash == std::string::npos ? std::string() : slash == 0 ? "/" : x.path.substr(0, slash);
-        const std::string name = slash == std::string::npos ? x.path : x.path.substr(slash + 1);
-        if (!dir.empty()) gtk_file_chooser_set_current_folder(fc, os_path_to_native(dir).c_str());
+        const std::string name = start_in_folder(fc, x.path);
         if (x.save && !name.empty()) gtk_file_chooser_set_current_name(fc, utf8(name).c_str());
-        std::vector<GtkFileFilter*> made;
-        for (const XVT_FILE_FILTER& f : x.filters) {
-            GtkFileFilter* ff = gtk_file_filter_new();
-            gtk_file_filter_set_name(ff, utf8(f.description ? f.description : "").c_str());
-            gtk_file_filter_add_custom(ff, GTK_FILE_FILTER_DISPLAY_NAME, matches_patterns,
-                                       g_strdup(f.patterns ? f.patterns : "*"), g_free);
-            gtk_file_chooser_add_filter(fc, ff);
-            made.push_back(ff);
+        return d;
+    }
+
+    // The preview area and its check box.
+    static void add_chooser_preview(ChooserRun& run, GtkWidget* extra)
+    {
+        const XvtFileChooser& x = *run.fc;
+        GtkFileChooser* fc = run.chooser;
+        run.preview = gtk_drawing_area_new();
+        gtk_widget_set_size_request(run.preview, x.preview_width, x.preview_height);
+        gtk_widget_set_valign(run.preview, GTK_ALIGN_START);
+        g_signal_connect(run.preview, "draw", G_CALLBACK(chooser_draw), &run);
+        gtk_file_chooser_set_preview_widget(fc, run.preview);
+        gtk_file_chooser_set_use_preview_label(fc, FALSE);
+        gtk_file_chooser_set_preview_widget_active(fc, x.preview_on);
+        g_signal_connect(fc, "update-preview", G_CALLBACK(chooser_update_preview), &run);
+        g_signal_connect(fc, "current-folder-changed", G_CALLBACK(chooser_folder_changed), &run);
+        run.check = gtk_check_button_new_with_mnemonic(mnemonic_text(x.preview_text).c_str());
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(run.check), x.preview_on);
+        g_signal_connect(run.check, "toggled", G_CALLBACK(chooser_toggled), &run);
+        gtk_box_pack_start(GTK_BOX(extra), run.check, FALSE, FALSE, 0);
+    }
+
+    // The extra list with its label.
+    static void add_chooser_list(ChooserRun& run, GtkWidget* extra)
+    {
+        const XvtFileChooser& x = *run.fc;
+        GtkWidget* label = gtk_label_new_with_mnemonic(mnemonic_text(x.extra_label).c_str());
+        gtk_box_pack_start(GTK_BOX(extra), label, FALSE, FALSE, 0);
+        GtkWidget* combo = gtk_combo_box_text_new();
+        gtk_label_set_mnemonic_widget(GTK_LABEL(label), combo);
+        for (const std::string& item : x.extra_items)
+            gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo), utf8(item).c_str());
+        gtk_combo_box_set_active(GTK_COMBO_BOX(combo), x.extra_selection);
+        g_signal_connect(combo, "changed", G_CALLBACK(chooser_extra_changed), &run);
+        gtk_box_pack_start(GTK_BOX(extra), combo, FALSE, FALSE, 0);
+    }
+
+    // The chosen file's folder, in a row of its own.
+    static void add_chooser_path_row(ChooserRun& run, GtkWidget* extra)
+    {
+        const XvtFileChooser& x = *run.fc;
+        GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+        gtk_box_pack_start(GTK_BOX(row), gtk_label_new(utf8(x.path_label).c_str()), FALSE, FALSE, 0);
+        run.path = gtk_label_new(utf8(x.path_text).c_str());
+        gtk_label_set_ellipsize(GTK_LABEL(run.path), PANGO_ELLIPSIZE_START);
+        gtk_box_pack_start(GTK_BOX(row), run.path, TRUE, TRUE, 0);
+        gtk_box_pack_start(GTK_BOX(extra), row, TRUE, TRUE, 0);
+        gtk_box_reorder_child(GTK_BOX(extra), row, 0);
+    }
+
+    static void add_chooser_option(ChooserRun& run, GtkWidget* extra)
+    {
+        const XvtFileChooser& x = *run.fc;
+        GtkWidget* option = gtk_check_button_new_with_mnemonic(mnemonic_text(x.option_text).c_str());
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(option), x.option_on);
+        g_signal_connect(option, "toggled", G_CALLBACK(chooser_option), &run);
+        gtk_box_pack_start(GTK_BOX(extra), option, FALSE, FALSE, 0);
+    }
+
+    // The program's added parts in one box; false when it asks for none.
+    static bool add_chooser_parts(ChooserRun& run, GtkWidget* extra)
+    {
+        const XvtFileChooser& x = *run.fc;
+        bool any_extra = false;
+        if (!x.preview_text.empty() && !x.save) add_chooser_preview(run, extra), any_extra = true;
+        if (!x.extra_label.empty()) add_chooser_list(run, extra), any_extra = true;
+        if (!x.path_label.empty()) add_chooser_path_row(run, extra), any_extra = true;
+        if (!x.option_text.empty()) add_chooser_option(run, extra), any_extra = true;
+        return any_extra;
+    }
+
+    // Runs the dialog until it is cancelled or an OK holds.
+    static bool run_chooser(XvtFileChooser& x, GtkWidget* d, const std::vector<GtkFileFilter*>& made)
+    {
+        bool ok = false;
+        for (;;) {
+            ok = gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_ACCEPT;
+            if (x.may_close) {
+                // The program may need a moment (a preview being loaded):
+                // the dialog stays up and the answer is asked again.
+                int waited = 0;
+                while (!x.may_close(ok) && waited < 10000) {
+                    g_usleep(20000);
+                    waited += 20;
+                    while (gtk_events_pending()) gtk_main_iteration();
+                }
+            }
+            if (ok) ok = chooser_take(x, GTK_FILE_CHOOSER(d), made);
+            // An OK the program has dealt with keeps the dialog open.
+            if (!ok || !x.accepted || x.accepted()) break;
         }
+        return ok;
+    }
+
+    bool file_chooser(XvtFileChooser& x) override
+    {
+        GtkWidget* d = new_chooser(x);
+        GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
+        std::vector<GtkFileFilter*> made;
+        for (const XVT_FILE_FILTER& f : x.filters)
+            made.push_back(add_pattern_filter(fc, f.description ? f.description : "", f.patterns ? f.patterns : "*"));
         if (size_t(x.filter_index) < made.size()) gtk_file_chooser_set_filter(fc, made[size_t(x.filter_index)]);
 
         ChooserRun run{&x, fc, nullptr, nullptr};
         GtkWidget* extra = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
-        bool any_extra = false;
-        if (!x.preview_text.empty() && !x.save) {
-            run.preview = gtk_drawing_area_new();
-            gtk_widget_set_size_request(run.preview, x.preview_width, x.preview_height);
-            gtk_widget_set_valign(run.preview, GTK_ALIGN_START);
-            g_signal_connect(run.preview, "draw", G_CALLBACK(chooser_draw), &run);
-            gtk_file_chooser_set_preview_widget(fc, run.preview);
-            gtk_file_chooser_set_use_preview_label(fc, FALSE);
-            gtk_file_chooser_set_preview_widget_active(fc, x.preview_on);
-            g_signal_connect(fc, "update-preview", G_CALLBACK(chooser_update_preview), &run);
-            g_signal_connect(fc, "current-folder-changed", G_CALLBACK(chooser_folder_changed), &run);
-            run.check = gtk_check_button_new_with_mnemonic(mnemonic_text(x.preview_text).c_str());
-            gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(run.check), x.preview_on);
-            g_signal_connect(run.check, "toggled", G_CALLBACK(chooser_toggled), &run);
-            gtk_box_pack_start(GTK_BOX(extra), run.check, FALSE, FALSE, 0);
-            any_extra = true;
-        }
-        if (!x.extra_label.empty()) {
-            GtkWidget* label = gtk_label_new_with_mnemonic(mnemonic_text(x.extra_label).c_str());
-            gtk_box_pack_start(GTK_BOX(extra), label, FALSE, FALSE, 0);
-            GtkWidget* combo = gtk_combo_box_text_new();
-            gtk_label_set_mnemonic_widget(GTK_LABEL(label), combo);
-            for (const std::string& item : x.extra_items)
-                gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo), utf8(item).c_str());
-            gtk_combo_box_set_active(GTK_COMBO_BOX(combo), x.extra_selection);
-            g_signal_connect(combo, "changed", G_CALLBACK(chooser_extra_changed), &run);
-            gtk_box_pack_start(GTK_BOX(extra), combo, FALSE, FALSE, 0);
-            any_extra = true;
-        }
-        if (!x.path_label.empty()) {
-            // The chosen file's folder, in a row of its own.
-            GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
-            gtk_box_pack_start(GTK_BOX(row), gtk_label_new(utf8(x.path_label).c_str()), FALSE, FALSE, 0);
-            run.path = gtk_label_new(utf8(x.path_text).c_str());
-            gtk_label_set_ellipsize(GTK_LABEL(run.path), PANGO_ELLIPSIZE_START);
-            gtk_box_pack_start(GTK_BOX(row), run.path, TRUE, TRUE, 0);
-            gtk_box_pack_start(GTK_BOX(extra), row, TRUE, TRUE, 0);
-            gtk_box_reorder_child(GTK_BOX(extra), row, 0);
-            any_extra = true;
-        }
-        if (!x.option_text.empty()) {
-            GtkWidget* option = gtk_check_button_new_with_mnemonic(mnemonic_text(x.option_text).c_str());
-            gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(option), x.option_on);
-            g_signal_connect(option, "toggled", G_CALLBACK(chooser_option), &run);
-            gtk_box_pack_start(GTK_BOX(extra), option, FALSE, FALSE, 0);
-            any_extra = true;
-        }
+        const bool any_extra = add_chooser_parts(run, extra);
         run.dialog = d;
         run.made = &made;
         g_signal_connect(fc, "selection-changed", G_CALLBACK(chooser_selection), &run);
@@ -1526,23 +1605,7 @@ class GtkBackend : public XvtBackend {
         chooser_run_ = &run;
         open_chooser = d;
         const guint tick = g_timeout_add(50, chooser_tick, &run);
-        bool ok = false;
-        for (;;) {
-            ok = gtk_dialog_run(GTK_DIALOG(d)) == GTK_RESPONSE_ACCEPT;
-            if (x.may_close) {
-                // The program may need a moment (a preview being loaded):
-                // the dialog stays up and the answer is asked again.
-                int waited = 0;
-                while (!x.may_close(ok) && waited < 10000) {
-                    g_usleep(20000);
-                    waited += 20;
-                    while (gtk_events_pending()) gtk_main_iteration();
-                }
-            }
-            if (ok) ok = chooser_take(x, fc, made);
-            // An OK the program has dealt with keeps the dialog open.
-            if (!ok || !x.accepted || x.accepted()) break;
-        }
+        const bool ok = run_chooser(x, d, made);
         g_source_remove(tick);
         chooser_run_ = nullptr;
         open_chooser = nullptr;

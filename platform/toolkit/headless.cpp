@@ -393,6 +393,204 @@ void fill(cairo_t* cr, const RCT& r, COLOR c)
     cairo_fill(cr);
 }
 
+// What every control's painter needs: the control, its view, the ink of
+// its text, the font's measures and the baseline of one centred line.
+struct CtlPaint {
+    cairo_t* cr;
+    WINDOW ctl;
+    const XvtCtlView& v;
+    COLOR ink;
+    cairo_font_extents_t fe;
+    double base;
+};
+
+void paint_button(const CtlPaint& p)
+{
+    const XvtCtlView& v = p.v;
+    const RCT& r = v.rect;
+    fill(p.cr, r, v.back ? v.back : COLOR_BTNFACE);
+    frame(p.cr, r, v.is_default ? COLOR_BLACK : COLOR_BTNSHADOW, v.is_default ? 2 : 1);
+    xvt_cairo_color(p.cr, p.ink);
+    text_at(p.cr, v.text, r.left + (r.right - r.left - text_width(p.cr, v.text)) / 2, p.base);
+}
+
+// A check box's square or a radio button's circle, its mark, its text.
+void paint_check(const CtlPaint& p)
+{
+    cairo_t* cr = p.cr;
+    const XvtCtlView& v = p.v;
+    const RCT& r = v.rect;
+    const double h = r.bottom - r.top;
+    double s = std::min(13.0, h), y0 = r.top + (h - s) / 2;
+    xvt_cairo_color(cr, COLOR_WHITE);
+    if (v.type == WC_CHECKBOX)
+        cairo_rectangle(cr, r.left + 0.5, y0 + 0.5, s - 1, s - 1);
+    else
+        cairo_arc(cr, r.left + s / 2, y0 + s / 2, s / 2 - 0.5, 0, 2 * M_PI);
+    cairo_fill_preserve(cr);
+    xvt_cairo_color(cr, COLOR_GRAY);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    if (v.checked) {
+        xvt_cairo_color(cr, COLOR_BLACK);
+        if (v.type == WC_CHECKBOX) {
+            cairo_set_line_width(cr, 2);
+            cairo_move_to(cr, r.left + 3, y0 + s / 2);
+            cairo_line_to(cr, r.left + s / 2 - 1, y0 + s - 3);
+            cairo_line_to(cr, r.left + s - 3, y0 + 3);
+            cairo_stroke(cr);
+        } else {
+            cairo_arc(cr, r.left + s / 2, y0 + s / 2, s / 4, 0, 2 * M_PI);
+            cairo_fill(cr);
+        }
+    }
+    xvt_cairo_color(cr, p.ink);
+    text_at(cr, v.text, r.left + s + 4, p.base);
+}
+
+// Edit fields and drop-down fields: the text (a drop-down list of drawn
+// entries shows its chosen entry as the program draws it) and, on a
+// drop-down, its arrow.
+void paint_field(const CtlPaint& p)
+{
+    cairo_t* cr = p.cr;
+    const XvtCtlView& v = p.v;
+    const RCT& r = v.rect;
+    fill(cr, r, v.back ? v.back : COLOR_WHITE);
+    frame(cr, r, v.focused ? COLOR_BLUE : COLOR_BTNSHADOW);
+    xvt_cairo_color(cr, p.ink);
+    if (v.type == WC_TEXTEDIT) {
+        RCT in = r;
+        xvt_rect_inflate(&in, -3, -2);
+        wrapped_text(cr, v.text, in, 0);
+    } else if (v.type == WC_LISTBUTTON && xvt_list_item_height(p.ctl) > 0) {
+        RCT in{(short)(r.top + 1), (short)(r.left + 1), (short)(r.bottom - 1), (short)(r.right - 16)};
+        const unsigned state = v.focused ? unsigned(XVT_ODS_SELECTED | XVT_ODS_FOCUS) : 0u;
+        xvt_list_draw_entry(p.ctl, cr, xvt_list_get_sel_index(p.ctl), in, state);
+        xvt_cairo_color(cr, p.ink);
+    } else {
+        text_at(cr, v.text, r.left + 3, p.base);
+    }
+    if (v.type != WC_EDIT && v.type != WC_TEXTEDIT) {
+        double x = r.right - 12, y = r.top + (r.bottom - r.top) / 2.0 - 2;
+        cairo_move_to(cr, x, y);
+        cairo_line_to(cr, x + 8, y);
+        cairo_line_to(cr, x + 4, y + 4);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    }
+}
+
+void paint_static(const CtlPaint& p)
+{
+    const XvtCtlView& v = p.v;
+    if (v.back != COLOR_INVALID) fill(p.cr, v.rect, v.back);
+    xvt_cairo_color(p.cr, p.ink);
+    wrapped_text(p.cr, v.text, v.rect, (v.flags & CTL_FLAG_CENTER) ? 1 : (v.flags & CTL_FLAG_RIGHT) ? 2 : 0);
+}
+
+// A list box: its drawn entries, or its plain texts one a line (a
+// selected one comes with a leading '*').
+void paint_list(const CtlPaint& p)
+{
+    cairo_t* cr = p.cr;
+    const XvtCtlView& v = p.v;
+    const RCT& r = v.rect;
+    fill(cr, r, COLOR_WHITE);
+    frame(cr, r, COLOR_BTNSHADOW);
+    if (int ih = xvt_list_item_height(p.ctl); ih > 0) {
+        const int n = xvt_list_count_all(p.ctl);
+        for (int i = 0; i < n && r.top + 1 + i * ih < r.bottom - 1; ++i) {
+            RCT e{(short)(r.top + 1 + i * ih), (short)(r.left + 1), (short)(r.top + 1 + (i + 1) * ih),
+                  (short)(r.right - 1)};
+            xvt_list_draw_entry(p.ctl, cr, i, e, xvt_list_is_sel(p.ctl, i) ? unsigned(XVT_ODS_SELECTED) : 0u);
+        }
+        return;
+    }
+    double y = r.top + 2;
+    size_t pos = 0;
+    while (pos < v.text.size() && y < r.bottom) {
+        size_t nl = v.text.find('\n', pos);
+        std::string e = v.text.substr(pos, nl - pos);
+        pos = nl + 1;
+        bool sel = !e.empty() && e[0] == '*';
+        if (sel) {
+            e.erase(0, 1);
+            fill(cr, RCT{(short)y, (short)(r.left + 1), (short)(y + p.fe.height), (short)(r.right - 1)}, COLOR_BLUE);
+        }
+        xvt_cairo_color(cr, sel ? COLOR_WHITE : p.ink);
+        text_at(cr, e, r.left + 3, y + p.fe.ascent);
+        y += p.fe.height;
+    }
+}
+
+void paint_group(const CtlPaint& p)
+{
+    const XvtCtlView& v = p.v;
+    const RCT& r = v.rect;
+    RCT b = r;
+    b.top = (short)(b.top + p.fe.ascent / 2);
+    frame(p.cr, b, COLOR_BTNSHADOW);
+    if (!v.text.empty()) {
+        double tw = text_width(p.cr, v.text);
+        fill(p.cr, RCT{r.top, (short)(r.left + 6), (short)(r.top + p.fe.height), (short)(r.left + 10 + tw)},
+             COLOR_BTNFACE);
+        xvt_cairo_color(p.cr, p.ink);
+        text_at(p.cr, v.text, r.left + 8, r.top + p.fe.ascent);
+    }
+}
+
+// The groove across the middle, a mark under every step, the thumb at the
+// position.
+void paint_slider(const CtlPaint& p)
+{
+    cairo_t* cr = p.cr;
+    const XvtCtlView& v = p.v;
+    const RCT& r = v.rect;
+    const double mid = (r.top + r.bottom) / 2.0;
+    fill(cr, RCT{short(mid - 2), r.left, short(mid + 2), r.right}, COLOR_BTNSHADOW);
+    const int steps = std::max(1, v.sbar_max - v.sbar_min);
+    xvt_cairo_color(cr, p.ink);
+    for (int i = 0; i <= steps; ++i) {
+        const double x = r.left + 5 + (r.right - r.left - 10) * double(i) / steps;
+        cairo_rectangle(cr, x, r.bottom - 4, 1, 4);
+    }
+    cairo_fill(cr);
+    const double at = r.left + 5 + (r.right - r.left - 10) * double(v.sbar_pos - v.sbar_min) / steps;
+    fill(cr, RCT{short(mid - 7), short(at - 4), short(mid + 7), short(at + 4)}, COLOR_LTGRAY);
+    frame(cr, RCT{short(mid - 7), short(at - 4), short(mid + 7), short(at + 4)}, COLOR_BTNSHADOW);
+}
+
+// Scroll bars and colour pickers: a filled box.
+void paint_box(const CtlPaint& p)
+{
+    fill(p.cr, p.v.rect, p.v.type == WC_COLORPICKER ? p.v.picked : COLOR_LTGRAY);
+    frame(p.cr, p.v.rect, COLOR_BTNSHADOW);
+}
+
+// Stock symbols: exclamation and question in yellow, information in blue.
+void paint_icon(const CtlPaint& p)
+{
+    const RCT& r = p.v.rect;
+    double s = std::min<double>(r.right - r.left, r.bottom - r.top);
+    bool info = p.v.text.find("32516") != std::string::npos;
+    xvt_cairo_color(p.cr, info ? COLOR_BLUE : XVT_MAKE_COLOR(240, 200, 0));
+    cairo_arc(p.cr, r.left + s / 2, r.top + s / 2, s / 2, 0, 2 * M_PI);
+    cairo_fill(p.cr);
+}
+
+// The painter of each kind of control.
+constexpr struct {
+    WIN_TYPE type;
+    void (*paint)(const CtlPaint&);
+} CTL_PAINTERS[] = {
+    {WC_PUSHBUTTON, paint_button}, {WC_CHECKBOX, paint_check},   {WC_RADIOBUTTON, paint_check},
+    {WC_EDIT, paint_field},        {WC_LISTEDIT, paint_field},   {WC_LISTBUTTON, paint_field},
+    {WC_TEXTEDIT, paint_field},    {WC_TEXT, paint_static},      {WC_LBOX, paint_list},
+    {WC_GROUPBOX, paint_group},    {WC_HSCROLL, paint_box},      {WC_VSCROLL, paint_box},
+    {WC_SLIDER, paint_slider},     {WC_COLORPICKER, paint_box},  {WC_ICON, paint_icon},
+};
+
 void draw_control(cairo_t* cr, WINDOW ctl, const XvtCtlView& v)
 {
     const RCT& r = v.rect;
@@ -402,163 +600,11 @@ void draw_control(cairo_t* cr, WINDOW ctl, const XvtCtlView& v)
     cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
     cairo_clip(cr);
     xvt_font_apply_spec(cr, "helvetica", 9, XVT_FS_NONE);
-    cairo_font_extents_t fe;
-    cairo_font_extents(cr, &fe);
-    double base = r.top + (h + fe.ascent - fe.descent) / 2;
-    switch (v.type) {
-    case WC_PUSHBUTTON: {
-        fill(cr, r, v.back ? v.back : COLOR_BTNFACE);
-        frame(cr, r, v.is_default ? COLOR_BLACK : COLOR_BTNSHADOW, v.is_default ? 2 : 1);
-        xvt_cairo_color(cr, ink);
-        text_at(cr, v.text, r.left + (r.right - r.left - text_width(cr, v.text)) / 2, base);
-        break;
-    }
-    case WC_CHECKBOX:
-    case WC_RADIOBUTTON: {
-        double s = std::min(13.0, h), y0 = r.top + (h - s) / 2;
-        xvt_cairo_color(cr, COLOR_WHITE);
-        if (v.type == WC_CHECKBOX)
-            cairo_rectangle(cr, r.left + 0.5, y0 + 0.5, s - 1, s - 1);
-        else
-            cairo_arc(cr, r.left + s / 2, y0 + s / 2, s / 2 - 0.5, 0, 2 * M_PI);
-        cairo_fill_preserve(cr);
-        xvt_cairo_color(cr, COLOR_GRAY);
-        cairo_set_line_width(cr, 1);
-        cairo_stroke(cr);
-        if (v.checked) {
-            xvt_cairo_color(cr, COLOR_BLACK);
-            if (v.type == WC_CHECKBOX) {
-                cairo_set_line_width(cr, 2);
-                cairo_move_to(cr, r.left + 3, y0 + s / 2);
-                cairo_line_to(cr, r.left + s / 2 - 1, y0 + s - 3);
-                cairo_line_to(cr, r.left + s - 3, y0 + 3);
-                cairo_stroke(cr);
-            } else {
-                cairo_arc(cr, r.left + s / 2, y0 + s / 2, s / 4, 0, 2 * M_PI);
-                cairo_fill(cr);
-            }
-        }
-        xvt_cairo_color(cr, ink);
-        text_at(cr, v.text, r.left + s + 4, base);
-        break;
-    }
-    case WC_EDIT:
-    case WC_LISTEDIT:
-    case WC_LISTBUTTON:
-    case WC_TEXTEDIT: {
-        fill(cr, r, v.back ? v.back : COLOR_WHITE);
-        frame(cr, r, v.focused ? COLOR_BLUE : COLOR_BTNSHADOW);
-        xvt_cairo_color(cr, ink);
-        if (v.type == WC_TEXTEDIT) {
-            RCT in = r;
-            xvt_rect_inflate(&in, -3, -2);
-            wrapped_text(cr, v.text, in, 0);
-        } else if (v.type == WC_LISTBUTTON && xvt_list_item_height(ctl) > 0) {
-            // The field shows the chosen entry as the program draws it.
-            RCT in{(short)(r.top + 1), (short)(r.left + 1), (short)(r.bottom - 1), (short)(r.right - 16)};
-            const unsigned state = v.focused ? unsigned(XVT_ODS_SELECTED | XVT_ODS_FOCUS) : 0u;
-            xvt_list_draw_entry(ctl, cr, xvt_list_get_sel_index(ctl), in, state);
-            xvt_cairo_color(cr, ink);
-        } else {
-            text_at(cr, v.text, r.left + 3, base);
-        }
-        if (v.type != WC_EDIT && v.type != WC_TEXTEDIT) {
-            double x = r.right - 12, y = r.top + h / 2 - 2;
-            cairo_move_to(cr, x, y);
-            cairo_line_to(cr, x + 8, y);
-            cairo_line_to(cr, x + 4, y + 4);
-            cairo_close_path(cr);
-            cairo_fill(cr);
-        }
-        break;
-    }
-    case WC_TEXT: {
-        if (v.back != COLOR_INVALID) fill(cr, r, v.back);
-        xvt_cairo_color(cr, ink);
-        (void)ctl;
-        wrapped_text(cr, v.text, r, (v.flags & CTL_FLAG_CENTER) ? 1 : (v.flags & CTL_FLAG_RIGHT) ? 2 : 0);
-        break;
-    }
-    case WC_LBOX: {
-        fill(cr, r, COLOR_WHITE);
-        frame(cr, r, COLOR_BTNSHADOW);
-        if (int ih = xvt_list_item_height(ctl); ih > 0) {
-            const int n = xvt_list_count_all(ctl);
-            for (int i = 0; i < n && r.top + 1 + i * ih < r.bottom - 1; ++i) {
-                RCT e{(short)(r.top + 1 + i * ih), (short)(r.left + 1), (short)(r.top + 1 + (i + 1) * ih),
-                      (short)(r.right - 1)};
-                xvt_list_draw_entry(ctl, cr, i, e, xvt_list_is_sel(ctl, i) ? unsigned(XVT_ODS_SELECTED) : 0u);
-            }
-            break;
-        }
-        double y = r.top + 2;
-        size_t pos = 0;
-        while (pos < v.text.size() && y < r.bottom) {
-            size_t nl = v.text.find('\n', pos);
-            std::string e = v.text.substr(pos, nl - pos);
-            pos = nl + 1;
-            bool sel = !e.empty() && e[0] == '*';
-            if (sel) {
-                e.erase(0, 1);
-                fill(cr, RCT{(short)y, (short)(r.left + 1), (short)(y + fe.height), (short)(r.right - 1)}, COLOR_BLUE);
-            }
-            xvt_cairo_color(cr, sel ? COLOR_WHITE : ink);
-            text_at(cr, e, r.left + 3, y + fe.ascent);
-            y += fe.height;
-        }
-        break;
-    }
-    case WC_GROUPBOX: {
-        RCT b = r;
-        b.top = (short)(b.top + fe.ascent / 2);
-        frame(cr, b, COLOR_BTNSHADOW);
-        if (!v.text.empty()) {
-            double tw = text_width(cr, v.text);
-            fill(cr, RCT{r.top, (short)(r.left + 6), (short)(r.top + fe.height), (short)(r.left + 10 + tw)},
-                 COLOR_BTNFACE);
-            xvt_cairo_color(cr, ink);
-            text_at(cr, v.text, r.left + 8, r.top + fe.ascent);
-        }
-        break;
-    }
-    case WC_HSCROLL:
-    case WC_VSCROLL:
-        fill(cr, r, COLOR_LTGRAY);
-        frame(cr, r, COLOR_BTNSHADOW);
-        break;
-    case WC_SLIDER: {
-        // The groove across the middle, a mark under every step, the thumb
-        // at the position.
-        const double mid = (r.top + r.bottom) / 2.0;
-        fill(cr, RCT{short(mid - 2), r.left, short(mid + 2), r.right}, COLOR_BTNSHADOW);
-        const int steps = std::max(1, v.sbar_max - v.sbar_min);
-        xvt_cairo_color(cr, ink);
-        for (int i = 0; i <= steps; ++i) {
-            const double x = r.left + 5 + (r.right - r.left - 10) * double(i) / steps;
-            cairo_rectangle(cr, x, r.bottom - 4, 1, 4);
-        }
-        cairo_fill(cr);
-        const double at = r.left + 5 + (r.right - r.left - 10) * double(v.sbar_pos - v.sbar_min) / steps;
-        fill(cr, RCT{short(mid - 7), short(at - 4), short(mid + 7), short(at + 4)}, COLOR_LTGRAY);
-        frame(cr, RCT{short(mid - 7), short(at - 4), short(mid + 7), short(at + 4)}, COLOR_BTNSHADOW);
-        break;
-    }
-    case WC_COLORPICKER:
-        fill(cr, r, v.picked);
-        frame(cr, r, COLOR_BTNSHADOW);
-        break;
-    case WC_ICON: {
-        // Stock symbols: exclamation and question in yellow, information in blue.
-        double s = std::min<double>(r.right - r.left, h);
-        bool info = v.text.find("32516") != std::string::npos;
-        xvt_cairo_color(cr, info ? COLOR_BLUE : XVT_MAKE_COLOR(240, 200, 0));
-        cairo_arc(cr, r.left + s / 2, r.top + s / 2, s / 2, 0, 2 * M_PI);
-        cairo_fill(cr);
-        break;
-    }
-    default:
-        break;
-    }
+    CtlPaint p{cr, ctl, v, ink, {}, 0};
+    cairo_font_extents(cr, &p.fe);
+    p.base = r.top + (h + p.fe.ascent - p.fe.descent) / 2;
+    for (const auto& row : CTL_PAINTERS)
+        if (row.type == v.type) row.paint(p);
     cairo_restore(cr);
 }
 

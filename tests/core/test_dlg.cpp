@@ -1,6 +1,7 @@
 // Message boxes, questions, information windows, dialog positions and
 // the numbers in dialog fields.
 #include "core/dlg.h"
+#include "core/dlgstages.h"
 
 #include "dlgfixture.h"
 #include "platform/toolkit/res.h"
@@ -247,6 +248,62 @@ TEST_F(Dlg, ModalRunAnswersItsOwnOkOrCancelWhenRunsNest)
         EXPECT_EQ(g_inner_answer, c.inner);
     }
     EXPECT_EQ(dlg_run_modal(4711, ok_cancel_cb, 0), 0) << "a dialog that cannot be made answers cancel";
+}
+
+// A dialog written as a table of stages: what each stage saw, in order.
+struct StagedRun {
+    bool refuse_ok = false;
+    std::vector<std::string> seen;
+};
+
+const DlgStages<StagedRun> STAGED{
+    960,
+    [](WINDOW, StagedRun& r) { r.seen.push_back("create"); },
+    [](WINDOW, StagedRun& r, EVENT* ev) { r.seen.push_back("control " + std::to_string(ev->v.ctl.id)); },
+    [](WINDOW, StagedRun& r) {
+        r.seen.push_back("confirm");
+        return !r.refuse_ok;
+    },
+    [](WINDOW, StagedRun& r) { r.seen.push_back("cancel"); },
+    nullptr,
+    [](WINDOW, StagedRun& r) { r.seen.push_back("destroy"); },
+};
+
+long staged_cb(WINDOW dlg, EVENT* ev)
+{
+    return dlg_stages_event(dlg, ev, STAGED);
+}
+
+TEST_F(Dlg, StagedDialogRoutesItsButtonsAndKeepsItsPlace)
+{
+    std::string err;
+    ASSERT_TRUE(res_parse("dialog 960 modal center center 160 40 \"Probe\"\n"
+                          "  button 1 4 20 40 14 \"OK\" default\n"
+                          "  button 2 56 20 40 14 \"Abbrechen\"\n"
+                          "  button 3 108 20 40 14 \"Mehr\"\nend\n",
+                          "t.res", err))
+        << err;
+    const struct {
+        const char* name;
+        bool refuse_ok;
+        std::vector<int> clicks;
+        int answer;
+        std::vector<std::string> seen;
+    } cases[] = {
+        {"OK confirmed", false, {3, 1}, 1, {"create", "control 3", "confirm", "destroy"}},
+        {"OK refused, then cancel", true, {1, 2}, 0, {"create", "confirm", "cancel", "destroy"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StagedRun run;
+        run.refuse_ok = c.refuse_ok;
+        xvt_headless_push_step([&](WINDOW dlg) {
+            for (int id : c.clicks) xvt_headless_click_id(dlg, id);
+        });
+        EXPECT_EQ(dlg_run_modal(960, staged_cb, reinterpret_cast<long>(&run)), c.answer);
+        EXPECT_EQ(run.seen, c.seen);
+        EXPECT_GT(stored("960_x"), 0) << "the place is kept";
+    }
 }
 
 // ------------------------------------------------------------ positions and windows

@@ -1,0 +1,73 @@
+// The frame of a modal dialog's handler, written once: a dialog names its
+// stages in a table (what it does when made, on its controls, on OK, on
+// cancel, when drawn and when it goes) and dlg_stages_event routes the
+// toolkit's events to them, ends the dialog on OK (1) and cancel (2) and
+// keeps the dialog's place between runs.
+#pragma once
+
+#include "core/dlg.h"
+#include "platform/toolkit/xvt.h"
+
+// The buttons that end a dialog.
+enum : int { DLG_ID_OK = 1, DLG_ID_CANCEL = 2 };
+
+// A dialog's stages over its data D (the window's app data); an empty
+// stage does nothing.
+template <class D>
+struct DlgStages {
+    // The resource number whose place is restored after `create` and saved
+    // when the dialog goes (0: the toolkit places it).
+    int place;
+    void (*create)(WINDOW dlg, D& d);
+    // Every control but OK and cancel.
+    void (*control)(WINDOW dlg, D& d, EVENT* ev);
+    // OK: true ends the dialog with OK (an empty stage always does).
+    bool (*confirm)(WINDOW dlg, D& d);
+    // Cancel: before the dialog ends without OK.
+    void (*cancel)(WINDOW dlg, D& d);
+    void (*update)(WINDOW dlg, D& d);
+    // Before the place is saved.
+    void (*destroy)(WINDOW dlg, D& d);
+    // Closing the window (its close box, Escape) cancels the dialog.
+    bool close_cancels = false;
+};
+
+// The handler's body: routes ev to the stages of the dialog's data (none
+// without data or event); 0.
+template <class D>
+long dlg_stages_event(WINDOW dlg, EVENT* ev, const DlgStages<D>& s)
+{
+    D* d = ev ? reinterpret_cast<D*>(xvt_vobj_get_data(dlg)) : nullptr;
+    if (!d) return 0;
+    switch (ev->type) {
+    case E_CREATE:
+        if (s.create) s.create(dlg, *d);
+        if (s.place) dlg_restore_pos(dlg, s.place);
+        break;
+    case E_DESTROY:
+        if (s.destroy) s.destroy(dlg, *d);
+        if (s.place) dlg_save_pos(dlg, s.place);
+        break;
+    case E_UPDATE:
+        if (s.update) s.update(dlg, *d);
+        break;
+    case E_CLOSE:
+        if (!s.close_cancels) break;
+        if (s.cancel) s.cancel(dlg, *d);
+        dlg_end_cancel(dlg);
+        break;
+    case E_CONTROL:
+        if (ev->v.ctl.id == DLG_ID_OK) {
+            if (!s.confirm || s.confirm(dlg, *d)) dlg_end_ok(dlg);
+        } else if (ev->v.ctl.id == DLG_ID_CANCEL) {
+            if (s.cancel) s.cancel(dlg, *d);
+            dlg_end_cancel(dlg);
+        } else if (s.control) {
+            s.control(dlg, *d, ev);
+        }
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
