@@ -5,7 +5,8 @@
 
 #include "core/dlg.h"
 #include "core/workfile.h"
-#include "document/docnotify.h"
+#include "document/menuface.h"
+#include "document/statusface.h"
 #include "document/docservice.h"
 #include "document/object.h"
 #include "document/objframe.h"

@@ -3,7 +3,7 @@
 #include "text/textarc.h"
 
 #include "core/dlg.h"
-#include "document/docnotify.h"
+#include "document/paintface.h"
 #include "document/object.h"
 #include "document/undo.h"
 #include "platform/toolkit/xvt.h"

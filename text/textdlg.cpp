@@ -8,7 +8,7 @@
 #include "core/appinfo.h"
 #include "core/dlg.h"
 #include "core/ini.h"
-#include "document/docnotify.h"
+#include "document/paintface.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/select.h"

@@ -4,7 +4,8 @@
 #include "text/textpath.h"
 
 #include "core/dlg.h"
-#include "document/docnotify.h"
+#include "document/menuface.h"
+#include "document/statusface.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/select.h"
