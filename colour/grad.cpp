@@ -10,7 +10,7 @@
 #include "core/dlg.h"
 #include "core/ini.h"
 #include "core/msgcodes.h"
-#include "document/docnotify.h"
+#include "document/panelmsg.h"
 #include "document/doccontext.h"
 #include "document/object.h"
 #include "document/objframe.h"

@@ -4,9 +4,12 @@
 // storing the result with one undo record.
 #include "colour/gradedit.h"
 
+#include "core/bus.h"
 #include "core/dlg.h"
 #include "core/msgcodes.h"
-#include "document/docnotify.h"
+#include "document/paintface.h"
+#include "document/panelmsg.h"
+#include "document/statusface.h"
 #include "document/moddata.h"
 #include "document/object.h"
 #include "document/plugin.h"

@@ -6,9 +6,9 @@
 // through a shell. The program does not wait for it.
 #include "docfile/docinfo.h"
 
+#include "core/bus.h"
 #include "core/ini.h"
 #include "core/tempfile.h"
-#include "document/docnotify.h"
 #include "document/plugin.h"
 #include "platform/os/osfile.h"
 #include "platform/os/spawn.h"

@@ -9,7 +9,7 @@
 #include "core/ini.h"
 #include "core/msgcodes.h"
 #include "core/sysutil.h"
-#include "document/docnotify.h"
+#include "document/menuface.h"
 #include "document/object.h"
 #include "document/plugin.h"
 #include "document/waitcursor.h"

@@ -15,7 +15,7 @@
 #include "core/sysutil.h"
 #include "docfile/docforms.h"
 #include "docfile/doctable.h"
-#include "document/docnotify.h"
+#include "document/statusface.h"
 #include "document/group.h"
 #include "render/bmp.h"
 #include "document/moddata.h"

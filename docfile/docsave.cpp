@@ -6,7 +6,7 @@
 
 #include "core/dlg.h"
 #include "core/log.h"
-#include "document/docnotify.h"
+#include "document/statusface.h"
 #include "platform/os/instance.h"
 #include "platform/os/osfile.h"
 #include "document/doccontext.h"

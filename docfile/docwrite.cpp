@@ -12,7 +12,7 @@
 #include "core/tempfile.h"
 #include "docfile/doctable.h"
 #include "docfile/doctag.h"
-#include "document/docnotify.h"
+#include "document/statusface.h"
 #include "document/moddata.h"
 #include "document/object.h"
 #include "exchange/logo.h"

@@ -19,7 +19,7 @@
 #include "platform/os/osfile.h"
 #include "platform/os/ostrash.h"
 #include "render/bitmaps/bmpimage.h"
-#include "document/docnotify.h"
+#include "document/windowface.h"
 
 #include <cairo.h>
 

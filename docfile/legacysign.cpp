@@ -12,7 +12,7 @@
 #include "core/sysutil.h"
 #include "document/clip.h"
 #include "document/doccontext.h"
-#include "document/docnotify.h"
+#include "document/statusface.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "exchange/logo.h"

@@ -1,6 +1,6 @@
 #include "docfile/nativehook.h"
 
-#include "document/docnotify.h"
+#include "document/windowface.h"
 #include "platform/toolkit/userev.h"
 #include "plot/sendfile.h"
 #include "text/teditdraw.h"

@@ -18,7 +18,6 @@
 #include "core/sysutil.h"
 #include "core/tempfile.h"
 #include "document/doccontext.h"
-#include "document/docnotify.h"
 #include "document/docservice.h"
 #include "document/docref.h"
 #include "document/group.h"

@@ -4,7 +4,8 @@
 
 #include "core/dlg.h"
 #include "core/sysui.h"
-#include "document/docnotify.h"
+#include "document/paintface.h"
+#include "document/statusface.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/undo.h"

@@ -13,7 +13,9 @@
 // shares and never frees.
 //
 // What the lower floors tell the window (repaint, the modified mark, the
-// status and menu state, the tool cursor) goes through document/docnotify.h.
+// status and menu state, the tool cursor) goes through the window's faces:
+// document/statusface.h, paintface.h, menuface.h, windowface.h, toolface.h
+// and pointerface.h, one record per role.
 #pragma once
 
 #include <cstdint>

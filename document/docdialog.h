@@ -1,8 +1,8 @@
 // The shared dialogs that the floors below the user interface ask for:
 // one value with units and limits, the size and place of an object
 // ("Punktdaten"), the name of an imported font or logo, the settings of a
-// port, the registration marks. Part of the window's notification face
-// (document/docnotify.h): the records live here (the marks' in
+// port, the registration marks. One of the window's faces (beside
+// document/windowface.h and its siblings): the records live here (the marks' in
 // plot/marklayout.h), the dialogs in ui/valuedlg.cpp and ui/setup.cpp;
 // valuedlg_install fills the slots when the document windows start and
 // docdialog_install(nullptr) empties them. Without them each ask answers

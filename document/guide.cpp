@@ -6,7 +6,7 @@
 #include "core/log.h"
 #include "core/settings.h"
 #include "document/doccontext.h"
-#include "document/docnotify.h"
+#include "document/paintface.h"
 #include "geometry/geom.h"
 #include "platform/os/bytes.h"
 #include "platform/os/osfile.h"

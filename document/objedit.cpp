@@ -5,7 +5,8 @@
 // Whoever builds one of them takes its type out of dialog_missing().
 #include "document/objedit.h"
 
-#include "document/docnotify.h"
+#include "document/menuface.h"
+#include "document/statusface.h"
 #include "document/object.h"
 #include "document/objcmd.h"
 

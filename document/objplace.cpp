@@ -2,7 +2,8 @@
 
 #include "core/tooldesc.h"
 #include "document/doccontext.h"
-#include "document/docnotify.h"
+#include "document/menuface.h"
+#include "document/toolface.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/select.h"

@@ -2,7 +2,7 @@
 // capture output, their layers collected into one container.
 #include "document/outconv.h"
 
-#include "document/docnotify.h"
+#include "document/statusface.h"
 #include "document/docservice.h"
 #include "geometry/cntacmd.h"
 #include "document/object.h"

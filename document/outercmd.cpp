@@ -6,7 +6,7 @@
 
 #include "core/colour.h"
 #include "core/dlg.h"
-#include "document/docnotify.h"
+#include "document/statusface.h"
 #include "document/object.h"
 #include "document/waitcursor.h"
 #include "document/objcmd.h"

@@ -1,7 +1,7 @@
 // The outline commands on outline objects, and the contour command.
 #include "document/outlinecmd.h"
 
-#include "document/docnotify.h"
+#include "document/statusface.h"
 #include "document/docservice.h"
 #include "document/group.h"
 #include "document/object.h"

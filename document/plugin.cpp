@@ -11,7 +11,7 @@
 #include "core/list.h"
 #include "core/log.h"
 #include "core/sysui.h"
-#include "document/docnotify.h"
+#include "document/menuface.h"
 #include "platform/os/osfile.h"
 
 #include <algorithm>

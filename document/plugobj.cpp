@@ -18,7 +18,8 @@
 #include "document/undo.h"
 #include "document/doccontext.h"
 #include "document/view.h"
-#include "document/docnotify.h"
+#include "document/menuface.h"
+#include "document/statusface.h"
 #include "document/docdialog.h"
 #include "document/objplace.h"
 

@@ -2,7 +2,7 @@
 #include "document/rescheck.h"
 
 #include "core/dlg.h"
-#include "document/docnotify.h"
+#include "document/statusface.h"
 #include "document/docref.h"
 #include "document/objcmd.h"
 #include "document/object.h"

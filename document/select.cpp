@@ -6,7 +6,8 @@
 #include <cstring>
 
 #include "core/msgcodes.h"
-#include "document/docnotify.h"
+#include "document/menuface.h"
+#include "document/statusface.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/objtype.h"

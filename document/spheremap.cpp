@@ -3,7 +3,7 @@
 #include "document/spheremap.h"
 
 #include "document/doccontext.h"
-#include "document/docnotify.h"
+#include "document/statusface.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/undo.h"

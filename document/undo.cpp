@@ -21,7 +21,8 @@
 
 #include "core/dlg.h"
 #include "core/log.h"
-#include "document/docnotify.h"
+#include "document/menuface.h"
+#include "document/statusface.h"
 #include "document/group.h"
 #include "document/object.h"
 #include "core/tempfile.h"

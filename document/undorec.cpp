@@ -24,7 +24,7 @@
 #include "core/colour.h"
 #include "core/msgcodes.h"
 #include "core/tempfile.h"
-#include "document/docnotify.h"
+#include "document/paintface.h"
 #include "document/docref.h"
 #include "document/docservice.h"
 #include "document/group.h"

@@ -8,7 +8,6 @@
 #include "core/bus.h"
 #include "core/ini.h"
 #include "core/msgcodes.h"
-#include "document/docnotify.h"
 #include "document/doccontext.h"
 #include "document/moddata.h"
 #include "document/object.h"

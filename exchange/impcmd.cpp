@@ -8,7 +8,7 @@
 #include "core/progress.h"
 #include "core/settings.h"
 #include "core/tempfile.h"
-#include "document/docnotify.h"
+#include "document/statusface.h"
 #include "document/docdialog.h"
 #include "docfile/filedlg.h"
 #include "docfile/pointfile.h"

@@ -4,7 +4,8 @@
 #include "exchange/sym.h"
 
 #include "core/dlg.h"
-#include "document/docnotify.h"
+#include "document/paintface.h"
+#include "document/statusface.h"
 #include "document/docdialog.h"
 #include "document/object.h"
 #include "document/objframe.h"

@@ -10,7 +10,7 @@
 #include "core/colour.h"
 #include "core/dlg.h"
 #include "core/textfmt.h"
-#include "document/docnotify.h"
+#include "document/paintface.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/select.h"

@@ -7,7 +7,7 @@
 #include "core/ini.h"
 #include "core/msgcodes.h"
 #include "docfile/filedlg.h"
-#include "document/docnotify.h"
+#include "document/menuface.h"
 #include "document/doccontext.h"
 #include "document/object.h"
 #include "document/objcmd.h"

@@ -5,7 +5,7 @@
 
 #include "core/sysutil.h"
 #include "core/systime.h"
-#include "document/docnotify.h"
+#include "document/windowface.h"
 #include "document/objframe.h"
 #include "document/object.h"
 #include "plot/plot.h"

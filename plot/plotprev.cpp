@@ -13,7 +13,7 @@
 #include "plot/segments.h"
 #include "render/out.h"
 #include "document/doccontext.h"
-#include "document/docnotify.h"
+#include "document/paintface.h"
 #include "document/view.h"
 
 #include <algorithm>

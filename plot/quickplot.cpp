@@ -4,7 +4,8 @@
 #include "plot/quickplot.h"
 
 #include "core/dlg.h"
-#include "document/docnotify.h"
+#include "document/paintface.h"
+#include "document/windowface.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/select.h"

@@ -14,7 +14,8 @@
 #include "pointedit/digisel.h"
 #include "pointedit/digistore.h"
 #include "pointedit/digiundo.h"
-#include "document/docnotify.h"
+#include "document/pointerface.h"
+#include "document/statusface.h"
 #include "document/doccontext.h"
 #include "document/view.h"
 

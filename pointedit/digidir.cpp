@@ -8,7 +8,8 @@
 
 #include "core/settings.h"
 #include "document/doccontext.h"
-#include "document/docnotify.h"
+#include "document/menuface.h"
+#include "document/statusface.h"
 #include "geometry/layer.h"
 #include "geometry/layerops.h"
 #include "geometry/pool.h"

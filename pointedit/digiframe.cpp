@@ -13,7 +13,7 @@
 #include "pointedit/digisel.h"
 #include "pointedit/digistore.h"
 #include "pointedit/digiundo.h"
-#include "document/docnotify.h"
+#include "document/statusface.h"
 #include "document/doccontext.h"
 #include "document/object.h"
 #include "document/undo.h"

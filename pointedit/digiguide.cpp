@@ -12,7 +12,8 @@
 #include "pointedit/digistore.h"
 #include "pointedit/digitools.h"
 #include "pointedit/digiundo.h"
-#include "document/docnotify.h"
+#include "document/pointerface.h"
+#include "document/statusface.h"
 #include "document/doccontext.h"
 #include "document/undo.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "document/doccontext.h"
-#include "document/docnotify.h"
+#include "document/statusface.h"
 #include "document/undo.h"
 #include "document/waitcursor.h"
 #include "platform/toolkit/xvt.h"

@@ -5,7 +5,9 @@
 
 #include "core/dlg.h"
 #include "document/doccontext.h"
-#include "document/docnotify.h"
+#include "document/menuface.h"
+#include "document/pointerface.h"
+#include "document/statusface.h"
 #include "fonts/fontinfo.h"
 #include "fonts/glyph.h"
 #include "fonts/letterdlg.h"

@@ -7,7 +7,7 @@
 
 #include "document/clip.h"
 #include "document/doccontext.h"
-#include "document/docnotify.h"
+#include "document/menuface.h"
 #include "document/undo.h"
 #include "pointedit/digidir.h"
 #include "pointedit/digiloopops.h"

@@ -8,7 +8,7 @@
 
 #include "core/colour.h"
 #include "document/doccontext.h"
-#include "document/docnotify.h"
+#include "document/statusface.h"
 #include "document/undo.h"
 #include "document/waitcursor.h"
 #include "geometry/container.h"

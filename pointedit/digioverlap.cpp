@@ -8,7 +8,7 @@
 #include "core/tempfile.h"
 #include "document/contfile.h"
 #include "document/doccontext.h"
-#include "document/docnotify.h"
+#include "document/statusface.h"
 #include "document/waitcursor.h"
 #include "geometry/polybool.h"
 #include "geometry/polycross.h"

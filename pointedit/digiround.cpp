@@ -14,7 +14,7 @@
 #include "pointedit/digidraw.h"
 #include "pointedit/digistore.h"
 #include "pointedit/digiundo.h"
-#include "document/docnotify.h"
+#include "document/statusface.h"
 #include "document/doccontext.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "pointedit/digistore.h"
 #include "pointedit/digitools.h"
 #include "document/doccontext.h"
-#include "document/docnotify.h"
+#include "document/toolface.h"
 
 namespace {
 

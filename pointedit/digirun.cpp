@@ -9,7 +9,9 @@
 
 #include "core/dlg.h"
 #include "document/contfile.h"
-#include "document/docnotify.h"
+#include "document/menuface.h"
+#include "document/pointerface.h"
+#include "document/statusface.h"
 #include "document/doccontext.h"
 #include "document/object.h"
 #include "document/outlinecmd.h"

@@ -14,7 +14,8 @@
 #include "pointedit/digiwin.h"
 #include "pointedit/digistore.h"
 #include "document/doccontext.h"
-#include "document/docnotify.h"
+#include "document/menuface.h"
+#include "document/toolface.h"
 #include "document/waitcursor.h"
 #include "geometry/layer.h"
 

@@ -11,7 +11,9 @@
 
 #include "core/dlg.h"
 #include "document/doccontext.h"
-#include "document/docnotify.h"
+#include "document/menuface.h"
+#include "document/pointerface.h"
+#include "document/statusface.h"
 #include "document/object.h"
 #include "exchange/logo.h"
 #include "exchange/sym.h"

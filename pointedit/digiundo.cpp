@@ -14,7 +14,7 @@
 #include "pointedit/digimove.h"
 #include "pointedit/digisel.h"
 #include "pointedit/digistore.h"
-#include "document/docnotify.h"
+#include "document/toolface.h"
 #include "document/undo.h"
 #include "geometry/container.h"
 #include "geometry/layer.h"

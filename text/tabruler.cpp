@@ -22,7 +22,7 @@
 #include "core/settings.h"
 #include "core/sysui.h"
 #include "core/textfmt.h"
-#include "document/docnotify.h"
+#include "document/windowface.h"
 #include "document/object.h"
 #include "text/tedit.h"
 #include "text/teditdraw.h"

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "core/dlg.h"
-#include "document/docnotify.h"
+#include "document/paintface.h"
+#include "document/statusface.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/select.h"

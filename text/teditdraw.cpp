@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "document/object.h"
-#include "document/docnotify.h"
+#include "document/menuface.h"
+#include "document/statusface.h"
+#include "document/windowface.h"
 #include "fonts/glyph.h"
 #include "geometry/arcfit.h"
 #include "platform/draw/dc.h"

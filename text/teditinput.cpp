@@ -11,7 +11,11 @@
 
 #include "core/tooldesc.h"
 #include "document/doccontext.h"
-#include "document/docnotify.h"
+#include "document/menuface.h"
+#include "document/paintface.h"
+#include "document/pointerface.h"
+#include "document/statusface.h"
+#include "document/toolface.h"
 #include "document/eventstate.h"
 #include "document/object.h"
 #include "document/undo.h"

@@ -4,7 +4,7 @@
 
 #include "core/dlg.h"
 #include "core/dlgstages.h"
-#include "document/docnotify.h"
+#include "document/paintface.h"
 #include "document/object.h"
 #include "document/undo.h"
 #include "platform/toolkit/xvt.h"

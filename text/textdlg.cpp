@@ -9,7 +9,7 @@
 #include "core/dlg.h"
 #include "core/dlgstages.h"
 #include "core/ini.h"
-#include "document/docnotify.h"
+#include "document/paintface.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/select.h"

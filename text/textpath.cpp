@@ -5,7 +5,8 @@
 
 #include "core/dlg.h"
 #include "core/dlgstages.h"
-#include "document/docnotify.h"
+#include "document/menuface.h"
+#include "document/statusface.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/select.h"

@@ -3,7 +3,7 @@
 
 #include "core/colour.h"
 #include "document/objcmd.h"
-#include "document/docnotify.h"
+#include "document/statusface.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/outlinecmd.h"

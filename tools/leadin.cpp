@@ -5,7 +5,7 @@
 #include "core/dlg.h"
 #include "core/ini.h"
 #include "core/msgcodes.h"
-#include "document/docnotify.h"
+#include "document/panelmsg.h"
 #include "document/doccontext.h"
 #include "document/plugin.h"
 #include "document/plugin_api.h"

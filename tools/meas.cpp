@@ -7,7 +7,10 @@
 
 #include "core/bus.h"
 #include "core/msgcodes.h"
-#include "document/docnotify.h"
+#include "document/menuface.h"
+#include "document/pointerface.h"
+#include "document/statusface.h"
+#include "document/toolface.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/select.h"

@@ -3,7 +3,7 @@
 #include "tools/sphere.h"
 
 #include "core/dlg.h"
-#include "document/docnotify.h"
+#include "document/statusface.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/undo.h"

@@ -8,11 +8,13 @@
 #include "core/log.h"
 #include "core/msgcodes.h"
 #include "core/settings.h"
-#include "document/docnotify.h"
 #include "document/object.h"
 #include "tools/ctabfull.h"
 #include "ui/doccontext.h"
 #include "ui/panel.h"
+#include "ui/docwin.h"
+#include "ui/menu.h"
+#include "ui/viewlayout.h"
 
 #include <cstdio>
 #include <cstring>
@@ -87,8 +89,8 @@ void sync_bottom()
 bool alive(const DocContext* doc)
 {
     if (!doc) return false;
-    for (WINDOW w = doc_window_first(); w; w = doc_window_next())
-        if (doc_of_window(w) == doc) return true;
+    for (WINDOW w = docwin_list_first(); w; w = docwin_list_next())
+        if (docwin_context_of(w) == doc) return true;
     return false;
 }
 
@@ -295,8 +297,8 @@ void choose_recent(int index)
 
 DocContext* doc_of_panel(PropPanel* panel)
 {
-    for (WINDOW w = doc_window_first(); w; w = doc_window_next())
-        if (DocContext* d = doc_of_window(w); d && docwin_of(d)->colour_bar == panel) return d;
+    for (WINDOW w = docwin_list_first(); w; w = docwin_list_next())
+        if (DocContext* d = docwin_context_of(w); d && docwin_of(d)->colour_bar == panel) return d;
     return nullptr;
 }
 
@@ -382,7 +384,7 @@ int col_bar_on_message(uint32_t code, void* data, intptr_t)
     case MENU_MSG_BUILT: {
         char title[64] = "~Farbleiste";
         xvt_res_get_str(STR_MENU_ITEM, title, sizeof title);
-        MENU_TAG id = doc_menu_insert(NULL_WIN, MENU_ANCHOR, title, 0);
+        MENU_TAG id = menu_insert_item(NULL_WIN, MENU_ANCHOR, title, 0);
         if (id > 0) bar->menu_id = id;
         break;
     }
@@ -412,14 +414,14 @@ void col_bar_toggle()
     app_options->colorbar_visible = app_options->colorbar_visible ? 0 : 1;
     const int hide = shown() ? 0 : 1;
     sync_bottom();
-    for (WINDOW w = doc_window_first(); w; w = doc_window_next()) {
-        DocContext* doc = doc_of_window(w);
+    for (WINDOW w = docwin_list_first(); w; w = docwin_list_next()) {
+        DocContext* doc = docwin_context_of(w);
         if (!doc || !docwin_of(doc)->colour_bar) continue;
         panel_set_hidden(docwin_of(doc)->colour_bar, hide);
         if (OwnerDrawList* list = list_of(doc)) dlg_combo_show(list, hide);
-        doc_layout(doc, 1);
+        view_layout(doc, 1);
     }
-    for (WINDOW w = doc_window_first(); w; w = doc_window_next())
+    for (WINDOW w = docwin_list_first(); w; w = docwin_list_next())
         if (bar && bar->menu_id) xvt_menu_set_item_checked(w, bar->menu_id, shown());
 }
 

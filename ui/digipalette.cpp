@@ -9,8 +9,8 @@
 #include "pointedit/digitools.h"
 #include "tablet/tablet.h"
 #include "document/doccontext.h"
-#include "document/docnotify.h"
 #include "ui/tool.h"
+#include "ui/doccontext.h"
 
 namespace {
 
@@ -191,7 +191,7 @@ void corner_click(DocContext* doc)
     const int32_t id = chosen(doc);
     doc->interaction = opened_interaction;
     if (id == DIGI_CELL_APPLY) {
-        if (doc_tool_submode(doc) == 54)
+        if (docwin_of(doc)->tool_submode == 54)
             digi_run_apply(doc);
         else
             digi_corner_apply(doc);

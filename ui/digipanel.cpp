@@ -8,11 +8,13 @@
 #include "pointedit/digidraw.h"
 #include "pointedit/digistore.h"
 #include "document/doccontext.h"
-#include "document/docnotify.h"
 #include "platform/toolkit/xvt.h"
 #include "document/guide.h"
 #include "ui/panel.h"
 #include "document/view.h"
+#include "ui/docpaint.h"
+#include "ui/docstatus.h"
+#include "ui/menu.h"
 
 namespace {
 
@@ -94,13 +96,13 @@ int digi_panel_create(DocContext* doc)
     panel_check_item(p, DIGI_PANEL_FIT_MARGINS, (opts & DIGI_OPT_FIT_MARGINS) ? 1 : 0);
     panel_enable_item(p, DIGI_PANEL_FIT_MARGINS, (opts & DIGI_OPT_MARGINS) ? 1 : 0);
     panel_check_item(p, DIGI_PANEL_FILL, (doc->view_flags & VIEW_FILLED) ? 1 : 0);
-    doc_status_swap_in(&saved, doc, p, digi_panel_update);
+    docwin_status_swap_in(&saved, doc, p, digi_panel_update);
     return 0;
 }
 
 int digi_panel_free(DocContext* doc)
 {
-    doc_status_swap_out(&saved, doc);
+    docwin_status_swap_out(&saved, doc);
     return 0;
 }
 
@@ -110,7 +112,7 @@ int16_t digi_panel_cb(PropPanel* panel, int32_t item, int32_t reason, int32_t st
     DocContext* doc = doc_of(panel);
     if (!doc) return 0;
     if (const MENU_TAG command = panel_command_of(commands, item)) {
-        if (!digi_menu_command(doc, int16_t(command))) doc_menu_command(panel->window, command, false, false);
+        if (!digi_menu_command(doc, int16_t(command))) menu_command(panel->window, command, false, false);
         return 1;
     }
     const bool on = state != 0;
@@ -126,7 +128,7 @@ int16_t digi_panel_cb(PropPanel* panel, int32_t item, int32_t reason, int32_t st
             doc->view_flags |= VIEW_MARGINS;
         else
             doc->view_flags &= ~uint32_t(VIEW_MARGINS);
-        doc_menu_state(doc);
+        menu_update_state(doc);
         panel_enable_item(panel, DIGI_PANEL_FIT_MARGINS, on ? 1 : 0);
         invalidate(doc);
         return 1;
@@ -140,7 +142,7 @@ int16_t digi_panel_cb(PropPanel* panel, int32_t item, int32_t reason, int32_t st
         return 1;
     }
     case DIGI_PANEL_FILL:
-        doc_fill_display(doc, on ? 1 : 0);
+        docwin_set_fill_display(doc, on ? 1 : 0);
         return 1;
     default:
         return 0;
@@ -150,7 +152,7 @@ int16_t digi_panel_cb(PropPanel* panel, int32_t item, int32_t reason, int32_t st
 void digi_panel_update(DocContext* doc)
 {
     if (!doc || !digi_state()) return;
-    PropPanel* p = doc_status_panel(doc);
+    PropPanel* p = docwin_status_panel(doc);
     if (!panel_is_valid(p) || saved.doc != doc) return;
     const double f = view_unit_factor(doc->unit);
     panel_set_item_image(p, DIGI_PANEL_LABEL_A, 7);
@@ -194,7 +196,7 @@ void digi_panel_update(DocContext* doc)
 void digi_panel_show_colour(DocContext* doc, int32_t rgb)
 {
     if (!doc || saved.doc != doc) return;
-    PropPanel* p = doc_status_panel(doc);
+    PropPanel* p = docwin_status_panel(doc);
     if (!panel_is_valid(p)) return;
     if (rgb >= 0) {
         panel_set_item_value(p, DIGI_PANEL_COLOUR, rgb);

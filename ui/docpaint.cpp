@@ -9,7 +9,7 @@
 #include "core/sysui.h"
 #include "pointedit/digi.h"
 #include "tablet/tablet.h"
-#include "document/docnotify.h"
+#include "document/paintface.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/select.h"
@@ -24,9 +24,11 @@
 #include "text/tedit.h"
 #include "text/teditmode.h"
 #include "ui/doccontext.h"
+#include "ui/guide.h"
 #include "ui/menu.h"
 #include "ui/tool.h"
 #include "document/view.h"
+#include "ui/viewfill.h"
 #include "ui/viewlayout.h"
 
 namespace {
@@ -415,4 +417,25 @@ DrawEventRecord docwin_draw_record(DocContext* doc, DocObject* obj, DrawDC* targ
 void docwin_invalidate(DocContext* doc)
 {
     doc_invalidate(doc);
+}
+
+// ---------------------------------------------------------------- the floors' face
+
+void docwin_paint_face_install()
+{
+    DocPaintFace f{};
+    f.paint = docwin_paint;
+    f.fill_display = docwin_set_fill_display;
+    f.fill_moveto = view_fill_moveto;
+    f.fill_lineto = view_fill_lineto;
+    f.layout = view_layout;
+    f.back = view_back;
+    f.scroll = view_scroll;
+    f.draw_guides = [](DocContext* doc) { guide_draw_all(doc); };
+    paintface_install(&f);
+}
+
+void docwin_paint_face_remove()
+{
+    paintface_install(nullptr);
 }

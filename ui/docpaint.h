@@ -42,3 +42,8 @@ void docwin_invalidate(DocContext* doc);
 // _END, OBJ_MSG_PAINT_EDITED): the context, the object (or none), the
 // window with its native handle and the drawing target.
 DrawEventRecord docwin_draw_record(DocContext* doc, DocObject* obj, DrawDC* target);
+
+// Fills the paint face of the floors below (document/paintface.h) with the
+// window's painting, layout and scrolling; the remove empties it.
+void docwin_paint_face_install();
+void docwin_paint_face_remove();

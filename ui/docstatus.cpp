@@ -9,6 +9,7 @@
 #include "ui/menu.h"
 #include "ui/panel.h"
 #include "ui/viewtrack.h"
+#include "ui/docwin.h"
 
 namespace {
 
@@ -167,4 +168,26 @@ bool docwin_status_swap_out(StatusPanelSwap* swap, DocContext* doc)
     *swap = StatusPanelSwap{};
     if (mine && mine != docwin_of(doc)->status_panel) panel_free(mine);
     return true;
+}
+
+PropPanel* docwin_status_panel(const DocContext* doc)
+{
+    if (!doc || !doc->window) return nullptr;
+    return docwin_of(doc)->status_panel;
+}
+
+// ---------------------------------------------------------------- the floors' face
+
+void docwin_status_face_install()
+{
+    DocStatusFace f{};
+    f.set_modified = docwin_set_modified;
+    f.status_changed = view_update_status;
+    f.redraw_status = view_redraw_status;
+    statusface_install(&f);
+}
+
+void docwin_status_face_remove()
+{
+    statusface_install(nullptr);
 }

@@ -9,10 +9,25 @@
 
 #include <cstdint>
 
-#include "document/docnotify.h"
+#include "document/statusface.h"
 
 struct DocContext;
 struct PropPanel;
+
+// A tool's own status panel in the window's place while the tool runs (the
+// point editor's, the text editor's, and every tool that brings one): the
+// window's panel and its update wait here, hidden, and come back when the
+// tool ends. One record per tool, kept by the tool.
+struct StatusPanelSwap {
+    DocContext* doc = nullptr;   // whose panel is swapped; null while none is
+    PropPanel* panel = nullptr;  // the window's own panel and update
+    void (*update)(DocContext* doc) = nullptr;
+};
+
+// Fills the status face of the floors below (document/statusface.h) with
+// the window's modified mark and status line; the remove empties it.
+void docwin_status_face_install();
+void docwin_status_face_remove();
 
 // Room for the status line's items and its panel flags.
 constexpr int32_t STATUS_ITEM_COUNT = 33;
@@ -36,6 +51,9 @@ void docwin_status_swap_in(StatusPanelSwap* swap, DocContext* doc, PropPanel* pa
 // its status line), then frees the tool's panel. False, with nothing done,
 // when the swap does not hold doc.
 bool docwin_status_swap_out(StatusPanelSwap* swap, DocContext* doc);
+// The panel the window's status line shows now: the window's own or the
+// one a tool swapped in; null for a context without a window.
+PropPanel* docwin_status_panel(const DocContext* doc);
 
 // The status line's item callback: the buttons run their menu commands
 // (1); the fill button sets the filled display to its new state (0).

@@ -21,7 +21,8 @@
 #include "pointedit/digi.h"
 #include "pointedit/digistore.h"
 #include "docfile/docfile.h"
-#include "document/docnotify.h"
+#include "document/paintface.h"
+#include "document/windowface.h"
 #include "document/clip.h"
 #include "document/docref.h"
 #include "document/eventstate.h"
@@ -135,7 +136,7 @@ void copy_name(char* dst, const char* name)
 }  // namespace
 
 namespace {
-void install_notify_hooks();
+void install_window_faces();
 }
 
 int docwin_list_init(int value)
@@ -145,7 +146,7 @@ int docwin_list_init(int value)
     if (!win_list) return -1;
     win_list->value = static_cast<int16_t>(value);
     win_list->magic = WINLIST_MAGIC;
-    install_notify_hooks();
+    install_window_faces();
     dialog_host_init();
     return 0;
 }
@@ -153,7 +154,12 @@ int docwin_list_init(int value)
 void docwin_list_exit()
 {
     dialog_host_exit();
-    docnotify_install(nullptr);
+    view_pointer_face_remove();
+    tool_face_remove();
+    menu_face_remove();
+    docwin_paint_face_remove();
+    docwin_status_face_remove();
+    windowface_install(nullptr);
     spacing_set_hooks(nullptr);
     fnt_set_name_dialog(nullptr);
     docdialog_install(nullptr);
@@ -305,133 +311,28 @@ void docwin_invalidate_rect(DocContext* doc, const int16_t rect[4])
 
 namespace {
 
-// The press point lives in the window's record: only a context with a
-// window has one; any other (a hidden placed document, a scratch or
-// headless context made without docwin_create) is left alone.
-PNT press_point_of(const DocContext* doc)
+// The lower floors reach the document windows through these; each part of
+// the window floor fills its own face.
+void install_window_faces()
 {
-    if (!doc || !doc->window) return PNT{0, 0};
-    return PNT{docwin_of(doc)->press_v, docwin_of(doc)->press_h};
-}
-
-void set_press_point_of(DocContext* doc, PNT where)
-{
-    if (!doc || !doc->window) return;
-    docwin_of(doc)->press_v = where.v;
-    docwin_of(doc)->press_h = where.h;
-}
-
-// The lower floors reach the document windows through these.
-void install_notify_hooks()
-{
-    DocNotifyHooks h{};
-    h.set_modified = docwin_set_modified;
-    h.menu_state = menu_update_state;
-    h.status_changed = view_update_status;
-    h.track_pointer = view_track_pointer;
-    h.tool_cursor = tool_set_cursor;
+    DocWindowFace h{};
     h.current = docwin_current;
     h.context_of = docwin_context_of;
-    h.menu_append = menu_append_item;
-    h.menu_insert = menu_insert_item;
-    h.menu_delete = menu_delete_items;
-    h.menu_find = menu_find_item;
-    h.menu_has_id = menu_has_id;
-    h.menu_command = menu_command;
+    h.next_context = [](DocContext* after) { return after ? docwin_of(after)->next_doc : doc_list_head; };
     h.create_hidden = docwin_create;
     h.destroy = docwin_destroy;
-    h.next_context = [](DocContext* after) { return after ? docwin_of(after)->next_doc : doc_list_head; };
-    h.read_modifiers = sys_get_modifiers;
-    h.select_tool = tool_select;
-    h.push_tool = tool_push;
-    h.move_selection = view_move_selection;
-    h.strip_tool_at = [](DocContext* doc, const EVENT* ep, int32_t* tool) {
-        const int index = tool_hit_index(doc, ep);
-        int count = 0;
-        const int32_t* list = tool_active_list(doc, &count);
-        if (!list || index < 1 || index > count) return 0;
-        if (tool) *tool = list[index - 1];
-        return 1;
-    };
-    h.close_palette = [](DocContext* doc) { return int32_t(tool_palette_close(doc)); };
-    h.draw_guides = [](DocContext* doc) { guide_draw_all(doc); };
-    h.open_preview = docwin_open_preview_cb;
-    h.layout = view_layout;
-    h.back = view_back;
-    h.scroll = view_scroll;
-    h.menu_swap = menu_swap_from_master;
-    h.panel_event = panel_event;
-    h.rubber_band = [](DocContext* doc, int step) {
-        if (step == 0) view_rubberband_begin(doc);
-        if (step == 1) view_rubberband_track(doc);
-        if (step == 2) view_rubberband_end(doc);
-    };
-    h.redraw_status = view_redraw_status;
-    h.guide_mouse = guide_mouse;
-    h.paint = docwin_paint;
-    h.fill_display = docwin_set_fill_display;
-    h.fill_moveto = view_fill_moveto;
-    h.fill_lineto = view_fill_lineto;
-    h.status_swap_in = docwin_status_swap_in;
-    h.status_swap_out = docwin_status_swap_out;
-    h.first_window = docwin_list_first;
-    h.next_window = docwin_list_next;
-    h.right_button_down = [] { return int(doc_events().right_button_down); };
-    h.tool_descriptor = tool_current_descriptor;
-    h.tool_submode = [](const DocContext* doc) { return docwin_of(doc)->tool_submode; };
-    h.press_point = [](const DocContext* doc) { return press_point_of(doc); };
-    h.status_panel = [](const DocContext* doc) { return docwin_of(doc)->status_panel; };
-    h.set_press_point = set_press_point_of;
     h.window_list_add = docwin_list_add;
     h.window_list_remove = docwin_list_remove;
     h.window_list_rename = docwin_list_rename;
     h.window_event = docwin_event_hook;
-    h.menu_apply_master = menu_apply_master;
-    h.menu_check_window = menu_check_window_item;
     h.open_document = [](FILE_SPEC* spec) { return docwin_open_dialog(spec, 0, 0, nullptr, 0); };
-    h.previous_tool = [](const DocContext* doc) { return docwin_of(doc)->previous_tool; };
-    h.tool_cursor_once = [](DocContext* doc) {
-        if (docwin_of(doc)->cursor_set) return;
-        tool_set_cursor(doc);
-        docwin_of(doc)->cursor_set = 1;
-    };
-    h.palette_move = [](DocContext* doc, PNT where) {
-        if (PaletteSlot* top = tool_palette_top(); top && top->move) top->move(doc, where);
-    };
-    h.palette_click = [](DocContext* doc) {
-        if (PaletteSlot* top = tool_palette_top(); top && top->click) top->click(doc);
-    };
-    h.pop_tool = tool_pop;
-    h.text_editor_strip = [](DocContext* doc, int text_editor) {
-        DocRecord* w = docwin_of(doc);
-        w->tool_list = tool_active_list(doc, &w->tool_count);
-        w->tool_table =
-            text_editor ? tool_descriptors_textedit : static_cast<const ToolDescriptor*>(app_get_tool_table());
-    };
-    h.draw_strip = tool_draw_strip;
-    h.set_previous_tool = [](DocContext* doc, int32_t tool) { docwin_of(doc)->previous_tool = tool; };
-    h.set_tool_submode = [](DocContext* doc, int32_t submode) { docwin_of(doc)->tool_submode = submode; };
-    h.pointer_moved = [](DocContext* doc, PNT where) {
-        DocRecord* w = docwin_of(doc);
-        if (where.h == w->last_h && where.v == w->last_v) return 0;
-        w->last_h = where.h;
-        w->last_v = where.v;
-        return 1;
-    };
-    h.point_editor_strip = [](DocContext* doc, int on) {
-        DocRecord* w = docwin_of(doc);
-        if (on) {
-            w->tool_table = tool_descriptors_digitize;
-            w->tool_count = TOOL_DIGITIZE_COUNT;
-            w->tool_list = tool_list_digitize;
-        } else {
-            w->tool_table = static_cast<const ToolDescriptor*>(app_info ? app_get_tool_table() : nullptr);
-            w->tool_count = app_info ? app_get_tool_count() : TOOL_MAIN_COUNT;
-            w->tool_list = tool_list_main;
-        }
-    };
-    h.tablet_cell = [](int32_t cell) { tool_list_digitize[TOOL_DIGITIZE_COUNT - 1] = cell; };
-    docnotify_install(&h);
+    h.open_preview = docwin_open_preview_cb;
+    windowface_install(&h);
+    docwin_status_face_install();
+    docwin_paint_face_install();
+    menu_face_install();
+    tool_face_install();
+    view_pointer_face_install();
     valuedlg_install();
     // The spacing editor's window joins the open-window list; the letter
     // dialog asks for a copy's name with the name dialog.

@@ -20,6 +20,7 @@
 #include "pointedit/digi.h"
 #include "docfile/filedlg.h"
 #include "document/clip.h"
+#include "document/menuface.h"
 #include "document/docref.h"
 #include "document/group.h"
 #include "document/objcmd.h"
@@ -960,4 +961,27 @@ void menu_command(WINDOW win, MENU_TAG tag, bool shift, bool control)
         menu_update_state(c.doc);
         view_update_status(c.doc);
     }
+}
+
+// ---------------------------------------------------------------- the floors' face
+
+void menu_face_install()
+{
+    DocMenuFace f{};
+    f.menu_state = menu_update_state;
+    f.menu_append = menu_append_item;
+    f.menu_insert = menu_insert_item;
+    f.menu_delete = menu_delete_items;
+    f.menu_find = menu_find_item;
+    f.menu_has_id = menu_has_id;
+    f.menu_command = menu_command;
+    f.menu_swap = menu_swap_from_master;
+    f.menu_apply_master = menu_apply_master;
+    f.menu_check_window = menu_check_window_item;
+    menuface_install(&f);
+}
+
+void menu_face_remove()
+{
+    menuface_install(nullptr);
 }

@@ -15,7 +15,6 @@
 
 #include <cstdint>
 
-#include "document/docnotify.h"
 #include "platform/toolkit/xvt.h"
 
 struct DocContext;
@@ -94,6 +93,11 @@ void menu_set_command_observer(MenuCommandObserver observer);
 void menu_update_state(DocContext* doc);
 // Checks the Window menu's entry of the window and unchecks the others; 0.
 int menu_check_window_item(WINDOW win);
+
+// Fills the menu face of the floors below (document/menuface.h) with these
+// menus; the remove empties it.
+void menu_face_install();
+void menu_face_remove();
 
 // ---------------------------------------------------------------- recent files
 

@@ -16,12 +16,11 @@
 // All panels form one list in creation order. User-interface thread only.
 #pragma once
 
-#include "document/docnotify.h"
 
 #include <cstddef>
 #include <cstdint>
 
-#include "document/docnotify.h"
+#include "document/panelmsg.h"
 #include "platform/toolkit/xvt.h"
 
 struct PropPanel;
@@ -164,7 +163,7 @@ enum : int32_t {
 enum : int32_t { PANEL_MOD_SHIFT = 1, PANEL_MOD_CONTROL = 2 };
 
 // The record of PANEL_MSG_ITEM_CHANGED and PANEL_MSG_DESTROY, MsgWindowRec,
-// is in document/docnotify.h (modules below the windows read it too).
+// is in document/panelmsg.h (modules below the windows read it too).
 
 // The user event that hands an inline edit's value to the document window
 // (its pointer: the edit field).

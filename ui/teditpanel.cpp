@@ -8,13 +8,14 @@
 
 #include "document/object.h"
 #include "document/doccontext.h"
-#include "document/docnotify.h"
 #include "platform/toolkit/xvt.h"
 #include "text/tedit.h"
 #include "text/teditinput.h"
 #include "text/teditmode.h"
 #include "ui/panel.h"
 #include "document/view.h"
+#include "ui/docstatus.h"
+#include "ui/menu.h"
 
 namespace {
 
@@ -76,13 +77,13 @@ int tedit_panel_create(DocContext* doc)
     PropPanel* p =
         panel_new_from_rows(static_cast<WINDOW>(doc->window), rows, PANEL_ITEMS, PANEL_FLAGS, tedit_panel_item);
     if (!p) return -1;
-    doc_status_swap_in(&saved, doc, p, tedit_panel_update);
+    docwin_status_swap_in(&saved, doc, p, tedit_panel_update);
     return 0;
 }
 
 void tedit_panel_free(DocContext* doc)
 {
-    doc_status_swap_out(&saved, doc);
+    docwin_status_swap_out(&saved, doc);
 }
 
 int16_t tedit_panel_item(PropPanel* panel, int32_t item, int32_t reason, int32_t, int32_t)
@@ -92,7 +93,7 @@ int16_t tedit_panel_item(PropPanel* panel, int32_t item, int32_t reason, int32_t
     if (!doc) return 0;
     const MENU_TAG command = panel_command_of(commands, item);
     if (!command) return 0;
-    if (!tedit_command(doc, int(command))) doc_menu_command(panel->window, command, false, false);
+    if (!tedit_command(doc, int(command))) menu_command(panel->window, command, false, false);
     return 1;
 }
 
@@ -101,7 +102,7 @@ void tedit_panel_update(DocContext* doc)
     if (!doc || saved.doc != doc) return;
     DocObject* obj = tedit_object(doc);
     const TextEditState* st = tedit_state(doc);
-    PropPanel* p = doc_status_panel(doc);
+    PropPanel* p = docwin_status_panel(doc);
     if (!obj || !st || !panel_is_valid(p)) return;
     const double f = view_unit_factor(doc->unit);
     const ObjTextTail& t = obj->tail.text;

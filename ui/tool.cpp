@@ -2,6 +2,7 @@
 #include "ui/tool.h"
 
 #include "core/appinfo.h"
+#include "document/toolface.h"
 #include "ui/doccontext.h"
 
 // ---------------------------------------------------------------- data
@@ -533,4 +534,81 @@ int tool_palette_close(DocContext* doc)
     if (doc && doc->tablet_button == 16) result = -1;
     s.highlighted = result;
     return result;
+}
+
+// ---------------------------------------------------------------- the floors' face
+
+namespace {
+
+int strip_tool_at(DocContext* doc, const EVENT* ep, int32_t* tool)
+{
+    const int index = tool_hit_index(doc, ep);
+    int count = 0;
+    const int32_t* list = tool_active_list(doc, &count);
+    if (!list || index < 1 || index > count) return 0;
+    if (tool) *tool = list[index - 1];
+    return 1;
+}
+
+void cursor_once(DocContext* doc)
+{
+    if (docwin_of(doc)->cursor_set) return;
+    tool_set_cursor(doc);
+    docwin_of(doc)->cursor_set = 1;
+}
+
+void text_editor_strip(DocContext* doc, int text_editor)
+{
+    DocRecord* w = docwin_of(doc);
+    w->tool_list = tool_active_list(doc, &w->tool_count);
+    w->tool_table = text_editor ? tool_descriptors_textedit : static_cast<const ToolDescriptor*>(app_get_tool_table());
+}
+
+void point_editor_strip(DocContext* doc, int on)
+{
+    DocRecord* w = docwin_of(doc);
+    if (on) {
+        w->tool_table = tool_descriptors_digitize;
+        w->tool_count = TOOL_DIGITIZE_COUNT;
+        w->tool_list = tool_list_digitize;
+    } else {
+        w->tool_table = static_cast<const ToolDescriptor*>(app_info ? app_get_tool_table() : nullptr);
+        w->tool_count = app_info ? app_get_tool_count() : TOOL_MAIN_COUNT;
+        w->tool_list = tool_list_main;
+    }
+}
+
+}  // namespace
+
+void tool_face_install()
+{
+    DocToolFace f{};
+    f.tool_cursor = tool_set_cursor;
+    f.tool_cursor_once = cursor_once;
+    f.select_tool = tool_select;
+    f.push_tool = tool_push;
+    f.pop_tool = tool_pop;
+    f.previous_tool = [](const DocContext* doc) { return docwin_of(doc)->previous_tool; };
+    f.set_previous_tool = [](DocContext* doc, int32_t tool) { docwin_of(doc)->previous_tool = tool; };
+    f.tool_descriptor = tool_current_descriptor;
+    f.tool_submode = [](const DocContext* doc) { return docwin_of(doc)->tool_submode; };
+    f.set_tool_submode = [](DocContext* doc, int32_t submode) { docwin_of(doc)->tool_submode = submode; };
+    f.strip_tool_at = strip_tool_at;
+    f.draw_strip = tool_draw_strip;
+    f.text_editor_strip = text_editor_strip;
+    f.point_editor_strip = point_editor_strip;
+    f.tablet_cell = [](int32_t cell) { tool_list_digitize[TOOL_DIGITIZE_COUNT - 1] = cell; };
+    f.close_palette = [](DocContext* doc) { return int32_t(tool_palette_close(doc)); };
+    f.palette_move = [](DocContext* doc, PNT where) {
+        if (PaletteSlot* top = tool_palette_top(); top && top->move) top->move(doc, where);
+    };
+    f.palette_click = [](DocContext* doc) {
+        if (PaletteSlot* top = tool_palette_top(); top && top->click) top->click(doc);
+    };
+    toolface_install(&f);
+}
+
+void tool_face_remove()
+{
+    toolface_install(nullptr);
 }

@@ -236,3 +236,8 @@ extern const int32_t tool_grid_zoom[4];
 extern const int32_t tool_grid_distort[3];
 extern const int32_t tool_grid_mirror[4];
 extern const int32_t tool_grid_align[9];
+
+// Fills the tool face of the floors below (document/toolface.h) with the
+// window's tool strip and palettes; the remove empties it.
+void tool_face_install();
+void tool_face_remove();

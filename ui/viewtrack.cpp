@@ -19,12 +19,16 @@
 #include "core/settings.h"
 #include "core/textfmt.h"
 #include "tablet/tablet.h"
+#include "document/eventstate.h"
 #include "document/object.h"
+#include "document/pointerface.h"
 #include "geometry/container.h"
 #include "ui/doccontext.h"
 #include "ui/docwin.h"
+#include "ui/guide.h"
 #include "ui/panel.h"
 #include "ui/tool.h"
+#include "ui/viewdrag.h"
 #include "document/view.h"
 #include "ui/viewlayout.h"
 
@@ -601,4 +605,63 @@ int16_t view_prefs_dialog(DocContext* doc)
     delete w;
     doc->full_repaint = 1;
     return g_prefs_changed;
+}
+
+// ---------------------------------------------------------------- the floors' face
+
+namespace {
+
+// The press point lives in the window's record: only a context with a
+// window has one; any other (a hidden placed document, a scratch or
+// headless context made without docwin_create) is left alone.
+PNT press_point_of(const DocContext* doc)
+{
+    if (!doc || !doc->window) return PNT{0, 0};
+    return PNT{docwin_of(doc)->press_v, docwin_of(doc)->press_h};
+}
+
+void set_press_point_of(DocContext* doc, PNT where)
+{
+    if (!doc || !doc->window) return;
+    docwin_of(doc)->press_v = where.v;
+    docwin_of(doc)->press_h = where.h;
+}
+
+int pointer_moved(DocContext* doc, PNT where)
+{
+    DocRecord* w = docwin_of(doc);
+    if (where.h == w->last_h && where.v == w->last_v) return 0;
+    w->last_h = where.h;
+    w->last_v = where.v;
+    return 1;
+}
+
+void rubber_band(DocContext* doc, int step)
+{
+    if (step == 0) view_rubberband_begin(doc);
+    if (step == 1) view_rubberband_track(doc);
+    if (step == 2) view_rubberband_end(doc);
+}
+
+}  // namespace
+
+void view_pointer_face_install()
+{
+    DocPointerFace f{};
+    f.track_pointer = view_track_pointer;
+    f.read_modifiers = sys_get_modifiers;
+    f.pointer_moved = pointer_moved;
+    f.press_point = press_point_of;
+    f.set_press_point = set_press_point_of;
+    f.right_button_down = [] { return int(doc_events().right_button_down); };
+    f.rubber_band = rubber_band;
+    f.move_selection = view_move_selection;
+    f.guide_mouse = guide_mouse;
+    f.panel_event = panel_event;
+    pointerface_install(&f);
+}
+
+void view_pointer_face_remove()
+{
+    pointerface_install(nullptr);
 }

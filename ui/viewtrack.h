@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "document/docnotify.h"
+#include "document/statusface.h"
 #include "platform/toolkit/xvt.h"
 
 struct DocContext;
@@ -49,6 +49,11 @@ void view_track_pointer(DocContext* doc, const EVENT* ep);
 void view_update_status(DocContext* doc);
 // With the status line shown: draws it whole and refills it.
 void view_redraw_status(DocContext* doc);
+
+// Fills the pointer face of the floors below (document/pointerface.h) with
+// the window's pointer handling; the remove empties it.
+void view_pointer_face_install();
+void view_pointer_face_remove();
 
 // The display preferences dialog (129): grid, snap and angle settings and
 // the display switches. Nonzero when the caller must repaint.

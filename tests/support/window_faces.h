@@ -1,10 +1,10 @@
 // For tests that run commands of the floors below the window without the
-// document windows: the slots of the window's notification face that those
+// document windows: the slots of the window's faces that those
 // commands ask, filled as the document windows fill them, and emptied again.
 #pragma once
 
 #include "document/docdialog.h"
-#include "document/docnotify.h"
+#include "document/pointerface.h"
 #include "ui/valuedlg.h"
 #include "ui/viewdrag.h"
 
@@ -19,15 +19,15 @@ inline void install_dialogs()
 // Moving the selection (the status line's position and size fields).
 inline void install_moves()
 {
-    DocNotifyHooks h{};
-    h.move_selection = view_move_selection;
-    docnotify_install(&h);
+    DocPointerFace f{};
+    f.move_selection = view_move_selection;
+    pointerface_install(&f);
 }
 
 inline void remove_all()
 {
     docdialog_install(nullptr);
-    docnotify_install(nullptr);
+    pointerface_install(nullptr);
 }
 
 }  // namespace window_faces

@@ -17,7 +17,7 @@
 #include "core/appinfo.h"
 #include "core/settings.h"
 #include "core/systime.h"
-#include "document/docnotify.h"
+#include "document/pointerface.h"
 #include "document/object.h"
 #include "platform/toolkit/backend.h"
 #include "platform/os/osfile.h"

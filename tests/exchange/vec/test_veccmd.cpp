@@ -8,7 +8,6 @@
 #include "core/dlg.h"
 #include "core/ini.h"
 #include "core/msgcodes.h"
-#include "document/docnotify.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/select.h"

@@ -1,7 +1,12 @@
-// The window's notification face: without hooks each call does only its
-// document part; installed hooks receive the calls; emptying them returns
-// to the document part alone.
-#include "document/docnotify.h"
+// The window's faces: without their slots each call does only its document
+// part; installed slots receive the calls; each face is installed and
+// emptied on its own, and emptying one returns to the document part alone.
+#include "document/menuface.h"
+#include "document/paintface.h"
+#include "document/pointerface.h"
+#include "document/statusface.h"
+#include "document/toolface.h"
+#include "document/windowface.h"
 
 #include <gtest/gtest.h>
 
@@ -49,16 +54,25 @@ DocContext* fake_context_of(WINDOW)
     return &other;
 }
 
-class DocNotify : public ::testing::Test {
+void empty_all()
+{
+    statusface_install(nullptr);
+    menuface_install(nullptr);
+    toolface_install(nullptr);
+    pointerface_install(nullptr);
+    windowface_install(nullptr);
+}
+
+class DocFaces : public ::testing::Test {
   protected:
     void SetUp() override { seen = Seen{}; }
-    void TearDown() override { docnotify_install(nullptr); }
+    void TearDown() override { empty_all(); }
     DocContext doc{};
 };
 
 }  // namespace
 
-TEST_F(DocNotify, WithoutHooksOnlyTheDocumentPartChanges)
+TEST_F(DocFaces, WithoutHooksOnlyTheDocumentPartChanges)
 {
     EXPECT_EQ(doc_set_modified(&doc, 1), 0);
     EXPECT_TRUE(doc.doc_flags & DOC_MODIFIED);
@@ -77,18 +91,26 @@ TEST_F(DocNotify, WithoutHooksOnlyTheDocumentPartChanges)
     EXPECT_EQ(doc_refresh_current_object(nullptr, 1), 0);
 }
 
-TEST_F(DocNotify, InstalledHooksTakeTheCallsUntilEmptied)
+TEST_F(DocFaces, InstalledHooksTakeTheCallsUntilEmptied)
 {
-    DocNotifyHooks h{};
-    h.set_modified = fake_modified;
-    h.menu_state = fake_menu;
-    h.status_changed = fake_status;
-    h.tool_cursor = fake_cursor;
-    h.track_pointer = fake_track;
-    h.current = fake_current;
-    h.context_of = fake_context_of;
-    docnotify_install(&h);
-    h = DocNotifyHooks{};  // the face keeps its own copy
+    DocStatusFace status{};
+    status.set_modified = fake_modified;
+    status.status_changed = fake_status;
+    statusface_install(&status);
+    status = DocStatusFace{};  // the face keeps its own copy
+    DocMenuFace menu{};
+    menu.menu_state = fake_menu;
+    menuface_install(&menu);
+    DocToolFace tool{};
+    tool.tool_cursor = fake_cursor;
+    toolface_install(&tool);
+    DocPointerFace pointer{};
+    pointer.track_pointer = fake_track;
+    pointerface_install(&pointer);
+    DocWindowFace windows{};
+    windows.current = fake_current;
+    windows.context_of = fake_context_of;
+    windowface_install(&windows);
     EXPECT_EQ(doc_set_modified(&doc, 1), 7);
     EXPECT_EQ(seen.modified, 1);
     EXPECT_FALSE(doc.doc_flags & DOC_MODIFIED);
@@ -103,17 +125,27 @@ TEST_F(DocNotify, InstalledHooksTakeTheCallsUntilEmptied)
     EXPECT_EQ(doc_current_document(), &other);
     EXPECT_EQ(doc_of_window(NULL_WIN), &other);
 
-    docnotify_install(nullptr);
+    // Emptying one face leaves the others in place.
+    statusface_install(nullptr);
     EXPECT_EQ(doc_set_modified(&doc, 1), 0);
     EXPECT_TRUE(doc.doc_flags & DOC_MODIFIED);
     doc_menu_state(&doc);
-    EXPECT_EQ(seen.menu, 1);
+    EXPECT_EQ(seen.menu, 2);
+    EXPECT_EQ(doc_current_document(), &other);
+
+    empty_all();
+    doc_menu_state(&doc);
+    doc_tool_cursor(&doc);
+    doc_track_pointer(&doc, nullptr);
+    EXPECT_EQ(seen.menu, 2);
+    EXPECT_EQ(seen.cursor, 1);
+    EXPECT_EQ(seen.tracked, 1);
     EXPECT_EQ(doc_current_document(), nullptr);
 }
 
 // A window of its own (the plot window) without the document windows: no
 // list, no menu, no document dialog; each answers as if there were none.
-TEST_F(DocNotify, WindowsOfTheirOwnWithoutTheDocumentWindows)
+TEST_F(DocFaces, WindowsOfTheirOwnWithoutTheDocumentWindows)
 {
     WINDOW win = reinterpret_cast<WINDOW>(0x10);
     EXPECT_EQ(doc_window_list_add(win, "Plot"), -1);
