@@ -240,7 +240,8 @@ void obj_set_defaults(DocContext* doc, DocObject* obj, int32_t type)
     set_defaults(doc, obj, type, obj_new_id(doc));
 }
 
-static void set_defaults(DocContext* doc, DocObject* obj, int32_t type, int32_t id)
+// The fields every object starts with, whatever its type.
+static void common_defaults(DocContext* doc, DocObject* obj, int32_t type, int32_t id)
 {
     obj->type = type;
     obj->id = id;
@@ -276,72 +277,78 @@ static void set_defaults(DocContext* doc, DocObject* obj, int32_t type, int32_t 
     vcache_attach(doc, obj);
     obj->arc_radius = obj->arc_angle = 0.0;
     obj->arc_centre = DPoint{0.0, 0.0};
+}
 
-    const double quarter_w = 0.25 * doc->page_width;
-    const double quarter_h = 0.25 * doc->page_height;
+// A frame covers the page.
+static void frame_defaults(DocContext* doc, DocObject* obj)
+{
+    obj->opmask = kFrameRefusals;
+    obj->x = 0.0;
+    obj->y = 0.0;
+    obj->width = doc->page_width;
+    obj->height = doc->page_height;
+    ObjFrameTail& f = obj->tail.frame;
+    f.frame_style = 0;
+    f.frame_param = 1;
+    f.frame_values[0] = f.frame_values[1] = f.frame_values[2] = 0.0;
+    f.frame_extra_a = f.frame_extra_b = 0.0;
+    obj_calc_frame(obj);
+    obj_calc_handles(doc, obj, obj->frame, obj->handles);
+}
+
+// A text takes the document's text defaults; the value they compute is
+// cleared.
+static void text_defaults(DocContext* doc, DocObject* obj)
+{
+    ObjTextTail& t = obj->tail.text;
+    const DocTextDefaults& d = doc->object_defaults;
+    t.text = nullptr;
+    t.editor = nullptr;
+    t.line_widths = nullptr;
+    t.lines = nullptr;
+    t.line_count = t.line_capacity = 0;
+    t.runs = nullptr;
+    t.run_count = t.run_capacity = 0;
+    copy_text(obj->name, sizeof(obj->name), d.font_name);
+    copy_text(obj->style_name, sizeof(obj->style_name), d.font_dir);
+    obj->height = d.height;
+    obj->width = d.width;
+    obj->width_factor = d.width_factor;
+    t.spacing_mode = d.spacing_mode;
+    t.letter_spacing = d.letter_spacing;
+    t.line_spacing = d.line_spacing;
+    t.italic_angle = d.italic_angle;
+    obj->text_align = d.text_align;
+    switch (d.computed) {
+    case 0:
+        obj->height = 0.0;
+        break;
+    case 1:
+        obj->width = 0.0;
+        break;
+    case 2:
+        obj->width_factor = 1.0;
+        break;
+    case 3:
+        t.letter_spacing = 0.0;
+        break;
+    default:
+        break;
+    }
+}
+
+// The objects placed at a quarter of the page: logos, point data,
+// bitmaps and placed documents.
+static void placed_defaults(DocContext* doc, DocObject* obj, int32_t type)
+{
+    obj->width = 0.25 * doc->page_width;
+    obj->height = 0.25 * doc->page_height;
     switch (type) {
-    case OBJ_FRAME: {
-        obj->opmask = kFrameRefusals;
-        obj->x = 0.0;
-        obj->y = 0.0;
-        obj->width = doc->page_width;
-        obj->height = doc->page_height;
-        ObjFrameTail& f = obj->tail.frame;
-        f.frame_style = 0;
-        f.frame_param = 1;
-        f.frame_values[0] = f.frame_values[1] = f.frame_values[2] = 0.0;
-        f.frame_extra_a = f.frame_extra_b = 0.0;
-        obj_calc_frame(obj);
-        obj_calc_handles(doc, obj, obj->frame, obj->handles);
-        break;
-    }
-    case OBJ_TEXT: {
-        ObjTextTail& t = obj->tail.text;
-        const DocTextDefaults& d = doc->object_defaults;
-        t.text = nullptr;
-        t.editor = nullptr;
-        t.line_widths = nullptr;
-        t.lines = nullptr;
-        t.line_count = t.line_capacity = 0;
-        t.runs = nullptr;
-        t.run_count = t.run_capacity = 0;
-        copy_text(obj->name, sizeof(obj->name), d.font_name);
-        copy_text(obj->style_name, sizeof(obj->style_name), d.font_dir);
-        obj->height = d.height;
-        obj->width = d.width;
-        obj->width_factor = d.width_factor;
-        t.spacing_mode = d.spacing_mode;
-        t.letter_spacing = d.letter_spacing;
-        t.line_spacing = d.line_spacing;
-        t.italic_angle = d.italic_angle;
-        obj->text_align = d.text_align;
-        switch (d.computed) {
-        case 0:
-            obj->height = 0.0;
-            break;
-        case 1:
-            obj->width = 0.0;
-            break;
-        case 2:
-            obj->width_factor = 1.0;
-            break;
-        case 3:
-            t.letter_spacing = 0.0;
-            break;
-        default:
-            break;
-        }
-        break;
-    }
     case OBJ_LOGO:
         copy_text(obj->style_name, sizeof(obj->style_name), doc->object_defaults.symbol_dir);
-        obj->width = quarter_w;
-        obj->height = quarter_h;
         obj->tail.sym.src_box[0] = obj->tail.sym.src_box[1] = 0.0;
         break;
     case OBJ_VECTOR:
-        obj->width = quarter_w;
-        obj->height = quarter_h;
         obj->tail.sym.src_box[0] = obj->tail.sym.src_box[1] = 0.0;
         if (doc_alloc_outline_ref(doc, obj) != 0) dlg_no_memory();
         obj->logo_index = 0;
@@ -349,24 +356,39 @@ static void set_defaults(DocContext* doc, DocObject* obj, int32_t type, int32_t 
     case OBJ_BITMAP: {
         obj->opmask = kBitmapRefusals;
         obj->flags2 = OBJF2_CACHE_EXACT | OBJF2_BMP_NEW;
-        obj->width = quarter_w;
-        obj->height = quarter_h;
         ObjBitmapTail& b = obj->tail.bmp;
         b.image_a = b.image_b = b.image_c = -1;
         b.cache_a = b.cache_b = 0;
         copy_text(b.dir, sizeof(b.dir), env_program_dir());
         break;
     }
-    case OBJ_DOCREF: {
+    default: {  // OBJ_DOCREF
         obj->opmask = kContainerRefusals;
-        obj->width = quarter_w;
-        obj->height = quarter_h;
         ObjDocrefTail& r = obj->tail.docref;
         r.placed = nullptr;
         r.ref_width = r.ref_height = 0.0;
         copy_text(r.dir, sizeof(r.dir), settings_doc_dir.path);
         break;
     }
+    }
+}
+
+static void set_defaults(DocContext* doc, DocObject* obj, int32_t type, int32_t id)
+{
+    common_defaults(doc, obj, type, id);
+    switch (type) {
+    case OBJ_FRAME:
+        frame_defaults(doc, obj);
+        break;
+    case OBJ_TEXT:
+        text_defaults(doc, obj);
+        break;
+    case OBJ_LOGO:
+    case OBJ_VECTOR:
+    case OBJ_BITMAP:
+    case OBJ_DOCREF:
+        placed_defaults(doc, obj, type);
+        break;
     case OBJ_GROUP:
         obj->opmask = kContainerRefusals;
         xform_init(&obj->tail.group.xform);

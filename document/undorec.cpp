@@ -135,61 +135,102 @@ static void put_point(ByteWriter& w, const DPoint& p)
     w.le_f64(p.x);
 }
 
-static void write_groups(UndoStack* st, DocObject* o, UndoRecFlags flags)
+// The shape fields of the common group after the text's tabs: corners,
+// perspective, sphere, colour, contour and mirroring.
+static void put_shape_fields(ByteWriter& v, const DocObject* o)
+{
+    v.le16(static_cast<uint16_t>(o->freeform));
+    for (const DPoint& c : o->corners) put_point(v, c);
+    put_point(v, o->arc_centre);
+    v.le32(static_cast<uint32_t>(o->fit_options));
+    v.le16(static_cast<uint16_t>(o->perspective));
+    v.le_f64(o->persp_angle_a);
+    v.le_f64(o->persp_angle_b);
+    v.le32(static_cast<uint32_t>(o->sphere));
+    v.le_f64(o->sphere_width);
+    v.le_f64(o->sphere_height);
+    v.le32(o->color);
+    col_spec_write(v, o->color_spec);
+    v.le16(static_cast<uint16_t>(o->contour_mode));
+    v.le16(static_cast<uint16_t>(o->contour_on));
+    for (double d : o->contour_dist) v.le_f64(d);
+    v.le16(static_cast<uint16_t>(o->contour_corner_limit));
+    v.le32(static_cast<uint32_t>(o->contour_corner_angle));
+    v.le16(static_cast<uint16_t>(o->mirror_x));
+    v.le16(static_cast<uint16_t>(o->mirror_y));
+}
+
+// The object's outline, or an empty container when it has none.
+static void write_outline(UndoStack* st, const DocObject* o)
+{
+    if ((o->flags & OBJF_OUTLINE) && o->outline) {
+        if (cnta_write(o->outline, st->fd) != 0) undo_io.write_failed = true;
+    } else {
+        OutlineContainer* empty = cnta_new(0);
+        if (!empty || cnta_write(empty, st->fd) != 0) undo_io.write_failed = true;
+        if (empty) cnta_free(empty);
+    }
+}
+
+// The common group: place, module data, size and turn (a text's line
+// spacing and tabs), the shape fields and the outline.
+static void write_common(UndoStack* st, const DocObject* o)
+{
+    const ObjTextTail& t = o->tail.text;
+    ByteWriter w;
+    w.le_f64(o->y);
+    w.le_f64(o->x);
+    w.le32(static_cast<uint32_t>(o->href));
+    w.le32(static_cast<uint32_t>(o->vref));
+    write_bytes(st, w);
+    if (module_data_write(st->fd, o->module_data) != 0) undo_io.write_failed = true;
+    ByteWriter v;
+    v.le_f64(o->rotation);
+    v.le_f64(o->slant);
+    v.le_f64(o->width);
+    v.le_f64(o->height);
+    v.le_f64(o->width_factor);
+    if (o->type == OBJ_TEXT) {
+        v.le_f64(t.line_spacing);
+        const int32_t tabs = t.tabs ? arry_count(t.tabs) : 0;
+        v.le32(static_cast<uint32_t>(tabs));
+        write_bytes(st, v);
+        if (tabs > 0 && arry_write(t.tabs, st->fd) != 0) undo_io.write_failed = true;
+        v = ByteWriter();
+    }
+    put_shape_fields(v, o);
+    write_bytes(st, v);
+    write_outline(st, o);
+}
+
+// The text's content group: factors, the text, its runs and line records.
+static void put_text_content(ByteWriter& w, const DocObject* o)
 {
     const ObjTextTail& t = o->tail.text;
     const bool text = o->type == OBJ_TEXT;
-    if (flags & URF_COMMON) {
-        ByteWriter w;
-        w.le_f64(o->y);
-        w.le_f64(o->x);
-        w.le32(static_cast<uint32_t>(o->href));
-        w.le32(static_cast<uint32_t>(o->vref));
-        write_bytes(st, w);
-        if (module_data_write(st->fd, o->module_data) != 0) undo_io.write_failed = true;
-        ByteWriter v;
-        v.le_f64(o->rotation);
-        v.le_f64(o->slant);
-        v.le_f64(o->width);
-        v.le_f64(o->height);
-        v.le_f64(o->width_factor);
-        if (text) {
-            v.le_f64(t.line_spacing);
-            const int32_t tabs = t.tabs ? arry_count(t.tabs) : 0;
-            v.le32(static_cast<uint32_t>(tabs));
-            write_bytes(st, v);
-            if (tabs > 0 && arry_write(t.tabs, st->fd) != 0) undo_io.write_failed = true;
-            v = ByteWriter();
-        }
-        v.le16(static_cast<uint16_t>(o->freeform));
-        for (const DPoint& c : o->corners) put_point(v, c);
-        put_point(v, o->arc_centre);
-        v.le32(static_cast<uint32_t>(o->fit_options));
-        v.le16(static_cast<uint16_t>(o->perspective));
-        v.le_f64(o->persp_angle_a);
-        v.le_f64(o->persp_angle_b);
-        v.le32(static_cast<uint32_t>(o->sphere));
-        v.le_f64(o->sphere_width);
-        v.le_f64(o->sphere_height);
-        v.le32(o->color);
-        col_spec_write(v, o->color_spec);
-        v.le16(static_cast<uint16_t>(o->contour_mode));
-        v.le16(static_cast<uint16_t>(o->contour_on));
-        for (double d : o->contour_dist) v.le_f64(d);
-        v.le16(static_cast<uint16_t>(o->contour_corner_limit));
-        v.le32(static_cast<uint32_t>(o->contour_corner_angle));
-        v.le16(static_cast<uint16_t>(o->mirror_x));
-        v.le16(static_cast<uint16_t>(o->mirror_y));
-        write_bytes(st, v);
-        if ((o->flags & OBJF_OUTLINE) && o->outline) {
-            if (cnta_write(o->outline, st->fd) != 0) undo_io.write_failed = true;
-        } else {
-            OutlineContainer* empty = cnta_new(0);
-            if (!empty || cnta_write(empty, st->fd) != 0) undo_io.write_failed = true;
-            if (empty) cnta_free(empty);
-        }
+    w.le_f64(t.top_factor);
+    w.le_f64(t.bottom_factor);
+    const int32_t lines = text && t.lines ? std::min(t.line_count, t.line_capacity) : 0;
+    const int32_t runs = text && t.runs ? std::min(t.run_count, t.run_capacity) : 0;
+    w.le32(static_cast<uint32_t>(text ? t.line_count : 0));
+    const size_t len = (text && t.text) ? std::strlen(t.text) : 0;
+    w.le32(static_cast<uint32_t>(len + 1));
+    if (len) w.bytes(t.text, len);
+    w.u8(0);
+    w.le32(static_cast<uint32_t>(runs));
+    if (runs) {
+        for (int32_t i = 0; i < runs; ++i) text_attr_write(w, t.runs[i]);
+        // The line records always follow the runs, line_count of them.
+        const int32_t n = text ? t.line_count : 0;
+        for (int32_t i = 0; i < lines; ++i) text_line_write(w, t.lines[i]);
+        if (n > lines) w.zeros(TEXT_LINE_STORED_SIZE * static_cast<size_t>(n - lines));
     }
-    ByteWriter w;
+}
+
+// The groups of the arc, the names and the text.
+static void put_arc_names_text(ByteWriter& w, const DocObject* o, UndoRecFlags flags)
+{
+    const ObjTextTail& t = o->tail.text;
     if (flags & URF_ARC) {
         w.le_f64(o->arc_angle);
         w.le_f64(o->arc_radius);
@@ -205,25 +246,13 @@ static void write_groups(UndoStack* st, DocObject* o, UndoRecFlags flags)
         w.le_f64(t.letter_spacing);
         w.le_f64(t.italic_angle);
     }
-    if (flags & URF_TEXT_CONTENT) {
-        w.le_f64(t.top_factor);
-        w.le_f64(t.bottom_factor);
-        const int32_t lines = text && t.lines ? std::min(t.line_count, t.line_capacity) : 0;
-        const int32_t runs = text && t.runs ? std::min(t.run_count, t.run_capacity) : 0;
-        w.le32(static_cast<uint32_t>(text ? t.line_count : 0));
-        const size_t len = (text && t.text) ? std::strlen(t.text) : 0;
-        w.le32(static_cast<uint32_t>(len + 1));
-        if (len) w.bytes(t.text, len);
-        w.u8(0);
-        w.le32(static_cast<uint32_t>(runs));
-        if (runs) {
-            for (int32_t i = 0; i < runs; ++i) text_attr_write(w, t.runs[i]);
-            // The line records always follow the runs, line_count of them.
-            const int32_t n = text ? t.line_count : 0;
-            for (int32_t i = 0; i < lines; ++i) text_line_write(w, t.lines[i]);
-            if (n > lines) w.zeros(TEXT_LINE_STORED_SIZE * static_cast<size_t>(n - lines));
-        }
-    }
+    if (flags & URF_TEXT_CONTENT) put_text_content(w, o);
+}
+
+// The groups of the type tails: symbol, frame, bitmap, group, placed
+// document.
+static void put_tails(ByteWriter& w, const DocObject* o, UndoRecFlags flags)
+{
     if (flags & URF_SYMBOL) {
         const ObjSymbolTail& s = o->tail.sym;
         put_text(w, s.symbol_name, sizeof(s.symbol_name));
@@ -258,6 +287,15 @@ static void write_groups(UndoStack* st, DocObject* o, UndoRecFlags flags)
         w.le_f64(r.ref_width);
         w.le_f64(r.ref_height);
     }
+}
+
+// The field groups the flags name, in their order.
+static void write_groups(UndoStack* st, DocObject* o, UndoRecFlags flags)
+{
+    if (flags & URF_COMMON) write_common(st, o);
+    ByteWriter w;
+    put_arc_names_text(w, o, flags);
+    put_tails(w, o, flags);
     write_bytes(st, w);
     if (flags & URF_POINTDATA) {
         if (save_points(o, st->fd) < 0) undo_io.write_failed = true;
@@ -955,10 +993,22 @@ static void keep_pair_links_sound(DocObject* obj)
     obj->partner = nullptr;
 }
 
-// Reads one block; false when the file cannot be read on (the caller stops).
-static bool read_block(DocContext* doc, UndoStack* st, UndoRecFlags flags, bool first, bool& any_drawn)
+namespace {
+
+// The header of an object block as read.
+struct BlockHead {
+    int32_t id, group_id, partner_id, type, index;
+    uint32_t flags, flags2, opmask;
+    int64_t end;  // where the block ends
+};
+
+}  // namespace
+
+// Reads a block's header (after its own flag word, when the record has
+// them) and checks its length against the file; false when the file
+// cannot be read on.
+static bool read_block_head(UndoStack* st, UndoRecFlags flags, BlockHead& head)
 {
-    (void)any_drawn;
     if (flags & URF_WITH_FLAGS) {
         uint8_t b[4];
         if (!undo_file_read(st, b, 4)) return false;
@@ -972,75 +1022,54 @@ static bool read_block(DocContext* doc, UndoStack* st, UndoRecFlags flags, bool 
     const int64_t len_pos = start + 4 * (kBlockHeaderWords - 1);
     const int32_t L = h[8];
     if (L < 4 || len_pos + L > limit) return false;
-    const int64_t end = len_pos + L;
-    const int32_t id = h[0], group_id = h[1], partner_id = h[2], type = h[4], index = h[7];
-    const uint32_t rflags = static_cast<uint32_t>(h[3]), rflags2 = static_cast<uint32_t>(h[5]),
-                   ropmask = static_cast<uint32_t>(h[6]);
-    const bool created = (flags & URF_CREATED) == URF_CREATED;
-    const bool deleted = (flags & URF_DELETED) == URF_DELETED;
+    head.end = len_pos + L;
+    head.id = h[0];
+    head.group_id = h[1];
+    head.partner_id = h[2];
+    head.type = h[4];
+    head.index = h[7];
+    head.flags = static_cast<uint32_t>(h[3]);
+    head.flags2 = static_cast<uint32_t>(h[5]);
+    head.opmask = static_cast<uint32_t>(h[6]);
+    return true;
+}
 
-    DocObject* obj = nullptr;
+// The object a block is about: made anew for a created object, else found
+// by its id (a pair's partner follows its master and is passed over).
+// Null when the block is passed over.
+static DocObject* block_object(DocContext* doc, const BlockHead& head, bool created)
+{
     if (created) {
-        if (type < 0 || type >= OBJ_TYPE_COUNT) {
+        if (head.type < 0 || head.type >= OBJ_TYPE_COUNT) {
             undo_io.read_failed = true;
-            undo_file_seek(st, end);
-            return true;
+            return nullptr;
         }
-        obj = obj_create(doc, type);
-        if (!obj) {
-            undo_file_seek(st, end);
-            return true;
-        }
-        obj->id = id;
-    } else {
-        if (rflags & OBJF_PAIR_PARTNER) {
-            undo_file_seek(st, end);
-            return true;
-        }
-        obj = obj_find(doc, id);
-        if (!obj) {
-            undo_file_seek(st, end);
-            return true;
-        }
-        vcache_invalidate(doc, obj);
+        DocObject* obj = obj_create(doc, head.type);
+        if (obj) obj->id = head.id;
+        return obj;
     }
-    // Field groups that the object's type does not have would land in the
-    // data of another type (the tails share their storage): the writer left
-    // them out of this block, and the reader does so too (a block that
-    // holds them all the same is damage, found by its length below).
-    flags &= own_groups(obj->type);
-    int16_t old_rect[4];
-    std::memcpy(old_rect, obj->screen_rect, sizeof(old_rect));
+    if (head.flags & OBJF_PAIR_PARTNER) return nullptr;
+    DocObject* obj = obj_find(doc, head.id);
+    if (obj) vcache_invalidate(doc, obj);
+    return obj;
+}
 
-    if ((obj->flags & OBJF_MEMBER) != (rflags & OBJF_MEMBER)) detach_from_chains(doc, obj);
-    obj->group_id = group_id;
-    obj->partner_id = partner_id;
-    obj->flags = rflags;
-    obj->flags2 = rflags2;
-    obj->opmask = ropmask;
+// The header's links and flags put on the object.
+static void apply_block_head(DocContext* doc, DocObject* obj, const BlockHead& head)
+{
+    if ((obj->flags & OBJF_MEMBER) != (head.flags & OBJF_MEMBER)) detach_from_chains(doc, obj);
+    obj->group_id = head.group_id;
+    obj->partner_id = head.partner_id;
+    obj->flags = head.flags;
+    obj->flags2 = head.flags2;
+    obj->opmask = head.opmask;
     keep_pair_links_sound(obj);
-    UndoRecFlags f = flags;
-    if (obj->flags & OBJF_PAIR_PARTNER) f |= URF_QUIET;
-    const bool quiet = (f & URF_QUIET) != 0;
+}
 
-    if (deleted) {
-        if (!(obj->flags & OBJF_MEMBER)) {
-            // Quiet or not, an object that goes leaves the screen with it:
-            // its area (handles included) is painted again.
-            obj_unlink_free(doc, obj, 1, 1);
-            undo_file_seek(st, end);
-            return true;
-        }
-    }
-    sel_add(doc, obj, 0, 0);
-    if (!(f & URF_ALL_OBJECTS) && !first) {
-        sel_draw_handles(doc, obj, nullptr);
-        undo_file_seek(st, end);
-        return true;
-    }
-    if (f & URF_POSITION) move_to_index(doc, obj, index);
-
-    Staged s;
+// Reads the block's field groups, point data and plug-in values into s;
+// false when the block is damaged.
+static bool read_block_fields(UndoStack* st, DocObject* obj, Staged& s, UndoRecFlags f, int64_t end)
+{
     std::memcpy(&s.v, obj, sizeof(DocObject));
     BlockReader r{st, end};
     bool ok = read_groups(r, s, f);
@@ -1056,51 +1085,102 @@ static bool read_block(DocContext* doc, UndoStack* st, UndoRecFlags flags, bool 
     }
     // Bytes left over are groups the object's type does not have: the
     // writer leaves them out, so such a block is damage.
-    if (ok && undo_file_pos(st) != end) ok = false;
-    if (!ok) {
-        // A damaged block leaves the object as it was.
-        s.discard();
-        undo_io.read_failed = true;
-        if (created) obj_unlink_free(doc, obj, 0, 1);
-        undo_file_seek(st, end);
-        return true;
-    }
-    commit_staged(obj, s, f);
-    obj->contour_dirty = 1;
-    undo_file_seek(st, end);
+    return ok && undo_file_pos(st) == end;
+}
 
+// A pair's master links its partner again.
+static void relink_partner(DocContext* doc, DocObject* obj)
+{
+    DocObject* p = obj_find(doc, obj->partner_id);
+    if (!p || p == obj || (p->flags & OBJF_PAIR_MASTER) || !(p->flags & OBJF_PAIR_PARTNER)) return;
+    // One partner per master and one master per partner: a link either
+    // side had before goes, so no pointer is left to an object freed with
+    // the other pair.
+    if (p->partner && p->partner != obj && p->partner->partner == p) p->partner->partner = nullptr;
+    if (obj->partner && obj->partner != p && obj->partner->partner == obj) obj->partner->partner = nullptr;
+    int16_t keep[4];
+    std::memcpy(keep, obj->screen_rect, sizeof(keep));
+    obj->partner = p;
+    p->partner = obj;
+    p->partner_id = obj->id;
+    if (obj->flags & OBJF_FITTED)
+        xform_shapefit_link(doc, obj, p, 0);
+    else if (const auto bind = obj_type_class(OBJ_TEXT).bind_path)
+        bind(doc, obj, p, 0);
+    std::memcpy(obj->screen_rect, keep, sizeof(keep));
+}
+
+// After the block was taken: groups, placed documents and pairs linked
+// again, frame and box recomputed, the screen told.
+static void finish_block(DocContext* doc, DocObject* obj, UndoRecFlags f, bool created, const int16_t* old_rect)
+{
     if (obj->type == OBJ_GROUP && (f & URF_GROUP_RELINK)) relink_group(doc, obj);
     if (created && obj->type == OBJ_DOCREF) docref_resolve(doc, obj);
-    if ((obj->flags & OBJF_PAIR_MASTER) && obj->partner_id) {
-        DocObject* p = obj_find(doc, obj->partner_id);
-        if (p && p != obj && !(p->flags & OBJF_PAIR_MASTER) && (p->flags & OBJF_PAIR_PARTNER)) {
-            // One partner per master and one master per partner: a link
-            // either side had before goes, so no pointer is left to an
-            // object freed with the other pair.
-            if (p->partner && p->partner != obj && p->partner->partner == p) p->partner->partner = nullptr;
-            if (obj->partner && obj->partner != p && obj->partner->partner == obj) obj->partner->partner = nullptr;
-            int16_t keep[4];
-            std::memcpy(keep, obj->screen_rect, sizeof(keep));
-            obj->partner = p;
-            p->partner = obj;
-            p->partner_id = obj->id;
-            if (obj->flags & OBJF_FITTED)
-                xform_shapefit_link(doc, obj, p, 0);
-            else
-                if (const auto bind = obj_type_class(OBJ_TEXT).bind_path) bind(doc, obj, p, 0);
-            std::memcpy(obj->screen_rect, keep, sizeof(keep));
-        }
-    }
+    if ((obj->flags & OBJF_PAIR_MASTER) && obj->partner_id) relink_partner(doc, obj);
     if (!(f & URF_NO_RECOMPUTE)) {
         obj_calc_frame(obj);
         obj_calc_handles(doc, obj, obj->frame, obj->handles);
         obj_calc_bbox(doc, obj);
     }
-    if (!quiet) {
+    if (!(f & URF_QUIET)) {
         if (!created) doc_invalidate_rect(doc, old_rect);
         doc_invalidate_rect(doc, obj->screen_rect);
         obj_broadcast(OBJ_MSG_CHANGED, doc, obj);
     }
+}
+
+// Reads one block; false when the file cannot be read on (the caller stops).
+static bool read_block(DocContext* doc, UndoStack* st, UndoRecFlags flags, bool first, bool& any_drawn)
+{
+    (void)any_drawn;
+    BlockHead head{};
+    if (!read_block_head(st, flags, head)) return false;
+    const bool created = (flags & URF_CREATED) == URF_CREATED;
+    const bool deleted = (flags & URF_DELETED) == URF_DELETED;
+    DocObject* obj = block_object(doc, head, created);
+    if (!obj) {
+        undo_file_seek(st, head.end);
+        return true;
+    }
+    // Field groups that the object's type does not have would land in the
+    // data of another type (the tails share their storage): the writer left
+    // them out of this block, and the reader does so too (a block that
+    // holds them all the same is damage, found by its length below).
+    flags &= own_groups(obj->type);
+    int16_t old_rect[4];
+    std::memcpy(old_rect, obj->screen_rect, sizeof(old_rect));
+    apply_block_head(doc, obj, head);
+    UndoRecFlags f = flags;
+    if (obj->flags & OBJF_PAIR_PARTNER) f |= URF_QUIET;
+
+    if (deleted && !(obj->flags & OBJF_MEMBER)) {
+        // Quiet or not, an object that goes leaves the screen with it:
+        // its area (handles included) is painted again.
+        obj_unlink_free(doc, obj, 1, 1);
+        undo_file_seek(st, head.end);
+        return true;
+    }
+    sel_add(doc, obj, 0, 0);
+    if (!(f & URF_ALL_OBJECTS) && !first) {
+        sel_draw_handles(doc, obj, nullptr);
+        undo_file_seek(st, head.end);
+        return true;
+    }
+    if (f & URF_POSITION) move_to_index(doc, obj, head.index);
+
+    Staged s;
+    if (!read_block_fields(st, obj, s, f, head.end)) {
+        // A damaged block leaves the object as it was.
+        s.discard();
+        undo_io.read_failed = true;
+        if (created) obj_unlink_free(doc, obj, 0, 1);
+        undo_file_seek(st, head.end);
+        return true;
+    }
+    commit_staged(obj, s, f);
+    obj->contour_dirty = 1;
+    undo_file_seek(st, head.end);
+    finish_block(doc, obj, f, created, old_rect);
     return true;
 }
 

@@ -232,49 +232,137 @@ struct Flattener {
 
     // ---- the walk --------------------------------------------------------
 
+    // The source's points; the last one is read as a line point.
+    const PathPoint* pts = nullptr;
+    int n = 0;
+    // The point before, and the spline run being gathered in the work area.
+    PathPoint prev{PT_MOVE, 0, 0};
+    bool have_prev = false;
+    bool in_run = false, run_closed = false;
+    int last_knot = 0;
+    int32_t inner_knot_of_piece = 0;
+
+    PathPoint get(int i) const
+    {
+        PathPoint p = pts[i];
+        if (i == n - 1) p.code = PT_LINE;
+        return p;
+    }
+
+    void end_run(int32_t end_code)
+    {
+        spline_run(last_knot, end_code, run_closed);
+        in_run = false;
+    }
+
+    // The work area is full: this piece ends here and the next one starts
+    // from its last knot. False when its coefficients could not be made.
+    bool end_full_piece()
+    {
+        const int used = spline_coeffs(SPLINE_FIRST_KNOT, last_knot, 0, work);
+        if (used < 0) {
+            failed = true;
+            return false;
+        }
+        if (req->flags & FLAT_SPLINES)
+            spline_points(SPLINE_FIRST_KNOT, used, inner_knot_of_piece, false);
+        else
+            spline_knots(SPLINE_FIRST_KNOT, used, inner_knot_of_piece, false);
+        work[SPLINE_X + SPLINE_FIRST_KNOT] = work[SPLINE_X + used];
+        work[SPLINE_Y + SPLINE_FIRST_KNOT] = work[SPLINE_Y + used];
+        last_knot = SPLINE_FIRST_KNOT;
+        run_closed = false;
+        return true;
+    }
+
+    void add_knot(const PathPoint& p)
+    {
+        if (last_knot >= SPLINE_LAST_KNOT && !end_full_piece()) return;
+        ++last_knot;
+        work[SPLINE_X + last_knot] = p.x;
+        work[SPLINE_Y + last_knot] = p.y;
+    }
+
+    // A spline point: a knot of the run, which it starts (from the point
+    // before as its first knot) when none is open.
+    void spline_point(const PathPoint& p, int kind)
+    {
+        if (!in_run) {
+            if (!work) work = static_cast<double*>(std::calloc(SPLINE_WORK_SIZE, sizeof(double)));
+            if (!work) {
+                failed = true;
+                return;
+            }
+            in_run = true;
+            run_closed = kind == PT_SPLINE_CLOSED;
+            last_knot = SPLINE_FIRST_KNOT;
+            if (!have_prev) {
+                // A path that starts on a spline point: it is its own
+                // first knot.
+                add(p);
+                work[SPLINE_X + last_knot] = p.x;
+                work[SPLINE_Y + last_knot] = p.y;
+                return;
+            }
+            work[SPLINE_X + last_knot] = prev.x;
+            work[SPLINE_Y + last_knot] = prev.y;
+        }
+        add_knot(p);
+    }
+
+    // An arc's middle, a Bezier control or a circle record at i, with the
+    // records it takes after it; i and p move on to the last one taken.
+    void curve_record(int& i, PathPoint& p, int kind)
+    {
+        if (in_run) end_run(PT_LINE);
+        if (i + 1 >= n) {
+            // Nothing follows: the record is a plain point.
+            add(PT_LINE, p.x, p.y);
+            return;
+        }
+        const PathPoint next = get(i + 1);
+        if (kind == PT_ARC_MID) {
+            arc_points(prev, p, next);
+            p = next;
+            i += 1;
+        } else if (kind == PT_BEZIER_CTRL) {
+            PathPoint end{};
+            const PathPoint* endp = nullptr;
+            if (pt_kind(next.code) == PT_BEZIER_CTRL && i + 2 < n && pt_kind(pts[i + 2].code) == PT_BEZIER_END) {
+                end = get(i + 2);
+                endp = &end;
+            }
+            bezier(prev, p, next, endp);
+            p = next;
+            i += 1;
+        } else {
+            circle_points(prev, p, next);
+            if (i + 2 < n) {
+                p = get(i + 2);
+                i += 2;
+            } else {
+                p = next;
+                i += 1;
+            }
+        }
+    }
+
+    // Any other point: the end knot of an open run, or a point as it is.
+    void plain_point(const PathPoint& p)
+    {
+        if (in_run) {
+            add_knot(p);
+            end_run(p.code);
+        } else {
+            add(p);
+        }
+    }
+
     void walk(PointPool* src)
     {
-        const int n = pool_query(src, POOLQ_COUNT, nullptr);
-        const PathPoint* pts = pool_points(src);
-        auto get = [&](int i) {
-            PathPoint p = pts[i];
-            if (i == n - 1) p.code = PT_LINE;
-            return p;
-        };
-
-        PathPoint prev{PT_MOVE, 0, 0};
-        bool have_prev = false;
-        bool in_run = false, run_closed = false;
-        int last_knot = 0;
-        const int32_t inner_knot_of_piece = (req->flags & FLAT_KNOT_CODES) ? PT_SPLINE : req->spline_code;
-
-        auto end_run = [&](int32_t end_code) {
-            spline_run(last_knot, end_code, run_closed);
-            in_run = false;
-        };
-        auto add_knot = [&](const PathPoint& p) {
-            if (last_knot >= SPLINE_LAST_KNOT) {
-                // The work area is full: this piece ends here and the next
-                // one starts from its last knot.
-                const int used = spline_coeffs(SPLINE_FIRST_KNOT, last_knot, 0, work);
-                if (used < 0) {
-                    failed = true;
-                    return;
-                }
-                if (req->flags & FLAT_SPLINES)
-                    spline_points(SPLINE_FIRST_KNOT, used, inner_knot_of_piece, false);
-                else
-                    spline_knots(SPLINE_FIRST_KNOT, used, inner_knot_of_piece, false);
-                work[SPLINE_X + SPLINE_FIRST_KNOT] = work[SPLINE_X + used];
-                work[SPLINE_Y + SPLINE_FIRST_KNOT] = work[SPLINE_Y + used];
-                last_knot = SPLINE_FIRST_KNOT;
-                run_closed = false;
-            }
-            ++last_knot;
-            work[SPLINE_X + last_knot] = p.x;
-            work[SPLINE_Y + last_knot] = p.y;
-        };
-
+        n = pool_query(src, POOLQ_COUNT, nullptr);
+        pts = pool_points(src);
+        inner_knot_of_piece = (req->flags & FLAT_KNOT_CODES) ? PT_SPLINE : req->spline_code;
         for (int i = 0; i < n && !failed; ++i) {
             PathPoint p = get(i);
             const int kind = pt_kind(p.code);
@@ -282,27 +370,7 @@ struct Flattener {
             switch (kind) {
             case PT_SPLINE_CLOSED:
             case PT_SPLINE:
-                if (!in_run) {
-                    if (!work) work = static_cast<double*>(std::calloc(SPLINE_WORK_SIZE, sizeof(double)));
-                    if (!work) {
-                        failed = true;
-                        break;
-                    }
-                    in_run = true;
-                    run_closed = kind == PT_SPLINE_CLOSED;
-                    last_knot = SPLINE_FIRST_KNOT;
-                    if (!have_prev) {
-                        // A path that starts on a spline point: it is its own
-                        // first knot.
-                        add(p);
-                        work[SPLINE_X + last_knot] = p.x;
-                        work[SPLINE_Y + last_knot] = p.y;
-                        break;
-                    }
-                    work[SPLINE_X + last_knot] = prev.x;
-                    work[SPLINE_Y + last_knot] = prev.y;
-                }
-                add_knot(p);
+                spline_point(p, kind);
                 break;
             case PT_MOVE:
                 if (in_run) end_run(PT_LINE);
@@ -310,48 +378,11 @@ struct Flattener {
                 break;
             case PT_ARC_MID:
             case PT_BEZIER_CTRL:
-            case PT_CIRCLE: {
-                if (in_run) end_run(PT_LINE);
-                if (i + 1 >= n) {
-                    // Nothing follows: the record is a plain point.
-                    add(PT_LINE, p.x, p.y);
-                    break;
-                }
-                const PathPoint next = get(i + 1);
-                if (kind == PT_ARC_MID) {
-                    arc_points(prev, p, next);
-                    p = next;
-                    i += 1;
-                } else if (kind == PT_BEZIER_CTRL) {
-                    PathPoint end{};
-                    const PathPoint* endp = nullptr;
-                    if (pt_kind(next.code) == PT_BEZIER_CTRL && i + 2 < n &&
-                        pt_kind(pts[i + 2].code) == PT_BEZIER_END) {
-                        end = get(i + 2);
-                        endp = &end;
-                    }
-                    bezier(prev, p, next, endp);
-                    p = next;
-                    i += 1;
-                } else {
-                    circle_points(prev, p, next);
-                    if (i + 2 < n) {
-                        p = get(i + 2);
-                        i += 2;
-                    } else {
-                        p = next;
-                        i += 1;
-                    }
-                }
+            case PT_CIRCLE:
+                curve_record(i, p, kind);
                 break;
-            }
             default:
-                if (in_run) {
-                    add_knot(p);
-                    end_run(p.code);
-                } else {
-                    add(p);
-                }
+                plain_point(p);
                 break;
             }
             prev = p;

@@ -468,6 +468,173 @@ inline bool ray_hits(double x, double y, const PathPoint& p, const PathPoint& c)
     return y < p.y + (x - p.x) * (c.y - p.y) / (c.x - p.x);
 }
 
+// How often the upward ray from (x, y) crosses the indexed segments of
+// pts; segments standing upright (within EPS with `loose`, exactly
+// otherwise) are passed over.
+int ray_crossings(const SlabIndex& idx, const std::vector<PathPoint>& pts, double x, double y, bool loose)
+{
+    int hits = 0;
+    idx.query(x, [&](int32_t k) {
+        const PathPoint& p = pts[(size_t)k];
+        const PathPoint& c = pts[(size_t)k + 1];
+        if (loose ? std::fabs(c.x - p.x) <= EPS : c.x == p.x) return;
+        if (ray_hits(x, y, p, c)) ++hits;
+    });
+    return hits;
+}
+
+// Crossings this close to each other or to a corner are not plain.
+constexpr double CLOSE_BY = 1e-7;
+
+// The test point of every own loop r0..r1 - 1 (whose hole flags are
+// cleared): the middle of its first piece, or of the way from its first
+// point to the first crossing on that piece.
+std::vector<PathPoint> loop_test_points(LoopInfo* loops, int32_t r0, int32_t r1, const std::vector<PathPoint>& po,
+                                        const PolyCrossList& list)
+{
+    std::vector<PathPoint> tp((size_t)std::max(0, r1 - r0));
+    for (int32_t i = r0; i < r1; ++i) {
+        LoopInfo& l = loops[i];
+        l.hole = 0;
+        PathPoint& t = tp[(size_t)(i - r0)];
+        if (l.count <= 0) {
+            t = PathPoint{0, GEO_BIG, GEO_BIG};
+            continue;
+        }
+        const PathPoint& f = po[(size_t)l.first];
+        const PathPoint& s = l.count > 1 ? po[(size_t)l.first + 1] : f;
+        t = PathPoint{0, (f.x + s.x) / 2, (f.y + s.y) / 2};
+        for (int32_t j = first_record_at(list, l.first); j < list.count() && list.rec[(size_t)j].seg == l.first; ++j)
+            if (list.rec[(size_t)j].seg_dist != 0) {
+                t.x = (f.x + list.rec[(size_t)j].x) / 2;
+                t.y = (f.y + list.rec[(size_t)j].y) / 2;
+                break;
+            }
+    }
+    return tp;
+}
+
+// The segments of the other file's points s0..s1 that a ray can meet: not
+// the step from one loop's end to the next loop's start.
+std::vector<int32_t> ray_segments(const std::vector<PathPoint>& px, int32_t s0, int32_t s1)
+{
+    std::vector<int32_t> segs;
+    for (int32_t k = s0; k < s1; ++k)
+        if ((px[(size_t)k + 1].code & PT_KIND_MASK) != PT_MOVE) segs.push_back(k);
+    return segs;
+}
+
+// A test point straight below a vertex of the other file would count that
+// vertex's two segments by rounding: it is moved aside.
+void nudge_test_points(std::vector<PathPoint>& tp, const std::vector<PathPoint>& px, int32_t s0, int32_t s1)
+{
+    std::vector<double> xs;
+    xs.reserve((size_t)(s1 - s0 + 1));
+    for (int32_t k = s0; k <= s1 && k >= 0; ++k) xs.push_back(px[(size_t)k].x);
+    std::sort(xs.begin(), xs.end());
+    for (PathPoint& t : tp) {
+        for (int guard = 0; guard < 1000000; ++guard) {
+            auto it = std::lower_bound(xs.begin(), xs.end(), t.x - EPS);
+            bool near = false;
+            for (; it != xs.end() && *it <= t.x + EPS; ++it)
+                if (std::fabs(t.x - *it) < EPS) near = true;
+            if (!near) break;
+            t.x += 2e-8;
+        }
+    }
+}
+
+// The corners of the other file's points s0..s1, for the test whether a
+// crossing lies at one.
+class CornerSet {
+  public:
+    CornerSet(const std::vector<PathPoint>& px, int32_t s0, int32_t s1)
+    {
+        corners_.reserve(px.size());
+        for (int32_t k = s0; k <= s1 && k >= 0; ++k) corners_.emplace_back(px[(size_t)k].x, px[(size_t)k].y);
+        std::sort(corners_.begin(), corners_.end());
+    }
+    bool near(double x, double y) const
+    {
+        auto it = std::lower_bound(corners_.begin(), corners_.end(), std::make_pair(x - CLOSE_BY, -GEO_BIG));
+        for (; it != corners_.end() && it->first <= x + CLOSE_BY; ++it)
+            if (std::fabs(it->second - y) <= CLOSE_BY) return true;
+        return false;
+    }
+
+  private:
+    std::vector<std::pair<double, double>> corners_;
+};
+
+bool apart_xy(const PolyCrossing& a, double x, double y)
+{
+    return std::fabs(a.x - x) > CLOSE_BY || std::fabs(a.y - y) > CLOSE_BY;
+}
+
+// Whether record i is a plain crossing as far as the record itself tells:
+// no touch, inside its piece, apart from the piece's end, from its
+// neighbours in the list and from every corner of the other file.
+bool plain_record(const PolyCrossList& list, int32_t i, const std::vector<PathPoint>& po, const CornerSet& corners)
+{
+    const PolyCrossing& c = list.rec[(size_t)i];
+    const int32_t n = list.count();
+    return c.touch == 0 && c.seg_dist > CLOSE_BY && (size_t)c.seg + 1 < po.size() &&
+           apart_xy(c, po[(size_t)c.seg + 1].x, po[(size_t)c.seg + 1].y) &&
+           apart_xy(c, list.rec[(size_t)i - 1].x, list.rec[(size_t)i - 1].y) &&
+           (i + 1 == n || apart_xy(c, list.rec[(size_t)i + 1].x, list.rec[(size_t)i + 1].y)) && !corners.near(c.x, c.y);
+}
+
+// What the sides of the own records are judged by.
+struct SideJudge {
+    const std::vector<PathPoint>& po;
+    const std::vector<PathPoint>& px;
+    const SlabIndex& idx;
+    const CornerSet& corners;
+};
+
+// The pieces after the records. Along a loop the side changes at every
+// plain crossing (one segment of each file crossing inside both): there
+// the side follows from the piece before; every other piece (the first of
+// a loop, touching crossings, crossings at a vertex or close to another
+// crossing) is tested with its ray. With progress, the share of the
+// records classified shows at the first and then at about every twelfth.
+void classify_records(PolyCrossList& list, const LoopInfo* loops, int32_t nloops, const SideJudge& judge,
+                      int16_t progress)
+{
+    const int32_t n = list.count();
+    int prev_side = -1;
+    int32_t prev_loop = -1;
+    const int32_t step = n / 12 > 0 ? n / 12 : 1;
+    for (int32_t i = 0; i < n; ++i) {
+        if (progress && i % step == 0) dlg_progress_shared_show((int32_t)((int64_t)i * 100 / n));
+        PolyCrossing& c = list.rec[(size_t)i];
+        int32_t lp = loop_holding(loops, nloops, c.seg);
+        const bool plain =
+            prev_side >= 0 && lp == prev_loop && lp >= 0 && plain_record(list, i, judge.po, judge.corners);
+        int side;
+        if (plain)
+            side = !prev_side;
+        else
+            side = ray_crossings(judge.idx, judge.px, (c.x + c.next_x) / 2, (c.y + c.next_y) / 2, false) & 1;
+        if (side) c.inside = (int16_t)!c.inside;
+        prev_side = side;
+        prev_loop = lp;
+    }
+}
+
+// Whether the loop tables fit the points and the own records their points.
+bool classify_inputs_fit(const LoopInfo* own_loops, int32_t own_nloops, int32_t own_loop, const PolyCrossList& own_list,
+                         const std::vector<PathPoint>& po, const LoopInfo* other_loops, int32_t other_nloops,
+                         int32_t other_loop, const std::vector<PathPoint>& px)
+{
+    if (!loops_fit(own_loops, own_nloops, po.size()) || !loops_fit(other_loops, other_nloops, px.size()) ||
+        own_loop >= own_nloops || other_loop >= other_nloops)
+        return false;
+    for (const PolyCrossing& c : own_list.rec)
+        if (c.seg < 0 || (size_t)c.seg >= po.size()) return false;
+    return true;
+}
+
 }  // namespace
 
 int32_t poly_classify_crossings(FILE* own, LoopInfo* own_loops, int32_t own_nloops, int32_t own_loop,
@@ -478,132 +645,27 @@ int32_t poly_classify_crossings(FILE* own, LoopInfo* own_loops, int32_t own_nloo
     int32_t rc = poly_read_points(own, po);
     if (rc == POLY_OK) rc = poly_read_points(other, px);
     if (rc != POLY_OK) return rc;
-    if (!loops_fit(own_loops, own_nloops, po.size()) || !loops_fit(other_loops, other_nloops, px.size()) ||
-        own_loop >= own_nloops || other_loop >= other_nloops)
+    if (!classify_inputs_fit(own_loops, own_nloops, own_loop, own_list, po, other_loops, other_nloops, other_loop, px))
         return POLY_ERR_LOOPS;
-    for (const PolyCrossing& c : own_list.rec)
-        if (c.seg < 0 || (size_t)c.seg >= po.size()) return POLY_ERR_LOOPS;
 
-    int32_t r0 = own_loop >= 0 ? own_loop : 0, r1 = own_loop >= 0 ? own_loop + 1 : own_nloops;
+    const int32_t r0 = own_loop >= 0 ? own_loop : 0, r1 = own_loop >= 0 ? own_loop + 1 : own_nloops;
+    int32_t s0 = 0, s1 = (int32_t)px.size() - 1;
+    if (other_loop >= 0) {
+        s0 = other_loops[other_loop].first;
+        s1 = other_loops[other_loop].first + other_loops[other_loop].count - 1;
+    }
     try {
-        // Test point of every loop in the range.
-        std::vector<PathPoint> tp((size_t)std::max(0, r1 - r0));
-        for (int32_t i = r0; i < r1; ++i) {
-            LoopInfo& l = own_loops[i];
-            l.hole = 0;
-            PathPoint& t = tp[(size_t)(i - r0)];
-            if (l.count <= 0) {
-                t = PathPoint{0, GEO_BIG, GEO_BIG};
-                continue;
-            }
-            const PathPoint& f = po[(size_t)l.first];
-            const PathPoint& s = l.count > 1 ? po[(size_t)l.first + 1] : f;
-            t = PathPoint{0, (f.x + s.x) / 2, (f.y + s.y) / 2};
-            for (int32_t j = first_record_at(own_list, l.first);
-                 j < own_list.count() && own_list.rec[(size_t)j].seg == l.first; ++j)
-                if (own_list.rec[(size_t)j].seg_dist != 0) {
-                    t.x = (f.x + own_list.rec[(size_t)j].x) / 2;
-                    t.y = (f.y + own_list.rec[(size_t)j].y) / 2;
-                    break;
-                }
-        }
-
-        // Segments of the other file that a ray can meet: not the step from
-        // one loop's end to the next loop's start.
-        int32_t s0 = 0, s1 = (int32_t)px.size() - 1;
-        if (other_loop >= 0) {
-            s0 = other_loops[other_loop].first;
-            s1 = other_loops[other_loop].first + other_loops[other_loop].count - 1;
-        }
-        std::vector<int32_t> segs;
-        for (int32_t k = s0; k < s1; ++k)
-            if ((px[(size_t)k + 1].code & PT_KIND_MASK) != PT_MOVE) segs.push_back(k);
-
-        if (nudge) {
-            // A test point straight below a vertex of the other file would
-            // count that vertex's two segments by rounding: move it aside.
-            std::vector<double> xs;
-            xs.reserve((size_t)(s1 - s0 + 1));
-            for (int32_t k = s0; k <= s1 && k >= 0; ++k) xs.push_back(px[(size_t)k].x);
-            std::sort(xs.begin(), xs.end());
-            for (PathPoint& t : tp) {
-                for (int guard = 0; guard < 1000000; ++guard) {
-                    auto it = std::lower_bound(xs.begin(), xs.end(), t.x - EPS);
-                    bool near = false;
-                    for (; it != xs.end() && *it <= t.x + EPS; ++it)
-                        if (std::fabs(t.x - *it) < EPS) near = true;
-                    if (!near) break;
-                    t.x += 2e-8;
-                }
-            }
-        }
-
+        std::vector<PathPoint> tp = loop_test_points(own_loops, r0, r1, po, own_list);
+        const std::vector<int32_t> segs = ray_segments(px, s0, s1);
+        if (nudge) nudge_test_points(tp, px, s0, s1);
         SlabIndex idx;
         if (!idx.build(px, segs)) return POLY_ERR_MEMORY;
         for (int32_t i = r0; i < r1; ++i) {
             const PathPoint& t = tp[(size_t)(i - r0)];
-            int hits = 0;
-            idx.query(t.x, [&](int32_t k) {
-                const PathPoint& p = px[(size_t)k];
-                const PathPoint& c = px[(size_t)k + 1];
-                if (std::fabs(c.x - p.x) <= EPS) return;
-                if (ray_hits(t.x, t.y, p, c)) ++hits;
-            });
-            own_loops[i].hole = (int16_t)(hits & 1);
+            own_loops[i].hole = (int16_t)(ray_crossings(idx, px, t.x, t.y, true) & 1);
         }
-        // The pieces after the records. Along a loop the side changes at
-        // every plain crossing (one segment of each file crossing inside
-        // both): there the side follows from the piece before; every other
-        // piece (the first of a loop, touching crossings, crossings at a
-        // vertex or close to another crossing) is tested with its ray.
-        std::vector<std::pair<double, double>> corners;
-        corners.reserve(px.size());
-        for (int32_t k = s0; k <= s1 && k >= 0; ++k) corners.emplace_back(px[(size_t)k].x, px[(size_t)k].y);
-        std::sort(corners.begin(), corners.end());
-        const double close = 1e-7;
-        auto near_corner = [&](double x, double y) {
-            auto it = std::lower_bound(corners.begin(), corners.end(), std::make_pair(x - close, -GEO_BIG));
-            for (; it != corners.end() && it->first <= x + close; ++it)
-                if (std::fabs(it->second - y) <= close) return true;
-            return false;
-        };
-        auto apart_xy = [close](const PolyCrossing& a, double x, double y) {
-            return std::fabs(a.x - x) > close || std::fabs(a.y - y) > close;
-        };
-        auto apart = [&](const PolyCrossing& a, const PolyCrossing& b) { return apart_xy(a, b.x, b.y); };
-        const int32_t n = own_list.count();
-        int prev_side = -1;
-        int32_t prev_loop = -1;
-        // Progress: the share of the records classified, at the first and
-        // then at about every twelfth.
-        const int32_t step = n / 12 > 0 ? n / 12 : 1;
-        for (int32_t i = 0; i < n; ++i) {
-            if (progress && i % step == 0) dlg_progress_shared_show((int32_t)((int64_t)i * 100 / n));
-            PolyCrossing& c = own_list.rec[(size_t)i];
-            int32_t lp = loop_holding(own_loops, own_nloops, c.seg);
-            bool plain = prev_side >= 0 && lp == prev_loop && lp >= 0 && c.touch == 0 && c.seg_dist > close &&
-                         (size_t)c.seg + 1 < po.size() &&
-                         apart_xy(c, po[(size_t)c.seg + 1].x, po[(size_t)c.seg + 1].y) &&
-                         apart(c, own_list.rec[(size_t)i - 1]) &&
-                         (i + 1 == n || apart(c, own_list.rec[(size_t)i + 1])) && !near_corner(c.x, c.y);
-            int side;
-            if (plain) {
-                side = !prev_side;
-            } else {
-                double x = (c.x + c.next_x) / 2, y = (c.y + c.next_y) / 2;
-                int hits = 0;
-                idx.query(x, [&](int32_t k) {
-                    const PathPoint& p = px[(size_t)k];
-                    const PathPoint& q = px[(size_t)k + 1];
-                    if (q.x == p.x) return;
-                    if (ray_hits(x, y, p, q)) ++hits;
-                });
-                side = hits & 1;
-            }
-            if (side) c.inside = (int16_t)!c.inside;
-            prev_side = side;
-            prev_loop = lp;
-        }
+        const CornerSet corners(px, s0, s1);
+        classify_records(own_list, own_loops, own_nloops, SideJudge{po, px, idx, corners}, progress);
     } catch (const std::bad_alloc&) {
         return POLY_ERR_MEMORY;
     }

@@ -148,6 +148,162 @@ bool pool_closed(PointPool* p)
     return pool_is_closed(p, LOOP_TOLERANCE) != 0;
 }
 
+// What the segment search of two pools works with.
+struct CrossSearch {
+    PointPool* a;
+    PointPool* b;
+    int32_t value_a, owner_a, value_b, owner_b;
+    ArryHeader* list;
+    int mode;
+    bool probe;
+    ProbeTarget ta, tb;
+    bool closed_a, closed_b;
+};
+
+// What became of one trial insertion of a crossing point.
+enum class Trial { kept, dropped, no_memory };
+
+// A record of a crossing at (x, y) with the caller's values and owners.
+PoolCrossing new_crossing(const CrossSearch& s, const PathPoint& x)
+{
+    PoolCrossing rec{};
+    rec.x = x.x;
+    rec.y = x.y;
+    rec.value_a = s.value_a;
+    rec.value_b = s.value_b;
+    rec.owner_a = s.owner_a;
+    rec.owner_b = s.owner_b;
+    return rec;
+}
+
+// The four inside probes beside the crossing point at ia in A and ib in B,
+// each side probed against the other; `along` is set when an edge of one
+// runs along an edge of the other there (the probes are then not taken).
+void probe_sides(const CrossSearch& s, int ia, int ib, const PathPoint& x, PoolCrossing& rec, bool* along)
+{
+    PathPoint ab{}, aa{}, bb{}, ba{};
+    probes_of(s.a, ia, s.closed_a, &ab, &aa);
+    probes_of(s.b, ib, s.closed_b, &bb, &ba);
+    if (along) {
+        for (const PathPoint* pa : {&ab, &aa})
+            for (const PathPoint* pb : {&bb, &ba}) *along |= same_direction(x, *pa, *pb);
+        if (*along) return;
+    }
+    rec.a_before_in_b = probe_inside(s.tb, ab, s.mode, s.owner_a, s.value_a);
+    rec.a_after_in_b = probe_inside(s.tb, aa, s.mode, s.owner_a, s.value_a);
+    rec.b_before_in_a = probe_inside(s.ta, bb, s.mode, s.owner_b, s.value_b);
+    rec.b_after_in_a = probe_inside(s.ta, ba, s.mode, s.owner_b, s.value_b);
+}
+
+// Inserts the crossing point x at ia in A and ib in B and records it;
+// with the probes, a place where the outlines only meet (or, with
+// check_along, run along each other) is taken out again.
+Trial try_crossing(const CrossSearch& s, int ia, int ib, const PathPoint& x, bool check_along)
+{
+    PoolCrossing rec = new_crossing(s, x);
+    if (pool_insert_points(s.a, ia, &x, 1) < 0) return Trial::no_memory;
+    if (pool_insert_points(s.b, ib, &x, 1) < 0) {
+        pool_delete_points(s.a, ia, 1);
+        return Trial::no_memory;
+    }
+    if (s.probe) {
+        bool along = false;
+        probe_sides(s, ia, ib, x, rec, check_along ? &along : nullptr);
+        if (along || (rec.b_before_in_a == rec.a_before_in_b && rec.b_after_in_a == rec.a_after_in_b)) {
+            pool_delete_points(s.a, ia, 1);
+            pool_delete_points(s.b, ib, 1);
+            return Trial::dropped;
+        }
+    }
+    if (arry_append(s.list, &rec) < 0) {
+        pool_delete_points(s.a, ia, 1);
+        pool_delete_points(s.b, ib, 1);
+        return Trial::no_memory;
+    }
+    return Trial::kept;
+}
+
+// Whether the point at i of the pool is a vertex the shared-vertex search
+// passes over: a crossing point, the closing repeat of a closed pool's
+// start, or a vertex already followed by its crossing point.
+bool vertex_passed(PointPool* p, int i, bool closed)
+{
+    const int n = pool_point_count(p);
+    const PathPoint pi = pool_points(p)[i];
+    if (pi.code == PT_CROSSING) return true;
+    if (closed && i == n - 1 && n > 1 && same_pos(pi, pool_points(p)[0])) return true;
+    return i + 1 < n && pool_points(p)[i + 1].code == PT_CROSSING && same_pos(pool_points(p)[i + 1], pi);
+}
+
+// Where a vertex of A is a vertex of B the segment tests see only ends
+// meeting. Such a meeting gets a crossing point after the vertex in both
+// pools: for the plain insertion always (the layer assembly judges the
+// runs on both sides of every crossing point, so a mere touch costs
+// nothing); with the probes only where the outlines truly cross there
+// and no edge of one runs along an edge of the other.
+// Points are read by index and copied: every insertion may move a
+// pool's points.
+int shared_vertex_crossings(const CrossSearch& s)
+{
+    for (int i = 0; i < pool_point_count(s.a); ++i) {
+        if (vertex_passed(s.a, i, s.closed_a)) continue;
+        const PathPoint ai = pool_points(s.a)[i];
+        for (int j = 0; j < pool_point_count(s.b); ++j) {
+            const PathPoint bj = pool_points(s.b)[j];
+            if (bj.code == PT_CROSSING || !same_pos(ai, bj)) continue;
+            if (vertex_passed(s.b, j, s.closed_b)) continue;
+            const Trial t = try_crossing(s, i + 1, j + 1, PathPoint{PT_CROSSING, ai.x, ai.y}, true);
+            if (t == Trial::no_memory) return POOLX_NO_MEMORY;
+            if (t == Trial::kept) break;
+        }
+    }
+    return 0;
+}
+
+// The crossing of segment k-1..k of A with segment l-1..l of B, snapped to
+// their ends; false when they do not cross or the crossing is already one
+// of the segments' ends as a crossing point (it was recorded before).
+bool segment_crossing(PointPool* a, int k, PointPool* b, int l, PathPoint* x)
+{
+    const PathPoint* da = pool_points(a);
+    const PathPoint* db = pool_points(b);
+    const PathPoint a1 = da[k - 1], a2 = da[k], b1 = db[l - 1], b2 = db[l];
+    if (segments_apart(a1, a2, b1, b2)) return false;
+    *x = PathPoint{PT_CROSSING, 0, 0};
+    const int r = poly_segment_intersect(a1, a2, b1, b2, x);
+    if (r != 1 && r != 4) return false;
+    const PathPoint ends[4] = {a1, a2, b1, b2};
+    snap_to_ends(*x, ends, 4);
+    x->code = PT_CROSSING;
+    return !((a1.code == PT_CROSSING && same_pos(a1, *x)) || (a2.code == PT_CROSSING && same_pos(a2, *x)) ||
+             (b1.code == PT_CROSSING && same_pos(b1, *x)) || (b2.code == PT_CROSSING && same_pos(b2, *x)));
+}
+
+// Every segment of A against every segment of B, in order; each crossing
+// splits both segments, and segment k-1..k of A, which now ends at the
+// crossing, is searched again for crossings that lie before this one.
+int segment_crossings(const CrossSearch& s)
+{
+    for (int k = 1; k < pool_point_count(s.a); ++k) {
+        bool restart = true;
+        while (restart) {
+            restart = false;
+            for (int l = 1; l < pool_point_count(s.b); ++l) {
+                PathPoint x{};
+                if (!segment_crossing(s.a, k, s.b, l, &x)) continue;
+                // Inserted into both pools, the probes look at the
+                // crossing in its place.
+                const Trial t = try_crossing(s, k, l, x, false);
+                if (t == Trial::no_memory) return POOLX_NO_MEMORY;
+                if (t == Trial::dropped) continue;  // the outlines only meet here
+                restart = true;
+                break;
+            }
+        }
+    }
+    return 0;
+}
+
 // The segment search shared by the crossing engine and the plain
 // insertion. With probe set, only true crossings are recorded.
 int find_and_insert(OutlineContainer* outline_a, PointPool* a, int32_t value_a, int32_t owner_a,
@@ -158,132 +314,10 @@ int find_and_insert(OutlineContainer* outline_a, PointPool* a, int32_t value_a, 
     const ProbeTarget tb{outline_b, b, pool_orientation(b, &tol) == ORIENT_CCW};
     const ProbeTarget ta{outline_a, a, pool_orientation(a, &tol) == ORIENT_CCW};
     const bool closed_a = pool_closed(a), closed_b = pool_closed(b);
-
-    // Where a vertex of A is a vertex of B the segment tests see only ends
-    // meeting. Such a meeting gets a crossing point after the vertex in both
-    // pools: for the plain insertion always (the layer assembly judges the
-    // runs on both sides of every crossing point, so a mere touch costs
-    // nothing); with the probes only where the outlines truly cross there
-    // and no edge of one runs along an edge of the other.
-    // Points are read by index and copied: every insertion may move a
-    // pool's points.
-    for (int i = 0; i < pool_point_count(a); ++i) {
-        const int na = pool_point_count(a);
-        const PathPoint ai = pool_points(a)[i];
-        if (ai.code == PT_CROSSING) continue;
-        if (closed_a && i == na - 1 && na > 1 && same_pos(ai, pool_points(a)[0])) continue;
-        if (i + 1 < na && pool_points(a)[i + 1].code == PT_CROSSING && same_pos(pool_points(a)[i + 1], ai)) continue;
-        for (int j = 0; j < pool_point_count(b); ++j) {
-            const int nb = pool_point_count(b);
-            const PathPoint bj = pool_points(b)[j];
-            if (bj.code == PT_CROSSING || !same_pos(ai, bj)) continue;
-            if (closed_b && j == nb - 1 && nb > 1 && same_pos(bj, pool_points(b)[0])) continue;
-            if (j + 1 < nb && pool_points(b)[j + 1].code == PT_CROSSING && same_pos(pool_points(b)[j + 1], bj))
-                continue;
-            const PathPoint x{PT_CROSSING, ai.x, ai.y};
-            PoolCrossing rec{};
-            rec.x = x.x;
-            rec.y = x.y;
-            rec.value_a = value_a;
-            rec.value_b = value_b;
-            rec.owner_a = owner_a;
-            rec.owner_b = owner_b;
-            if (pool_insert_points(a, i + 1, &x, 1) < 0) return POOLX_NO_MEMORY;
-            if (pool_insert_points(b, j + 1, &x, 1) < 0) {
-                pool_delete_points(a, i + 1, 1);
-                return POOLX_NO_MEMORY;
-            }
-            if (probe) {
-                PathPoint ab{}, aa{}, bb{}, ba{};
-                probes_of(a, i + 1, closed_a, &ab, &aa);
-                probes_of(b, j + 1, closed_b, &bb, &ba);
-                bool along = false;
-                for (const PathPoint* pa : {&ab, &aa})
-                    for (const PathPoint* pb : {&bb, &ba}) along |= same_direction(x, *pa, *pb);
-                if (!along) {
-                    rec.a_before_in_b = probe_inside(tb, ab, mode, owner_a, value_a);
-                    rec.a_after_in_b = probe_inside(tb, aa, mode, owner_a, value_a);
-                    rec.b_before_in_a = probe_inside(ta, bb, mode, owner_b, value_b);
-                    rec.b_after_in_a = probe_inside(ta, ba, mode, owner_b, value_b);
-                }
-                if (along || (rec.b_before_in_a == rec.a_before_in_b && rec.b_after_in_a == rec.a_after_in_b)) {
-                    pool_delete_points(a, i + 1, 1);
-                    pool_delete_points(b, j + 1, 1);
-                    continue;
-                }
-            }
-            if (arry_append(list, &rec) < 0) {
-                pool_delete_points(a, i + 1, 1);
-                pool_delete_points(b, j + 1, 1);
-                return POOLX_NO_MEMORY;
-            }
-            break;
-        }
-    }
-
-    for (int k = 1; k < pool_point_count(a); ++k) {
-        bool restart = true;
-        while (restart) {
-            restart = false;
-            for (int l = 1; l < pool_point_count(b); ++l) {
-                const PathPoint* da = pool_points(a);
-                const PathPoint* db = pool_points(b);
-                const PathPoint a1 = da[k - 1], a2 = da[k], b1 = db[l - 1], b2 = db[l];
-                if (segments_apart(a1, a2, b1, b2)) continue;
-                PathPoint x{PT_CROSSING, 0, 0};
-                const int r = poly_segment_intersect(a1, a2, b1, b2, &x);
-                if (r != 1 && r != 4) continue;
-                const PathPoint ends[4] = {a1, a2, b1, b2};
-                snap_to_ends(x, ends, 4);
-                x.code = PT_CROSSING;
-                // A crossing that is already one of the segments' ends as a
-                // crossing point was recorded before.
-                if ((a1.code == PT_CROSSING && same_pos(a1, x)) || (a2.code == PT_CROSSING && same_pos(a2, x)) ||
-                    (b1.code == PT_CROSSING && same_pos(b1, x)) || (b2.code == PT_CROSSING && same_pos(b2, x)))
-                    continue;
-
-                PoolCrossing rec{};
-                rec.x = x.x;
-                rec.y = x.y;
-                rec.value_a = value_a;
-                rec.value_b = value_b;
-                rec.owner_a = owner_a;
-                rec.owner_b = owner_b;
-
-                // Insert into both pools; the probes look at the crossing
-                // in its place.
-                if (pool_insert_points(a, k, &x, 1) < 0) return POOLX_NO_MEMORY;
-                if (pool_insert_points(b, l, &x, 1) < 0) {
-                    pool_delete_points(a, k, 1);
-                    return POOLX_NO_MEMORY;
-                }
-                if (probe) {
-                    PathPoint ab{}, aa{}, bb{}, ba{};
-                    probes_of(a, k, closed_a, &ab, &aa);
-                    probes_of(b, l, closed_b, &bb, &ba);
-                    rec.a_before_in_b = probe_inside(tb, ab, mode, owner_a, value_a);
-                    rec.a_after_in_b = probe_inside(tb, aa, mode, owner_a, value_a);
-                    rec.b_before_in_a = probe_inside(ta, bb, mode, owner_b, value_b);
-                    rec.b_after_in_a = probe_inside(ta, ba, mode, owner_b, value_b);
-                    if (rec.b_before_in_a == rec.a_before_in_b && rec.b_after_in_a == rec.a_after_in_b) {
-                        // The outlines only meet here.
-                        pool_delete_points(a, k, 1);
-                        pool_delete_points(b, l, 1);
-                        continue;
-                    }
-                }
-                if (arry_append(list, &rec) < 0) {
-                    pool_delete_points(a, k, 1);
-                    pool_delete_points(b, l, 1);
-                    return POOLX_NO_MEMORY;
-                }
-                // Segment k-1..k of A now ends at the crossing: search it
-                // again for crossings that lie before this one.
-                restart = true;
-                break;
-            }
-        }
-    }
+    const CrossSearch s{a, b, value_a, owner_a, value_b, owner_b, list, mode, probe, ta, tb, closed_a, closed_b};
+    int rc = shared_vertex_crossings(s);
+    if (rc == 0) rc = segment_crossings(s);
+    if (rc < 0) return rc;
     pool_mark_modified(a);
     pool_mark_modified(b);
     pool_update_bbox(a);

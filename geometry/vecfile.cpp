@@ -843,6 +843,168 @@ int vecfile_orient_points(std::vector<PathPoint>& pts, LoopInfo* infos, int loop
     return 1;
 }
 
+namespace {
+
+// Whether the file's loops all keep their direction and start with a
+// move (then the file stays as it is): 1 when they do, 0 when not, or a
+// failure code.
+int orientation_kept(FILE* f, const LoopInfo* infos, int loops, int invert, int keep)
+{
+    for (int i = 0; i < loops; ++i) {
+        const LoopInfo& li = infos[i];
+        if (li.count == 0) continue;
+        PathPoint p{};
+        if (!read_records(f, li.first, 1, &p)) return VECFILE_ERR_READ;
+        if (reverses(li, invert, keep) || p.code != PT_MOVE) return 0;
+    }
+    return 1;
+}
+
+// The re-oriented copy of a file being written beside it, with the buffer
+// its records pass through.
+struct OrientCopy {
+    PathPoint* buf = nullptr;
+    int cap = 0;
+    FILE* g = nullptr;
+    std::string tmp;
+
+    // Gives up the copy: frees the buffer, closes and removes the file.
+    int abandon(int code)
+    {
+        delete[] buf;
+        std::fclose(g);
+        os_remove(tmp.c_str());
+        return code;
+    }
+};
+
+// Opens the copy beside the file at `path` (a link's target) and writes
+// the file's header into it. 0 or a failure code (nothing left open).
+int open_orient_copy(FILE* f, const char* path, int largest, OrientCopy& c)
+{
+    c.buf = chunk_buffer(largest < ORIENT_CHUNK ? largest : ORIENT_CHUNK, &c.cap);
+    if (!c.buf) return VECFILE_ERR_MEMORY;
+    uint8_t head[VECFILE_HEADER_SIZE];
+    if (std::fseek(f, 0, SEEK_SET) != 0 || std::fread(head, 1, sizeof head, f) != sizeof head) {
+        delete[] c.buf;
+        return VECFILE_ERR_READ;
+    }
+    const std::string target = os_replace_target(path);  // a link's target
+    c.tmp = target + ".orient~";
+    c.g = target.empty() ? nullptr : os_fopen(c.tmp.c_str(), "w+b");
+    if (!c.g) {
+        delete[] c.buf;
+        return VECFILE_ERR_WRITE;
+    }
+    if (std::fwrite(head, 1, sizeof head, c.g) != sizeof head) return c.abandon(VECFILE_ERR_WRITE);
+    return 0;
+}
+
+// Every loop goes to the same place in the copy, so records outside the
+// loops (there are none in a well-formed file) would be lost: the whole
+// record range is copied first, except the ranges [first, end) that
+// reversed loops write whole when no two loops share a record. Those
+// ranges, in order (may throw bad_alloc).
+std::vector<std::pair<long long, long long>> reversed_ranges(const LoopInfo* infos, int loops, int invert, int keep)
+{
+    std::vector<std::pair<long long, long long>> ranges, skip;
+    for (int i = 0; i < loops; ++i)
+        if (infos[i].count > 0) ranges.push_back({infos[i].first, (long long)infos[i].first + infos[i].count});
+    std::sort(ranges.begin(), ranges.end());
+    bool apart = true;
+    for (size_t i = 1; i < ranges.size() && apart; ++i) apart = ranges[i].first >= ranges[i - 1].second;
+    for (int i = 0; i < loops && apart; ++i) {
+        const LoopInfo& li = infos[i];
+        if (li.count > 0 && reverses(li, invert, keep)) skip.push_back({li.first, (long long)li.first + li.count});
+    }
+    std::sort(skip.begin(), skip.end());
+    return skip;
+}
+
+// Copies the n records of the file into the copy, passing over the
+// ranges in skip. 0 or a failure code.
+int copy_unreversed(FILE* f, long long n, const std::vector<std::pair<long long, long long>>& skip, OrientCopy& c)
+{
+    size_t next_skip = 0;
+    for (long long at = 0; at < n;) {
+        if (next_skip < skip.size() && at >= skip[next_skip].first) {
+            at = std::max(at, skip[next_skip++].second);
+            continue;
+        }
+        long long stop = next_skip < skip.size() ? std::min<long long>(n, skip[next_skip].first) : n;
+        int k = stop - at < c.cap ? int(stop - at) : c.cap;
+        if (!read_records(f, at, k, c.buf)) return VECFILE_ERR_READ;
+        if (!write_records(c.g, at, k, c.buf)) return VECFILE_ERR_WRITE;
+        at += k;
+    }
+    return 0;
+}
+
+// Writes the loop reversed into its place in the copy, chunk by chunk from
+// its end; it starts with a move and ends with a line. 0 or a failure code.
+int write_reversed_loop(FILE* f, const LoopInfo& li, OrientCopy& c)
+{
+    const long long a = li.first;
+    long long out = a;
+    for (long long hi = a + li.count; hi > a;) {
+        int k = hi - a < c.cap ? int(hi - a) : c.cap;
+        if (!read_records(f, hi - k, k, c.buf)) return VECFILE_ERR_READ;
+        for (int j = 0; j < k / 2; ++j) std::swap(c.buf[j], c.buf[k - 1 - j]);
+        if (out == a) c.buf[0].code = PT_MOVE;
+        if (hi - k == a && li.count > 1) c.buf[k - 1].code = PT_LINE;
+        if (!write_records(c.g, out, k, c.buf)) return VECFILE_ERR_WRITE;
+        out += k;
+        hi -= k;
+    }
+    return 0;
+}
+
+// Writes every loop into the copy: a reversed loop whole (its hole flag
+// flipped), any other its first record as a move. 0 or a failure code.
+int write_oriented_loops(FILE* f, LoopInfo* infos, int loops, int invert, int keep, OrientCopy& c)
+{
+    for (int i = 0; i < loops; ++i) {
+        LoopInfo& li = infos[i];
+        if (li.count == 0) continue;
+        if (reverses(li, invert, keep)) {
+            li.hole = li.hole ? 0 : int16_t(VECFILE_HOLE_BIT);
+            const int rc = write_reversed_loop(f, li, c);
+            if (rc < 0) return rc;
+        } else {
+            PathPoint p{};
+            if (!read_records(f, li.first, 1, &p)) return VECFILE_ERR_READ;
+            p.code = PT_MOVE;
+            if (!write_record(c.g, li.first, p)) return VECFILE_ERR_WRITE;
+        }
+    }
+    return 0;
+}
+
+// Closes the finished copy and puts it in the place of the file at
+// `path`, *fp reopened on the result (on the old file when that failed).
+int put_orient_copy(FILE** fp, const char* path, OrientCopy& c)
+{
+    delete[] c.buf;
+    if (std::fflush(c.g) != 0 || std::ferror(c.g)) {
+        std::fclose(c.g);
+        os_remove(c.tmp.c_str());
+        return VECFILE_ERR_WRITE;
+    }
+    std::fclose(c.g);
+
+    std::fclose(*fp);
+    *fp = nullptr;
+    if (geo_tempfile_replace(c.tmp.c_str(), path) != 0) {
+        os_remove(c.tmp.c_str());
+        *fp = os_fopen(path, "r+b");
+        return VECFILE_ERR_WRITE;
+    }
+    *fp = os_fopen(path, "r+b");
+    return *fp ? 1 : VECFILE_ERR_READ;
+}
+
+}  // namespace
+
 int geo_tempfile_orient(FILE** fp, const char* path, LoopInfo* infos, int loops, int invert, int keep)
 {
     FILE* f = *fp;
@@ -852,121 +1014,19 @@ int geo_tempfile_orient(FILE** fp, const char* path, LoopInfo* infos, int loops,
     int largest = 0;
     if ((rc = check_ranges(infos, loops, n, &largest)) < 0) return rc;
     if (largest == 0) return 1;
+    if ((rc = orientation_kept(f, infos, loops, invert, keep)) != 0) return rc;
 
-    // A file whose loops all keep their direction and start with a move
-    // stays as it is.
-    {
-        bool same = true;
-        for (int i = 0; i < loops && same; ++i) {
-            const LoopInfo& li = infos[i];
-            if (li.count == 0) continue;
-            PathPoint p{};
-            if (!read_records(f, li.first, 1, &p)) return VECFILE_ERR_READ;
-            same = !reverses(li, invert, keep) && p.code == PT_MOVE;
-        }
-        if (same) return 1;
-    }
-
-    int cap = 0;
-    PathPoint* buf = chunk_buffer(largest < ORIENT_CHUNK ? largest : ORIENT_CHUNK, &cap);
-    if (!buf) return VECFILE_ERR_MEMORY;
-
-    uint8_t head[VECFILE_HEADER_SIZE];
-    if (std::fseek(f, 0, SEEK_SET) != 0 || std::fread(head, 1, sizeof head, f) != sizeof head) {
-        delete[] buf;
-        return VECFILE_ERR_READ;
-    }
-
-    const std::string target = os_replace_target(path);  // a link's target
-    const std::string tmp = target + ".orient~";
-    FILE* g = target.empty() ? nullptr : os_fopen(tmp.c_str(), "w+b");
-    if (!g) {
-        delete[] buf;
-        return VECFILE_ERR_WRITE;
-    }
-    auto abandon = [&](int code) {
-        delete[] buf;
-        std::fclose(g);
-        os_remove(tmp.c_str());
-        return code;
-    };
-    if (std::fwrite(head, 1, sizeof head, g) != sizeof head) return abandon(VECFILE_ERR_WRITE);
-
-    // Every loop goes to the same place in the copy, so records outside the
-    // loops (there are none in a well-formed file) would be lost; copy the
-    // whole record range first, except the ranges that reversed loops write
-    // whole when no two loops share a record.
-    std::vector<std::pair<long long, long long>> ranges, skip;  // [first, end)
+    OrientCopy c;
+    if ((rc = open_orient_copy(f, path, largest, c)) < 0) return rc;
+    std::vector<std::pair<long long, long long>> skip;
     try {
-        for (int i = 0; i < loops; ++i)
-            if (infos[i].count > 0) ranges.push_back({infos[i].first, (long long)infos[i].first + infos[i].count});
-        std::sort(ranges.begin(), ranges.end());
-        bool apart = true;
-        for (size_t i = 1; i < ranges.size() && apart; ++i) apart = ranges[i].first >= ranges[i - 1].second;
-        for (int i = 0; i < loops && apart; ++i) {
-            const LoopInfo& li = infos[i];
-            if (li.count > 0 && reverses(li, invert, keep)) skip.push_back({li.first, (long long)li.first + li.count});
-        }
-        std::sort(skip.begin(), skip.end());
+        skip = reversed_ranges(infos, loops, invert, keep);
     } catch (const std::bad_alloc&) {
-        return abandon(VECFILE_ERR_MEMORY);
+        return c.abandon(VECFILE_ERR_MEMORY);
     }
-    size_t next_skip = 0;
-    for (long long at = 0; at < n;) {
-        if (next_skip < skip.size() && at >= skip[next_skip].first) {
-            at = std::max(at, skip[next_skip++].second);
-            continue;
-        }
-        long long stop = next_skip < skip.size() ? std::min<long long>(n, skip[next_skip].first) : n;
-        int k = stop - at < cap ? int(stop - at) : cap;
-        if (!read_records(f, at, k, buf)) return abandon(VECFILE_ERR_READ);
-        if (!write_records(g, at, k, buf)) return abandon(VECFILE_ERR_WRITE);
-        at += k;
-    }
-
-    for (int i = 0; i < loops; ++i) {
-        LoopInfo& li = infos[i];
-        if (li.count == 0) continue;
-        const bool reverse = reverses(li, invert, keep);
-        const long long a = li.first;
-        const long long end = a + li.count;
-        if (reverse) {
-            li.hole = li.hole ? 0 : int16_t(VECFILE_HOLE_BIT);
-            long long out = a;
-            for (long long hi = end; hi > a;) {
-                int k = hi - a < cap ? int(hi - a) : cap;
-                if (!read_records(f, hi - k, k, buf)) return abandon(VECFILE_ERR_READ);
-                for (int j = 0; j < k / 2; ++j) std::swap(buf[j], buf[k - 1 - j]);
-                if (out == a) buf[0].code = PT_MOVE;
-                if (hi - k == a && li.count > 1) buf[k - 1].code = PT_LINE;
-                if (!write_records(g, out, k, buf)) return abandon(VECFILE_ERR_WRITE);
-                out += k;
-                hi -= k;
-            }
-        } else {
-            PathPoint p{};
-            if (!read_records(f, a, 1, &p)) return abandon(VECFILE_ERR_READ);
-            p.code = PT_MOVE;
-            if (!write_record(g, a, p)) return abandon(VECFILE_ERR_WRITE);
-        }
-    }
-    delete[] buf;
-    if (std::fflush(g) != 0 || std::ferror(g)) {
-        std::fclose(g);
-        os_remove(tmp.c_str());
-        return VECFILE_ERR_WRITE;
-    }
-    std::fclose(g);
-
-    std::fclose(f);
-    *fp = nullptr;
-    if (geo_tempfile_replace(tmp.c_str(), path) != 0) {
-        os_remove(tmp.c_str());
-        *fp = os_fopen(path, "r+b");
-        return VECFILE_ERR_WRITE;
-    }
-    *fp = os_fopen(path, "r+b");
-    return *fp ? 1 : VECFILE_ERR_READ;
+    if ((rc = copy_unreversed(f, n, skip, c)) < 0 || (rc = write_oriented_loops(f, infos, loops, invert, keep, c)) < 0)
+        return c.abandon(rc);
+    return put_orient_copy(fp, path, c);
 }
 
 int geo_tempfile_replace(const char* from, const char* path)

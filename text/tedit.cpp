@@ -517,167 +517,230 @@ struct LayoutPass {
     bool block;  // the second pass of block alignment
 };
 
-void layout_pass(const LayoutPass& p, int first, int last)
-{
-    TextEditState* st = p.st;
-    ObjTextTail& t = p.obj->tail.text;
-    const int nlines = std::min(t.line_count, t.line_capacity);
-    if (st->count <= 0 || nlines <= 0 || !t.runs || t.run_count <= 0) return;
+// One pass over the characters first..last: pen positions, baselines and
+// boxes of the characters, extents of the lines.
+class LayoutWalk {
+  public:
+    explicit LayoutWalk(const LayoutPass& p) : p_(p), st_(p.st), t_(p.obj->tail.text) {}
+    void run(int first, int last);
 
-    int line = 0;
-    if (first >= 0) tedit_pos_to_line(p.obj, std::min(first, st->count - 1), &line, nullptr);
-    int start = 0;
-    tedit_line_to_pos(p.obj, line, 0, &start);
-    int end = st->count - 1;
+  private:
+    bool find_range(int first, int last);
+    double extra_for(int l) const;
+    void take_run(TextEditChar& rec);
+    void line_end(int i, TextEditChar& rec);
+    void align_line(int i, TextLine& L);
+    void fine_step(int i, TextEditChar& rec, uint8_t c);
+    bool glyph_of(int i, TextEditChar& rec, uint8_t c, GlyphInfo& g);
+    void place_glyph(int i, TextEditChar& rec, uint8_t c);
+
+    const LayoutPass& p_;
+    TextEditState* st_;
+    ObjTextTail& t_;
+    int nlines_ = 0;
+    int start_ = 0, end_ = 0;
+    int line_ = 0, line_start_ = 0;
+    double px_ = 0.0;
+    int32_t base_um_ = 0;  // the baseline of the line being laid out
+    int last_run_ = -1;
+    FontHandle* font_ = nullptr;
+    double units_ = 0.0, pair_factor_ = 1.0, added_ = 0.0, fine_ = 0.0, size_ = 0.0, hw_ = 0.0, tslant_ = 0.0;
+    double extra_ = 0.0;
+    const TextAttr* run_ = nullptr;
+};
+
+// The characters to lay out and the line they start on, whose baseline
+// and extents start afresh; false when there is nothing to do.
+bool LayoutWalk::find_range(int first, int last)
+{
+    nlines_ = std::min(t_.line_count, t_.line_capacity);
+    if (st_->count <= 0 || nlines_ <= 0 || !t_.runs || t_.run_count <= 0) return false;
+    if (first >= 0) tedit_pos_to_line(p_.obj, std::min(first, st_->count - 1), &line_, nullptr);
+    tedit_line_to_pos(p_.obj, line_, 0, &start_);
+    end_ = st_->count - 1;
     if (last >= 0) {
         int ll = 0;
-        tedit_pos_to_line(p.obj, std::min(last, st->count - 1), &ll, nullptr);
-        tedit_line_to_pos(p.obj, ll, t.lines[ll].chars, &end);
-        end = std::min(end, st->count - 1);
+        tedit_pos_to_line(p_.obj, std::min(last, st_->count - 1), &ll, nullptr);
+        tedit_line_to_pos(p_.obj, ll, t_.lines[ll].chars, &end_);
+        end_ = std::min(end_, st_->count - 1);
     }
-    if (start > end) return;
+    if (start_ > end_) return false;
+    int32_t base = st_->origin_y;
+    for (int i = 1; i <= line_; ++i) base -= trunc_um(t_.lines[i].spacing);
+    px_ = st_->origin_x / 1000.0;
+    base_um_ = base;
+    st_->chars[start_].pen_x = st_->origin_x;
+    st_->chars[start_].baseline = base;
+    extents_empty(t_.lines[line_]);
+    line_start_ = start_;
+    return true;
+}
 
-    int32_t base = st->origin_y;
-    for (int i = 1; i <= line; ++i) base -= trunc_um(t.lines[i].spacing);
-    double px = st->origin_x / 1000.0;
-    int32_t base_um = base;  // the baseline of the line being laid out
-    st->chars[start].pen_x = st->origin_x;
-    st->chars[start].baseline = base;
-    extents_empty(t.lines[line]);
-    int line_start = start;
-    const double factor = p.alignment == TEXT_ALIGN_CENTER ? 0.5 : 1.0;
+// The room block alignment adds after each character of line l.
+double LayoutWalk::extra_for(int l) const
+{
+    const TextLine& nl = t_.lines[l];
+    if (nl.chars <= 1) return 0.0;
+    const double e = (t_.lines[st_->widest_line].width - nl.width) / (nl.chars - 1);
+    const int r = st_->chars[std::min(st_->count - 1, line_start_)].run;
+    const double sz = (r >= 0 && r < t_.run_count) ? t_.runs[r].size_factor : size_;
+    return e > 0.8 * sz ? 0.0 : e;
+}
 
-    int last_run = -1;
-    FontHandle* font = nullptr;
-    double units = 0.0, pair_factor = 1.0, added = 0.0, fine = 0.0, size = 0.0, hw = 0.0, tslant = 0.0;
-    const TextAttr* run = nullptr;
-    auto extra_for = [&](int l) {
-        const TextLine& nl = t.lines[l];
-        if (nl.chars <= 1) return 0.0;
-        const double e = (t.lines[st->widest_line].width - nl.width) / (nl.chars - 1);
-        const int r = st->chars[std::min(st->count - 1, line_start)].run;
-        const double sz = (r >= 0 && r < t.run_count) ? t.runs[r].size_factor : size;
-        return e > 0.8 * sz ? 0.0 : e;
-    };
-    double extra = p.block ? extra_for(line) : 0.0;
+// A character of another run (or the first): its font, spacing and size.
+void LayoutWalk::take_run(TextEditChar& rec)
+{
+    last_run_ = rec.run;
+    run_ = &t_.runs[std::clamp(rec.run, 0, t_.run_count - 1)];
+    tedit_run_slant(p_.doc, rec.run);
+    tslant_ = st_->slant[1];
+    font_ = tedit_open_font(p_.doc, run_->font_name, run_->font_dir);
+    units_ = font_ ? text_font_units(font_) : 0.0;
+    if (run_->spacing_mode != TEXT_SPACING_MM) {
+        pair_factor_ = run_->spacing * 0.01;
+        if ((p_.obj->flags & OBJF_KERN_UNSCALED) && run_->width_factor != 0) pair_factor_ /= run_->width_factor;
+        added_ = 0.0;
+    } else {
+        pair_factor_ = 1.0;
+        added_ = run_->spacing;
+    }
+    size_ = run_->size_factor;
+    hw_ = size_ * run_->width_factor;
+    fine_ = TEXT_FINE_STEP * hw_;
+    px_ += run_->x_offset;
+    rec.pen_x += trunc_um(run_->x_offset);
+}
 
-    for (int i = start; i <= end; ++i) {
-        TextEditChar& rec = st->chars[i];
-        const uint8_t c = uint8_t(st->text[i]);
-        if (rec.run != last_run || i == start) {
-            last_run = rec.run;
-            run = &t.runs[std::clamp(rec.run, 0, t.run_count - 1)];
-            tedit_run_slant(p.doc, rec.run);
-            tslant = st->slant[1];
-            font = tedit_open_font(p.doc, run->font_name, run->font_dir);
-            units = font ? text_font_units(font) : 0.0;
-            if (run->spacing_mode != TEXT_SPACING_MM) {
-                pair_factor = run->spacing * 0.01;
-                if ((p.obj->flags & OBJF_KERN_UNSCALED) && run->width_factor != 0) pair_factor /= run->width_factor;
-                added = 0.0;
-            } else {
-                pair_factor = 1.0;
-                added = run->spacing;
-            }
-            size = run->size_factor;
-            hw = size * run->width_factor;
-            fine = TEXT_FINE_STEP * hw;
-            px += run->x_offset;
-            rec.pen_x += trunc_um(run->x_offset);
-        }
-        TextLine& L = t.lines[line];
-        if (c == '\r') {
-            rec.left = rec.right = rec.pen_x;
-            rec.bottom = rec.baseline;
-            rec.top = rec.baseline + trunc_um(size);
-            L.left = std::min(L.left, rec.left);
-            L.right = std::max(L.right, rec.right);
-            L.bottom = std::min(L.bottom, rec.bottom);
-            L.top = std::max(L.top, rec.top);
-            L.baseline = line == 0 ? st->origin_y : t.lines[line - 1].baseline - trunc_um(L.spacing);
-            L.width = (L.right - st->origin_x) / 1000.0;
-            if (p.alignment == TEXT_ALIGN_CENTER || p.alignment == TEXT_ALIGN_RIGHT) {
-                const int32_t shift =
-                    trunc_um((st->ref_width - (L.right - st->chars[line_start].pen_x) / 1000.0) * factor);
-                for (int k = line_start; k <= i; ++k) {
-                    st->chars[k].pen_x += shift;
-                    st->chars[k].left += shift;
-                    st->chars[k].right += shift;
-                }
-                L.left += shift;
-                L.right += shift;
-            }
-            if (i < end && line + 1 < nlines) {
-                ++line;
-                line_start = i + 1;
-                px = st->origin_x / 1000.0;
-                if (st->chars[i + 1].run == last_run) px += run->x_offset;
-                base_um -= trunc_um(t.lines[line].spacing);
-                extents_empty(t.lines[line]);
-                extra = 0.0;
-                if (p.block) {
-                    extra = extra_for(line);
-                    if (line == st->widest_line) st->redraw_all = 1;
-                }
-            }
-        } else if (c == TEXT_CODE_NARROW || c == TEXT_CODE_WIDEN) {
-            const double before = px;
-            px += c == TEXT_CODE_NARROW ? -fine : fine;
-            steady(rec.left, trunc_um(std::min(before, px)));
-            steady(rec.right, trunc_um(std::max(before, px)));
-            rec.bottom = rec.top = rec.baseline;
-            double ps = 0.0;
-            if (i > 0 && font && units > 0 && pair_spacing(font, &st->text[i - 1], &st->text[i + 1], &ps))
-                px += ps * pair_factor * hw / units + added;
-        } else {
-            GlyphInfo g{};
-            bool have = false;
-            if (c == '\t') {
-                const double sp = run->spacing;
-                // Stops are measured from the text's x; the editor's frame
-                // from its origin, x truncated to 1/1000 mm: the same point
-                // for both, so that a tab ends where it ended before.
-                const double x_saved = p.obj->x;
-                p.obj->x = st->origin_x * 0.001;
-                const int r =
-                    text_tab_advance(p.doc, p.obj, font, size, run->width_factor, run->spacing_mode, sp, rec.pen_x, &g,
-                                     st->text + line_start, i - line_start, TAB_ADVANCE_SPACING_ARG);
-                p.obj->x = x_saved;
-                // Without a stop to its right a tab takes no room.
-                if (r >= 0) {
-                    if (g.units <= 0) g.units = 2048.0f;
-                    have = true;
-                }
-            } else {
-                have = font && text_glyph_info(font, &st->text[i], &g);
-            }
-            if (have && g.units > 0) {
-                const double u = g.units;
-                px += g.advance * hw / u;
-                double ps = 0.0;
-                if (font && pair_spacing(font, &st->text[i], &st->text[i + 1], &ps))
-                    px += ps * pair_factor * hw / u + added + extra;
-                const int32_t yb = rec.baseline + trunc_um(run->y_offset);
-                rec.bottom = yb + trunc_um(g.ymin * size / u);
-                rec.top = yb + trunc_um(g.ymax * size / u);
-                steady(rec.left, rec.pen_x + trunc_um(g.xmin * hw / u));
-                steady(rec.right, rec.pen_x + trunc_um(g.xmax * hw / u));
-                rec.units = g.units;
-                const double lo = tslant < 0 ? g.ymax : g.ymin;
-                const double hi = tslant < 0 ? g.ymin : g.ymax;
-                const int32_t ls = rec.pen_x + trunc_um(g.xmin * hw / u + (lo * size / u) * tslant);
-                const int32_t rs = rec.pen_x + trunc_um(g.xmax * hw / u + (hi * size / u) * tslant);
-                L.left = std::min(L.left, ls);
-                L.right = std::max(L.right, rs);
-                L.bottom = std::min(L.bottom, rec.bottom);
-                L.top = std::max(L.top, rec.top);
-            }
-        }
-        if (i < end) {
-            steady(st->chars[i + 1].pen_x, trunc_um(px));
-            steady(st->chars[i + 1].baseline, base_um);
+// A centred or right-aligned line is moved by what its width leaves.
+void LayoutWalk::align_line(int i, TextLine& L)
+{
+    if (p_.alignment != TEXT_ALIGN_CENTER && p_.alignment != TEXT_ALIGN_RIGHT) return;
+    const double factor = p_.alignment == TEXT_ALIGN_CENTER ? 0.5 : 1.0;
+    const int32_t shift = trunc_um((st_->ref_width - (L.right - st_->chars[line_start_].pen_x) / 1000.0) * factor);
+    for (int k = line_start_; k <= i; ++k) {
+        st_->chars[k].pen_x += shift;
+        st_->chars[k].left += shift;
+        st_->chars[k].right += shift;
+    }
+    L.left += shift;
+    L.right += shift;
+}
+
+// A line end: the line's extents, baseline and width are complete; the
+// next line starts.
+void LayoutWalk::line_end(int i, TextEditChar& rec)
+{
+    TextLine& L = t_.lines[line_];
+    rec.left = rec.right = rec.pen_x;
+    rec.bottom = rec.baseline;
+    rec.top = rec.baseline + trunc_um(size_);
+    L.left = std::min(L.left, rec.left);
+    L.right = std::max(L.right, rec.right);
+    L.bottom = std::min(L.bottom, rec.bottom);
+    L.top = std::max(L.top, rec.top);
+    L.baseline = line_ == 0 ? st_->origin_y : t_.lines[line_ - 1].baseline - trunc_um(L.spacing);
+    L.width = (L.right - st_->origin_x) / 1000.0;
+    align_line(i, L);
+    if (i < end_ && line_ + 1 < nlines_) {
+        ++line_;
+        line_start_ = i + 1;
+        px_ = st_->origin_x / 1000.0;
+        if (st_->chars[i + 1].run == last_run_) px_ += run_->x_offset;
+        base_um_ -= trunc_um(t_.lines[line_].spacing);
+        extents_empty(t_.lines[line_]);
+        extra_ = 0.0;
+        if (p_.block) {
+            extra_ = extra_for(line_);
+            if (line_ == st_->widest_line) st_->redraw_all = 1;
         }
     }
+}
+
+// A narrowing or widening code moves the pen by the fine step.
+void LayoutWalk::fine_step(int i, TextEditChar& rec, uint8_t c)
+{
+    const double before = px_;
+    px_ += c == TEXT_CODE_NARROW ? -fine_ : fine_;
+    steady(rec.left, trunc_um(std::min(before, px_)));
+    steady(rec.right, trunc_um(std::max(before, px_)));
+    rec.bottom = rec.top = rec.baseline;
+    double ps = 0.0;
+    if (i > 0 && font_ && units_ > 0 && pair_spacing(font_, &st_->text[i - 1], &st_->text[i + 1], &ps))
+        px_ += ps * pair_factor_ * hw_ / units_ + added_;
+}
+
+// The glyph of character i (a tab's advance to its stop); false when it
+// takes no room.
+bool LayoutWalk::glyph_of(int i, TextEditChar& rec, uint8_t c, GlyphInfo& g)
+{
+    if (c != '\t') return font_ && text_glyph_info(font_, &st_->text[i], &g);
+    const double sp = run_->spacing;
+    // Stops are measured from the text's x; the editor's frame from its
+    // origin, x truncated to 1/1000 mm: the same point for both, so that a
+    // tab ends where it ended before.
+    const double x_saved = p_.obj->x;
+    p_.obj->x = st_->origin_x * 0.001;
+    const int r = text_tab_advance(p_.doc, p_.obj, font_, size_, run_->width_factor, run_->spacing_mode, sp, rec.pen_x,
+                                   &g, st_->text + line_start_, i - line_start_, TAB_ADVANCE_SPACING_ARG);
+    p_.obj->x = x_saved;
+    // Without a stop to its right a tab takes no room.
+    if (r < 0) return false;
+    if (g.units <= 0) g.units = 2048.0f;
+    return true;
+}
+
+// A glyph (or tab): the pen advances, the character's box and the line's
+// extents (the slant included) grow.
+void LayoutWalk::place_glyph(int i, TextEditChar& rec, uint8_t c)
+{
+    GlyphInfo g{};
+    if (!glyph_of(i, rec, c, g) || !(g.units > 0)) return;
+    TextLine& L = t_.lines[line_];
+    const double u = g.units;
+    px_ += g.advance * hw_ / u;
+    double ps = 0.0;
+    if (font_ && pair_spacing(font_, &st_->text[i], &st_->text[i + 1], &ps))
+        px_ += ps * pair_factor_ * hw_ / u + added_ + extra_;
+    const int32_t yb = rec.baseline + trunc_um(run_->y_offset);
+    rec.bottom = yb + trunc_um(g.ymin * size_ / u);
+    rec.top = yb + trunc_um(g.ymax * size_ / u);
+    steady(rec.left, rec.pen_x + trunc_um(g.xmin * hw_ / u));
+    steady(rec.right, rec.pen_x + trunc_um(g.xmax * hw_ / u));
+    rec.units = g.units;
+    const double lo = tslant_ < 0 ? g.ymax : g.ymin;
+    const double hi = tslant_ < 0 ? g.ymin : g.ymax;
+    const int32_t ls = rec.pen_x + trunc_um(g.xmin * hw_ / u + (lo * size_ / u) * tslant_);
+    const int32_t rs = rec.pen_x + trunc_um(g.xmax * hw_ / u + (hi * size_ / u) * tslant_);
+    L.left = std::min(L.left, ls);
+    L.right = std::max(L.right, rs);
+    L.bottom = std::min(L.bottom, rec.bottom);
+    L.top = std::max(L.top, rec.top);
+}
+
+void LayoutWalk::run(int first, int last)
+{
+    if (!find_range(first, last)) return;
+    extra_ = p_.block ? extra_for(line_) : 0.0;
+    for (int i = start_; i <= end_; ++i) {
+        TextEditChar& rec = st_->chars[i];
+        const uint8_t c = uint8_t(st_->text[i]);
+        if (rec.run != last_run_ || i == start_) take_run(rec);
+        if (c == '\r')
+            line_end(i, rec);
+        else if (c == TEXT_CODE_NARROW || c == TEXT_CODE_WIDEN)
+            fine_step(i, rec, c);
+        else
+            place_glyph(i, rec, c);
+        if (i < end_) {
+            steady(st_->chars[i + 1].pen_x, trunc_um(px_));
+            steady(st_->chars[i + 1].baseline, base_um_);
+        }
+    }
+}
+
+void layout_pass(const LayoutPass& p, int first, int last)
+{
+    LayoutWalk(p).run(first, last);
 }
 
 }  // namespace
@@ -808,56 +871,62 @@ int fail_start(DocContext* doc, DocObject* obj, bool created, bool undo_open)
     return 0;
 }
 
-}  // namespace
-
-int tedit_start(DocContext* doc)
+// Whether the current object (or a new text when there is none) may be
+// opened in place: refused with the tool popped when not.
+bool may_open(DocContext* doc, DocObject* obj)
 {
-    if (!doc) return 0;
-    DocObject* obj = doc->current_object;
     if ((obj && obj->type != OBJ_TEXT) || tedit_session().open) {
         refuse(doc, true);
-        return 0;
+        return false;
     }
-    if (obj && obj->tail.text.editor) {
+    if (!obj) return true;
+    if (obj->tail.text.editor) {
         refuse(doc, false);
-        return 0;
+        return false;
     }
-    if (obj) {
-        // A text longer than the buffer is not opened in place: nothing is
-        // copied and the text stays as it is.
-        const int64_t len = editor_length(obj->tail.text.text);
-        if (len > TEDIT_MAX_CHARS) {
-            char msg[320];
-            textfmt_res(msg, sizeof msg, 2309, "%d > %d", int(std::min<int64_t>(len, INT32_MAX)), TEDIT_MAX_CHARS);
-            dlg_error("%s", msg);
+    // A text longer than the buffer is not opened in place: nothing is
+    // copied and the text stays as it is.
+    const int64_t len = editor_length(obj->tail.text.text);
+    if (len > TEDIT_MAX_CHARS) {
+        char msg[320];
+        textfmt_res(msg, sizeof msg, 2309, "%d > %d", int(std::min<int64_t>(len, INT32_MAX)), TEDIT_MAX_CHARS);
+        dlg_error("%s", msg);
+        refuse(doc, false);
+        return false;
+    }
+    if (has_graphic_mods(obj)) {
+        char q[256];
+        sys_load_string_n(2308, q, sizeof q);
+        if (dlg_yes_no(1, "%s", q) != 1) {
             refuse(doc, false);
-            return 0;
-        }
-        if (has_graphic_mods(obj)) {
-            char q[256];
-            sys_load_string_n(2308, q, sizeof q);
-            if (dlg_yes_no(1, "%s", q) != 1) {
-                refuse(doc, false);
-                return 0;
-            }
+            return false;
         }
     }
-    const bool created = !obj;
-    if (created) {
-        obj = obj_create(doc, OBJ_TEXT);
-        if (!obj) {
-            refuse(doc, false);
-            return 0;
-        }
-        sel_clear(doc, 0);
-        sel_add(doc, obj, 1, 0);
-        obj->x = doc->pointer.x;
-        obj->y = doc->pointer.y;
-    } else {
-        sel_draw_handles(doc, obj, nullptr);
+    return true;
+}
+
+// A new text at the pointer, selected alone; null when none could be made.
+DocObject* new_text_at_pointer(DocContext* doc)
+{
+    DocObject* obj = obj_create(doc, OBJ_TEXT);
+    if (!obj) {
+        refuse(doc, false);
+        return nullptr;
     }
+    sel_clear(doc, 0);
+    sel_add(doc, obj, 1, 0);
+    obj->x = doc->pointer.x;
+    obj->y = doc->pointer.y;
+    return obj;
+}
+
+// The editor's state attached to the text, its buffer holding the text
+// with CR LF pairs made single CRs; false when memory ran out (what was
+// made stays attached for fail_start).
+bool attach_state(DocObject* obj, bool created)
+{
     auto* st = static_cast<TextEditState*>(std::calloc(1, sizeof(TextEditState)));
-    if (!st) return fail_start(doc, obj, created, false);
+    if (!st) return false;
     ObjTextTail& t = obj->tail.text;
     t.editor = st;
     st->flags = (created ? TEDIT_NEW_OBJECT : 0) | TEDIT_CARET_BLOCKED;
@@ -865,10 +934,9 @@ int tedit_start(DocContext* doc)
     set_matrices(st, obj);
     st->chars = static_cast<TextEditChar*>(std::calloc(TEDIT_BUFFER_SIZE, sizeof(TextEditChar)));
     st->text = static_cast<char*>(std::calloc(TEDIT_BUFFER_SIZE, 1));
-    if (!st->chars || !st->text) return fail_start(doc, obj, created, false);
+    if (!st->chars || !st->text) return false;
     if (t.text) {
-        // CR LF pairs become single CRs on the way in; the length was
-        // checked above, so the text fits with its line end.
+        // The length was checked before, so the text fits with its line end.
         int32_t n = 0;
         for (size_t i = 0; t.text[i] && n < TEDIT_MAX_CHARS; ++i) {
             if (t.text[i] == '\n' && i > 0 && t.text[i - 1] == '\r') continue;
@@ -879,28 +947,38 @@ int tedit_start(DocContext* doc)
     }
     st->points_size = 12000;
     st->points = static_cast<uint8_t*>(std::malloc(size_t(st->points_size)));
-    if (!st->points) return fail_start(doc, obj, created, false);
-    const bool undo_open =
-        !created &&
-        undo_begin_objects(doc, obj, URF_COMMON | URF_ARC | URF_NAMES | URF_TEXT_LAYOUT | URF_TEXT_CONTENT, 29) != 0;
-    tedit_trailing_cr(doc, obj, 1);
-    const bool built = t.run_count <= 0 || !t.runs;
-    if (built) {
-        if (t.line_count < 1) t.line_count = 1;
-        if (!tedit_runs_from_object(doc, obj)) return fail_start(doc, obj, created, undo_open);
-        if (created) {
-            st->flags |= TEDIT_ATTR_DIALOG;
-            tedit_close_font(doc);
-            const int ok = tedit_attr_dialog(doc, obj, 0, 1);
-            st->flags &= ~TEDIT_ATTR_DIALOG;
-            if (!ok) return fail_start(doc, obj, created, undo_open);
-            t.run_count = 1;
-            t.line_count = 1;
-        }
+    return st->points != nullptr;
+}
+
+// A text without runs gets them from the object (a new one through the
+// attribute dialog). 1 when they were built, 0 when the text had them, -1
+// when building failed or the dialog was cancelled.
+int build_runs(DocContext* doc, DocObject* obj, TextEditState* st, bool created)
+{
+    ObjTextTail& t = obj->tail.text;
+    if (t.run_count > 0 && t.runs) return 0;
+    if (t.line_count < 1) t.line_count = 1;
+    if (!tedit_runs_from_object(doc, obj)) return -1;
+    if (created) {
+        st->flags |= TEDIT_ATTR_DIALOG;
+        tedit_close_font(doc);
+        const int ok = tedit_attr_dialog(doc, obj, 0, 1);
+        st->flags &= ~TEDIT_ATTR_DIALOG;
+        if (!ok) return -1;
+        t.run_count = 1;
+        t.line_count = 1;
     }
+    return 1;
+}
+
+// The line records of the buffer, the text's arc, free form and
+// perspective dropped, the ruler's area, the runs' geometry.
+bool prepare_text(DocContext* doc, DocObject* obj, TextEditState* st, bool built)
+{
+    ObjTextTail& t = obj->tail.text;
     // The editor keeps a line record for every line end of its buffer.
     const int32_t lines = std::max(buffer_lines(st), 1);
-    if (!ensure_lines(doc, obj, lines)) return fail_start(doc, obj, created, undo_open);
+    if (!ensure_lines(doc, obj, lines)) return false;
     t.line_count = lines;
     text_count_line_chars(doc, obj);
     obj->arc_angle = 0.0;
@@ -915,8 +993,13 @@ int tedit_start(DocContext* doc)
     if (!built) text_runs_to_buffer(t);
     tedit_load_geometry(doc, obj, built ? 0 : 1);
     tedit_assign_runs(doc, obj, 1);
+    return true;
+}
 
-    // The window in text-edit mode: its tools, the "&Text" menu.
+// The window in text-edit mode: its tools, the "&Text" menu, the panel,
+// the caret, the editor's own undo stack.
+void enter_edit_mode(DocContext* doc, DocObject* obj, TextEditState* st)
+{
     doc->kind |= WINKIND_TEXT_EDIT;
     doc->current_object = obj;
     text_tabs_init(doc);
@@ -940,6 +1023,31 @@ int tedit_start(DocContext* doc)
     st->last_at_start = doc->last_object;
     tedit_session().open = true;
     doc_menu_state(doc);
+}
+
+}  // namespace
+
+int tedit_start(DocContext* doc)
+{
+    if (!doc) return 0;
+    DocObject* obj = doc->current_object;
+    if (!may_open(doc, obj)) return 0;
+    const bool created = !obj;
+    if (created) {
+        obj = new_text_at_pointer(doc);
+        if (!obj) return 0;
+    } else {
+        sel_draw_handles(doc, obj, nullptr);
+    }
+    if (!attach_state(obj, created)) return fail_start(doc, obj, created, false);
+    TextEditState* st = obj->tail.text.editor;
+    const bool undo_open =
+        !created &&
+        undo_begin_objects(doc, obj, URF_COMMON | URF_ARC | URF_NAMES | URF_TEXT_LAYOUT | URF_TEXT_CONTENT, 29) != 0;
+    tedit_trailing_cr(doc, obj, 1);
+    const int built = build_runs(doc, obj, st, created);
+    if (built < 0 || !prepare_text(doc, obj, st, built == 1)) return fail_start(doc, obj, created, undo_open);
+    enter_edit_mode(doc, obj, st);
     return 1;
 }
 

@@ -755,6 +755,145 @@ bool frame_drag(DocContext* doc, bool end)
     }
 }
 
+// A button pressed: on the tool strip a sub-mode is chosen; in the window
+// the pointer is trapped and a press (or the context palette) begins.
+int mouse_down(DocContext* doc, EVENT* ep, WINDOW win)
+{
+    const ViewTransform& v = doc->view;
+    if (doc->button_down) return 0;
+    const PNT at = ep->v.mouse.where;
+    if (ep->v.mouse.button == 1) doc_events().right_button_down = 1;
+    doc_events().double_click_pending = 0;
+    if ((doc->view_flags & VIEW_TOOLS) && in(v.toolstrip_rect, at)) {
+        int32_t tool = 0;
+        if (doc_strip_tool_at(doc, ep, &tool)) tedit_set_submode(doc, tool);
+        return 1;
+    }
+    if (!in(v.client_rect, at)) return 0;
+    doc->button_down = 1;
+    doc_track_pointer(doc, ep);
+    if (doc_events().right_button_down) {
+        tedit_context_palette(doc);
+    } else if (doc->interaction == IA_NONE) {
+        doc_set_press_point(doc, PNT{doc->pointer_v, doc->pointer_h});
+        doc_events().press_pending = 1;
+        if (doc->tool == TEDIT_TOOL_EDIT) tedit_press(doc);
+    }
+    if (win) xvt_win_trap_pointer(win);
+    refresh_status(doc);
+    return 1;
+}
+
+// A button released: the drag, palette click, selection or rubber band
+// that the press began ends.
+int mouse_up(DocContext* doc, EVENT* ep)
+{
+    // A drag ends where the button came up: when no move reported the
+    // pointer there, the drag follows it there first.
+    if (doc->button_down && !doc_events().press_pending && !doc_events().double_click_pending) {
+        EVENT move = *ep;
+        move.type = E_MOUSE_MOVE;
+        tedit_input_event(doc, &move);
+    }
+    xvt_win_release_pointer();
+    if (ep->v.mouse.button == 1) doc_events().right_button_down = 0;
+    if (!doc->button_down) return 1;
+    doc->button_down = 0;
+    if (doc_events().double_click_pending) {
+        doc_events().double_click_pending = 0;
+        return 1;
+    }
+    doc_track_pointer(doc, ep);
+    if (frame_drag(doc, true)) {
+        // The sub-mode's drag ended.
+    } else if (doc->interaction == IA_PALETTE) {
+        doc_palette_click(doc);
+    } else {
+        if (doc->tool == TEDIT_TOOL_EDIT) tedit_release(doc);
+        if (doc->rubber_active) doc_rubber_band_end(doc);
+    }
+    doc_events().press_pending = 0;
+    refresh_status(doc);
+    doc_menu_state(doc);
+    return 1;
+}
+
+// A drag with the button down, by the tool: selecting, a rubber band, or
+// the start of a fit, spacing or slant drag.
+void drag_by_tool(DocContext* doc)
+{
+    if (doc->tool == TEDIT_TOOL_EDIT)
+        tedit_drag_select(doc);
+    else if (doc->rubber_active)
+        doc_rubber_band_track(doc);
+    else if (doc->tool == TEDIT_TOOL_FIT)
+        tedit_fit_press(doc);
+    else if (doc->tool == TEDIT_TOOL_SPACING)
+        tedit_spacing_press(doc);
+    else if (doc->tool == TEDIT_TOOL_SLANT)
+        tedit_slant_press(doc);
+    else if (const ToolDescriptor* d = descriptor(doc); d && d->drag_rubber_band)
+        doc_rubber_band_begin(doc);
+}
+
+// The pointer moved: the palette follows it, a press turns into a drag
+// once it left the click's slop, a drag goes on.
+int mouse_move(DocContext* doc, EVENT* ep, WINDOW win)
+{
+    if (!win || xvt_scr_get_focus_vobj() != win) return 0;
+    const PNT at = ep->v.mouse.where;
+    if (doc->interaction == IA_PALETTE) {
+        doc_track_pointer(doc, ep);
+        doc_palette_move(doc, at);
+        return 1;
+    }
+    if (!in(doc->view.client_rect, at)) return 0;
+    if (at.v == doc->pointer_v && at.h == doc->pointer_h) return 1;
+    doc_tool_cursor_once(doc);
+    doc_track_pointer(doc, ep);
+    const PNT press = doc_press_point(doc);
+    if (doc_events().press_pending &&
+        (std::abs(doc->pointer_v - press.v) > DOC_CLICK_SLOP || std::abs(doc->pointer_h - press.h) > DOC_CLICK_SLOP))
+        doc_events().press_pending = 0;
+    if (frame_drag(doc, false)) {
+        // The sub-mode's drag goes on.
+    } else if (doc->button_down && !doc_events().press_pending && !doc_events().right_button_down) {
+        drag_by_tool(doc);
+    }
+    refresh_status(doc);
+    return 1;
+}
+
+// A double click: the zoom goes back, the edit tool selects a word.
+int mouse_double(DocContext* doc, EVENT* ep)
+{
+    doc->button_down = 0;
+    if (!in(doc->view.client_rect, ep->v.mouse.where)) return 1;
+    doc_track_pointer(doc, ep);
+    if (doc->tool == TEDIT_TOOL_ZOOM) {
+        tedit_set_submode(doc, doc_previous_tool(doc));
+        doc_back(doc);
+        xvt_app_process_pending_events();
+    } else if (doc->tool == TEDIT_TOOL_EDIT) {
+        tedit_select_word(doc);
+    }
+    refresh_status(doc);
+    doc_menu_state(doc);
+    return 1;
+}
+
+// Characters and the caret keys are the editor's; function keys and the
+// other keys beyond the characters go on to the window.
+int char_event(DocContext* doc, EVENT* ep)
+{
+    const int code = ep->v.chr.ch;
+    const bool ours = code < 256 || (code >= K_UP && code <= K_END) || code == K_KP_ADD || code == K_KP_SUBTRACT ||
+                      (ep->v.chr.control && (code == K_WRIGHT || code == K_BTAB));
+    if (!ours) return 0;
+    if (doc->tool == TEDIT_TOOL_EDIT) tedit_key(doc, ep);
+    return 1;
+}
+
 }  // namespace
 
 int tedit_input_event(DocContext* doc, EVENT* ep)
@@ -763,126 +902,21 @@ int tedit_input_event(DocContext* doc, EVENT* ep)
     TextEditState* st = state_of(obj);
     if (!st || !ep) return 0;
     WINDOW win = static_cast<WINDOW>(doc->window);
-    const ViewTransform& v = doc->view;
     // The panels and the tab ruler see the events first.
     const bool drag_move = ep->type == E_MOUSE_MOVE && doc->button_down;
     if (win && !drag_move && doc_panel_event(win, ep)) return 1;
     if (win && text_tabs_mouse(win, ep)) return 1;
     switch (ep->type) {
-    case E_MOUSE_DOWN: {
-        if (doc->button_down) return 0;
-        const PNT at = ep->v.mouse.where;
-        if (ep->v.mouse.button == 1) doc_events().right_button_down = 1;
-        doc_events().double_click_pending = 0;
-        if ((doc->view_flags & VIEW_TOOLS) && in(v.toolstrip_rect, at)) {
-            int32_t tool = 0;
-            if (doc_strip_tool_at(doc, ep, &tool)) tedit_set_submode(doc, tool);
-            return 1;
-        }
-        if (!in(v.client_rect, at)) return 0;
-        doc->button_down = 1;
-        doc_track_pointer(doc, ep);
-        if (doc_events().right_button_down) {
-            tedit_context_palette(doc);
-        } else if (doc->interaction == IA_NONE) {
-            doc_set_press_point(doc, PNT{doc->pointer_v, doc->pointer_h});
-            doc_events().press_pending = 1;
-            if (doc->tool == TEDIT_TOOL_EDIT) tedit_press(doc);
-        }
-        if (win) xvt_win_trap_pointer(win);
-        refresh_status(doc);
-        return 1;
-    }
-    case E_MOUSE_UP: {
-        // A drag ends where the button came up: when no move reported the
-        // pointer there, the drag follows it there first.
-        if (doc->button_down && !doc_events().press_pending && !doc_events().double_click_pending) {
-            EVENT move = *ep;
-            move.type = E_MOUSE_MOVE;
-            tedit_input_event(doc, &move);
-        }
-        xvt_win_release_pointer();
-        if (ep->v.mouse.button == 1) doc_events().right_button_down = 0;
-        if (!doc->button_down) return 1;
-        doc->button_down = 0;
-        if (doc_events().double_click_pending) {
-            doc_events().double_click_pending = 0;
-            return 1;
-        }
-        doc_track_pointer(doc, ep);
-        if (frame_drag(doc, true)) {
-            // The sub-mode's drag ended.
-        } else if (doc->interaction == IA_PALETTE) {
-            doc_palette_click(doc);
-        } else {
-            if (doc->tool == TEDIT_TOOL_EDIT) tedit_release(doc);
-            if (doc->rubber_active) doc_rubber_band_end(doc);
-        }
-        doc_events().press_pending = 0;
-        refresh_status(doc);
-        doc_menu_state(doc);
-        return 1;
-    }
-    case E_MOUSE_MOVE: {
-        if (!win || xvt_scr_get_focus_vobj() != win) return 0;
-        const PNT at = ep->v.mouse.where;
-        if (doc->interaction == IA_PALETTE) {
-            doc_track_pointer(doc, ep);
-            doc_palette_move(doc, at);
-            return 1;
-        }
-        if (!in(v.client_rect, at)) return 0;
-        if (at.v == doc->pointer_v && at.h == doc->pointer_h) return 1;
-        doc_tool_cursor_once(doc);
-        doc_track_pointer(doc, ep);
-        const PNT press = doc_press_point(doc);
-        if (doc_events().press_pending && (std::abs(doc->pointer_v - press.v) > DOC_CLICK_SLOP ||
-                                           std::abs(doc->pointer_h - press.h) > DOC_CLICK_SLOP))
-            doc_events().press_pending = 0;
-        if (frame_drag(doc, false)) {
-            // The sub-mode's drag goes on.
-        } else if (doc->button_down && !doc_events().press_pending && !doc_events().right_button_down) {
-            if (doc->tool == TEDIT_TOOL_EDIT)
-                tedit_drag_select(doc);
-            else if (doc->rubber_active)
-                doc_rubber_band_track(doc);
-            else if (doc->tool == TEDIT_TOOL_FIT)
-                tedit_fit_press(doc);
-            else if (doc->tool == TEDIT_TOOL_SPACING)
-                tedit_spacing_press(doc);
-            else if (doc->tool == TEDIT_TOOL_SLANT)
-                tedit_slant_press(doc);
-            else if (const ToolDescriptor* d = descriptor(doc); d && d->drag_rubber_band)
-                doc_rubber_band_begin(doc);
-        }
-        refresh_status(doc);
-        return 1;
-    }
-    case E_MOUSE_DBL: {
-        doc->button_down = 0;
-        if (!in(v.client_rect, ep->v.mouse.where)) return 1;
-        doc_track_pointer(doc, ep);
-        if (doc->tool == TEDIT_TOOL_ZOOM) {
-            tedit_set_submode(doc, doc_previous_tool(doc));
-            doc_back(doc);
-            xvt_app_process_pending_events();
-        } else if (doc->tool == TEDIT_TOOL_EDIT) {
-            tedit_select_word(doc);
-        }
-        refresh_status(doc);
-        doc_menu_state(doc);
-        return 1;
-    }
-    case E_CHAR: {
-        // Characters and the caret keys are the editor's; function keys
-        // and the other keys beyond the characters go on to the window.
-        const int code = ep->v.chr.ch;
-        const bool ours = code < 256 || (code >= K_UP && code <= K_END) || code == K_KP_ADD || code == K_KP_SUBTRACT ||
-                          (ep->v.chr.control && (code == K_WRIGHT || code == K_BTAB));
-        if (!ours) return 0;
-        if (doc->tool == TEDIT_TOOL_EDIT) tedit_key(doc, ep);
-        return 1;
-    }
+    case E_MOUSE_DOWN:
+        return mouse_down(doc, ep, win);
+    case E_MOUSE_UP:
+        return mouse_up(doc, ep);
+    case E_MOUSE_MOVE:
+        return mouse_move(doc, ep, win);
+    case E_MOUSE_DBL:
+        return mouse_double(doc, ep);
+    case E_CHAR:
+        return char_event(doc, ep);
     case E_COMMAND: {
         tedit_caret_force(doc, 0);
         const int taken = tedit_command(doc, int(ep->v.cmd.tag));
