@@ -260,6 +260,11 @@ int shared_vertex_crossings(const CrossSearch& s)
     return 0;
 }
 
+bool has_position(const PathPoint& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
 // The crossing of segment k-1..k of A with segment l-1..l of B, snapped to
 // their ends; false when they do not cross or the crossing is already one
 // of the segments' ends as a crossing point (it was recorded before).
@@ -269,6 +274,10 @@ bool segment_crossing(PointPool* a, int k, PointPool* b, int l, PathPoint* x)
     const PathPoint* db = pool_points(b);
     const PathPoint a1 = da[k - 1], a2 = da[k], b1 = db[l - 1], b2 = db[l];
     if (segments_apart(a1, a2, b1, b2)) return false;
+    // A segment with an end that has no position crosses nothing: a
+    // crossing placed on it would have none either, and its pieces would
+    // be found crossing again without end.
+    if (!has_position(a1) || !has_position(a2) || !has_position(b1) || !has_position(b2)) return false;
     *x = PathPoint{PT_CROSSING, 0, 0};
     const int r = poly_segment_intersect(a1, a2, b1, b2, x);
     if (r != 1 && r != 4) return false;

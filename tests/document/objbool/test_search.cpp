@@ -214,6 +214,34 @@ TEST_F(CrossingSearch, APoolIsNotCrossedWithItself)
     }
 }
 
+// A point without a position (not a number, or infinite, as a damaged file
+// may hold) crosses nothing: the search placed a crossing without a
+// position on such a segment, split it, and found the same crossing on
+// the piece again without end.
+TEST_F(CrossingSearch, SegmentsWithoutAPositionCrossNothing)
+{
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    const double bad[] = {nan, inf, -inf};
+    const Path b = {{PT_MOVE, 5, 5}, {PT_LINE, 15, 5}, {PT_LINE, 15, 15}, {PT_LINE, 5, 15}, {PT_LINE, 5, 5}};
+    unsigned k = 0;
+    for (double v : bad) {
+        const Path a = {{PT_MOVE, 0, 0}, {PT_LINE, 10, 0}, {PT_LINE, v, 10}, {PT_LINE, 0, 10}, {PT_LINE, 0, 0}};
+        PointPool* pa = pool_of(a, 0);
+        PointPool* pb = pool_of(b, 0);
+        ArryHeader* list = nullptr;
+        EXPECT_EQ(pool_insert_crossings(pa, pb, &list), 0) << "case " << k;
+        // A's corner at (10, 10) has no position: the two edges at it are
+        // passed over, and A's sound edges do not reach B.
+        EXPECT_EQ(list ? arry_count(list) : 0, 0) << "case " << k;
+        EXPECT_EQ(pool_point_count(pa), 5) << "case " << k;
+        EXPECT_EQ(pool_point_count(pb), 5) << "case " << k;
+        if (list) arry_destroy(list);
+        pool_free(pa);
+        pool_free(pb);
+        ++k;
+    }
+}
+
 // Long outlines crossing many times, on points that are not on a lattice:
 // the pieces of split segments are searched again in B's order.
 TEST_F(CrossingSearch, ManyCrossingsOfLongOutlines)
