@@ -610,6 +610,210 @@ int text_keep_range(DocContext* doc, DocObject* copy, int first, int end)
     return 0;
 }
 
+namespace {
+
+// One piece of the edited text on its way to a text object of its own.
+class PieceCopy {
+  public:
+    PieceCopy(DocContext* doc, DocObject* obj, TextEditState* st, int first, int end)
+        : doc_(doc), obj_(obj), st_(st), first_(first), end_(end)
+    {
+    }
+    DocObject* make();
+
+  private:
+    bool clone_stored();
+    bool keep_range();
+    void first_line_offset();
+    int32_t anchor_y() const;
+    void place();
+    void lines_from_chars();
+    void baselines();
+    void finish();
+    DocObject* fail()
+    {
+        obj_unlink_free(doc_, copy_, 0, 1);
+        return nullptr;
+    }
+
+    DocContext* doc_;
+    DocObject* obj_;
+    TextEditState* st_;
+    const int first_, end_;
+    DocObject* copy_ = nullptr;
+    double hc_ = 0.0;           // the piece's height once cut to its range
+    int l1_ = 0, l2_ = 0;       // the editor's lines of the first and last character
+    bool one_line_ = false;
+    int32_t fx_ = 0;            // where the piece's first line starts
+};
+
+DocObject* PieceCopy::make()
+{
+    obj_clone(doc_, obj_, doc_, &copy_, 0.0, 0.0, 0.0, 0);
+    if (!copy_) return nullptr;
+    if (!clone_stored() || !keep_range()) return fail();
+    hc_ = copy_->height;
+    first_line_offset();
+    place();
+    lines_from_chars();
+    baselines();
+    finish();
+    return copy_;
+}
+
+// The copy in stored form, relative to the edited text's first run, with the whole buffer.
+bool PieceCopy::clone_stored()
+{
+    ObjTextTail& t = copy_->tail.text;
+    const double h = t.runs && t.run_count > 0 ? t.runs[0].size_factor : obj_->height;
+    const double wf = t.runs && t.run_count > 0 ? t.runs[0].width_factor : obj_->width_factor;
+    if (!(h > 0) || !t.runs || !t.lines) return false;
+    text_copy_attr(doc_, copy_, 0, -1);
+    copy_->height = h;
+    copy_->width_factor = wf;
+    text_runs_relative(t, h, wf);
+    for (int i = 0; i < std::min(t.line_count, t.line_capacity); ++i) {
+        t.lines[i].spacing /= h;
+        t.lines[i].width /= h * wf;
+    }
+    std::free(t.text);
+    t.text = static_cast<char*>(std::calloc(size_t(st_->count) + 1, 1));
+    if (!t.text) return false;
+    std::memcpy(t.text, st_->text, size_t(st_->count));  // CR only, with the final line end
+    copy_->text_align = TEXT_ALIGN_LEFT;
+    copy_->href = 0;
+    return true;
+}
+
+// Cuts the copy down to the piece's characters.
+bool PieceCopy::keep_range()
+{
+    if (text_keep_range(doc_, copy_, end_, st_->count) < 0 && end_ < st_->count) return false;
+    return first_ == 0 || text_keep_range(doc_, copy_, 0, first_) >= 0;
+}
+
+// A piece over several lines that starts inside a line: its first line
+// keeps its distance from the origin by the first run's x offset.
+void PieceCopy::first_line_offset()
+{
+    ObjTextTail& t = copy_->tail.text;
+    int c1 = 0;
+    tedit_pos_to_line(obj_, first_, &l1_, &c1);
+    tedit_pos_to_line(obj_, end_ - 1, &l2_, nullptr);
+    one_line_ = l1_ == l2_;
+    if (!one_line_ && c1 > 0 && t.runs) {
+        // The second line's first character, after the first line's CR LF.
+        const char* cr = std::strchr(t.text, '\r');
+        const int line1 = int(cr - t.text) + (cr[1] == '\n' ? 2 : 1);
+        if ((t.run_count < 2 || t.runs[1].start != line1) && room_for_runs(doc_, copy_, t.run_count + 1)) {
+            std::memmove(t.runs + 2, t.runs + 1, sizeof(TextAttr) * size_t(t.run_count - 1));
+            t.runs[1] = t.runs[0];
+            t.runs[1].start = line1;
+            ++t.run_count;
+        }
+        t.runs[0].x_offset = (st_->chars[first_].pen_x - st_->origin_x) / 1000.0 / hc_;
+    }
+    if (one_line_ && t.runs) t.runs[0].x_offset = 0.0;
+}
+
+// The height in the text frame the copy's vertical anchor sits at.
+int32_t PieceCopy::anchor_y() const
+{
+    if (end_ - first_ == 1) {
+        const TextEditChar& c = st_->chars[first_];
+        return copy_->vref == TEXT_VANCHOR_BOTTOM ? c.bottom : copy_->vref == TEXT_VANCHOR_TOP ? c.top : c.baseline;
+    }
+    const ObjTextTail& ot = obj_->tail.text;
+    int32_t lowest = INT32_MAX, highest = INT32_MIN;
+    for (int i = first_; i < end_; ++i) {
+        if (st_->text[i] == '\r') continue;
+        if (line_of_index(obj_, i) == l2_) lowest = std::min(lowest, st_->chars[i].bottom);
+        if (line_of_index(obj_, i) == l1_) highest = std::max(highest, st_->chars[i].top);
+    }
+    if (copy_->vref == TEXT_VANCHOR_BOTTOM) return lowest != INT32_MAX ? lowest : ot.lines[l2_].bottom;
+    if (copy_->vref == TEXT_VANCHOR_LAST_BASE) return ot.lines[l2_].baseline;
+    if (copy_->vref == TEXT_VANCHOR_TOP) return highest != INT32_MIN ? highest : ot.lines[l1_].top;
+    return ot.lines[l1_].baseline;
+}
+
+// Where the piece lies in the text frame, turned as the edited text is.
+void PieceCopy::place()
+{
+    fx_ = one_line_ ? st_->chars[first_].pen_x : st_->origin_x;
+    const int32_t fy = anchor_y();
+    const double dx = fx_ / 1000.0 - obj_->x, dy = fy / 1000.0 - obj_->y;
+    copy_->x = obj_->x + st_->fwd[0] * dx + st_->fwd[1] * dy;
+    copy_->y = obj_->y + st_->fwd[2] * dx + st_->fwd[3] * dy;
+}
+
+// The copy's lines from the characters' records (extents about each baseline).
+void PieceCopy::lines_from_chars()
+{
+    ObjTextTail& t = copy_->tail.text;
+    const ObjTextTail& ot = obj_->tail.text;
+    const int nl = std::min(t.line_count, t.line_capacity);
+    for (int i = 0; i < nl; ++i) {
+        TextLine& l = t.lines[i];
+        const int src = l1_ + i;
+        int32_t right = INT32_MIN, left = INT32_MAX, top = INT32_MIN, bottom = INT32_MAX, start_pen = INT32_MIN;
+        for (int k = first_; k < end_; ++k) {
+            if (st_->text[k] == '\r' || line_of_index(obj_, k) != src) continue;
+            const TextEditChar& c = st_->chars[k];
+            if (start_pen == INT32_MIN) start_pen = c.pen_x;
+            right = std::max(right, c.right);
+            left = std::min(left, c.left);
+            top = std::max(top, c.top - c.baseline);
+            bottom = std::min(bottom, c.bottom - c.baseline);
+        }
+        if (start_pen == INT32_MIN) {
+            right = left = fx_;
+            top = bottom = 0;
+            start_pen = fx_;
+        }
+        const int32_t line_x = i == 0 ? fx_ : st_->origin_x;
+        l.left = int32_t(std::trunc((left - line_x) / hc_));
+        l.right = int32_t(std::trunc((right - line_x) / hc_));
+        l.width = std::max(0, right - line_x) / 1000.0 / (hc_ * copy_->width_factor);
+        l.spacing = src < std::min(ot.line_count, ot.line_capacity) ? ot.lines[src].spacing / hc_ : l.spacing;
+        l.top = top;
+        l.bottom = bottom;
+    }
+    if (nl > 0) {
+        t.top_factor = t.lines[0].top / 1000.0 / hc_;
+        t.bottom_factor = t.lines[nl - 1].bottom / 1000.0 / hc_;
+        if (nl > 1) t.line_spacing = t.lines[1].spacing * hc_;
+    }
+}
+
+// Extents absolute about the baselines, as a stored text keeps them.
+void PieceCopy::baselines()
+{
+    ObjTextTail& t = copy_->tail.text;
+    const int nl = std::min(t.line_count, t.line_capacity);
+    std::vector<int32_t> rel;
+    for (int i = 0; i < nl; ++i) {
+        rel.push_back(t.lines[i].top);
+        rel.push_back(t.lines[i].bottom);
+    }
+    text_line_baselines(copy_, -1, -1);
+    for (int i = 0; i < nl; ++i) {
+        t.lines[i].top = t.lines[i].baseline + rel[size_t(2 * i)];
+        t.lines[i].bottom = t.lines[i].baseline + rel[size_t(2 * i + 1)];
+    }
+}
+
+// Counts, measures and frames the finished copy.
+void PieceCopy::finish()
+{
+    text_count_line_chars(doc_, copy_);
+    text_measure(copy_);
+    obj_calc_frame(copy_);
+    obj_calc_handles(doc_, copy_, copy_->frame, copy_->handles);
+    obj_calc_bbox(doc_, copy_);
+}
+
+}  // namespace
+
 DocObject* tedit_dissolve_piece(DocContext* doc)
 {
     DocObject* obj = tedit_object(doc);
@@ -618,143 +822,7 @@ DocObject* tedit_dissolve_piece(DocContext* doc)
     const int first = std::clamp(std::min(st->anchor, st->caret), 0, st->count - 1);
     const int end = std::clamp(std::max(st->anchor, st->caret), first, st->count - 1);
     if (first >= end) return nullptr;
-    DocObject* copy = nullptr;
-    obj_clone(doc, obj, doc, &copy, 0.0, 0.0, 0.0, 0);
-    if (!copy) return nullptr;
-    ObjTextTail& t = copy->tail.text;
-    // The copy in stored form, relative to the edited text's first run.
-    const double h = t.runs && t.run_count > 0 ? t.runs[0].size_factor : obj->height;
-    const double wf = t.runs && t.run_count > 0 ? t.runs[0].width_factor : obj->width_factor;
-    if (!(h > 0) || !t.runs || !t.lines) {
-        obj_unlink_free(doc, copy, 0, 1);
-        return nullptr;
-    }
-    text_copy_attr(doc, copy, 0, -1);
-    copy->height = h;
-    copy->width_factor = wf;
-    text_runs_relative(t, h, wf);
-    for (int i = 0; i < std::min(t.line_count, t.line_capacity); ++i) {
-        t.lines[i].spacing /= h;
-        t.lines[i].width /= h * wf;
-    }
-    std::free(t.text);
-    t.text = static_cast<char*>(std::calloc(size_t(st->count) + 1, 1));
-    if (!t.text) {
-        obj_unlink_free(doc, copy, 0, 1);
-        return nullptr;
-    }
-    std::memcpy(t.text, st->text, size_t(st->count));  // CR only, with the final line end
-    copy->text_align = TEXT_ALIGN_LEFT;
-    copy->href = 0;
-    if (text_keep_range(doc, copy, end, st->count) < 0 && end < st->count) {
-        obj_unlink_free(doc, copy, 0, 1);
-        return nullptr;
-    }
-    if (first > 0 && text_keep_range(doc, copy, 0, first) < 0) {
-        obj_unlink_free(doc, copy, 0, 1);
-        return nullptr;
-    }
-    const double hc = copy->height;
-    int l1 = 0, c1 = 0, l2 = 0;
-    tedit_pos_to_line(obj, first, &l1, &c1);
-    tedit_pos_to_line(obj, end - 1, &l2, nullptr);
-    const bool one_line = l1 == l2;
-    // A piece over several lines that starts inside a line: its first line
-    // keeps its distance from the origin by the first run's x offset.
-    if (!one_line && c1 > 0 && t.runs) {
-        // The second line's first character, after the first line's CR LF.
-        const char* cr = std::strchr(t.text, '\r');
-        const int line1 = int(cr - t.text) + (cr[1] == '\n' ? 2 : 1);
-        if ((t.run_count < 2 || t.runs[1].start != line1) && room_for_runs(doc, copy, t.run_count + 1)) {
-            std::memmove(t.runs + 2, t.runs + 1, sizeof(TextAttr) * size_t(t.run_count - 1));
-            t.runs[1] = t.runs[0];
-            t.runs[1].start = line1;
-            ++t.run_count;
-        }
-        t.runs[0].x_offset = (st->chars[first].pen_x - st->origin_x) / 1000.0 / hc;
-    }
-    if (one_line && t.runs) t.runs[0].x_offset = 0.0;
-
-    // Where the piece lies in the text frame.
-    const int32_t fx = one_line ? st->chars[first].pen_x : st->origin_x;
-    int32_t fy = 0;
-    const ObjTextTail& ot = obj->tail.text;
-    if (end - first == 1) {
-        const TextEditChar& c = st->chars[first];
-        fy = copy->vref == TEXT_VANCHOR_BOTTOM ? c.bottom : copy->vref == TEXT_VANCHOR_TOP ? c.top : c.baseline;
-    } else {
-        int32_t lowest = INT32_MAX, highest = INT32_MIN;
-        for (int i = first; i < end; ++i) {
-            if (st->text[i] == '\r') continue;
-            if (line_of_index(obj, i) == l2) lowest = std::min(lowest, st->chars[i].bottom);
-            if (line_of_index(obj, i) == l1) highest = std::max(highest, st->chars[i].top);
-        }
-        if (copy->vref == TEXT_VANCHOR_BOTTOM)
-            fy = lowest != INT32_MAX ? lowest : ot.lines[l2].bottom;
-        else if (copy->vref == TEXT_VANCHOR_LAST_BASE)
-            fy = ot.lines[l2].baseline;
-        else if (copy->vref == TEXT_VANCHOR_TOP)
-            fy = highest != INT32_MIN ? highest : ot.lines[l1].top;
-        else
-            fy = ot.lines[l1].baseline;
-    }
-    const double dx = fx / 1000.0 - obj->x, dy = fy / 1000.0 - obj->y;
-    copy->x = obj->x + st->fwd[0] * dx + st->fwd[1] * dy;
-    copy->y = obj->y + st->fwd[2] * dx + st->fwd[3] * dy;
-
-    // The copy's lines from the characters' records.
-    const int nl = std::min(t.line_count, t.line_capacity);
-    for (int i = 0; i < nl; ++i) {
-        TextLine& l = t.lines[i];
-        const int src = l1 + i;
-        int32_t right = INT32_MIN, left = INT32_MAX, top = INT32_MIN, bottom = INT32_MAX, start_pen = INT32_MIN;
-        for (int k = first; k < end; ++k) {
-            if (st->text[k] == '\r' || line_of_index(obj, k) != src) continue;
-            const TextEditChar& c = st->chars[k];
-            if (start_pen == INT32_MIN) start_pen = c.pen_x;
-            right = std::max(right, c.right);
-            left = std::min(left, c.left);
-            top = std::max(top, c.top - c.baseline);
-            bottom = std::min(bottom, c.bottom - c.baseline);
-        }
-        if (start_pen == INT32_MIN) {
-            right = left = fx;
-            top = bottom = 0;
-            start_pen = fx;
-        }
-        const int32_t line_x = i == 0 ? fx : st->origin_x;
-        l.left = int32_t(std::trunc((left - line_x) / hc));
-        l.right = int32_t(std::trunc((right - line_x) / hc));
-        l.width = std::max(0, right - line_x) / 1000.0 / (hc * copy->width_factor);
-        l.spacing = src < std::min(ot.line_count, ot.line_capacity) ? ot.lines[src].spacing / hc : l.spacing;
-        l.top = top;
-        l.bottom = bottom;
-    }
-    if (nl > 0) {
-        t.top_factor = t.lines[0].top / 1000.0 / hc;
-        t.bottom_factor = t.lines[nl - 1].bottom / 1000.0 / hc;
-        if (nl > 1) t.line_spacing = t.lines[1].spacing * hc;
-    }
-    // Extents absolute about the baselines, as a stored text keeps them.
-    const std::vector<int32_t> rel = [&] {
-        std::vector<int32_t> v;
-        for (int i = 0; i < nl; ++i) {
-            v.push_back(t.lines[i].top);
-            v.push_back(t.lines[i].bottom);
-        }
-        return v;
-    }();
-    text_line_baselines(copy, -1, -1);
-    for (int i = 0; i < nl; ++i) {
-        t.lines[i].top = t.lines[i].baseline + rel[size_t(2 * i)];
-        t.lines[i].bottom = t.lines[i].baseline + rel[size_t(2 * i + 1)];
-    }
-    text_count_line_chars(doc, copy);
-    text_measure(copy);
-    obj_calc_frame(copy);
-    obj_calc_handles(doc, copy, copy->frame, copy->handles);
-    obj_calc_bbox(doc, copy);
-    return copy;
+    return PieceCopy(doc, obj, st, first, end).make();
 }
 
 int tedit_cut_piece(DocContext* doc)
