@@ -63,7 +63,7 @@ void show_progress(int16_t show)
 {
     const DocContext* ctx = plot_job().params.job_ctx;
     if (ctx && (ctx->kind & WINKIND_NO_WINDOW)) return;
-    if (plot_job().window_open) plotwin_show_progress(show);
+    if (plot_job().window_open) plot_window_show_progress(show);
 }
 
 bool spool_per_segment()

@@ -392,7 +392,7 @@ void plotwin_refresh_segments(DocContext* plot_copy)
 {
     plotwin_totals();
     calc_segments(plot_copy, 0);
-    plotwin_redraw_panels();
+    plot_window_redraw_panels();
 }
 
 void plotwin_max_copies(DocContext* plot_copy)
@@ -408,7 +408,7 @@ void plotwin_max_copies(DocContext* plot_copy)
     plot_job().params.scale = r.scale;
     plot_job().params.job_width = r.job_width;
     plot_job().params.job_height = r.job_height;
-    plotwin_show_values();
+    plot_window_show_values();
 }
 
 // ---------------------------------------------------------------- the window
@@ -733,7 +733,7 @@ void plotwin_draw_preview(DocContext* plot_copy)
     xvt_dwin_set_std_cpen(win, STD_PEN_HOLLOW);
     xvt_dwin_draw_rect(win, &around);
     // A dimensioning choice the side panel does not show is none.
-    if (plotwin_side_item_hidden(PSP_MEASURE)) plot_job().params.measure = 0;
+    if (plot_window_side_item_hidden(PSP_MEASURE)) plot_job().params.measure = 0;
     plotwin_job_margins(plot_job().params.plot_doc ? plot_job().params.plot_doc : plot_copy);
     plotwin_totals();
     const PlotPreviewLayout l = plotwin_preview_layout(a, plotwin_place(), plotwin_media());
@@ -826,7 +826,7 @@ void end_drag(DocContext* plot_copy)
     xvt_win_set_cursor(plot_job().window.win, CURSOR_ARROW);
     xvt_app_process_pending_events();
     invert_frames();
-    plotwin_show_values();
+    plot_window_show_values();
     if (plot_job().window.win != NULL_WIN) {
         xvt_dwin_invalidate_rect(plot_job().window.win, &plot_job().window.preview_area);
         xvt_dwin_update(plot_job().window.win);
@@ -840,7 +840,7 @@ void end_drag(DocContext* plot_copy)
 void plotwin_move_begin(DocContext*, const EVENT*)
 {
     begin_drag(PLOTWIN_DRAG_MOVE, plot_job().output.job_pos_x, plot_job().output.job_pos_y);
-    plotwin_drag_items(kPositionItems, 2, true);
+    plot_window_drag_items(kPositionItems, 2, true);
 }
 
 void plotwin_move_track(DocContext* plot_copy, const EVENT* ev)
@@ -853,12 +853,12 @@ void plotwin_move_track(DocContext* plot_copy, const EVENT* ev)
     plot_job().output.job_pos_y = pos.y;
     calc_segments(plot_copy, 0);
     invert_frames();
-    plotwin_show_drag_values(plot_copy, PLOTWIN_DRAG_MOVE);
+    plot_window_show_drag_values(plot_copy, PLOTWIN_DRAG_MOVE);
 }
 
 void plotwin_move_end(DocContext* plot_copy, const EVENT*)
 {
-    plotwin_drag_items(kPositionItems, 2, false);
+    plot_window_drag_items(kPositionItems, 2, false);
     end_drag(plot_copy);
 }
 
@@ -866,7 +866,7 @@ void plotwin_resize_begin(DocContext*, const EVENT*)
 {
     const PlotPlace p = plotwin_place();
     begin_drag(PLOTWIN_DRAG_RESIZE, p.rotate ? p.job_height : p.job_width, p.rotate ? p.job_width : p.job_height);
-    plotwin_drag_items(kSizeItems, 3, true);
+    plot_window_drag_items(kSizeItems, 3, true);
 }
 
 void plotwin_resize_track(DocContext* plot_copy, const EVENT* ev)
@@ -881,12 +881,12 @@ void plotwin_resize_track(DocContext* plot_copy, const EVENT* ev)
     calc_segments(plot_copy, 0);
     plotwin_totals();
     invert_frames();
-    plotwin_show_drag_values(plot_copy, PLOTWIN_DRAG_RESIZE);
+    plot_window_show_drag_values(plot_copy, PLOTWIN_DRAG_RESIZE);
 }
 
 void plotwin_resize_end(DocContext* plot_copy, const EVENT*)
 {
-    plotwin_drag_items(kSizeItems, 3, false);
+    plot_window_drag_items(kSizeItems, 3, false);
     end_drag(plot_copy);
 }
 

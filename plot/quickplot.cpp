@@ -146,7 +146,7 @@ int quickplot_run()
     obj_calc_bbox(g_doc, o);
     g_doc->page_width = o->bbox.right;
     g_doc->page_height = o->bbox.top;
-    const int opened = plotpara_start(g_doc);
+    const int opened = plot_window_open(g_doc);
     plot_job().output.quickplot_job = 1;
     return opened;
 }

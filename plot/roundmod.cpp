@@ -13,7 +13,6 @@
 #include "plot/plotwin.h"
 #include "render/out.h"
 #include "document/doccontext.h"
-#include "ui/panel.h"
 #include "document/view.h"
 
 #include <algorithm>
@@ -35,9 +34,6 @@ enum : int {
     STR_ROUND_LABEL = 5537,    // "Ecken runden"
 };
 
-constexpr uint32_t PANEL_SWITCH_FLAGS = PITEM_TEXT_LEFT | PITEM_OVERLAP | PITEM_TOGGLE;
-constexpr int32_t PANEL_SWITCH_WIDTH = 86;
-
 const char* const unit_names[] = {"mm", "inch", "pt"};
 
 DocContext* g_doc = nullptr;      // the plot window's document
@@ -55,25 +51,17 @@ double unit_factor()
     return view_unit_factor(g_doc ? g_doc->unit : 0);
 }
 
-void set_switch_text(PropPanelItem& it, const char* label)
-{
-    const size_t n = std::min(std::strlen(label), sizeof it.value.text - 1);
-    std::memcpy(it.value.text, label, n);
-    it.value.text[n] = 0;
-}
-
 bool panel_live(const RoundState* s)
 {
-    return s->panel && panel_is_valid(s->panel);
+    return plot_panel_live(s->panel) != 0;
 }
 
 void show_option(RoundState* s)
 {
     if (!panel_live(s)) return;
-    const int32_t i = panel_find_item(s->panel, s->panel_item);
-    if (i >= 0) set_switch_text(s->panel->items[i], s->label);
-    panel_check_item(s->panel, s->panel_item, s->option);
-    panel_redraw(s->panel, 2);
+    plot_panel_switch_text(s->panel, s->panel_item, s->label);
+    plot_panel_check(s->panel, s->panel_item, s->option);
+    plot_panel_redraw(s->panel, 2);
 }
 
 void window_open(RoundState* s, DocContext* doc)
@@ -94,16 +82,7 @@ void panel_begin(RoundState* s, const MsgWindowRec* rec)
     s->panel = rec->panel;
     if (rec->data) g_doc = static_cast<DocContext*>(rec->data);
     round_update_label(g_doc);
-    PropPanelItem it{};
-    it.id = ROUND_PANEL_ITEM;
-    it.type = PANEL_TEXT_BUTTON;
-    it.flags = PANEL_SWITCH_FLAGS | (s->option ? uint32_t(PITEM_PRESSED) : 0u);
-    it.width = PANEL_SWITCH_WIDTH;
-    it.tooltip_text = s->label;
-    set_switch_text(it, s->label);
-    const int32_t given = panel_append_item(s->panel, &it);
-    const int32_t at = given < 0 ? -1 : panel_find_item(s->panel, given);
-    if (at >= 0) s->panel->items[at].id = ROUND_PANEL_ITEM;
+    plot_panel_append_switch(s->panel, ROUND_PANEL_ITEM, s->label, s->option != 0);
     s->panel_item = ROUND_PANEL_ITEM;
 }
 

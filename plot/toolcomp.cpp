@@ -19,7 +19,6 @@
 #include "plot/plotwin.h"
 #include "render/out.h"
 #include "document/doccontext.h"
-#include "ui/panel.h"
 #include "document/view.h"
 
 #include <algorithm>
@@ -44,10 +43,6 @@ enum : int {
     STR_COMP_LABEL = 5536,    // "Werkzeugkompensation"
     STR_LOOPS = 5543,         // "Reihenfolge/Drehsinn kontrollieren"
 };
-
-// A side-panel toggle as the plot window's panel shows its switches.
-constexpr uint32_t PANEL_SWITCH_FLAGS = PITEM_TEXT_LEFT | PITEM_OVERLAP | PITEM_TOGGLE;
-constexpr int32_t PANEL_SWITCH_WIDTH = 86;
 
 ToolCompState* g_comp = nullptr;
 XVT_NATIVE_HOOK g_previous_hook = nullptr;
@@ -98,30 +93,6 @@ void window_close(ToolCompState* s)
     s->panel = nullptr;
 }
 
-// The button's text: as much of the label as it holds (the tooltip shows
-// the whole label).
-void set_switch_text(PropPanelItem& it, const char* label)
-{
-    const size_t n = std::min(std::strlen(label), sizeof it.value.text - 1);
-    std::memcpy(it.value.text, label, n);
-    it.value.text[n] = 0;
-}
-
-void append_switch(PropPanel* panel, int32_t id, const char* label, bool on)
-{
-    PropPanelItem it{};
-    it.id = id;
-    it.type = PANEL_TEXT_BUTTON;
-    it.flags = PANEL_SWITCH_FLAGS | (on ? uint32_t(PITEM_PRESSED) : 0u);
-    it.width = PANEL_SWITCH_WIDTH;
-    it.tooltip_text = label;
-    set_switch_text(it, label);
-    // The panel numbers appended items itself; the switch keeps its own id.
-    const int32_t given = panel_append_item(panel, &it);
-    const int32_t at = given < 0 ? -1 : panel_find_item(panel, given);
-    if (at >= 0) panel->items[at].id = id;
-}
-
 void panel_begin(ToolCompState* s, const MsgWindowRec* rec)
 {
     if (plot_job().print_mode || !rec->panel) return;
@@ -130,19 +101,19 @@ void panel_begin(ToolCompState* s, const MsgWindowRec* rec)
     comp_update_label(s->doc);
     static char loops_label[128];
     std::snprintf(loops_label, sizeof loops_label, "%s", text_of(STR_LOOPS).c_str());
-    append_switch(s->panel, COMP_PANEL_COMP, s->comp_label, s->comp_on != 0);
-    append_switch(s->panel, COMP_PANEL_LOOPS, loops_label, s->loops_on != 0);
+    plot_panel_append_switch(s->panel, COMP_PANEL_COMP, s->comp_label, s->comp_on != 0);
+    plot_panel_append_switch(s->panel, COMP_PANEL_LOOPS, loops_label, s->loops_on != 0);
     mirror_menu(s);
 }
 
 bool our_panel(const ToolCompState* s, const MsgWindowRec* rec)
 {
-    return s->panel && rec->panel == s->panel && panel_is_valid(s->panel);
+    return s->panel && rec->panel == s->panel && plot_panel_live(s->panel);
 }
 
 void redraw_panel(ToolCompState* s)
 {
-    if (s->panel && panel_is_valid(s->panel)) panel_redraw(s->panel, 2);
+    if (plot_panel_live(s->panel)) plot_panel_redraw(s->panel, 2);
 }
 
 // The distance dialog: -20 to 20 mm in the document's unit.
@@ -153,10 +124,7 @@ int ask_distance(ToolCompState* s)
         d >= -DISTANCE_LIMIT && d <= DISTANCE_LIMIT)
         s->distance = d;
     comp_update_label(s->doc);
-    if (s->panel && panel_is_valid(s->panel)) {
-        const int32_t i = panel_find_item(s->panel, COMP_PANEL_COMP);
-        if (i >= 0) set_switch_text(s->panel->items[i], s->comp_label);
-    }
+    if (plot_panel_live(s->panel)) plot_panel_switch_text(s->panel, COMP_PANEL_COMP, s->comp_label);
     redraw_panel(s);
     return 1;
 }
@@ -171,7 +139,7 @@ int panel_changed(ToolCompState* s, const MsgWindowRec* rec)
             return 1;
         }
         s->comp_on = s->comp_on ? 0 : 1;
-        panel_check_item(s->panel, COMP_PANEL_COMP, s->comp_on);
+        plot_panel_check(s->panel, COMP_PANEL_COMP, s->comp_on);
         mirror_menu(s);
         return ask_distance(s);
     }
@@ -190,7 +158,7 @@ int doc_menu_command(ToolCompState* s, const MsgRecMenu* rec)
     if (cmd == s->comp_menu) return ask_distance(s);
     if (cmd == s->loops_menu) {
         s->loops_on = s->loops_on ? 0 : 1;
-        if (s->panel && panel_is_valid(s->panel)) panel_check_item(s->panel, COMP_PANEL_LOOPS, s->loops_on);
+        if (plot_panel_live(s->panel)) plot_panel_check(s->panel, COMP_PANEL_LOOPS, s->loops_on);
         redraw_panel(s);
         mirror_menu(s);
         return 1;

@@ -17,6 +17,7 @@
 #include "ui/digipalette.h"
 #include "ui/digipanel.h"
 #include "ui/docwin.h"
+#include "ui/plotwin/plotwin.h"
 #include "ui/teditpanel.h"
 
 void floors_serve_document()
@@ -36,11 +37,14 @@ void floors_serve_document()
     // The window parts of the point editor and of the text editor.
     digi_window() = DigiWindowSlots{digi_panel_create, digi_panel_free, digi_panel_show_colour, digi_open_tool_palette};
     tedit_panel_slots() = TeditPanelSlots{tedit_panel_create, tedit_panel_free};
+    // The plot window, as the plot job reaches it.
+    plotwin_serve();
 }
 
 void floors_serve_end()
 {
     doc_render_page = nullptr;
+    plotwin_serve_end();
     digi_window() = DigiWindowSlots{};
     tedit_panel_slots() = TeditPanelSlots{};
     digi_host_exit();

@@ -39,7 +39,7 @@
 #include "platform/toolkit/res.h"
 #include "plot/plot.h"
 #include "plot/plotsel.h"
-#include "plot/plotwin.h"
+#include "ui/plotwin/plotwin.h"
 #include "plot/quickplot.h"
 #include "plot/sendfile.h"
 #include "plot/print/print.h"

@@ -23,7 +23,6 @@
 #include "plot/plotsend.h"
 #include "plot/plotwin.h"
 #include "plot/port.h"
-#include "ui/panel.h"
 
 #include <algorithm>
 #include <iterator>
@@ -41,8 +40,7 @@ constexpr MENU_TAG PLOT_SUBMENU = 1792;
 // Bus classes of the listener: panels, menus, plot events.
 constexpr uint32_t LISTEN_CLASSES = 0xb0000000;
 constexpr int32_t LISTEN_PRIORITY = 2000;
-// The check item of the side panel.
-constexpr uint32_t MARK_ITEM_FLAGS = PITEM_TOGGLE | PITEM_OVERLAP | PITEM_TEXT_LEFT;
+// The image of the side panel's check item.
 constexpr int32_t MARK_ITEM_IMAGE = 86;
 // A module's job request may switch the marks on for language 45.
 constexpr uint32_t PPF_MODULE_MARKS = 0x400;
@@ -97,14 +95,9 @@ void add_controls(MarkBlock* b)
     }
     b->panel = plot_job().window.sidepanel;
     if (!b->panel) return;
-    PropPanelItem item{};
-    item.type = PANEL_ICON_BUTTON;
-    item.flags = MARK_ITEM_FLAGS;
-    item.tooltip_text = b->label;
-    item.value.i = MARK_ITEM_IMAGE;
-    b->panel_item = panel_append_item(b->panel, &item);
-    if (b->panel_item >= 0) panel_check_item(b->panel, b->panel_item, b->marks_on);
-    panel_redraw(b->panel, 0);
+    b->panel_item = plot_panel_append_icon_switch(b->panel, MARK_ITEM_IMAGE, b->label);
+    if (b->panel_item >= 0) plot_panel_check(b->panel, b->panel_item, b->marks_on);
+    plot_panel_redraw(b->panel, 0);
 }
 
 int16_t mark_open()

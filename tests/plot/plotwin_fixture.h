@@ -8,7 +8,7 @@
 #include "platform/toolkit/backend.h"
 #include "platform/toolkit/headless.h"
 #include "plot/plotprev.h"
-#include "plot/plotwin.h"
+#include "ui/plotwin/plotwin.h"
 #include "plotjob_fixture.h"
 #include "ui/docwin.h"
 #include "ui/menu.h"

@@ -1,6 +1,7 @@
 // The plot window on a document: opened headless, the job dragged to a new
 // place and size, two segments selected, and the job started; what reaches
 // the plotter's port is read back.
+#include "plot/override.h"
 #include "plotwin_fixture.h"
 
 namespace {
@@ -48,6 +49,44 @@ TEST_F(PlotWindowTest, PlaceSizeSelectAndPlot)
     EXPECT_NE(bytes.find("PD" + std::to_string(third_end) + ",0,0,"), std::string::npos) << bytes;
     EXPECT_DOUBLE_EQ(plot_job().params.scale, scale);
     EXPECT_DOUBLE_EQ(plot_job().output.job_pos_x, x);
+}
+
+// The plot job reaches its window only through the slots the window floor
+// fills: emptied, the job opens no window and refuses a module's window
+// requests; filled again, each call reaches the window.
+TEST_F(PlotWindowTest, TheJobReachesItsWindowThroughTheSlots)
+{
+    plotwin_serve_end();
+    double scale = -1;
+    const int opened = plot_window_open(&doc);
+    const WINDOW win = plot_job().window.win;
+    const int refused = plot_module_command(0x1015, &scale, nullptr);
+    plotwin_serve();
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(win, NULL_WIN);
+    EXPECT_EQ(refused, -1);
+    EXPECT_EQ(scale, -1);
+
+    ASSERT_EQ(plot_window_open(&doc), 1);
+    ASSERT_NE(plot_job().window.win, NULL_WIN);
+    paint();
+    EXPECT_EQ(plot_module_command(0x1015, &scale, nullptr), 0);
+    EXPECT_GT(scale, 0);
+    EXPECT_DOUBLE_EQ(scale, plot_job().window.preview_scale);
+    PropPanel* side = plot_job().window.sidepanel;
+    ASSERT_EQ(plot_panel_live(side), 1);
+    // A module's switch keeps its id, shows its text and its state.
+    plot_panel_append_switch(side, 4711, "Schalter", false);
+    const int32_t at = panel_find_item(side, 4711);
+    ASSERT_GE(at, 0);
+    EXPECT_STREQ(side->items[at].value.text, "Schalter");
+    plot_panel_switch_text(side, 4711, "Anders");
+    plot_panel_check(side, 4711, 1);
+    EXPECT_STREQ(side->items[at].value.text, "Anders");
+    EXPECT_NE(panel_get_item_flags(side, 4711) & PITEM_PRESSED, 0u);
+    const int32_t given = plot_panel_append_icon_switch(side, 86, "Marker");
+    EXPECT_GE(panel_find_item(side, given), 0);
+    EXPECT_EQ(plot_window_side_item_hidden(PSP_POS_X), 0);
 }
 
 // Closing the plot window gives the keys back to the document's window, so

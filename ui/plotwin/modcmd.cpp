@@ -5,7 +5,7 @@
 #include "plot/plot.h"
 #include "plot/plotjob.h"
 #include "plot/plotprev.h"
-#include "plot/plotwin.h"
+#include "ui/plotwin/plotwin.h"
 #include "plot/segments.h"
 #include "plot/print/print.h"
 #include "document/doccontext.h"
@@ -242,7 +242,7 @@ int job_request(const PlotJobRequest* r)
 
 }  // namespace
 
-int plot_module_command(int32_t code, void* arg1, void* arg2)
+int plotwin_module_command(int32_t code, void* arg1, void* arg2)
 {
     const int k = tool_offset();
     switch (code) {

@@ -14,7 +14,7 @@
 #include "plot/plotopts.h"
 #include "plot/plotprev.h"
 #include "plot/plottool.h"
-#include "plot/plotwin.h"
+#include "ui/plotwin/plotwin.h"
 #include "plot/segments.h"
 #include "plot/sendfile.h"
 #include "plot/tooltab.h"
