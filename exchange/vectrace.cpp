@@ -22,8 +22,14 @@ constexpr int64_t PARALLEL_DOT = 46333;  // |n1 . n2| above: within 45 degrees
 constexpr int JUNCTION_FACTOR = 8;
 // The point selection's tolerance as a share of the curve fit's: the fit
 // over the vertices may still leave out vertices within its own
-// tolerance, so the polygon takes half of it.
-constexpr double POLYGON_SHARE = 0.5;
+// tolerance, so the polygon takes less of it.
+constexpr double POLYGON_SHARE = 0.7;
+// A smooth point goes when the curve through its neighbours passes within
+// this share of the fit's tolerance of it (sampled in MERGE_STEPS steps,
+// in at most MERGE_PASSES passes over a loop).
+constexpr double MERGE_SHARE = 0.6;
+constexpr int MERGE_STEPS = 16;
+constexpr int MERGE_PASSES = 2;
 // A short edge between two sharp turns is a rounded-off corner when the
 // lines of its neighbours meet within this many polygon tolerances.
 constexpr double JOIN_REACH = 8;
@@ -197,6 +203,7 @@ struct Fitter {
     const std::vector<VecPoint>* ring;
     int64_t tolerance;
     double polygon_tolerance;  // of the point selection, in 1/256 pixel
+    double merge_tolerance;    // of the merging of smooth points, in output units
     Segment previous{};
     bool have_previous = false;
     PointPool* path = nullptr;
@@ -339,36 +346,95 @@ bool fit_ring(Fitter* f)
 // vertex lands near the place where the outline really turns. The fit
 // and the corner decision then work on these vertices.
 
+// The two pixel centres a traced point lies between (a crossing lies on
+// the grid line from one pixel centre to its right or upper neighbour):
+// false for a point on a pixel centre itself.
+bool centres_of(VecPoint p, double* cx, double* cy)
+{
+    if (p.y % SUB == 0 && p.x % SUB != 0) {
+        cx[0] = double(p.x / SUB * SUB), cx[1] = cx[0] + SUB, cy[0] = cy[1] = p.y;
+        return true;
+    }
+    if (p.x % SUB == 0 && p.y % SUB != 0) {
+        cy[0] = double(p.y / SUB * SUB), cy[1] = cy[0] + SUB, cx[0] = cx[1] = p.x;
+        return true;
+    }
+    return false;
+}
+
+// The cone of directions from a vertex that the lines still allowed may
+// take, from its right edge r counter-clockwise to its left edge l (less
+// than a half turn). Narrowing an edge past the other empties it.
+struct Cone {
+    double lx = 0, ly = 0, rx = 0, ry = 0;
+    bool open = false;
+    bool empty() const { return rx * ly - ry * lx < 0; }
+    // Keeps the directions right of (x, y); false when none is left.
+    bool right_of(double x, double y)
+    {
+        if (lx * y - ly * x < 0) lx = x, ly = y;
+        return !empty();
+    }
+    // Keeps the directions left of (x, y).
+    bool left_of(double x, double y)
+    {
+        if (rx * y - ry * x > 0) rx = x, ry = y;
+        return !empty();
+    }
+};
+
 // The farthest index j in (i, limit] such that the line from ring[i]
 // towards ring[j] passes within tol of every point between them (at
-// least i + 1). The lines allowed by the points seen so far form a cone
-// of directions from ring[i], kept as its right and left edge.
+// least i + 1), and between the two pixel centres each of those points
+// lies between: a line that passed on the other side of a pixel centre
+// would move that pixel from dark to bright or back, which a noisy edge
+// with crossings close to pixel centres otherwise does all along. The
+// lines allowed by the points seen so far form a cone of directions from
+// ring[i].
 int reach(const std::vector<VecPoint>& ring, int i, int limit, double tol)
 {
     const double ax = ring[size_t(i)].x, ay = ring[size_t(i)].y;
     const double tol2 = tol * tol;
-    double lx = 0, ly = 0, rx = 0, ry = 0;
-    bool cone = false;
+    Cone cone;
     int best = i + 1;
     for (int k = i + 1; k <= limit; k++) {
         const double vx = ring[size_t(k)].x - ax, vy = ring[size_t(k)].y - ay;
         const double d2 = vx * vx + vy * vy;
-        if (cone && (rx * vy - ry * vx < 0 || vx * ly - vy * lx < 0 || vx * (lx + rx) + vy * (ly + ry) <= 0)) {
-            if (d2 > tol2 && vx * (lx + rx) + vy * (ly + ry) <= 0) break;  // turned back
+        const double mx = cone.lx + cone.rx, my = cone.ly + cone.ry;  // the cone's middle
+        if (cone.open && (cone.rx * vy - cone.ry * vx < 0 || vx * cone.ly - vy * cone.lx < 0 || vx * mx + vy * my <= 0)) {
+            if (d2 > tol2 && vx * mx + vy * my <= 0) break;  // turned back
         } else {
             best = k;
+        }
+        double cx[2], cy[2];
+        if ((vx != 0 || vy != 0) && centres_of(ring[size_t(k)], cx, cy)) {
+            if (!cone.open) {
+                // Lines ahead of the vertex: within 89 degrees of this point.
+                const double c = 0.0175, s = 0.9998;
+                cone.lx = vx * c - vy * s, cone.ly = vx * s + vy * c;
+                cone.rx = vx * c + vy * s, cone.ry = vy * c - vx * s;
+                cone.open = true;
+            }
+            // The line through the vertex and this point parts the two
+            // centres; an allowed line must part them the same way.
+            bool left = true;
+            for (int m = 0; m < 2 && left; m++) {
+                const double wx = cx[m] - ax, wy = cy[m] - ay;
+                const double side = vx * wy - vy * wx;
+                if (side > 0) left = cone.right_of(wx, wy);
+                else if (side < 0) left = cone.left_of(wx, wy);
+            }
+            if (!left) break;
         }
         if (d2 <= tol2) continue;  // every line from ring[i] passes near it
         const double d = std::sqrt(d2), s = tol / d, c = std::sqrt(1 - s * s);
         const double nlx = vx * c - vy * s, nly = vx * s + vy * c;  // turned left by asin(tol / d)
         const double nrx = vx * c + vy * s, nry = vy * c - vx * s;  // turned right
-        if (!cone) {
-            lx = nlx, ly = nly, rx = nrx, ry = nry, cone = true;
+        if (!cone.open) {
+            cone.lx = nlx, cone.ly = nly, cone.rx = nrx, cone.ry = nry, cone.open = true;
             continue;
         }
-        if (lx * nly - ly * nlx < 0) lx = nlx, ly = nly;
-        if (rx * nry - ry * nrx > 0) rx = nrx, ry = nry;
-        if (rx * ly - ry * lx < 0 || rx * lx + ry * ly < 0) break;  // no line is left
+        if (!cone.right_of(nlx, nly) || !cone.left_of(nrx, nry)) break;  // no line is left
     }
     return best;
 }
@@ -466,9 +532,76 @@ void select_points(const std::vector<VecPoint>& ring, double tol, std::vector<Ve
     join_cut_corners(out, tol);
 }
 
+// ---- merging --------------------------------------------------------------
+//
+// The fit keeps a smooth point wherever a polygon vertex was needed for
+// the chords; a spline through the neighbours often passes near it
+// anyway. Such points go: a point stays when the curve through its
+// neighbours misses it by more than a share of the fit's tolerance. The
+// curve is judged locally, as the cubic through the two neighbours on
+// either side (a neighbour that is a corner stands for its side itself),
+// which is close to the spline the path draws.
+
+inline double local_cubic(double p0, double p1, double p2, double p3, double u)
+{
+    return 0.5 * (2 * p1 + (p2 - p0) * u + (2 * p0 - 5 * p1 + 4 * p2 - p3) * u * u + (3 * p1 - p0 - 3 * p2 + p3) * u * u * u);
+}
+
+// How far the point c lies from the local curve from a to b, with a0
+// before a and b1 after b.
+double miss(const PathPoint& a0, const PathPoint& a, const PathPoint& c, const PathPoint& b, const PathPoint& b1)
+{
+    double best = HUGE_VAL;
+    for (int step = 1; step < MERGE_STEPS; step++) {
+        const double u = double(step) / MERGE_STEPS;
+        const double x = local_cubic(a0.x, a.x, b.x, b1.x, u), y = local_cubic(a0.y, a.y, b.y, b1.y, u);
+        best = std::min(best, std::hypot(x - c.x, y - c.y));
+    }
+    return best;
+}
+
+// Drops the smooth points of the fitted loop in `path` that the curve
+// through their neighbours passes within tol of (output units); the first
+// and the last point stay. The point after a dropped one stays in the
+// same pass, so that no curve is judged against neighbours that go too.
+bool merge_smooth(PointPool* path, double tol, std::vector<PathPoint>* scratch)
+{
+    std::vector<PathPoint>& v = *scratch;
+    const int n = pool_point_count(path);
+    v.assign(pool_points(path), pool_points(path) + n);
+    for (int pass = 0; pass < MERGE_PASSES && v.size() > 3; pass++) {
+        const size_t count = v.size();
+        size_t w = 1;  // v[0 .. w - 1] are kept
+        bool dropped = false;
+        for (size_t k = 1; k + 1 < count; k++) {
+            const PathPoint c = v[k];
+            if (c.code == PT_SPLINE && !dropped) {
+                const PathPoint& a = v[w - 1];
+                const PathPoint& b = v[k + 1];
+                const PathPoint& a0 = (w >= 2 && a.code == PT_SPLINE) ? v[w - 2] : a;
+                const PathPoint& b1 = (k + 2 < count && b.code == PT_SPLINE) ? v[k + 2] : b;
+                if (miss(a0, a, c, b, b1) < tol) {
+                    dropped = true;
+                    continue;
+                }
+            }
+            dropped = false;
+            v[w++] = c;
+        }
+        v[w++] = v[count - 1];
+        v.resize(w);
+        if (w == count) break;
+    }
+    if (int(v.size()) == n) return true;
+    if (pool_delete_points(path, int(v.size()), n - int(v.size())) < 0) return false;
+    std::copy(v.begin(), v.end(), pool_points(path));
+    return true;
+}
+
 bool fit_all(VecTrace* t, Fitter* f)
 {
     std::vector<VecPoint> traced, ring;
+    std::vector<PathPoint> merged;
     for (auto& loop : t->loops) {
         if (loop.empty()) continue;
         const size_t count = loop.size() + 1;
@@ -484,7 +617,9 @@ bool fit_all(VecTrace* t, Fitter* f)
         select_points(traced, f->polygon_tolerance, &ring);
         f->ring = &ring;
         f->have_previous = false;
+        PointPool* const earlier = f->path;
         if (!fit_ring(f)) return false;
+        if (f->path != earlier && !merge_smooth(f->path, f->merge_tolerance, &merged)) return false;
     }
     t->loops.clear();
     if (f->path && layr_append_pool(t->layer, &f->path) < 0) return false;
@@ -582,7 +717,7 @@ int vec_fit_loops(VecTrace* t)
     if (!t->layer) return VEC_ERR_NO_RING;
     if (t->loops.empty()) return VEC_ERR_NO_LOOPS;
     const int64_t tol = vec_tolerance(t->level);
-    Fitter f{t, nullptr, tol, POLYGON_SHARE * double(tol) / SUB};
+    Fitter f{t, nullptr, tol, POLYGON_SHARE * double(tol) / SUB, MERGE_SHARE * double(tol) / 65536.0 * std::fabs(t->scale)};
     bool ok = false;
     try {
         ok = fit_all(t, &f);
