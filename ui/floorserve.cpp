@@ -17,6 +17,7 @@
 #include "ui/digipalette.h"
 #include "ui/digipanel.h"
 #include "ui/docwin.h"
+#include "ui/teditpalette.h"
 #include "ui/teditpanel.h"
 
 void floors_serve_document()
@@ -35,14 +36,15 @@ void floors_serve_document()
     doc_render_page = docwin_render_dib;
     // The window parts of the point editor and of the text editor.
     digi_window() = DigiWindowSlots{digi_panel_create, digi_panel_free, digi_panel_show_colour, digi_open_tool_palette};
-    tedit_panel_slots() = TeditPanelSlots{tedit_panel_create, tedit_panel_free};
+    tedit_window() = TeditWindowSlots{tedit_panel_create, tedit_panel_free, tedit_context_palette, tedit_align_palette,
+                                      tedit_take_tool};
 }
 
 void floors_serve_end()
 {
     doc_render_page = nullptr;
     digi_window() = DigiWindowSlots{};
-    tedit_panel_slots() = TeditPanelSlots{};
+    tedit_window() = TeditWindowSlots{};
     digi_host_exit();
     tools_serve_end();
     colour_serve_end();
