@@ -1,8 +1,8 @@
 // The frame of a modal dialog's handler, written once: a dialog names its
 // stages in a table (what it does when made, on its controls, on OK, on
-// cancel, when drawn and when it goes) and dlg_stages_event routes the
-// toolkit's events to them, ends the dialog on OK (1) and cancel (2) and
-// keeps the dialog's place between runs.
+// cancel, when drawn, on its timer and when it goes) and dlg_stages_event
+// routes the toolkit's events to them, ends the dialog on OK (1) and
+// cancel (2) and keeps the dialog's place between runs.
 #pragma once
 
 #include "core/dlg.h"
@@ -30,15 +30,17 @@ struct DlgStages {
     void (*destroy)(WINDOW dlg, D& d);
     // Closing the window (its close box, Escape) cancels the dialog.
     bool close_cancels = false;
+    // The dialog's timer ticked.
+    void (*timer)(WINDOW dlg, D& d) = nullptr;
 };
 
-// The handler's body: routes ev to the stages of the dialog's data (none
-// without data or event); 0.
+// The handler's body for a dialog whose data is a record its caller keeps
+// while it runs (not the window's app data): routes ev to the stages of d
+// (none without d or event); 0.
 template <class D>
-long dlg_stages_event(WINDOW dlg, EVENT* ev, const DlgStages<D>& s)
+long dlg_stages_event(WINDOW dlg, EVENT* ev, const DlgStages<D>& s, D* d)
 {
-    D* d = ev ? reinterpret_cast<D*>(xvt_vobj_get_data(dlg)) : nullptr;
-    if (!d) return 0;
+    if (!d || !ev) return 0;
     switch (ev->type) {
     case E_CREATE:
         if (s.create) s.create(dlg, *d);
@@ -50,6 +52,9 @@ long dlg_stages_event(WINDOW dlg, EVENT* ev, const DlgStages<D>& s)
         break;
     case E_UPDATE:
         if (s.update) s.update(dlg, *d);
+        break;
+    case E_TIMER:
+        if (s.timer) s.timer(dlg, *d);
         break;
     case E_CLOSE:
         if (!s.close_cancels) break;
@@ -70,4 +75,12 @@ long dlg_stages_event(WINDOW dlg, EVENT* ev, const DlgStages<D>& s)
         break;
     }
     return 0;
+}
+
+// The handler's body: routes ev to the stages of the dialog's data (the
+// window's app data; none without data or event); 0.
+template <class D>
+long dlg_stages_event(WINDOW dlg, EVENT* ev, const DlgStages<D>& s)
+{
+    return dlg_stages_event(dlg, ev, s, ev ? reinterpret_cast<D*>(xvt_vobj_get_data(dlg)) : nullptr);
 }

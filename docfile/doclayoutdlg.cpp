@@ -4,6 +4,7 @@
 #include "colour/colchoice.h"
 #include "core/colour.h"
 #include "core/dlg.h"
+#include "core/dlgstages.h"
 #include "core/settings.h"
 #include "document/object.h"
 #include "document/objframe.h"
@@ -118,8 +119,9 @@ void select_all(WINDOW dlg, int id)
     if (ctl) xvt_ctl_set_text_sel(ctl, 0, 32767);
 }
 
-void on_create(WINDOW dlg, LayoutDialogState* st)
+void on_create(WINDOW dlg, LayoutDialogState& d)
 {
+    LayoutDialogState* st = &d;
     DocContext* doc = st->doc;
     dlg_enable_item(dlg, ID_OK, 0);
     st->unit = doc->unit;
@@ -142,7 +144,6 @@ void on_create(WINDOW dlg, LayoutDialogState* st)
     }
     check_radio(dlg, ID_UNIT_MM, ID_UNIT_POINT, ID_UNIT_MM + std::clamp(st->unit, 0, 2));
     check_radio(dlg, ID_FRAME_ON, ID_FRAME_OFF, st->frame_shown ? ID_FRAME_ON : ID_FRAME_OFF);
-    dlg_restore_pos(dlg, DLG_LAYOUT);
     st->rewrite = 0;
     refresh(dlg, st);
     select_all(dlg, ID_FIRST_SIZE);
@@ -202,8 +203,8 @@ void page_colour(LayoutDialogState* st)
     page->color_spec = spec;
 }
 
-// True when the values were taken and the dialog ended with OK.
-bool apply(WINDOW dlg, LayoutDialogState* st)
+// Takes the values: true when the page has a size and the dialog may end.
+bool apply(LayoutDialogState* st)
 {
     DocContext* doc = st->doc;
     doc->page_width = st->width;
@@ -222,11 +223,7 @@ bool apply(WINDOW dlg, LayoutDialogState* st)
         frame_update_bbox(page);
         obj_calc_handles(doc, page, page->frame, page->handles);
     }
-    if (st->width > 0 && st->height > 0) {
-        dlg_end_ok(dlg);
-        return true;
-    }
-    return false;
+    return st->width > 0 && st->height > 0;
 }
 
 bool on_field(WINDOW dlg, LayoutDialogState* st, const EVENT* ev)
@@ -250,8 +247,9 @@ bool on_field(WINDOW dlg, LayoutDialogState* st, const EVENT* ev)
     return false;
 }
 
-void on_control(WINDOW dlg, LayoutDialogState* st, const EVENT* ev)
+void on_control(WINDOW dlg, LayoutDialogState& d, EVENT* ev)
 {
+    LayoutDialogState* st = &d;
     const int id = ev->v.ctl.id;
     bool bad_margin = false;
     st->rewrite = -1;
@@ -276,11 +274,6 @@ void on_control(WINDOW dlg, LayoutDialogState* st, const EVENT* ev)
         page_colour(st);
     } else if (id == ID_INFO) {
         doc_layout_info(st->doc);
-    } else if (id == ID_CANCEL) {
-        dlg_end_cancel(dlg);
-        return;
-    } else if (id == ID_OK) {
-        if (apply(dlg, st)) return;
     }
     refresh(dlg, st);
     if (bad_margin) {
@@ -290,6 +283,18 @@ void on_control(WINDOW dlg, LayoutDialogState* st, const EVENT* ev)
         select_all(dlg, id);
     }
 }
+
+// OK: a page without a size keeps the dialog open.
+bool on_ok(WINDOW dlg, LayoutDialogState& st)
+{
+    st.rewrite = -1;
+    if (apply(&st)) return true;
+    refresh(dlg, &st);
+    return false;
+}
+
+constexpr DlgStages<LayoutDialogState> LAYOUT_STAGES{DLG_LAYOUT, on_create, on_control, on_ok,
+                                                     nullptr,    nullptr,   nullptr};
 
 // ---------------------------------------------------------------- info (168)
 
@@ -327,36 +332,41 @@ void store_text(WINDOW dlg, int id, char** block, size_t size)
     std::strcpy(*block, text);
 }
 
-void info_ok(WINDOW dlg, DocContext* doc)
+void info_create(WINDOW dlg, InfoDialogState& st)
 {
+    DocContext* doc = st.doc;
+    set_field(dlg, 4, doc->creator);
+    set_field(dlg, 5, doc->created);
+    set_field(dlg, 6, doc->info_note);
+    for (int i = 0; i < DOC_INFO_TEXTS; ++i) {
+        set_field(dlg, 7 + i, doc->info_texts[i]);
+        if (app_options && app_options->doc_info_label[i][0]) {
+            char label[24];
+            std::snprintf(label, sizeof label, "%.19s", app_options->doc_info_label[i]);
+            set_field(dlg, 18 + i, label);
+        }
+    }
+}
+
+bool info_ok(WINDOW dlg, InfoDialogState& st)
+{
+    DocContext* doc = st.doc;
     get_field(dlg, 4, doc->creator, DOC_CREATOR_LEN - 1);
     std::snprintf(settings_creator, sizeof settings_creator, "%.19s", doc->creator);
     get_field(dlg, 5, doc->created, DOC_DATE_LEN - 1);
     store_text(dlg, 6, &doc->info_note, DOC_TEXT_LEN);
     for (int i = 0; i < DOC_INFO_TEXTS; ++i) store_text(dlg, 7 + i, &doc->info_texts[i], DOC_INFO_TEXT_LEN);
     save_settings();
+    return true;
 }
+
+constexpr DlgStages<InfoDialogState> INFO_STAGES{DLG_INFO, info_create, nullptr, info_ok, nullptr, nullptr, nullptr};
 
 }  // namespace
 
 long document_layout_cb(WINDOW dlg, EVENT* ev)
 {
-    LayoutDialogState* st = g_layout;
-    if (!st) return 0;
-    switch (ev->type) {
-    case E_CREATE:
-        on_create(dlg, st);
-        break;
-    case E_CONTROL:
-        on_control(dlg, st, ev);
-        break;
-    case E_DESTROY:
-        dlg_save_pos(dlg, DLG_LAYOUT);
-        break;
-    default:
-        break;
-    }
-    return 0;
+    return dlg_stages_event(dlg, ev, LAYOUT_STAGES, g_layout);
 }
 
 int doc_layout_dialog(DocContext* doc)
@@ -379,40 +389,7 @@ int doc_layout_dialog(DocContext* doc)
 
 long doc_layout_info_cb(WINDOW dlg, EVENT* ev)
 {
-    InfoDialogState* st = g_info;
-    if (!st) return 0;
-    DocContext* doc = st->doc;
-    switch (ev->type) {
-    case E_CREATE: {
-        set_field(dlg, 4, doc->creator);
-        set_field(dlg, 5, doc->created);
-        set_field(dlg, 6, doc->info_note);
-        for (int i = 0; i < DOC_INFO_TEXTS; ++i) {
-            set_field(dlg, 7 + i, doc->info_texts[i]);
-            if (app_options && app_options->doc_info_label[i][0]) {
-                char label[24];
-                std::snprintf(label, sizeof label, "%.19s", app_options->doc_info_label[i]);
-                set_field(dlg, 18 + i, label);
-            }
-        }
-        dlg_restore_pos(dlg, DLG_INFO);
-        break;
-    }
-    case E_CONTROL:
-        if (ev->v.ctl.id == ID_OK) {
-            info_ok(dlg, doc);
-            dlg_end_ok(dlg);
-        } else if (ev->v.ctl.id == ID_CANCEL) {
-            dlg_end_cancel(dlg);
-        }
-        break;
-    case E_DESTROY:
-        dlg_save_pos(dlg, DLG_INFO);
-        break;
-    default:
-        break;
-    }
-    return 0;
+    return dlg_stages_event(dlg, ev, INFO_STAGES, g_info);
 }
 
 int doc_layout_info(DocContext* doc)

@@ -3,6 +3,7 @@
 #include "document/contobj.h"
 
 #include "core/dlg.h"
+#include "core/dlgstages.h"
 #include "core/sysui.h"
 #include "document/paintface.h"
 #include "document/statusface.h"
@@ -202,8 +203,9 @@ void store(ContourStatics* st)
     doc_set_modified(doc, 1);
 }
 
-void on_control(WINDOW dlg, ContourStatics* st, const EVENT* ev)
+void on_control(WINDOW dlg, ContourStatics& d, EVENT* ev)
 {
+    ContourStatics* st = &d;
     const int id = ev->v.ctl.id;
     const bool focus = ev->v.ctl.ci.v.edit.focus_change, left = focus && !ev->v.ctl.ci.v.edit.active;
     if (id >= CONTDLG_DIST_FIRST && id <= CONTDLG_DIST_LAST) {
@@ -240,18 +242,25 @@ void on_control(WINDOW dlg, ContourStatics* st, const EVENT* ev)
     case CONTDLG_MERGE:
         st->bits ^= 0x20;
         break;
-    case CONTDLG_OK:
-        store(st);
-        dlg_end_ok(dlg);
-        return;
-    case CONTDLG_CANCEL:
-        dlg_end_cancel(dlg);
-        return;
     default:
         return;
     }
     refresh(dlg, st, false);
 }
+
+constexpr DlgStages<ContourStatics> CONTOUR_STAGES{
+    DLG_CONTOUR_OBJECT,
+    [](WINDOW dlg, ContourStatics& st) { refresh(dlg, &st, true); },
+    on_control,
+    [](WINDOW, ContourStatics& st) {
+        store(&st);
+        return true;
+    },
+    nullptr,
+    nullptr,
+    nullptr,
+    true,
+};
 
 }  // namespace
 
@@ -266,23 +275,7 @@ long get_contour_cb(WINDOW dlg, EVENT* ev)
     }
     if (st->busy) return 0;
     st->busy = true;
-    switch (ev->type) {
-    case E_CREATE:
-        dlg_restore_pos(dlg, DLG_CONTOUR_OBJECT);
-        refresh(dlg, st, true);
-        break;
-    case E_DESTROY:
-        dlg_save_pos(dlg, DLG_CONTOUR_OBJECT);
-        break;
-    case E_CLOSE:
-        xvt_vobj_destroy(dlg);
-        break;
-    case E_CONTROL:
-        on_control(dlg, st, ev);
-        break;
-    default:
-        break;
-    }
+    dlg_stages_event(dlg, ev, CONTOUR_STAGES, st);
     st->busy = false;
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "core/colour.h"
 #include "core/dlg.h"
+#include "core/dlgstages.h"
 #include "document/statusface.h"
 #include "document/object.h"
 #include "document/waitcursor.h"
@@ -192,6 +193,59 @@ void fill(WINDOW dlg, const OuterContourSettings* s)
     show_colour(dlg, s);
 }
 
+void on_create(WINDOW dlg, OuterDialog& d)
+{
+    d.round = (d.s->flags & KONTOUTS_ROUND) != 0;
+    fill(dlg, d.s);
+}
+
+void on_control(WINDOW dlg, OuterDialog& d, EVENT* ev)
+{
+    OuterContourSettings* s = d.s;
+    switch (ev->v.ctl.id) {
+    case OUTER_CTL_ROUND:
+        d.round = !d.round;
+        xvt_ctl_set_checked(xvt_win_get_ctl(dlg, OUTER_CTL_ROUND), d.round);
+        xvt_vobj_set_enabled(xvt_win_get_ctl(dlg, OUTER_CTL_RADIUS), d.round);
+        break;
+    case OUTER_CTL_COLOUR: {
+        COLOR c = COLOR(0x01000000u | (uint32_t(s->rgb) & 0xFFFFFFu));
+        if (xvt_dm_post_color_sel(dlg, &c)) {
+            s->rgb = int32_t(uint32_t(c) & 0xFFFFFFu);
+            col_rgb_to_cmyk(&s->rgb, &s->pen);
+            show_colour(dlg, s);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool on_ok(WINDOW dlg, OuterDialog& d)
+{
+    OuterContourSettings* s = d.s;
+    const double f = unit_factor_of(s->window);
+    s->distance = dlg_get_double(dlg, OUTER_CTL_DISTANCE) / f;
+    s->radius = dlg_get_double(dlg, OUTER_CTL_RADIUS) / f;
+    if (d.round)
+        s->flags |= KONTOUTS_ROUND;
+    else
+        s->flags &= ~KONTOUTS_ROUND;
+    return true;
+}
+
+constexpr DlgStages<OuterDialog> OUTER_STAGES{
+    DLG_OUTER_CONTOUR,
+    on_create,
+    on_control,
+    on_ok,
+    nullptr,
+    [](WINDOW dlg, OuterDialog& d) { paint_swatch(dlg, d.s); },
+    nullptr,
+    true,
+};
+
 }  // namespace
 
 long contour_outer_dlg_cb(WINDOW dlg, EVENT* ev)
@@ -201,60 +255,7 @@ long contour_outer_dlg_cb(WINDOW dlg, EVENT* ev)
         if (ev && ev->type == E_CREATE) xvt_vobj_destroy(dlg);
         return 0;
     }
-    OuterContourSettings* s = d->s;
-    switch (ev->type) {
-    case E_CREATE:
-        d->round = (s->flags & KONTOUTS_ROUND) != 0;
-        fill(dlg, s);
-        dlg_restore_pos(dlg, DLG_OUTER_CONTOUR);
-        break;
-    case E_DESTROY:
-        dlg_save_pos(dlg, DLG_OUTER_CONTOUR);
-        break;
-    case E_UPDATE:
-        paint_swatch(dlg, s);
-        break;
-    case E_CLOSE:
-        dlg_end_cancel(dlg);
-        break;
-    case E_CONTROL:
-        switch (ev->v.ctl.id) {
-        case OUTER_CTL_ROUND:
-            d->round = !d->round;
-            xvt_ctl_set_checked(xvt_win_get_ctl(dlg, OUTER_CTL_ROUND), d->round);
-            xvt_vobj_set_enabled(xvt_win_get_ctl(dlg, OUTER_CTL_RADIUS), d->round);
-            break;
-        case OUTER_CTL_COLOUR: {
-            COLOR c = COLOR(0x01000000u | (uint32_t(s->rgb) & 0xFFFFFFu));
-            if (xvt_dm_post_color_sel(dlg, &c)) {
-                s->rgb = int32_t(uint32_t(c) & 0xFFFFFFu);
-                col_rgb_to_cmyk(&s->rgb, &s->pen);
-                show_colour(dlg, s);
-            }
-            break;
-        }
-        case OUTER_CTL_OK: {
-            const double f = unit_factor_of(s->window);
-            s->distance = dlg_get_double(dlg, OUTER_CTL_DISTANCE) / f;
-            s->radius = dlg_get_double(dlg, OUTER_CTL_RADIUS) / f;
-            if (d->round)
-                s->flags |= KONTOUTS_ROUND;
-            else
-                s->flags &= ~KONTOUTS_ROUND;
-            dlg_end_ok(dlg);
-            break;
-        }
-        case OUTER_CTL_CANCEL:
-            dlg_end_cancel(dlg);
-            break;
-        default:
-            break;
-        }
-        break;
-    default:
-        break;
-    }
-    return 0;
+    return dlg_stages_event(dlg, ev, OUTER_STAGES, d);
 }
 
 int contour_outer_cmd(DocContext* doc)

@@ -3,6 +3,7 @@
 #include "core/appinfo.h"
 #include "core/arry.h"
 #include "core/dlg.h"
+#include "core/dlgstages.h"
 #include "docfile/filedlg.h"
 #include "fonts/fontpreview.h"
 #include "fonts/glyph.h"
@@ -386,19 +387,20 @@ void select_create(WINDOW dlg, SelectDlg* d)
     sync_mode(dlg, d);
 }
 
-void select_ok(WINDOW dlg, SelectDlg* d)
+bool select_ok(WINDOW dlg, SelectDlg& sd)
 {
+    SelectDlg* d = &sd;
     WINDOW list = xvt_win_get_ctl(dlg, FSD_LIST);
     char name[FONT_NAME_MAX + 1] = "";
     int sel = xvt_list_get_sel_index(list);
     if (sel >= 0) xvt_list_get_elt(list, sel, name, sizeof name);
     if (!name[0]) {
         dlg_message_res(STR_NO_FONT_NAME);
-        return;
+        return false;
     }
     copy_name(d->name, sizeof d->name, name);
     copy_name(d->dir, sizeof d->dir, ctl_text(dlg, FSD_DIRS));
-    dlg_end_ok(dlg);
+    return true;
 }
 
 void select_control(WINDOW dlg, SelectDlg* d, const EVENT* ev)
@@ -414,7 +416,7 @@ void select_control(WINDOW dlg, SelectDlg* d, const EVENT* ev)
             take_name(dlg, d, buf);
             select_edit(dlg, FSD_NAME);
         }
-        if (ev->v.ctl.ci.v.lbox.dbl_click) select_ok(dlg, d);
+        if (ev->v.ctl.ci.v.lbox.dbl_click && select_ok(dlg, *d)) dlg_end_ok(dlg);
     } else if (id == FSD_NAME && !ev->v.ctl.ci.v.edit.focus_change) {
         std::string text = ctl_text(dlg, FSD_NAME);
         int at = strcasecmp(text.c_str(), d->name) != 0 ? listed(dlg, text) : -1;
@@ -438,41 +440,32 @@ void select_control(WINDOW dlg, SelectDlg* d, const EVENT* ev)
         if (t.empty()) return;
         d->letter[0] = t[0];
         if (t.size() > 1) set_text(dlg, FSD_LETTER, d->letter);
-    } else if (id == FONT_DLG_OK) {
-        select_ok(dlg, d);
-    } else if (id == FONT_DLG_CANCEL) {
-        xvt_vobj_destroy(dlg);
     }
 }
 
 long font_select_dlg_cb(WINDOW dlg, EVENT* ev)
 {
-    SelectDlg* d = reinterpret_cast<SelectDlg*>(xvt_vobj_get_data(dlg));
-    if (!ev || !d) return 0;
-    switch (ev->type) {
-    case E_CREATE:
-        select_create(dlg, d);
-        break;
-    case E_CONTROL:
-        select_control(dlg, d, ev);
-        break;
-    case E_TIMER:
-        dlg_timer_stop(&d->timer);
-        refresh_preview(dlg, d);
-        break;
-    case E_CLOSE:
-        xvt_vobj_destroy(dlg);
-        break;
-    case E_DESTROY:
-        dlg_timer_stop(&d->timer);
-        if (d->preview) font_close(d->preview);
-        d->preview = nullptr;
-        dlg_save_pos(dlg, DLG_FONT_SELECT);
-        break;
-    default:
-        break;
-    }
-    return 0;
+    // The dialog restores its place itself, before its lists fill.
+    static constexpr DlgStages<SelectDlg> STAGES{
+        0,
+        [](WINDOW w, SelectDlg& d) { select_create(w, &d); },
+        [](WINDOW w, SelectDlg& d, EVENT* e) { select_control(w, &d, e); },
+        select_ok,
+        nullptr,
+        nullptr,
+        [](WINDOW w, SelectDlg& d) {
+            dlg_timer_stop(&d.timer);
+            if (d.preview) font_close(d.preview);
+            d.preview = nullptr;
+            dlg_save_pos(w, DLG_FONT_SELECT);
+        },
+        true,
+        [](WINDOW w, SelectDlg& d) {
+            dlg_timer_stop(&d.timer);
+            refresh_preview(w, &d);
+        },
+    };
+    return dlg_stages_event(dlg, ev, STAGES);
 }
 
 }  // namespace

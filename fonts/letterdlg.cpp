@@ -14,6 +14,7 @@
 #include "core/bus.h"
 #include "core/msgcodes.h"
 #include "core/dlg.h"
+#include "core/dlgstages.h"
 #include "document/doccontext.h"
 #include "document/view.h"
 #include "fonts/fontdlg.h"
@@ -239,7 +240,6 @@ void create(WINDOW dlg, LetterDlg* d)
     dlg_set_double(dlg, LTD_VALUE2, d->v2 * d->unit);
     sync_buttons(dlg, d);
     show_letter(dlg, d);
-    dlg_restore_pos(dlg, DLG_LETTER);
 }
 
 // A message on a field: the dialog stays open with its text selected.
@@ -357,36 +357,25 @@ void control(WINDOW dlg, LetterDlg* d, const EVENT* ev)
         std::snprintf(d->dir, sizeof d->dir, "%s", dir.c_str());
         fill_list(dlg, d);
         reopen(dlg, d);
-    } else if (id == FONT_DLG_OK) {
-        if (validate(dlg, d)) dlg_end_ok(dlg);
-    } else if (id == FONT_DLG_CANCEL) {
-        dlg_end_cancel(dlg);
     }
 }
 
 long letter_dlg_cb(WINDOW dlg, EVENT* ev)
 {
-    LetterDlg* d = reinterpret_cast<LetterDlg*>(xvt_vobj_get_data(dlg));
-    if (!ev || !d) return 0;
-    switch (ev->type) {
-    case E_CREATE:
-        create(dlg, d);
-        break;
-    case E_CONTROL:
-        control(dlg, d, ev);
-        break;
-    case E_CLOSE:
-        dlg_end_cancel(dlg);
-        break;
-    case E_DESTROY:
-        if (d->font) font_close(d->font);
-        d->font = nullptr;
-        dlg_save_pos(dlg, DLG_LETTER);
-        break;
-    default:
-        break;
-    }
-    return 0;
+    static constexpr DlgStages<LetterDlg> STAGES{
+        DLG_LETTER,
+        [](WINDOW w, LetterDlg& d) { create(w, &d); },
+        [](WINDOW w, LetterDlg& d, EVENT* e) { control(w, &d, e); },
+        [](WINDOW w, LetterDlg& d) { return validate(w, &d); },
+        nullptr,
+        nullptr,
+        [](WINDOW, LetterDlg& d) {
+            if (d.font) font_close(d.font);
+            d.font = nullptr;
+        },
+        true,
+    };
+    return dlg_stages_event(dlg, ev, STAGES);
 }
 
 }  // namespace

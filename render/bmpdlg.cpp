@@ -3,6 +3,7 @@
 #include "render/bmpdlg.h"
 
 #include "core/dlg.h"
+#include "core/dlgstages.h"
 #include "core/settings.h"
 #include "core/sysutil.h"
 #include "docfile/filepreview.h"
@@ -120,6 +121,12 @@ void recompute(BitmapDialogState* s)
     bmp_compute_value(s->computed, &s->height, &s->width, &s->factor, s->pixel_width, s->pixel_height);
 }
 
+void stop_timer(BitmapDialogState* s)
+{
+    if (s->timer != XVT_TIMER_ERROR) xvt_timer_destroy(s->timer);
+    s->timer = XVT_TIMER_ERROR;
+}
+
 void on_create(WINDOW dlg, BitmapDialogState* s)
 {
     DocObject* o = s->obj;
@@ -197,37 +204,32 @@ void store(BitmapDialogState* s)
     }
 }
 
-void on_ok(WINDOW dlg, BitmapDialogState* s)
+bool on_ok(WINDOW dlg, BitmapDialogState& st)
 {
+    BitmapDialogState* s = &st;
     s->x = dlg_get_length(dlg, BMPDLG_X, s->unit);
     s->y = dlg_get_length(dlg, BMPDLG_Y, s->unit);
     if (!s->valid) {
         dlg_message_res(STR_NO_BITMAP);
-        return;
+        return false;
     }
     // The object keeps its file's directory in 260 characters.
     if (std::strlen(s->spec.dir.path) >= sizeof s->obj->tail.bmp.dir) {
         dlg_message_res(STR_BAD_BITMAP);
-        return;
+        return false;
     }
     if (!(s->width > 0) || !(s->height > 0)) {
         dlg_message_res(STR_NO_SIZE);
-        return;
+        return false;
     }
     store(s);
-    dlg_end_ok(dlg);
+    return true;
 }
 
 void on_control(WINDOW dlg, BitmapDialogState* s, EVENT* ev)
 {
     const int id = ev->v.ctl.id;
     switch (id) {
-    case BMPDLG_OK:
-        on_ok(dlg, s);
-        return;
-    case BMPDLG_CANCEL:
-        dlg_end_cancel(dlg);
-        return;
     case BMPDLG_SET:
         choose_file(dlg, s);
         return;
@@ -313,29 +315,26 @@ void bmp_size_text(int32_t bits, int32_t pixel_width, int32_t pixel_height, char
 
 long bmp_dialog_cb(WINDOW dlg, EVENT* ev)
 {
-    auto* s = reinterpret_cast<BitmapDialogState*>(xvt_vobj_get_data(dlg));
-    if (!s) return 0;
-    switch (ev->type) {
-    case E_CREATE:
-        on_create(dlg, s);
-        break;
-    case E_TIMER:
-        if (s->timer != XVT_TIMER_ERROR) xvt_timer_destroy(s->timer);
-        s->timer = XVT_TIMER_ERROR;
-        choose_file(dlg, s);
-        break;
-    case E_CONTROL:
-        on_control(dlg, s, ev);
-        break;
-    case E_DESTROY:
-        if (s->timer != XVT_TIMER_ERROR) xvt_timer_destroy(s->timer);
-        s->timer = XVT_TIMER_ERROR;
-        dlg_save_pos(dlg, BMP_DLG);
-        break;
-    default:
-        break;
-    }
-    return 0;
+    // The dialog restores its place itself, before its first timer.
+    static constexpr DlgStages<BitmapDialogState> STAGES{
+        0,
+        [](WINDOW w, BitmapDialogState& s) { on_create(w, &s); },
+        [](WINDOW w, BitmapDialogState& s, EVENT* e) { on_control(w, &s, e); },
+        on_ok,
+        nullptr,
+        nullptr,
+        [](WINDOW w, BitmapDialogState& s) {
+            stop_timer(&s);
+            dlg_save_pos(w, BMP_DLG);
+        },
+        false,
+        // The first tick opens the file dialog of a new bitmap.
+        [](WINDOW w, BitmapDialogState& s) {
+            stop_timer(&s);
+            choose_file(w, &s);
+        },
+    };
+    return dlg_stages_event(dlg, ev, STAGES);
 }
 
 int bmp_open_dialog(FILE_SPEC* fs, int* filter_index)

@@ -1009,7 +1009,7 @@ void enter_edit_mode(DocContext* doc, DocObject* obj, TextEditState* st)
     doc->event_filter = tedit_event_filter;
     WINDOW win = static_cast<WINDOW>(doc->window);
     if (win) doc_menu_swap(win, 768, 2048);
-    if (tedit_panel_slots().create) tedit_panel_slots().create(doc);
+    tedit_window_panel_create(doc);
     doc_layout(doc, 0);
     obj_invalidate(doc, obj, 0);
     if (win) doc_draw_strip(doc);
@@ -1106,7 +1106,7 @@ int tedit_end(DocContext* doc)
     TextEditState* st = state_of(obj);
     if (!st) return 0;
     sys_wait_cursor();
-    if (tedit_panel_slots().free) tedit_panel_slots().free(doc);
+    tedit_window_panel_free(doc);
     tedit_caret_hide_in(doc);
     caret_blink_stop();
     tedit_submode_free(doc);
@@ -1198,8 +1198,36 @@ int tedit_mark_modified(DocContext* doc, int flag)
     return old;
 }
 
-TeditPanelSlots& tedit_panel_slots()
+TeditWindowSlots& tedit_window()
 {
-    static TeditPanelSlots slots{};
+    static TeditWindowSlots slots{};
     return slots;
+}
+
+void tedit_window_panel_create(DocContext* doc)
+{
+    if (tedit_window().panel_create) tedit_window().panel_create(doc);
+}
+
+void tedit_window_panel_free(DocContext* doc)
+{
+    if (tedit_window().panel_free) tedit_window().panel_free(doc);
+}
+
+void tedit_window_context_palette(DocContext* doc)
+{
+    if (tedit_window().context_palette) tedit_window().context_palette(doc);
+}
+
+void tedit_window_align_palette(DocContext* doc)
+{
+    if (tedit_window().align_palette) tedit_window().align_palette(doc);
+}
+
+void tedit_window_take_tool(DocContext* doc, int32_t tool)
+{
+    if (tedit_window().take_tool)
+        tedit_window().take_tool(doc, tool);
+    else if (doc)
+        doc->tool = tool;
 }

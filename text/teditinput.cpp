@@ -773,7 +773,7 @@ int mouse_down(DocContext* doc, EVENT* ep, WINDOW win)
     doc->button_down = 1;
     doc_track_pointer(doc, ep);
     if (doc_events().right_button_down) {
-        tedit_context_palette(doc);
+        tedit_window_context_palette(doc);
     } else if (doc->interaction == IA_NONE) {
         doc_set_press_point(doc, PNT{doc->pointer_v, doc->pointer_h});
         doc_events().press_pending = 1;

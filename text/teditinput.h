@@ -49,12 +49,28 @@ int tedit_change_case(DocContext* doc, int command);
 // Lays out and redraws after the tab stops of the edited text changed.
 void tedit_tabs_changed(DocContext* doc, DocObject* text);
 
-// The editor's status panel in place of the window's is window code
-// (ui/teditpanel.h): the window floor fills these slots at its start
-// (floors_serve_document) and empties them at its end; empty, the editor
-// runs without a panel.
-struct TeditPanelSlots {
-    int (*create)(DocContext* doc);  // 0, or -1 without a window or memory
-    void (*free)(DocContext* doc);   // gives the window its own panel back
+// What the editor asks of its window: its status panel in place of the
+// window's, its palettes and its strip's tool memory. That is window code
+// (ui/teditpanel.h, ui/teditpalette.h): the window floor fills these slots
+// at its start (floors_serve_document) and empties them at its end; empty,
+// the editor runs without a panel, palettes and strip.
+struct TeditWindowSlots {
+    int (*panel_create)(DocContext* doc);  // 0, or -1 without a window or memory
+    void (*panel_free)(DocContext* doc);   // gives the window its own panel back
+    // The context palette of the current sub-mode at the pointer (the
+    // right button in the client area).
+    void (*context_palette)(DocContext* doc);
+    // The alignment palette beside the strip's alignment tool.
+    void (*align_palette)(DocContext* doc);
+    // Makes the tool current with the strip's one-step memory.
+    void (*take_tool)(DocContext* doc, int32_t tool);
 };
-TeditPanelSlots& tedit_panel_slots();
+TeditWindowSlots& tedit_window();
+
+// The slots as calls: an empty panel or palette slot does nothing; without
+// the strip the tool only becomes the current one.
+void tedit_window_panel_create(DocContext* doc);
+void tedit_window_panel_free(DocContext* doc);
+void tedit_window_context_palette(DocContext* doc);
+void tedit_window_align_palette(DocContext* doc);
+void tedit_window_take_tool(DocContext* doc, int32_t tool);

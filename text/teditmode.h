@@ -1,6 +1,5 @@
 // The sub-modes of the in-place text editor: the switch between the tools
-// of the text-edit strip, the context and alignment palettes, and the three
-// character frames (slant, line spacing, move and scale) with their pointer
+// of the text-edit strip and the three character frames (slant, line spacing, move and scale) with their pointer
 // drags and numeric entries.
 //
 // A frame sub-mode owns one frame record from the switch into it until the
@@ -52,16 +51,9 @@ enum : int32_t {
 // ------------------------------------------------------------ the switch
 
 // Switches the editor to a tool of its strip (or performs its action).
+// The palettes of the sub-modes are window code (ui/teditpalette.h),
+// reached through the editor's window slots (text/teditinput.h).
 void tedit_set_submode(DocContext* doc, int tool);
-// The right button in the client area: the context palette of the
-// current sub-mode at the pointer.
-void tedit_context_palette(DocContext* doc);
-// Callbacks of the palettes.
-void tedit_palette_hover(DocContext* doc, PNT where);
-void tedit_palette_pick(DocContext* doc);
-void tedit_palette_pick_numeric(DocContext* doc);
-void tedit_align_palette(DocContext* doc);
-void tedit_align_pick(DocContext* doc);
 
 // ------------------------------------------------------------ actions
 

@@ -4,6 +4,7 @@
 #include "core/classhelp.h"
 #include "core/colour.h"
 #include "core/dlg.h"
+#include "core/dlgstages.h"
 #include "document/doccontext.h"
 
 #include <algorithm>
@@ -15,7 +16,6 @@
 
 namespace {
 
-enum : int { CTL_OK = 1, CTL_CANCEL = 2 };
 // The message of a whole-number field whose text is not a whole number.
 constexpr int STR_PARSE_INT = 61712;
 constexpr int DISTANCE_DECIMALS = 3;
@@ -173,48 +173,34 @@ void CDlgContourEx::Control(int id)
         if (col_choose(data.context, &packed, &e.colour)) xvt_dwin_invalidate_rect(dlg, nullptr);
         return;
     }
-    if (id == CTL_OK) {
-        if (Exchange(true)) dlg_end_ok(dlg);
-    } else if (id == CTL_CANCEL) {
-        dlg_end_cancel(dlg);
-    }
 }
 
 long CDlgContourEx::Handler(WINDOW win, EVENT* ev)
 {
-    CDlgContourEx* d = reinterpret_cast<CDlgContourEx*>(xvt_vobj_get_data(win));
-    if (!d || !ev) return 0;
-    switch (ev->type) {
-    case E_CREATE:
-        d->dlg = win;
-        d->Exchange(false);
-        d->UpdateControls();
-        d->timer = xvt_timer_create(win, TIMER_MS);
-        dlg_restore_pos(win, DLG_CONTOUR_EX);
-        break;
-    case E_UPDATE:
-        d->PaintSwatches();
-        break;
-    case E_TIMER:
+    static constexpr DlgStages<CDlgContourEx> STAGES{
+        DLG_CONTOUR_EX,
+        [](WINDOW w, CDlgContourEx& d) {
+            d.dlg = w;
+            d.Exchange(false);
+            d.UpdateControls();
+            d.timer = xvt_timer_create(w, TIMER_MS);
+        },
+        [](WINDOW, CDlgContourEx& d, EVENT* e) { d.Control(e->v.ctl.id); },
+        [](WINDOW, CDlgContourEx& d) { return d.Exchange(true); },
+        nullptr,
+        [](WINDOW, CDlgContourEx& d) { d.PaintSwatches(); },
+        [](WINDOW, CDlgContourEx& d) {
+            dlg_timer_stop(&d.timer);
+            d.dlg = NULL_WIN;
+        },
+        true,
         // The first tick paints the swatches once more and ends the timer.
-        dlg_timer_stop(&d->timer);
-        xvt_dwin_invalidate_rect(win, nullptr);
-        break;
-    case E_CLOSE:
-        dlg_end_cancel(win);
-        break;
-    case E_DESTROY:
-        dlg_timer_stop(&d->timer);
-        dlg_save_pos(win, DLG_CONTOUR_EX);
-        d->dlg = NULL_WIN;
-        break;
-    case E_CONTROL:
-        d->Control(ev->v.ctl.id);
-        break;
-    default:
-        break;
-    }
-    return 0;
+        [](WINDOW w, CDlgContourEx& d) {
+            dlg_timer_stop(&d.timer);
+            xvt_dwin_invalidate_rect(w, nullptr);
+        },
+    };
+    return dlg_stages_event(win, ev, STAGES);
 }
 
 int CDlgContourEx::DoModal()

@@ -18,7 +18,8 @@
 
 namespace {
 
-const PanelRow rows[DIGI_PANEL_ITEMS] = {
+// The editor's fields, the status line's buttons, then its own buttons.
+constexpr std::array<PanelRow, 12> fields{{
     {DIGI_PANEL_KIND, PANEL_IMAGE, 0x1010, 0, 0, 0, 0},
     {DIGI_PANEL_TOTAL, PANEL_LONG, 0x40, 0, 0, 7, 4},
     {DIGI_PANEL_SELECTED, PANEL_LONG, 0x40, 0, 0, 7, 2},
@@ -31,14 +32,8 @@ const PanelRow rows[DIGI_PANEL_ITEMS] = {
     {DIGI_PANEL_X, PANEL_NUMBER, 0x42, 0, 0, 8, 6},
     {DIGI_PANEL_Y, PANEL_NUMBER, 0x42, 0, 0, 8, 2},
     {DIGI_PANEL_COLOUR, PANEL_SWATCH, 0x1042, 0, 0, 4, 6},
-    {1000, PANEL_ICON_BUTTON, 0x90, 60, 5500, 0, 6},
-    {1001, PANEL_ICON_BUTTON, 0x110, 58, 5501, 0, 0},
-    {1002, PANEL_ICON_BUTTON, 0x110, 59, 5502, 0, 0},
-    {1003, PANEL_ICON_BUTTON, 0x10, 56, 5503, 0, 6},
-    {1004, PANEL_ICON_BUTTON, 0x110, 57, 5504, 0, 0},
-    {1008, PANEL_ICON_BUTTON, 0x10, 76, 5538, 0, 6},
-    {1009, PANEL_ICON_BUTTON, 0x110, 77, 5539, 0, 0},
-    {1010, PANEL_ICON_BUTTON, 0x110, 78, 5540, 0, 0},
+}};
+constexpr std::array<PanelRow, 13> buttons{{
     {1005, PANEL_ICON_BUTTON, 0x210, 72, 5511, 0, 6},
     {1006, PANEL_ICON_BUTTON, 0x310, 73, 5512, 0, 0},
     {DIGI_PANEL_FILL, PANEL_ICON_BUTTON, 0x310, 74, 5513, 0, 0},
@@ -52,20 +47,16 @@ const PanelRow rows[DIGI_PANEL_ITEMS] = {
     {1552, PANEL_ICON_BUTTON, 0x110, 100, 5562, 0, 6},
     {1553, PANEL_ICON_BUTTON, 0x110, 101, 5563, 0, 0},
     {1554, PANEL_ICON_BUTTON, 0x110, 102, 5564, 0, 0},
-};
+}};
+constexpr auto rows = panel_rows_join(fields, docwin_status_buttons(6), buttons);
+static_assert(rows.size() == DIGI_PANEL_ITEMS);
 
-const PanelCommand commands[] = {{1000, 257},  {1001, 258},  {1002, 260},  {1003, 513},  {1004, 514}, {1008, 1027},
-                                 {1009, 1025}, {1010, 1026}, {1005, 1033}, {1006, 1034}, {13, 1548},  {1549, 1549},
+// The menu commands of the editor's own buttons.
+const PanelCommand commands[] = {{1005, 1033}, {1006, 1034}, {13, 1548},   {1549, 1549},
                                  {1538, 1538}, {1552, 1552}, {1553, 1553}, {1554, 1554}};
 
 // The window's own status line and update while the editor's panel is in.
 StatusPanelSwap saved;
-
-DocContext* doc_of(PropPanel* panel)
-{
-    if (!panel || !panel->window) return nullptr;
-    return reinterpret_cast<DocContext*>(xvt_vobj_get_data(panel->window));
-}
 
 void set_option(int32_t bit, bool on)
 {
@@ -86,8 +77,8 @@ void invalidate(DocContext* doc)
 int digi_panel_create(DocContext* doc)
 {
     if (!doc || !doc->window) return -1;
-    PropPanel* p =
-        panel_new_from_rows(static_cast<WINDOW>(doc->window), rows, DIGI_PANEL_ITEMS, DIGI_PANEL_FLAGS, digi_panel_cb);
+    PropPanel* p = panel_new_from_rows(static_cast<WINDOW>(doc->window), rows.data(), DIGI_PANEL_ITEMS,
+                                       DIGI_PANEL_FLAGS, digi_panel_cb);
     if (!p) return -1;
     const int32_t opts = digi_options();
     panel_check_item(p, DIGI_PANEL_COLOURED_MARKS, (opts & DIGI_OPT_COLOURED_MARKS) ? 1 : 0);
@@ -109,9 +100,11 @@ int digi_panel_free(DocContext* doc)
 int16_t digi_panel_cb(PropPanel* panel, int32_t item, int32_t reason, int32_t state, int32_t)
 {
     if (reason != PANEL_REASON_CLICK && reason != PANEL_REASON_TOGGLE) return 0;
-    DocContext* doc = doc_of(panel);
+    DocContext* doc = docwin_panel_doc(panel);
     if (!doc) return 0;
-    if (const MENU_TAG command = panel_command_of(commands, item)) {
+    MENU_TAG command = panel_command_of(commands, item);
+    if (!command) command = docwin_status_button_command(item);
+    if (command) {
         if (!digi_menu_command(doc, int16_t(command))) menu_command(panel->window, command, false, false);
         return 1;
     }

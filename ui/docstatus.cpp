@@ -132,11 +132,24 @@ int docwin_free_colour_bar(DocContext* doc)
     return 0;
 }
 
+MENU_TAG docwin_status_button_command(int32_t item)
+{
+    static constexpr PanelCommand commands[] = {{1000, 257}, {1001, 258},  {1002, 260},  {1003, 513},
+                                                {1004, 514}, {1008, 1027}, {1009, 1025}, {1010, 1026}};
+    return panel_command_of(commands, item);
+}
+
+DocContext* docwin_panel_doc(PropPanel* panel)
+{
+    if (!panel || !panel->window) return nullptr;
+    return reinterpret_cast<DocContext*>(xvt_vobj_get_data(panel->window));
+}
+
 int16_t docwin_status_cb(PropPanel* panel, int32_t item, int32_t reason, int32_t state, int32_t)
 {
     if (!panel || (reason != PANEL_REASON_CLICK && reason != PANEL_REASON_TOGGLE)) return 0;
     if (item == STATUS_FILL_BUTTON) {
-        DocContext* doc = reinterpret_cast<DocContext*>(xvt_vobj_get_data(panel->window));
+        DocContext* doc = docwin_panel_doc(panel);
         if (doc && docwin_of(doc)->status_panel == panel) docwin_set_fill_display(doc, state ? 1 : 0);
         return 0;
     }

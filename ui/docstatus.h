@@ -7,9 +7,11 @@
 // on WIN_MSG_PANEL_BUILT. Both panels live as long as the window.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "document/statusface.h"
+#include "ui/panel.h"
 
 struct DocContext;
 struct PropPanel;
@@ -54,6 +56,27 @@ bool docwin_status_swap_out(StatusPanelSwap* swap, DocContext* doc);
 // The panel the window's status line shows now: the window's own or the
 // one a tool swapped in; null for a context without a window.
 PropPanel* docwin_status_panel(const DocContext* doc);
+
+// The buttons of the status line a tool's own panel shows too, in its
+// order: new, open, save, print and plot, the three zoom buttons; the
+// first stands `gap` after the item before it.
+constexpr std::array<PanelRow, 8> docwin_status_buttons(int32_t gap)
+{
+    return {{
+        {1000, PANEL_ICON_BUTTON, 0x90, 60, 5500, 0, gap},
+        {1001, PANEL_ICON_BUTTON, 0x110, 58, 5501, 0, 0},
+        {1002, PANEL_ICON_BUTTON, 0x110, 59, 5502, 0, 0},
+        {1003, PANEL_ICON_BUTTON, 0x10, 56, 5503, 0, 6},
+        {1004, PANEL_ICON_BUTTON, 0x110, 57, 5504, 0, 0},
+        {1008, PANEL_ICON_BUTTON, 0x10, 76, 5538, 0, 6},
+        {1009, PANEL_ICON_BUTTON, 0x110, 77, 5539, 0, 0},
+        {1010, PANEL_ICON_BUTTON, 0x110, 78, 5540, 0, 0},
+    }};
+}
+// The menu command of one of those buttons, 0 for any other item.
+MENU_TAG docwin_status_button_command(int32_t item);
+// The document of a tool's own panel (the window's data), null without.
+DocContext* docwin_panel_doc(PropPanel* panel);
 
 // The status line's item callback: the buttons run their menu commands
 // (1); the fill button sets the filled display to its new state (0).

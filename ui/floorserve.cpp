@@ -18,6 +18,7 @@
 #include "ui/digipanel.h"
 #include "ui/docwin.h"
 #include "ui/plotwin/plotwin.h"
+#include "ui/teditpalette.h"
 #include "ui/teditpanel.h"
 
 void floors_serve_document()
@@ -36,7 +37,8 @@ void floors_serve_document()
     doc_render_page = docwin_render_dib;
     // The window parts of the point editor and of the text editor.
     digi_window() = DigiWindowSlots{digi_panel_create, digi_panel_free, digi_panel_show_colour, digi_open_tool_palette};
-    tedit_panel_slots() = TeditPanelSlots{tedit_panel_create, tedit_panel_free};
+    tedit_window() = TeditWindowSlots{tedit_panel_create, tedit_panel_free, tedit_context_palette, tedit_align_palette,
+                                      tedit_take_tool};
     // The plot window, as the plot job reaches it.
     plotwin_serve();
 }
@@ -46,7 +48,7 @@ void floors_serve_end()
     doc_render_page = nullptr;
     plotwin_serve_end();
     digi_window() = DigiWindowSlots{};
-    tedit_panel_slots() = TeditPanelSlots{};
+    tedit_window() = TeditWindowSlots{};
     digi_host_exit();
     tools_serve_end();
     colour_serve_end();

@@ -3,6 +3,7 @@
 #include "core/arry.h"
 #include "core/bus.h"
 #include "core/dlg.h"
+#include "core/dlgstages.h"
 #include "core/log.h"
 #include "core/msgcodes.h"
 #include "pointedit/digidraw.h"
@@ -668,19 +669,26 @@ void delete_all(WINDOW dlg, GuideDialogState* st)
     refill(dlg, st);
 }
 
-void on_create(WINDOW dlg, GuideDialogState* st)
+void on_create(WINDOW dlg, GuideDialogState& d)
 {
+    GuideDialogState* st = &d;
     if (!point_editing(st->doc)) guide_list_sort(st->list);
     xvt_ctl_set_checked(xvt_win_get_ctl(dlg, 5), true);
     dlg_show_item(dlg, 8, 0);
     if (point_editing(st->doc))
         for (int id : {9, 5, 6, 7, 12, 15, 16, 17}) dlg_show_item(dlg, id, 0);
     refill(dlg, st);
-    dlg_restore_pos(dlg, DLG_GUIDES);
 }
 
-void on_control(WINDOW dlg, GuideDialogState* st, const EVENT* ev)
+bool on_ok(WINDOW, GuideDialogState& st)
 {
+    if (!point_editing(st.doc)) guide_list_tidy(st.list);
+    return true;
+}
+
+void on_control(WINDOW dlg, GuideDialogState& d, EVENT* ev)
+{
+    GuideDialogState* st = &d;
     const int id = ev->v.ctl.id;
     switch (id) {
     case 4: {
@@ -715,36 +723,16 @@ void on_control(WINDOW dlg, GuideDialogState* st, const EVENT* ev)
     case 17:
         delete_all(dlg, st);
         break;
-    case 1:
-        if (!point_editing(st->doc)) guide_list_tidy(st->list);
-        dlg_end_ok(dlg);
-        break;
-    case 2:
-        dlg_end_cancel(dlg);
-        break;
     default:
         break;
     }
 }
 
+constexpr DlgStages<GuideDialogState> STAGES{DLG_GUIDES, on_create, on_control, on_ok, nullptr, nullptr, nullptr};
+
 long guide_dlg_cb(WINDOW dlg, EVENT* ev)
 {
-    GuideDialogState* st = g_dialog;
-    if (!st) return 0;
-    switch (ev->type) {
-    case E_CREATE:
-        on_create(dlg, st);
-        break;
-    case E_CONTROL:
-        on_control(dlg, st, ev);
-        break;
-    case E_DESTROY:
-        dlg_save_pos(dlg, DLG_GUIDES);
-        break;
-    default:
-        break;
-    }
-    return 0;
+    return dlg_stages_event(dlg, ev, STAGES, g_dialog);
 }
 
 }  // namespace

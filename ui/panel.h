@@ -16,7 +16,8 @@
 // All panels form one list in creation order. User-interface thread only.
 #pragma once
 
-
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -62,8 +63,8 @@ enum : uint32_t {
     // presses it or goes to it. Its window takes such keys
     // (xvt_win_set_access_keys).
     PANEL_KEYS = 0x400,
-    PANEL_FRESH = 0x4000,       // the first appended item gets a gap of 6
-    PANEL_TRACKING = 0x8000,    // a button press is being tracked
+    PANEL_FRESH = 0x4000,     // the first appended item gets a gap of 6
+    PANEL_TRACKING = 0x8000,  // a button press is being tracked
 };
 
 // Item flags.
@@ -210,6 +211,16 @@ struct PanelCommand {
     int32_t item;
     MENU_TAG command;
 };
+
+// A panel's rows joined from parts in order (each part a std::array).
+template <size_t... N>
+constexpr std::array<PanelRow, (N + ...)> panel_rows_join(const std::array<PanelRow, N>&... parts)
+{
+    std::array<PanelRow, (N + ...)> all{};
+    size_t at = 0;
+    ((std::copy(parts.begin(), parts.end(), all.begin() + at), at += N), ...);
+    return all;
+}
 
 // The menu command of `item` in a table of them, 0 when it has none.
 template <size_t N>

@@ -4,6 +4,7 @@
 #include "ui/setup.h"
 
 #include "core/dlg.h"
+#include "core/dlgstages.h"
 
 #include <cstdio>
 
@@ -54,11 +55,6 @@ struct MarkerDlg {
     long timer;
 };
 
-MarkerDlg* marker_of(WINDOW dlg)
-{
-    return reinterpret_cast<MarkerDlg*>(xvt_vobj_get_data(dlg));
-}
-
 RCT preview_rect(WINDOW dlg, int id)
 {
     RCT r{};
@@ -89,9 +85,9 @@ void paint_previews(WINDOW dlg)
     xvt_dwin_draw_line(dlg, PNT{c.bottom, mh});
 }
 
-void marker_create(WINDOW dlg, MarkerDlg* d)
+void marker_create(WINDOW dlg, MarkerDlg& d)
 {
-    const MarkerParams& p = *d->params;
+    const MarkerParams& p = *d.params;
     dlg_set_double(dlg, MK_X, p.dist_x);
     dlg_set_double(dlg, MK_Y, p.dist_y);
     const bool shape = p.flags & MARKER_ASK_SHAPE;
@@ -103,8 +99,7 @@ void marker_create(WINDOW dlg, MarkerDlg* d)
         xvt_ctl_set_checked(xvt_win_get_ctl(dlg, p.shape == 1 ? MK_CROSS : MK_SQUARE), true);
     else
         dlg_set_int(dlg, MK_COUNT, p.count);
-    dlg_restore_pos(dlg, DLG_SETUP_MARKER);
-    d->timer = xvt_timer_create(dlg, kPreviewDelay);
+    d.timer = xvt_timer_create(dlg, kPreviewDelay);
 }
 
 // A field outside its range: its text selected, a beep.
@@ -117,9 +112,9 @@ bool refuse(WINDOW dlg, int id)
     return false;
 }
 
-bool marker_ok(WINDOW dlg, MarkerDlg* d)
+bool marker_ok(WINDOW dlg, MarkerDlg& d)
 {
-    MarkerParams& p = *d->params;
+    MarkerParams& p = *d.params;
     const double x = dlg_get_double(dlg, MK_X);
     if (x < kMinDist || x > kMaxDist) return refuse(dlg, MK_X);
     const double y = dlg_get_double(dlg, MK_Y);
@@ -139,42 +134,24 @@ bool marker_ok(WINDOW dlg, MarkerDlg* d)
 
 long marker_dlg_cb(WINDOW dlg, EVENT* ev)
 {
-    MarkerDlg* d = marker_of(dlg);
-    if (!ev || !d) return 0;
-    switch (ev->type) {
-    case E_CREATE:
-        marker_create(dlg, d);
-        break;
-    case E_TIMER:
-        dlg_timer_stop(&d->timer);
-        paint_previews(dlg);
-        break;
-    case E_UPDATE:
-        if (d->timer == XVT_TIMER_ERROR) paint_previews(dlg);
-        break;
-    case E_CLOSE:
-        xvt_vobj_destroy(dlg);
-        break;
-    case E_DESTROY:
-        dlg_timer_stop(&d->timer);
-        dlg_save_pos(dlg, DLG_SETUP_MARKER);
-        break;
-    case E_CONTROL:
-        switch (ev->v.ctl.id) {
-        case MK_OK:
-            if (marker_ok(dlg, d)) dlg_end_ok(dlg);
-            break;
-        case MK_CANCEL:
-            dlg_end_cancel(dlg);
-            break;
-        default:
-            break;
-        }
-        break;
-    default:
-        break;
-    }
-    return 0;
+    // The previews are painted once the timer has ticked.
+    static constexpr DlgStages<MarkerDlg> STAGES{
+        DLG_SETUP_MARKER,
+        marker_create,
+        nullptr,
+        marker_ok,
+        nullptr,
+        [](WINDOW dlg, MarkerDlg& d) {
+            if (d.timer == XVT_TIMER_ERROR) paint_previews(dlg);
+        },
+        [](WINDOW, MarkerDlg& d) { dlg_timer_stop(&d.timer); },
+        true,
+        [](WINDOW dlg, MarkerDlg& d) {
+            dlg_timer_stop(&d.timer);
+            paint_previews(dlg);
+        },
+    };
+    return dlg_stages_event(dlg, ev, STAGES);
 }
 
 int setup_marker_dialog(MarkerParams* params)

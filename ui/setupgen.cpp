@@ -4,6 +4,7 @@
 // hands it to the program and writes the settings file, Abbrechen drops it.
 #include "core/arry.h"
 #include "core/dlg.h"
+#include "core/dlgstages.h"
 #include "core/settings.h"
 #include "tablet/tablet.h"
 #include "fonts/fontdlg.h"
@@ -85,7 +86,6 @@ void general_create(WINDOW dlg, SettingsDlgState* st)
         // stays as it is unless another one is chosen.
         if (st->tab_type >= TABLET_NONE && st->tab_type <= TABLET_ARISTO_5) xvt_list_set_sel(types, st->tab_type + 1, true);
     }
-    dlg_restore_pos(dlg, DLG_SETUP_GENERAL);
     st->busy = false;
 }
 
@@ -157,13 +157,6 @@ void general_control(WINDOW dlg, SettingsDlgState* st, const EVENT* ev)
     case GS_TABLET_PORT:
         edit_tablet_port(dlg, st);
         break;
-    case GS_OK:
-        general_apply(st);
-        dlg_end_ok(dlg);
-        break;
-    case GS_CANCEL:
-        dlg_end_cancel(dlg);
-        break;
     default:
         break;
     }
@@ -176,22 +169,21 @@ long get_settings_cb(WINDOW dlg, EVENT* ev)
     SettingsDlgState* st = state_of(dlg);
     if (!ev || !st) return 0;
     if (st->busy) return 0;
-    switch (ev->type) {
-    case E_CREATE:
-        general_create(dlg, st);
-        break;
-    case E_CLOSE:
-        xvt_vobj_destroy(dlg);
-        return 0;
-    case E_DESTROY:
-        dlg_save_pos(dlg, DLG_SETUP_GENERAL);
-        return 0;
-    case E_CONTROL:
-        general_control(dlg, st, ev);
-        break;
-    default:
-        break;
-    }
+    static constexpr DlgStages<SettingsDlgState> STAGES{
+        DLG_SETUP_GENERAL,
+        [](WINDOW w, SettingsDlgState& s) { general_create(w, &s); },
+        [](WINDOW w, SettingsDlgState& s, EVENT* e) { general_control(w, &s, e); },
+        [](WINDOW, SettingsDlgState& s) {
+            general_apply(&s);
+            return true;
+        },
+        nullptr,
+        nullptr,
+        nullptr,
+        true,
+    };
+    dlg_stages_event(dlg, ev, STAGES, st);
+    if (ev->type == E_CLOSE || ev->type == E_DESTROY) return 0;
     // The size fields show the working copy again once they are left.
     if (ev->type != E_CONTROL || (ev->v.ctl.id != GS_OK && ev->v.ctl.id != GS_CANCEL)) {
         if (dlg_edit_done_event(ev, GS_TABLET_WIDTH)) dlg_set_double(dlg, GS_TABLET_WIDTH, st->tab_width);

@@ -3,6 +3,7 @@
 // offers those that exist; a path may be typed), the file kind any path
 // (a file, a FIFO, a device), the USB kind a printer-class device.
 #include "core/dlg.h"
+#include "core/dlgstages.h"
 #include "core/settings.h"
 #include "platform/os/osport.h"
 #include "plot/port.h"
@@ -74,11 +75,6 @@ struct PortDlgState {
     const char* title;
     int32_t allowed;  // kinds offered: bit 0 serial ... bit 4 USB
 };
-
-PortDlgState* state_of(WINDOW dlg)
-{
-    return reinterpret_cast<PortDlgState*>(xvt_vobj_get_data(dlg));
-}
 
 std::string text_of(WINDOW dlg, int id)
 {
@@ -473,14 +469,6 @@ bool control(WINDOW dlg, PortDlgState* s, const EVENT* ev)
     case CTL_STANDARD:
         standard(dlg, s);
         break;
-    case CTL_OK:
-        store(dlg, s);
-        save_settings();
-        dlg_end_ok(dlg);
-        return false;
-    case CTL_CANCEL:
-        dlg_end_cancel(dlg);
-        return false;
     default:
         break;
     }
@@ -491,23 +479,26 @@ bool control(WINDOW dlg, PortDlgState* s, const EVENT* ev)
 
 long port_dlg_cb(WINDOW dlg, EVENT* ev)
 {
-    PortDlgState* s = state_of(dlg);
-    if (!ev || !s) return 0;
-    switch (ev->type) {
-    case E_CREATE:
-        create(dlg, s);
-        break;
-    case E_CLOSE:
-        xvt_vobj_destroy(dlg);
-        return 0;
-    case E_CONTROL:
-        if (!control(dlg, s, ev)) return 0;
-        break;
-    default:
-        return 0;
-    }
-    refresh(dlg, s);
-    return 0;
+    static constexpr DlgStages<PortDlgState> STAGES{
+        0,
+        [](WINDOW w, PortDlgState& s) {
+            create(w, &s);
+            refresh(w, &s);
+        },
+        [](WINDOW w, PortDlgState& s, EVENT* e) {
+            if (control(w, &s, e)) refresh(w, &s);
+        },
+        [](WINDOW w, PortDlgState& s) {
+            store(w, &s);
+            save_settings();
+            return true;
+        },
+        nullptr,
+        nullptr,
+        nullptr,
+        true,
+    };
+    return dlg_stages_event(dlg, ev, STAGES);
 }
 
 int16_t setup_port_dialog(PortChannel* port, const PortChannel* defaults, const char* title, PortDefaultsProc proc)

@@ -3,6 +3,7 @@
 #include "core/appinfo.h"
 #include "core/bus.h"
 #include "core/dlg.h"
+#include "core/dlgstages.h"
 #include "core/ini.h"
 #include "core/msgcodes.h"
 #include "core/sysui.h"
@@ -530,8 +531,20 @@ void browse_dir(WINDOW dlg)
     if (startapp_browse_dir(&dir) == 0) xvt_vobj_set_title(xvt_win_get_ctl(dlg, ID_DIR), dir.c_str());
 }
 
-void on_control(WINDOW dlg, StartAppDialogState* st, const EVENT* ev)
+void on_create(WINDOW dlg, StartAppDialogState& st)
 {
+    for (int id : {ID_UP, ID_DOWN, ID_DELETE}) dlg_enable_item(dlg, id, 0);
+    fill_list(dlg, &st);
+}
+
+bool on_ok(WINDOW dlg, StartAppDialogState& st)
+{
+    return select_step(dlg, &st, true);
+}
+
+void on_control(WINDOW dlg, StartAppDialogState& d, EVENT* ev)
+{
+    StartAppDialogState* st = &d;
     switch (ev->v.ctl.id) {
     case ID_LIST:
         if (!st->filling) select_step(dlg, st, false);
@@ -552,32 +565,16 @@ void on_control(WINDOW dlg, StartAppDialogState* st, const EVENT* ev)
     case ID_SET_DIR:
         browse_dir(dlg);
         break;
-    case 1:
-        if (!select_step(dlg, st, true)) break;
-        dlg_end_ok(dlg);
-        break;
-    case 2:
-        dlg_end_cancel(dlg);
-        break;
     default:
         break;
     }
 }
 
+constexpr DlgStages<StartAppDialogState> STAGES{DLG_PROGRAMS, on_create, on_control, on_ok, nullptr, nullptr, nullptr};
+
 long startapp_dlg_cb(WINDOW dlg, EVENT* ev)
 {
-    StartAppDialogState* st = g_dlg;
-    if (!st) return 0;
-    if (ev->type == E_CREATE) {
-        for (int id : {ID_UP, ID_DOWN, ID_DELETE}) dlg_enable_item(dlg, id, 0);
-        fill_list(dlg, st);
-        dlg_restore_pos(dlg, DLG_PROGRAMS);
-    } else if (ev->type == E_CONTROL) {
-        on_control(dlg, st, ev);
-    } else if (ev->type == E_DESTROY) {
-        dlg_save_pos(dlg, DLG_PROGRAMS);
-    }
-    return 0;
+    return dlg_stages_event(dlg, ev, STAGES, g_dlg);
 }
 
 }  // namespace

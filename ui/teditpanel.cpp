@@ -35,7 +35,8 @@ enum : int32_t {
     ITEM_CHARS = 10,
 };
 
-const PanelRow rows[PANEL_ITEMS] = {
+// The editor's fields, then the status line's buttons.
+constexpr std::array<PanelRow, 11> fields{{
     {0, PANEL_IMAGE, 0x1010, 0, 0, 0, 0},
     {ITEM_FONT, PANEL_LABEL, 0x20, 0, 0, 20, 0},
     {ITEM_LABEL_OFFSET, PANEL_IMAGE, 0x10, 7, 0, 0, 6},
@@ -47,27 +48,12 @@ const PanelRow rows[PANEL_ITEMS] = {
     {ITEM_LINE, PANEL_INTEGER, 0x42, 0, 0, 4, 0},
     {ITEM_COLUMN, PANEL_INTEGER, 0x42, 0, 0, 4, 0},
     {ITEM_CHARS, PANEL_INTEGER, 0x42, 0, 0, 4, 0},
-    {1000, PANEL_ICON_BUTTON, 0x90, 60, 5500, 0, 16},
-    {1001, PANEL_ICON_BUTTON, 0x110, 58, 5501, 0, 0},
-    {1002, PANEL_ICON_BUTTON, 0x110, 59, 5502, 0, 0},
-    {1003, PANEL_ICON_BUTTON, 0x10, 56, 5503, 0, 6},
-    {1004, PANEL_ICON_BUTTON, 0x110, 57, 5504, 0, 0},
-    {1008, PANEL_ICON_BUTTON, 0x10, 76, 5538, 0, 6},
-    {1009, PANEL_ICON_BUTTON, 0x110, 77, 5539, 0, 0},
-    {1010, PANEL_ICON_BUTTON, 0x110, 78, 5540, 0, 0},
-};
-
-const PanelCommand commands[] = {{1000, 257}, {1001, 258},  {1002, 260},  {1003, 513},
-                                 {1004, 514}, {1008, 1027}, {1009, 1025}, {1010, 1026}};
+}};
+constexpr auto rows = panel_rows_join(fields, docwin_status_buttons(16));
+static_assert(rows.size() == PANEL_ITEMS);
 
 // The window's own status panel and its update while the editor's is in.
 StatusPanelSwap saved;
-
-DocContext* doc_of(PropPanel* panel)
-{
-    if (!panel || !panel->window) return nullptr;
-    return reinterpret_cast<DocContext*>(xvt_vobj_get_data(panel->window));
-}
 
 }  // namespace
 
@@ -75,7 +61,7 @@ int tedit_panel_create(DocContext* doc)
 {
     if (!doc || !doc->window) return -1;
     PropPanel* p =
-        panel_new_from_rows(static_cast<WINDOW>(doc->window), rows, PANEL_ITEMS, PANEL_FLAGS, tedit_panel_item);
+        panel_new_from_rows(static_cast<WINDOW>(doc->window), rows.data(), PANEL_ITEMS, PANEL_FLAGS, tedit_panel_item);
     if (!p) return -1;
     docwin_status_swap_in(&saved, doc, p, tedit_panel_update);
     return 0;
@@ -89,9 +75,9 @@ void tedit_panel_free(DocContext* doc)
 int16_t tedit_panel_item(PropPanel* panel, int32_t item, int32_t reason, int32_t, int32_t)
 {
     if (reason != PANEL_REASON_CLICK && reason != PANEL_REASON_TOGGLE) return 0;
-    DocContext* doc = doc_of(panel);
+    DocContext* doc = docwin_panel_doc(panel);
     if (!doc) return 0;
-    const MENU_TAG command = panel_command_of(commands, item);
+    const MENU_TAG command = docwin_status_button_command(item);
     if (!command) return 0;
     if (!tedit_command(doc, int(command))) menu_command(panel->window, command, false, false);
     return 1;

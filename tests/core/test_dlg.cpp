@@ -306,6 +306,65 @@ TEST_F(Dlg, StagedDialogRoutesItsButtonsAndKeepsItsPlace)
     }
 }
 
+// A dialog whose data is a record its caller keeps (not the window's app
+// data), closed by its close box, with a timer.
+StagedRun* g_staged = nullptr;
+
+const DlgStages<StagedRun> STAGED_KEPT{
+    961,
+    [](WINDOW dlg, StagedRun& r) {
+        r.seen.push_back("create");
+        xvt_timer_create(dlg, 100);
+    },
+    nullptr,
+    nullptr,
+    [](WINDOW, StagedRun& r) { r.seen.push_back("cancel"); },
+    nullptr,
+    [](WINDOW, StagedRun& r) { r.seen.push_back("destroy"); },
+    true,
+    [](WINDOW, StagedRun& r) { r.seen.push_back("timer"); },
+};
+
+long staged_kept_cb(WINDOW dlg, EVENT* ev)
+{
+    return dlg_stages_event(dlg, ev, STAGED_KEPT, g_staged);
+}
+
+TEST_F(Dlg, StagedDialogOnAKeptRecordTicksAndClosesByItsBox)
+{
+    std::string err;
+    ASSERT_TRUE(res_parse("dialog 961 modal center center 160 40 \"Probe\"\n"
+                          "  button 1 4 20 40 14 \"OK\" default\n"
+                          "  button 2 56 20 40 14 \"Abbrechen\"\nend\n",
+                          "t.res", err))
+        << err;
+    const struct {
+        const char* name;
+        bool close_box;
+        int answer;
+        std::vector<std::string> seen;
+    } cases[] = {
+        {"the close box cancels", true, 0, {"create", "timer", "cancel", "destroy"}},
+        {"OK without a confirm stage", false, 1, {"create", "timer", "destroy"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StagedRun run;
+        g_staged = &run;
+        xvt_headless_push_step([&](WINDOW dlg) {
+            xvt_headless_advance(150);
+            if (c.close_box)
+                xvt_headless_close_box(dlg);
+            else
+                xvt_headless_click_id(dlg, 1);
+        });
+        EXPECT_EQ(dlg_run_modal(961, staged_kept_cb, 0), c.answer);
+        g_staged = nullptr;
+        EXPECT_EQ(run.seen, c.seen);
+        EXPECT_GT(stored("961_x"), 0) << "the place is kept";
+    }
+}
+
 // ------------------------------------------------------------ positions and windows
 
 TEST_F(Dlg, RestoredPositionStaysOnTheScreen)

@@ -11,9 +11,11 @@
 #include "text/tedit.h"
 #include "text/teditattr.h"
 #include "text/teditdraw.h"
+#include "text/teditinput.h"
 #include "text/teditmode.h"
 #include "text/texttabs.h"
 #include "ui/docwin.h"
+#include "ui/teditpalette.h"
 #include "ui/tool.h"
 
 using namespace docwin_test;
@@ -850,6 +852,36 @@ TEST_F(TeditModes, ContextPaletteOfTheSubModeAndAlignmentPick)
     top->click(d);
     EXPECT_EQ(st->alignment, TEXT_ALIGN_RIGHT);
     EXPECT_EQ(d->tool, TEDIT_TOOL_EDIT);
+}
+
+// The editor reaches its palettes and its strip's tool memory through its
+// window slots: with them empty (a lower floor alone) the tools still
+// switch, but nothing opens a palette or draws on the strip.
+TEST_F(TeditModes, WithoutTheWindowSlotsTheToolsSwitchWithoutPalettes)
+{
+    DocObject* o = add_text("AHAH", 30.0, 90.0, 10.0);
+    TextEditState* st = edit(o);
+    ASSERT_NE(st, nullptr);
+    const TeditWindowSlots kept = tedit_window();
+    tedit_window().context_palette = nullptr;
+    tedit_window().align_palette = nullptr;
+    tedit_window().take_tool = nullptr;
+    tedit_set_submode(d, TEDIT_TOOL_FIT);
+    EXPECT_EQ(d->tool, TEDIT_TOOL_FIT);
+    tedit_set_submode(d, TEDIT_TOOL_ALIGN);
+    EXPECT_EQ(d->tool, TEDIT_TOOL_ALIGN);
+    EXPECT_EQ(tool_palette_top(), nullptr);
+    d->pointer_v = 200;
+    d->pointer_h = 200;
+    tedit_window_context_palette(d);
+    EXPECT_EQ(tool_palette_top(), nullptr);
+    EXPECT_NE(d->interaction, IA_PALETTE);
+    tedit_window() = kept;
+    // Filled again, the alignment tool opens its palette.
+    tedit_set_submode(d, TEDIT_TOOL_EDIT);
+    tedit_set_submode(d, TEDIT_TOOL_ALIGN);
+    ASSERT_NE(tool_palette_top(), nullptr);
+    EXPECT_EQ(tool_palette_close(d), -1);
 }
 
 }  // namespace
