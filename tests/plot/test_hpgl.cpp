@@ -180,15 +180,15 @@ TEST_F(Hpgl, ARunOfDrawsWritesTheBytesOfItsDrawsOneByOne)
             hpgl_draw(nullptr, &q);
         }
         const std::string each = take();
-        const DPoint base{plot_job().output.rel_base_x, plot_job().output.rel_base_y};
+        const double base_x = plot_job().output.rel_base_x, base_y = plot_job().output.rel_base_y;
         start();
         const DrvDrawRun run{pts.data(), job.data(), codes.data(), int32_t(pts.size())};
         hpgl_draw_run(nullptr, &run);
         const std::string whole = take();
         EXPECT_GT(each.size(), size_t(c.points) * 2) << "the run moves the pen";
         EXPECT_EQ(whole, each);
-        EXPECT_EQ(plot_job().output.rel_base_x, base.x);
-        EXPECT_EQ(plot_job().output.rel_base_y, base.y);
+        EXPECT_EQ(plot_job().output.rel_base_x, base_x);
+        EXPECT_EQ(plot_job().output.rel_base_y, base_y);
         // The command goes on after the run as after the draws.
         draw(0, 0);
         EXPECT_EQ(take().substr(0, 1), ",");
