@@ -253,26 +253,47 @@ bool runs_wanted(const PathWalk& w)
            !dc_wanted(w.ctx);
 }
 
+// The kinds of point that walk_point hands to draw_to as plain lines
+// while no curve run or arc is open: a bit each.
+constexpr uint32_t LINE_KINDS =
+    0xFFFFu & ~((1u << PT_MOVE) | (1u << PT_SPLINE) | (1u << PT_SPLINE_CLOSED) | (1u << PT_ARC_MID) | (1u << PT_CIRCLE));
+
 // The plain lines of pts from i on, at most RUN_POINTS of them, as one run
-// (what draw_to does for each, once per run); the count taken.
+// (what draw_to does for each, once per run); the count taken. Point i is
+// a plain line (plain_line): no curve run or arc is open while the run is
+// gathered.
 constexpr int RUN_POINTS = 256;
 int send_run(PathWalk& w, const PathPoint* pts, int i, int n)
 {
     DPoint out[RUN_POINTS], job[RUN_POINTS];
     int32_t codes[RUN_POINTS];
     const PlotOutputState& o = plot_job().output;
-    // Most jobs are neither mirrored nor scaled nor turned: the transform's
-    // sums, in job_point's and job_to_output's order, with its terms held.
-    const bool shifted = !(o.mirror || o.axis_swap || (plot_job().params.flags & PPF_SCALED));
-    const double cx = o.copy_offset_x, cy = o.copy_offset_y, left = o.segment_rect.left,
-                 bottom = o.segment_rect.bottom, ox = o.output_offset_x, oy = o.output_offset_y;
-    int k = 0;
-    for (; k < RUN_POINTS && i + k < n && plain_line(w, pts[i + k].code); ++k) {
-        const PathPoint& p = pts[i + k];
-        job[k] = shifted ? DPoint{p.y + cy, p.x + cx} : job_point(p.x, p.y);
-        out[k] = shifted ? DPoint{job[k].y - bottom + oy, job[k].x - left + ox} : job_to_output(job[k]);
-        codes[k] = p.code;
+    const int end = n - i < RUN_POINTS ? n : i + RUN_POINTS;
+    int at = i;
+    if (!(o.mirror || o.axis_swap || (plot_job().params.flags & PPF_SCALED))) {
+        // Most jobs are neither mirrored nor scaled nor turned: the
+        // transform's sums, in job_point's and job_to_output's order, with
+        // its terms held.
+        const double cx = o.copy_offset_x, cy = o.copy_offset_y, left = o.segment_rect.left,
+                     bottom = o.segment_rect.bottom, ox = o.output_offset_x, oy = o.output_offset_y;
+        for (; at < end && ((LINE_KINDS >> pt_kind(pts[at].code)) & 1u); ++at) {
+            const PathPoint& p = pts[at];
+            const int k = at - i;
+            const DPoint j{p.y + cy, p.x + cx};
+            job[k] = j;
+            out[k] = DPoint{j.y - bottom + oy, j.x - left + ox};
+            codes[k] = p.code;
+        }
+    } else {
+        for (; at < end && ((LINE_KINDS >> pt_kind(pts[at].code)) & 1u); ++at) {
+            const PathPoint& p = pts[at];
+            const int k = at - i;
+            job[k] = job_point(p.x, p.y);
+            out[k] = job_to_output(job[k]);
+            codes[k] = p.code;
+        }
     }
+    const int k = at - i;
     if (plot_pump()) return k;
     plot_job().params.clipped_draw = 0;
     const DrvDrawRun run{out, job, codes, k};

@@ -291,8 +291,8 @@ Form form_of(uint32_t f, bool glyph)
 
 // One point of the current chunk in form F, decoded and scaled, slanted
 // and offset.
-template <Form F>
-[[gnu::always_inline]] inline RawPoint decode_as(const OutlineJob* job, const void* chunk, int k)
+template <Form F, class Job>
+[[gnu::always_inline]] inline RawPoint decode_as(const Job* job, const void* chunk, int k)
 {
     int32_t code;
     double x, y;
@@ -511,6 +511,52 @@ void emit_point(PointRun& r, const PathPoint& q)
     }
 }
 
+// The terms of a job's decoding (decode_as reads them by the job's names),
+// held apart from the job while the plain loop runs: the points it writes
+// would otherwise make them be read again for every point.
+struct DecodeTerms {
+    uint32_t flags;
+    double scale_x, scale_y, slant, offset_x, offset_y;
+    double matrix[4];
+
+    explicit DecodeTerms(const OutlineJob* job)
+        : flags(job->flags), scale_x(job->scale_x), scale_y(job->scale_y), slant(job->slant),
+          offset_x(job->offset_x), offset_y(job->offset_y),
+          matrix{job->matrix[0], job->matrix[1], job->matrix[2], job->matrix[3]}
+    {
+    }
+};
+
+// The job's statistics and the run's last generated point, held in
+// locals between the calls out of the plain loop (put back before each).
+struct HeldStats {
+    int32_t points, paths;
+    double length;
+    bool have_out, generated;
+    double out_x, out_y;
+
+    void load(const PointRun& r)
+    {
+        points = r.job->stat_points;
+        paths = r.job->stat_paths;
+        length = r.job->stat_length;
+        have_out = r.have_out;
+        generated = r.generated;
+        out_x = r.out_x;
+        out_y = r.out_y;
+    }
+    void store(PointRun& r) const
+    {
+        r.job->stat_points = points;
+        r.job->stat_paths = paths;
+        r.job->stat_length = length;
+        r.have_out = have_out;
+        r.generated = generated;
+        r.out_x = out_x;
+        r.out_y = out_y;
+    }
+};
+
 // The loop over points in memory (form F) on a chain that only moves
 // them, in a mode that draws: the steps of source_point and emit that
 // apply, without their general tests. A job that needs more (a copy,
@@ -525,42 +571,67 @@ void plain_loop(PointRun& r)
     const int n = job->count;
     const bool general =
         (job->flags & (OJF_COPY | OJF_INTERPOLATE)) || (obj->flags & (OBJF_FITSHAPE | OBJF_DISTORTED));
+    if (general) {
+        for (int i = 0; i < n && i < job->count; ++i) {
+            if (i % ABORT_STRIDE == 0 && out_plot_aborted()) break;
+            source_point(r, i, decode_as<F>(job, chunk, i));
+        }
+        return;
+    }
     const bool mirror_x = obj->mirror_x, mirror_y = obj->mirror_y;
+    const double fast_x = r.fast_x, fast_y = r.fast_y;
+    // What the calls out of the loop may change is read again after each;
+    // between them only the held lines are written.
+    DecodeTerms terms(job);
+    double mirror_x_ref = job->mirror_x_ref, mirror_y_ref = job->mirror_y_ref;
+    int count = job->count;
+    bool capture = ctx->draw.draw_to == out_plot_capture;
+    HeldStats s{};
+    s.load(r);
+    auto reload = [&] {
+        s.load(r);
+        terms = DecodeTerms(job);
+        mirror_x_ref = job->mirror_x_ref;
+        mirror_y_ref = job->mirror_y_ref;
+        count = job->count;
+        capture = ctx->draw.draw_to == out_plot_capture;
+    };
     // Lines into a plot job's capture are held and added together (no
     // callback runs between them).
     LineHold held{ctx};
-    for (int i = 0; i < n && i < job->count; ++i) {
+    for (int i = 0; i < n && i < count; ++i) {
         if (i % ABORT_STRIDE == 0) {
+            s.store(r);
             held.flush();
             if (out_plot_aborted()) break;
+            reload();
         }
-        RawPoint p = decode_as<F>(job, chunk, i);
-        if (general) {
-            source_point(r, i, p);
-            continue;
-        }
-        if (mirror_x) p.x = job->mirror_x_ref - p.x;
-        if (mirror_y) p.y = job->mirror_y_ref - p.y;
-        const double x = p.x + r.fast_x, y = p.y + r.fast_y;
+        RawPoint p = decode_as<F>(&terms, chunk, i);
+        if (mirror_x) p.x = mirror_x_ref - p.x;
+        if (mirror_y) p.y = mirror_y_ref - p.y;
+        const double x = p.x + fast_x, y = p.y + fast_y;
         if (p.kind == PT_MOVE)
-            ++job->stat_paths;
-        else if (r.have_out)
-            job->stat_length += std::sqrt((x - r.out_x) * (x - r.out_x) + (y - r.out_y) * (y - r.out_y));
-        ++job->stat_points;
-        r.have_out = true;
-        r.out_x = x;
-        r.out_y = y;
-        if (job->flags & OJF_EMIT) {
+            ++s.paths;
+        else if (s.have_out)
+            s.length += std::sqrt((x - s.out_x) * (x - s.out_x) + (y - s.out_y) * (y - s.out_y));
+        ++s.points;
+        s.have_out = true;
+        s.out_x = x;
+        s.out_y = y;
+        if (terms.flags & OJF_EMIT) {
             const PathPoint q{p.kind, x, y};
-            if (p.kind == PT_LINE && ctx->draw.draw_to == out_plot_capture) {
+            if (p.kind == PT_LINE && capture) {
                 held.add(q);
             } else {
+                s.store(r);
                 held.flush();
                 emit_point(r, q);
+                reload();
             }
         }
-        r.generated = true;
+        s.generated = true;
     }
+    s.store(r);
     held.flush();
 }
 

@@ -333,8 +333,9 @@ bool out_plot_add_lines(const PathPoint* p, int n)
     if (a->elem_size != int32_t(sizeof(PathPoint)) || a->count < 0 || (pool->flags & POOLF_BBOX_STALE)) return false;
     PathPoint* to = pool_append_room(pool, n);
     if (!to) return false;
-    // The box grows as pool_append_point grows it.
-    DRect& box = pool->bbox;
+    // The box grows as pool_append_point grows it (held apart from the
+    // pool while the points are written, which could be the box's bytes).
+    DRect box = pool->bbox;
     for (int k = 0; k < n; ++k) {
         const PathPoint q = p[k];
         to[k] = q;
@@ -343,6 +344,7 @@ bool out_plot_add_lines(const PathPoint* p, int n)
         box.left = q.x < box.left ? q.x : box.left;
         box.right = q.x > box.right ? q.x : box.right;
     }
+    pool->bbox = box;
     pool->flags |= POOLF_MODIFIED;
     c->path_points += n;
     return true;

@@ -13,10 +13,17 @@
 #include "plot/port.h"
 #include "document/doccontext.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <cstdio>
 #include <iterator>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -248,11 +255,164 @@ namespace {
 
 // The step of a relative draw along one axis: the distance from the last
 // device position cut to whole units (plot_rel_delta's work, then the cut
-// that send_relative_draw makes after a quantum).
-inline double rel_step(double mm, double offset, double res, double base, double quantum)
+// that send_relative_draw makes after a quantum), with its value as a
+// whole number for the text (drv_trunc's result without a second
+// conversion where the value is within the integer range).
+template <bool WholeUnits>
+[[gnu::always_inline]] inline double rel_step(double mm, double offset, double res, double base, double quantum,
+                                              long& whole)
 {
     const double v = (mm + offset) * res - base;
-    return quantum == 1.0 ? drv_trunc(v) : drv_trunc(drv_trunc(v / quantum) * quantum);
+    if constexpr (WholeUnits) {
+        if (std::fabs(v) < 9.0e15) {
+            const int64_t i = int64_t(v);
+            const double f = v - double(i);
+            const int64_t s = f > 1.0 - 1e-6 ? i + 1 : (f < -(1.0 - 1e-6) ? i - 1 : i);
+            whole = long(s);
+            return double(s);
+        }
+        const double s = drv_trunc(v);
+        whole = long(s);
+        return s;
+    } else {
+        const double s = drv_trunc(drv_trunc(v / quantum) * quantum);
+        whole = long(s);
+        return s;
+    }
+}
+
+// ",v" for v of -99..99 (most steps): its bytes from the low end of the
+// word, their count in its top byte.
+constexpr std::array<uint64_t, 199> COMMA_SMALL = [] {
+    std::array<uint64_t, 199> t{};
+    for (int v = -99; v <= 99; ++v) {
+        char s[4] = {',', 0, 0, 0};
+        int n = 1;
+        const int u = v < 0 ? -v : v;
+        if (v < 0) s[n++] = '-';
+        if (u >= 10) s[n++] = char('0' + u / 10);
+        s[n++] = char('0' + u % 10);
+        uint64_t e = 0;
+        for (int i = 0; i < n; ++i) e |= uint64_t(uint8_t(s[i])) << (8 * i);
+        t[size_t(v + 99)] = e | (uint64_t(n) << 56);
+    }
+    return t;
+}();
+
+// Writes ",v" at p (the caller keeps room for 22 characters, of which
+// eight may be written beyond the end) and answers the end.
+[[gnu::always_inline]] inline char* put_comma_long(char* p, long v)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        if (static_cast<unsigned long>(v + 99) < 199) {
+            const uint64_t e = COMMA_SMALL[size_t(v + 99)];
+            std::memcpy(p, &e, sizeof e);
+            return p + (e >> 56);
+        }
+    }
+    *p = ',';
+    return drv_put_long(p + 1, v);
+}
+
+#if defined(__SSE2__)
+// Both steps of a point at once (a DPoint's lanes: y, then x), as
+// rel_step<true> makes each, where both distances lie well inside the
+// 32-bit range: false (nothing written) elsewhere. The steps as doubles in
+// s, as whole numbers in wx, wy.
+[[gnu::always_inline]] inline bool rel_steps_pair(__m128d mm, __m128d off, __m128d res, __m128d base, __m128d& s,
+                                                  long& wx, long& wy)
+{
+    const __m128d v = _mm_sub_pd(_mm_mul_pd(_mm_add_pd(mm, off), res), base);
+    const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), v);
+    if (_mm_movemask_pd(_mm_cmplt_pd(magnitude, _mm_set1_pd(2.0e9))) != 3) return false;
+    const __m128d t = _mm_cvtepi32_pd(_mm_cvttpd_epi32(v));
+    const __m128d f = _mm_sub_pd(v, t);
+    // drv_trunc: a fraction a hair short of a whole unit counts as one.
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d up = _mm_and_pd(_mm_cmpgt_pd(f, _mm_set1_pd(1.0 - 1e-6)), one);
+    const __m128d down = _mm_and_pd(_mm_cmplt_pd(f, _mm_set1_pd(-(1.0 - 1e-6))), one);
+    s = _mm_sub_pd(_mm_add_pd(t, up), down);
+    const long long both = _mm_cvtsi128_si64(_mm_cvttpd_epi32(s));
+    wy = long(int32_t(uint32_t(both)));
+    wx = long(int32_t(uint32_t(uint64_t(both) >> 32)));
+    return true;
+}
+#endif
+
+// The run's steps from point k on into the block at p, each pair after
+// a comma (the command is open and its first pair written); the block
+// goes out whenever it is nearly full. The base is the job's relative
+// base at the start and the end.
+template <bool WholeUnits>
+void put_steps(const DrvDrawRun* run, int32_t k, char* block, size_t size, char* p)
+{
+    PlotJob& job = plot_job();
+    PlotOutputState& o = job.output;
+    const PlotterDesc& d = job.desc;
+    // The loop's terms are held: the bytes written alias the job's record.
+    const double off_x = d.plot_offset_x, off_y = d.plot_offset_y, res = d.resolution;
+    const double q = o.rel_quantum > 0 ? o.rel_quantum : 1.0;
+    double base_x = o.rel_base_x, base_y = o.rel_base_y;
+    // A pair is at most a comma, two numbers of 20 characters and their
+    // comma.
+    constexpr ptrdiff_t PAIR = 48;
+    char* const full = block + size - 2 * PAIR;
+    const DPoint* pts = run->points;
+    const int32_t n = run->count;
+#if defined(__SSE2__)
+    if constexpr (WholeUnits) {
+        // Both axes at once, the base in a register pair (y, x as in a
+        // DPoint).
+        static_assert(offsetof(DPoint, y) == 0 && offsetof(DPoint, x) == sizeof(double));
+        const __m128d off = _mm_set_pd(off_x, off_y), res2 = _mm_set1_pd(res);
+        __m128d base = _mm_set_pd(base_x, base_y);
+        for (; k < n; ++k) {
+            long wx, wy;
+            __m128d s;
+            if (!rel_steps_pair(_mm_loadu_pd(&pts[k].y), off, res2, base, s, wx, wy)) break;
+            if ((wx | wy) == 0) continue;
+            p = put_comma_long(p, wx);
+            p = put_comma_long(p, wy);
+            base = _mm_add_pd(base, s);
+            if (p > full) {
+                _mm_storel_pd(&base_y, base);
+                _mm_storeh_pd(&base_x, base);
+                o.rel_base_x = base_x;
+                o.rel_base_y = base_y;
+                drv_send_block(block, p);
+                p = block;
+                if (o.plot_abort) {
+                    k = n;
+                    break;
+                }
+            }
+        }
+        _mm_storel_pd(&base_y, base);
+        _mm_storeh_pd(&base_x, base);
+        // A point far outside the 32-bit range goes on below.
+    }
+#endif
+    for (; k < n; ++k) {
+        long wx, wy;
+        const double sx = rel_step<WholeUnits>(pts[k].x, off_x, res, base_x, q, wx);
+        const double sy = rel_step<WholeUnits>(pts[k].y, off_y, res, base_y, q, wy);
+        if (sx == 0 && sy == 0) continue;
+        p = put_comma_long(p, wx);
+        p = put_comma_long(p, wy);
+        base_x += sx;
+        base_y += sy;
+        if (p > full) {
+            o.rel_base_x = base_x;
+            o.rel_base_y = base_y;
+            drv_send_block(block, p);
+            p = block;
+            // A failing port stops the job at its write.
+            if (o.plot_abort) break;
+        }
+    }
+    o.rel_base_x = base_x;
+    o.rel_base_y = base_y;
+    drv_send_block(block, p);
 }
 
 }  // namespace
@@ -268,37 +428,32 @@ void hpgl_draw_run(DocContext* ctx, const DrvDrawRun* run)
         return;
     }
     PlotOutputState& o = job.output;
-    const PlotterDesc& d = job.desc;
-    const double q = o.rel_quantum > 0 ? o.rel_quantum : 1.0;
-    // The loop's terms are held: the bytes written alias the job's record.
-    const double off_x = d.plot_offset_x, off_y = d.plot_offset_y, res = d.resolution;
-    double base_x = o.rel_base_x, base_y = o.rel_base_y;
-    // A pair is at most a separator, two numbers of 20 characters and
-    // their comma; the prefix comes before the first.
-    constexpr int PAIR = 48;
+    if (o.plot_abort) return;
+    const bool whole_units = !(o.rel_quantum > 0) || o.rel_quantum == 1.0;
     char block[8192];
     char* p = block;
-    for (int32_t k = 0; k < run->count && !o.plot_abort; ++k) {
-        const double sx = rel_step(run->points[k].x, off_x, res, base_x, q);
-        const double sy = rel_step(run->points[k].y, off_y, res, base_y, q);
-        if (sx == 0 && sy == 0) continue;
+    // Up to the first step written, as hpgl_draw writes it: the prefix
+    // when it is due, the separator the command asks for. Every later
+    // pair of the run follows a comma.
+    int32_t k = 0;
+    for (; k < run->count; ++k) {
+        DPoint step{};
+        plot_rel_delta(&run->points[k], &step);
+        if (!whole_units) step = DPoint{drv_trunc(step.y), drv_trunc(step.x)};
+        if (step.x == 0 && step.y == 0) continue;
         if (prefix_due()) p = drv_put_text(p, take_prefix(relative_prefix()));
         p = drv_put_text(p, separator());
-        p = drv_put_long(p, long(sx));
+        p = drv_put_long(p, long(step.x));
         *p++ = ',';
-        p = drv_put_long(p, long(sy));
-        base_x += sx;
-        base_y += sy;
-        if (p - block > int(sizeof block) - 2 * PAIR) {
-            o.rel_base_x = base_x;
-            o.rel_base_y = base_y;
-            drv_send_block(block, p);
-            p = block;
-        }
+        p = drv_put_long(p, long(step.y));
+        plot_rel_advance(&step);
+        ++k;
+        break;
     }
-    o.rel_base_x = base_x;
-    o.rel_base_y = base_y;
-    drv_send_block(block, p);
+    if (whole_units)
+        put_steps<true>(run, k, block, sizeof block, p);
+    else
+        put_steps<false>(run, k, block, sizeof block, p);
 }
 
 void hpgl_draw_abs(DocContext*, DPoint* point)

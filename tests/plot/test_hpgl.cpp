@@ -131,6 +131,70 @@ TEST_F(Hpgl, Language46SendsPDPAAndAbsoluteWholeNumbers)
     EXPECT_EQ(take(), "PD;PA;PD420,200");
 }
 
+// A run of draws writes what its draws write one by one: the prefix where
+// it is due, the separator, every step (zero steps left out, fractions
+// carried), across the blocks a long run is written in, with the base
+// where the last draw leaves it.
+TEST_F(Hpgl, ARunOfDrawsWritesTheBytesOfItsDrawsOneByOne)
+{
+    struct {
+        const char* name;
+        const char* keys;
+        double quantum;
+        int16_t swap_pr;
+        int before;  // 0 after a move, 1 with the command running, 2 after an arc
+        int points;
+    } cases[] = {
+        {"after a move", "", 1.0, 0, 0, 40},
+        {"in a running command", "", 1.0, 0, 1, 40},
+        {"after an arc, \"HPGL_SWAP_PR\"", "", 1.0, 1, 2, 40},
+        {"a plot offset, a long run in blocks", "PLOTOFFSETX=-700\nPLOTOFFSETY=3.3\n", 1.0, 0, 0, 3000},
+        {"steps cut to a quantum", "", 2.5, 0, 0, 300},
+        {"a quantum, in a running command", "", 0.5, 0, 1, 3000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Small steps (many under a unit, so left out or carried), long
+        // ones of several digits, and both signs.
+        std::vector<DPoint> pts, job;
+        std::vector<int32_t> codes;
+        for (int k = 0; k < c.points; ++k) {
+            const double t = k * 0.37, r = 40 + 30 * std::sin(t * 0.11);
+            const double step = k % 7 == 0 ? 0.004 : 1.0;
+            pts.push_back(DPoint{100 + r * std::sin(t * step) + k * 0.001, 200 + r * std::cos(t * step)});
+            job.push_back(DPoint{pts.back().y, pts.back().x});
+            codes.push_back(PT_LINE);
+        }
+        auto start = [&] {
+            plotter(std::string(LANG1) + c.keys);
+            app_options->hpgl_swap_pr = c.swap_pr;
+            plot_job().output.rel_quantum = c.quantum;
+            move(2.5, 7.25);
+            if (c.before == 1) draw(3.1, 7.25);
+            if (c.before == 2) plot_job().hpgl_prefix_again = 1;
+            take();
+        };
+        start();
+        for (const DPoint& p : pts) {
+            DPoint q = p;
+            hpgl_draw(nullptr, &q);
+        }
+        const std::string each = take();
+        const double base_x = plot_job().output.rel_base_x, base_y = plot_job().output.rel_base_y;
+        start();
+        const DrvDrawRun run{pts.data(), job.data(), codes.data(), int32_t(pts.size())};
+        hpgl_draw_run(nullptr, &run);
+        const std::string whole = take();
+        EXPECT_GT(each.size(), size_t(c.points) * 2) << "the run moves the pen";
+        EXPECT_EQ(whole, each);
+        EXPECT_EQ(plot_job().output.rel_base_x, base_x);
+        EXPECT_EQ(plot_job().output.rel_base_y, base_y);
+        // The command goes on after the run as after the draws.
+        draw(0, 0);
+        EXPECT_EQ(take().substr(0, 1), ",");
+    }
+}
+
 // ---------------------------------------------------------------- arcs and circles
 
 // The circle through three points (x, y): centre and radius.
