@@ -108,6 +108,26 @@ struct FrameBlock {
 void send_step(FrameBlock& out, double dx, double dy, double& base_x, double& base_y)
 {
     const int64_t x = nearest(dx), y = nearest(dy);
+    const int64_t ax = std::llabs(x), ay = std::llabs(y);
+    if (ax < BASE && ay < BASE) {
+        // Most steps: a digit an axis at most, in one frame.
+        const int kx = ax != 0, ky = ay != 0;
+        if (!kx && !ky) return;
+        if (out.used > int(sizeof out.bytes) - FRAME_ROOM) out.flush();
+        char* p = out.bytes + out.used;
+        *p++ = char(FRAME_START);
+        *p++ = char(WIRE_OFFSET);
+        *p++ = char(COMMAND[(y < 0 ? -ky : ky) + 3][(x < 0 ? -kx : kx) + 3] + WIRE_OFFSET);
+        *p = char(ax + WIRE_OFFSET);
+        p += kx;
+        *p = char(ay + WIRE_OFFSET);
+        p += ky;
+        *p++ = char(FRAME_END);
+        out.used = int(p - out.bytes);
+        base_y += double(y);
+        base_x += double(x);
+        return;
+    }
     const int64_t m = std::max(std::llabs(x), std::llabs(y));
     // Most steps go at once, without a division.
     const int64_t n = m < STEP_LIMIT ? 1 : m / STEP_LIMIT + 1;

@@ -7,6 +7,10 @@
 #include "plot/plot.h"
 #include "plot/plotdef.h"
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
 // A run hook writes its commands into the block and sends it when fewer
 // than a command's room is free, and at the run's end.
 struct DrvBlock {
@@ -60,3 +64,20 @@ struct DrvRelSteps {
         plot_job().output.rel_base_y = base_y;
     }
 };
+
+// The value with two decimals at p, the bytes drv_format_fixed(value, 2, p)
+// writes (which it writes itself near a rounding tie and beyond 1e13; room
+// for DRV_FIXED_SIZE there, for 20 characters below): the end.
+inline char* drv_put_fixed2(char* p, double value)
+{
+    const double v = value * 100.0;
+    const double r = std::nearbyint(v);
+    if (!(std::fabs(v) < 1e15) || std::fabs(std::fabs(v - r) - 0.5) < 1e-6) return p + drv_format_fixed(value, 2, p);
+    const uint64_t n = uint64_t(std::fabs(r));
+    *p = '-';
+    p += std::signbit(value);
+    p = drv_put_long(p, long(n / 100));
+    *p++ = '.';
+    std::memcpy(p, &DRV_TWO_DIGITS[2 * (n % 100)], 2);
+    return p + 2;
+}

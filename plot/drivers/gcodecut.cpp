@@ -103,8 +103,8 @@ void drv27_draw(DocContext*, DPoint* p)
 // gcode_trim_zeros trims them (".00" goes), at p: the end.
 inline char* put_trimmed(char* p, double v)
 {
-    const int n = drv_format_fixed(v, 2, p);
-    return p + (n >= 3 && p[n - 3] == '.' && p[n - 2] == '0' && p[n - 1] == '0' ? n - 3 : n);
+    char* const end = drv_put_fixed2(p, v);
+    return end - (end - p >= 3 && end[-3] == '.' && end[-2] == '0' && end[-1] == '0' ? 3 : 0);
 }
 
 // A run of draws: their lines written into one block. With another draw

@@ -86,11 +86,19 @@ void measure(Drv48Record* r)
     auto& q = r->queue;
     for (size_t k = 0; k < q.size(); ++k) {
         Drv48Element& e = q[k];
-        e.length100 = k == 0 ? FIRST_LENGTH
-                             : std::hypot(e.end.x - q[k - 1].end.x, e.end.y - q[k - 1].end.y) * 100;
-        e.smooth = 0;
         const double factor = e.kind == DRV48_ARC ? r->arc_factor : r->line_factor;
-        e.feed = r->feed * factor > e.length100 ? e.length100 / factor : r->feed;
+        const double limit = r->feed * factor;
+        if (k == 0) {
+            e.length100 = FIRST_LENGTH;
+        } else {
+            const double dx = e.end.x - q[k - 1].end.x, dy = e.end.y - q[k - 1].end.y, d2 = dx * dx + dy * dy;
+            // The length as hypot measures it where it may limit the feed;
+            // where it clearly does not, its square root does.
+            e.length100 = limit <= 0 || limit * limit < d2 * 1e4 * (1 - 1e-9) ? std::sqrt(d2) * 100
+                                                                               : std::hypot(dx, dy) * 100;
+        }
+        e.smooth = 0;
+        e.feed = limit > e.length100 ? e.length100 / factor : r->feed;
         if (k < 2) continue;
         q[k - 1].smooth = (q[k - 1].from_arc && q[k - 2].from_arc) || runs_on(q[k - 2].end, q[k - 1].end, e.end);
     }
@@ -129,7 +137,7 @@ char* put_number(char* p, char letter, double device)
 {
     *p++ = letter;
     // Two decimals: their zeros go, and the point with both.
-    int n = drv_format_fixed(device, 2, p);
+    int n = int(drv_put_fixed2(p, device) - p);
     if (p[n - 1] == '0') n -= p[n - 2] == '0' ? 3 : 1;
     if (n == 2 && p[0] == '-' && p[1] == '0') {
         p[0] = '0';
@@ -324,8 +332,13 @@ void drv48_draw_run(DocContext* ctx, const DrvDrawRun* run)
         plot_draw_run_each(ctx, run);
         return;
     }
-    for (int32_t k = 0; k < run->count && !plot_job().output.plot_abort; ++k)
-        queue(r, DRV48_LINE, run->points[k]);
+    for (int32_t k = 0; k < run->count && !plot_job().output.plot_abort; ++k) {
+        // As queue does.
+        Drv48Element& e = r->queue.emplace_back();
+        e.kind = DRV48_LINE;
+        e.end = run->points[k];
+        e.from_arc = r->in_arc;
+    }
 }
 
 // The piece is queued as lines when the arc is too large, too flat for
