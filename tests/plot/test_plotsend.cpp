@@ -494,7 +494,9 @@ TEST_F(PlotSend, TheLinesOfAPathInsideReachTheWriterInRunsAsTheyWouldOneByOne)
     struct Language {
         int language;
         const char* keys;
-        bool record = false;  // the writer keeps a record from the plot window's opening
+        // It keeps a record from the plot window's opening and queues each
+        // path until the next move.
+        bool queues = false;
     };
     const Language languages[] = {
         {9, ""},
@@ -526,11 +528,11 @@ TEST_F(PlotSend, TheLinesOfAPathInsideReachTheWriterInRunsAsTheyWouldOneByOne)
             plotter("CMDLANGUAGE=" + std::to_string(l.language) + "\nRESOLUTION=40\n" + l.keys);
             ASSERT_NE(plot_job().hooks.drv_draw_run, nullptr) << "the writer has a run hook";
             if (!runs) plot_job().hooks.drv_draw_run = nullptr;
-            if (l.record) plot_job().hooks.drv_phase(&ctx, DRV_PHASE_OPEN);
+            if (l.queues) plot_job().hooks.drv_phase(&ctx, DRV_PHASE_OPEN);
             at(50, 50);
             take();
             send({testpools::pool_of(fine, 0), testpools::pool_of(shifted, 0)});
-            if (l.record) {
+            if (l.queues) {
                 drv48_flush();
                 plot_job().hooks.drv_phase(&ctx, DRV_PHASE_CLOSE);
             }
@@ -539,15 +541,16 @@ TEST_F(PlotSend, TheLinesOfAPathInsideReachTheWriterInRunsAsTheyWouldOneByOne)
             EXPECT_EQ(plot_job().output.plot_abort, 0);
         }
         EXPECT_GT(bytes[0].size(), 2 * 700u * 4) << "every line or nearly";
-        EXPECT_TRUE(bytes[1] == bytes[0]) << "from byte " << std::mismatch(bytes[0].begin(), bytes[0].end(), bytes[1].begin()).first - bytes[0].begin();
+        const auto apart = std::mismatch(bytes[0].begin(), bytes[0].end(), bytes[1].begin(), bytes[1].end());
+        EXPECT_TRUE(bytes[1] == bytes[0]) << "apart from byte " << apart.first - bytes[0].begin();
         EXPECT_EQ(base[1].x, base[0].x);
         EXPECT_EQ(base[1].y, base[0].y);
     }
 
     // A point beyond what the device takes stops the job after the lines
     // before it, in a run as one by one.
-    std::vector<PathPoint> far{{PT_MOVE, 10, 10}};
-    for (int i = 1; i <= 40; ++i) far.push_back({PT_LINE, 10 + 45.5 * i, 10 + 0.5 * i});
+    std::vector<PathPoint> distant{{PT_MOVE, 10, 10}};
+    for (int i = 1; i <= 40; ++i) distant.push_back({PT_LINE, 10 + 45.5 * i, 10 + 0.5 * i});
     for (const int language : {9, 25}) {
         SCOPED_TRACE(language);
         std::string bytes[2];
@@ -556,7 +559,7 @@ TEST_F(PlotSend, TheLinesOfAPathInsideReachTheWriterInRunsAsTheyWouldOneByOne)
             if (!runs) plot_job().hooks.drv_draw_run = nullptr;
             at(50, 50);
             take();
-            send({testpools::pool_of(far, 0)});
+            send({testpools::pool_of(distant, 0)});
             bytes[runs] = take();
             EXPECT_EQ(plot_job().output.plot_abort, 1);
             plot_job().output.plot_abort = 0;
