@@ -4,6 +4,7 @@
 // sign; steps beyond what the device takes at once go out as equal
 // repeats, and what the division leaves is carried into the next step.
 #include "plot/drivers/drvclass.h"
+#include "plot/drivers/drvrun.h"
 #include "plot/drivers/drvutil.h"
 #include "plot/plot.h"
 #include "plot/plotdef.h"
@@ -87,7 +88,13 @@ struct FrameBlock {
     void add(const uint8_t* payload, int n)
     {
         if (used > int(sizeof bytes) - FRAME_ROOM) flush();
-        used += put_frame(bytes + used, payload, n);
+        // put_frame's bytes; a payload is never longer than a frame takes.
+        char* p = bytes + used;
+        *p++ = char(FRAME_START);
+        *p++ = char(WIRE_OFFSET);
+        for (int i = 0; i < n; ++i) *p++ = char(payload[i] + WIRE_OFFSET);
+        *p++ = char(FRAME_END);
+        used = int(p - bytes);
     }
     void flush()
     {
@@ -96,10 +103,31 @@ struct FrameBlock {
     }
 };
 
-// One step of whole units, in repeats the device takes.
-void send_step(FrameBlock& out, double dx, double dy)
+// One step of whole units, in repeats the device takes; the relative base
+// base_x, base_y advances by what was sent.
+void send_step(FrameBlock& out, double dx, double dy, double& base_x, double& base_y)
 {
     const int64_t x = nearest(dx), y = nearest(dy);
+    const int64_t ax = std::llabs(x), ay = std::llabs(y);
+    if (ax < BASE && ay < BASE) {
+        // Most steps: a digit an axis at most, in one frame.
+        const int kx = ax != 0, ky = ay != 0;
+        if (!kx && !ky) return;
+        if (out.used > int(sizeof out.bytes) - FRAME_ROOM) out.flush();
+        char* p = out.bytes + out.used;
+        *p++ = char(FRAME_START);
+        *p++ = char(WIRE_OFFSET);
+        *p++ = char(COMMAND[(y < 0 ? -ky : ky) + 3][(x < 0 ? -kx : kx) + 3] + WIRE_OFFSET);
+        *p = char(ax + WIRE_OFFSET);
+        p += kx;
+        *p = char(ay + WIRE_OFFSET);
+        p += ky;
+        *p++ = char(FRAME_END);
+        out.used = int(p - out.bytes);
+        base_y += double(y);
+        base_x += double(x);
+        return;
+    }
     const int64_t m = std::max(std::llabs(x), std::llabs(y));
     // Most steps go at once, without a division.
     const int64_t n = m < STEP_LIMIT ? 1 : m / STEP_LIMIT + 1;
@@ -113,14 +141,15 @@ void send_step(FrameBlock& out, double dx, double dy)
     for (int i = 0; i < kx; ++i) payload[k++] = xd[i];
     for (int i = 0; i < ky; ++i) payload[k++] = yd[i];
     for (int64_t i = 0; i < n; ++i) out.add(payload, k);
-    const DPoint moved{double(n * ey), double(n * ex)};
-    plot_rel_advance(&moved);
+    base_y += double(n * ey);
+    base_x += double(n * ex);
 }
 
 void step_to(FrameBlock& out, const DPoint* p)
 {
     DPoint step{};
-    if (plot_rel_delta(p, &step)) send_step(out, step.x, step.y);
+    if (plot_rel_delta(p, &step))
+        send_step(out, step.x, step.y, plot_job().output.rel_base_x, plot_job().output.rel_base_y);
 }
 
 void step_to(const DPoint* p)
@@ -164,14 +193,20 @@ void drv28_draw_run(DocContext* ctx, const DrvDrawRun* run)
         plot_draw_run_each(ctx, run);
         return;
     }
+    PlotOutputState& o = plot_job().output;
+    DrvRelSteps steps;
     FrameBlock out;
-    for (int32_t k = 0; k < run->count && !plot_job().output.plot_abort; ++k) {
-        if (!plot_job().output.pen_down) {
+    for (int32_t k = 0; k < run->count && !o.plot_abort; ++k) {
+        if (!o.pen_down) {
+            steps.store();
             out.flush();
             pen_state(0);
+            steps = DrvRelSteps();
         }
-        step_to(out, &run->points[k]);
+        DPoint step{};
+        if (steps.step(run->points[k], &step)) send_step(out, step.x, step.y, steps.base_x, steps.base_y);
     }
+    steps.store();
     out.flush();
 }
 

@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "plot/driver.h"
 #include "plot/drivers/drvclass.h"
+#include "plot/drivers/drvrun.h"
 #include "plot/drivers/drvutil.h"
 #include "plot/drivers/increment.h"
 #include "plot/plot.h"
@@ -14,7 +15,9 @@
 #include "plot/plottool.h"
 #include "plot/port.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -96,6 +99,56 @@ void drv27_draw(DocContext*, DPoint* p)
     send_trimmed("G01", units(p->x), units(p->y));
 }
 
+// A number of a line with two decimals, its zeros trimmed as
+// gcode_trim_zeros trims them (".00" goes), at p: the end.
+inline char* put_trimmed(char* p, double v)
+{
+    char* const end = drv_put_fixed2(p, v);
+    return end - (end - p >= 3 && end[-3] == '.' && end[-2] == '0' && end[-1] == '0' ? 3 : 0);
+}
+
+// A run of draws: their lines written into one block. With another draw
+// or pen-state hook in place of this writer's, point by point.
+void drv27_draw_run(DocContext* ctx, const DrvDrawRun* run)
+{
+    PlotJob& job = plot_job();
+    const DrvPenStateFn pen = job.hooks.drv_pen_state;
+    if (job.hooks.drv_draw != drv27_draw || (pen && pen != drv27_pen_state)) {
+        plot_draw_run_each(ctx, run);
+        return;
+    }
+    // The head goes down before the first draw; it is down for the others.
+    if (run->count > 0 && !job.output.plot_abort && pen) pen(0);
+    const double res = job.desc.resolution;
+    // A line of numbers the fixed-point formatter writes itself: the word,
+    // two numbers of at most 20 characters and the letters around them.
+    constexpr double PLAIN = 1e15;
+    constexpr int LINE = 64;
+    DrvBlock out;
+    for (int32_t k = 0; k < run->count && !job.output.plot_abort; ++k) {
+        const double x = run->points[k].x * res, y = run->points[k].y * res;
+        char* p = out.end;
+        if (std::fabs(x) < PLAIN && std::fabs(y) < PLAIN) {
+            // As send_trimmed: a number's zeros are all the line has.
+            std::memcpy(p, "G01X", 4);
+            p = put_trimmed(p + 4, x);
+            *p++ = 'Y';
+            p = put_trimmed(p, y);
+            *p++ = '\r';
+            *p++ = '\n';
+            out.end = p;
+        } else {
+            char line[DRV_CMD_SIZE];
+            drv_format_xy(line, sizeof line, "G01", x, y, 2, "\r\n");
+            gcode_trim_zeros(line);
+            out.flush();
+            send_text(line);
+        }
+        if (out.full(LINE)) out.flush();
+    }
+    out.flush();
+}
+
 void write_piece(DocContext* ctx, const DrvArcPiece& piece, void*)
 {
     if (!drv_arc_sweep_ok(piece)) {
@@ -170,6 +223,7 @@ const PlotLanguage gcode_cut_languages[] = {
                .drv_job_end = drv27_job_end,
                .drv_move = drv27_move,
                .drv_draw = drv27_draw,
+               .drv_draw_run = drv27_draw_run,
                .drv_arc = drv27_arc,
                .drv_pen_state = drv27_pen_state,
                .drv_phase = drv27_phase},

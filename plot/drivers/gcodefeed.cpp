@@ -10,9 +10,11 @@
 #include "geometry/plane.h"
 #include "plot/driver.h"
 #include "plot/drivers/drvclass.h"
+#include "plot/drivers/drvrun.h"
 #include "plot/drivers/drvutil.h"
 #include "plot/plot.h"
 #include "plot/plotdef.h"
+#include "plot/plotsend.h"
 #include "plot/plottool.h"
 #include "plot/port.h"
 
@@ -56,24 +58,49 @@ void queue(Drv48Record* r, int32_t kind, DPoint end, DPoint centre = {}, int16_t
     r->queue.push_back(e);
 }
 
-// Pass 1: lengths, feeds and corner angles.
+// The tangent of the largest turn that still runs on smoothly (10 degrees).
+const double SMOOTH_TAN = std::tan(GEO_PI - SMOOTH_ANGLE);
+
+// Whether the path runs on smoothly at b: the corner angle a-b-c that
+// geo_corner_angle measures is SMOOTH_ANGLE or more. The turn's tangent
+// from the products of the two steps decides it where it lies clearly on
+// one side of the limit; near the limit, and for a step of length 0, the
+// angle itself.
+bool runs_on(const DPoint& a, const DPoint& b, const DPoint& c)
+{
+    const double ux = b.x - a.x, uy = b.y - a.y, vx = c.x - b.x, vy = c.y - b.y;
+    if ((ux != 0 || uy != 0) && (vx != 0 || vy != 0)) {
+        const double dot = ux * vx + uy * vy, cross = std::fabs(ux * vy - uy * vx);
+        constexpr double MARGIN = 1e-7;
+        if (dot <= 0 || cross > SMOOTH_TAN * (1 + MARGIN) * dot) return false;
+        if (cross < SMOOTH_TAN * (1 - MARGIN) * dot) return true;
+    }
+    double angle = GEO_HALF_PI;
+    geo_corner_angle(&a, &b, &c, &angle);
+    return angle >= SMOOTH_ANGLE;
+}
+
+// Pass 1: lengths, feeds and where the path runs on smoothly.
 void measure(Drv48Record* r)
 {
     auto& q = r->queue;
     for (size_t k = 0; k < q.size(); ++k) {
         Drv48Element& e = q[k];
-        e.length100 = k == 0 ? FIRST_LENGTH
-                             : std::hypot(e.end.x - q[k - 1].end.x, e.end.y - q[k - 1].end.y) * 100;
-        e.corner = GEO_HALF_PI;
         const double factor = e.kind == DRV48_ARC ? r->arc_factor : r->line_factor;
-        e.feed = r->feed * factor > e.length100 ? e.length100 / factor : r->feed;
-        if (k < 2) continue;
-        if (q[k - 1].from_arc && q[k - 2].from_arc) {
-            q[k - 1].corner = GEO_PI;
+        const double limit = r->feed * factor;
+        if (k == 0) {
+            e.length100 = FIRST_LENGTH;
         } else {
-            double a = GEO_HALF_PI;
-            if (geo_corner_angle(&q[k - 2].end, &q[k - 1].end, &e.end, &a) == 0) q[k - 1].corner = a;
+            const double dx = e.end.x - q[k - 1].end.x, dy = e.end.y - q[k - 1].end.y, d2 = dx * dx + dy * dy;
+            // The length as hypot measures it where it may limit the feed;
+            // where it clearly does not, its square root does.
+            e.length100 = limit <= 0 || limit * limit < d2 * 1e4 * (1 - 1e-9) ? std::sqrt(d2) * 100
+                                                                               : std::hypot(dx, dy) * 100;
         }
+        e.smooth = 0;
+        e.feed = limit > e.length100 ? e.length100 / factor : r->feed;
+        if (k < 2) continue;
+        q[k - 1].smooth = (q[k - 1].from_arc && q[k - 2].from_arc) || runs_on(q[k - 2].end, q[k - 1].end, e.end);
     }
 }
 
@@ -98,13 +125,35 @@ struct Line {
     }
 };
 
-// Pass 2: one line per element.
+// The numbers below it are written by put_number; a line with a larger one
+// is built as a Line.
+constexpr double PLAIN = 1e13;
+// A line of plain numbers: its words, four numbers of at most 20
+// characters and their letters, a feed.
+constexpr int PLAIN_LINE = 160;
+
+// The letter and the number as drv48_format_number writes it, at p: the end.
+char* put_number(char* p, char letter, double device)
+{
+    *p++ = letter;
+    // Two decimals: their zeros go, and the point with both.
+    int n = int(drv_put_fixed2(p, device) - p);
+    if (p[n - 1] == '0') n -= p[n - 2] == '0' ? 3 : 1;
+    if (n == 2 && p[0] == '-' && p[1] == '0') {
+        p[0] = '0';
+        n = 1;
+    }
+    return p + n;
+}
+
+// Pass 2: one line per element, sent in blocks.
 void write_path(Drv48Record* r)
 {
     auto& q = r->queue;
     const double res = plot_job().desc.resolution;
     bool smooth_state = false;
     long last_feed = long(drv_trunc(r->feed));
+    DrvBlock out;
     for (size_t k = 0; k < q.size(); ++k) {
         const Drv48Element& e = q[k];
         if (k == 0) drv_pen_up();
@@ -112,30 +161,59 @@ void write_path(Drv48Record* r)
             if (plot_job().hooks.drv_pen_state) plot_job().hooks.drv_pen_state(0);
             drv_sendf("F%ld\r\n", long(drv_trunc(r->feed)));
         }
-        const bool smooth = e.corner >= SMOOTH_ANGLE, turns = smooth != smooth_state;
+        const bool smooth = e.smooth != 0, turns = smooth != smooth_state;
         smooth_state = smooth;
-        Line line;
-        if (turns && smooth) line.add("G9");
         const bool arc = k > 0 && e.kind == DRV48_ARC;
-        if (arc) line.add(e.clockwise ? "G2" : "G3");
-        line.number("X", e.end.x * res);
-        line.number("Y", e.end.y * res);
-        if (arc) {
-            const DPoint& prev = q[k - 1].end;
-            line.number("I", (e.centre.x - prev.x) * res);
-            line.number("J", (e.centre.y - prev.y) * res);
-        }
+        const DPoint at{e.end.y * res, e.end.x * res};
+        const DPoint centre = arc ? DPoint{(e.centre.y - q[k - 1].end.y) * res, (e.centre.x - q[k - 1].end.x) * res}
+                                  : DPoint{};
         const long feed = long(drv_trunc(e.feed));
-        if (feed != last_feed) {
-            char f[32];
-            std::snprintf(f, sizeof f, "F%ld", feed);
-            line.add(f);
-            last_feed = feed;
+        const bool new_feed = feed != last_feed;
+        last_feed = feed;
+        if (std::fabs(at.x) < PLAIN && std::fabs(at.y) < PLAIN && std::fabs(centre.x) < PLAIN &&
+            std::fabs(centre.y) < PLAIN) {
+            char* p = out.end;
+            if (turns && smooth) p = drv_put_text(p, "G9");
+            if (arc) p = drv_put_text(p, e.clockwise ? "G2" : "G3");
+            p = put_number(p, 'X', at.x);
+            p = put_number(p, 'Y', at.y);
+            if (arc) {
+                p = put_number(p, 'I', centre.x);
+                p = put_number(p, 'J', centre.y);
+            }
+            if (new_feed) {
+                *p++ = 'F';
+                p = drv_put_long(p, feed);
+            }
+            if (turns && !smooth) p = drv_put_text(p, "G0");
+            *p++ = '\r';
+            *p++ = '\n';
+            out.end = p;
+        } else {
+            Line line;
+            if (turns && smooth) line.add("G9");
+            if (arc) line.add(e.clockwise ? "G2" : "G3");
+            line.number("X", at.x);
+            line.number("Y", at.y);
+            if (arc) {
+                line.number("I", centre.x);
+                line.number("J", centre.y);
+            }
+            if (new_feed) {
+                char f[32];
+                std::snprintf(f, sizeof f, "F%ld", feed);
+                line.add(f);
+            }
+            if (turns && !smooth) line.add("G0");
+            line.add("\r\n");
+            out.flush();
+            send_text(line.text);
         }
-        if (turns && !smooth) line.add("G0");
-        line.add("\r\n");
-        send_text(line.text);
+        // The pen goes up and down between the first lines: what went
+        // before them goes out first.
+        if (k < 1 || out.full(PLAIN_LINE)) out.flush();
     }
+    out.flush();
 }
 
 bool released(void* arg)
@@ -243,6 +321,24 @@ void drv48_draw(DocContext*, DPoint* p)
     Drv48Record* r = record();
     if (!p || !r) return;
     queue(r, DRV48_LINE, *p);
+}
+
+// A run of draws queued at once. With another draw hook in place of this
+// writer's, point by point.
+void drv48_draw_run(DocContext* ctx, const DrvDrawRun* run)
+{
+    Drv48Record* r = record();
+    if (plot_job().hooks.drv_draw != drv48_draw || !r) {
+        plot_draw_run_each(ctx, run);
+        return;
+    }
+    for (int32_t k = 0; k < run->count && !plot_job().output.plot_abort; ++k) {
+        // As queue does.
+        Drv48Element& e = r->queue.emplace_back();
+        e.kind = DRV48_LINE;
+        e.end = run->points[k];
+        e.from_arc = r->in_arc;
+    }
 }
 
 // The piece is queued as lines when the arc is too large, too flat for
@@ -364,6 +460,7 @@ const PlotLanguage gcode_feed_languages[] = {
                .drv_job_abort = drv48_job_end,
                .drv_move = drv48_move,
                .drv_draw = drv48_draw,
+               .drv_draw_run = drv48_draw_run,
                .drv_arc = drv48_arc,
                .drv_pen_state = drv48_pen_state,
                .drv_phase = drv48_phase},

@@ -22,7 +22,7 @@ struct Drv48Element {
     int16_t clockwise;  // arcs
     double length100;   // length x 100
     double feed;
-    double corner;      // the angle at the end (radians)
+    int32_t smooth;     // the path runs on at the end: its angle there is 170 degrees or more
     int32_t from_arc;   // queued by the arc hook
 };
 

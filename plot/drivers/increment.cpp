@@ -7,6 +7,7 @@
 #include "geometry/plane.h"
 #include "plot/driver.h"
 #include "plot/drivers/drvclass.h"
+#include "plot/drivers/drvrun.h"
 #include "plot/plot.h"
 #include "plot/plotdef.h"
 #include "plot/plotsend.h"
@@ -126,16 +127,49 @@ void drv29_draw(DocContext*, DPoint* p)
     step_to(p);
 }
 
-// A run of draws, its commands gathered into blocks unless the
-// description has a pause after each command or byte.
+// A run of draws, its step commands written into one block unless the
+// description has a pause after each command or byte (point by point
+// then). With another draw or pen-state hook in place of this writer's,
+// the draws as they are, their commands gathered into blocks.
 void drv29_draw_run(DocContext* ctx, const DrvDrawRun* run)
 {
-    const PlotJob& job = plot_job();
+    PlotJob& job = plot_job();
     const bool paced = job.current_entry >= 0 && (job.desc.rint[2] > 0 || job.desc.rint[3] > 0);
-    if (paced)
+    if (paced) {
         plot_draw_run_each(ctx, run);
-    else
+        return;
+    }
+    const DrvPenStateFn pen = job.hooks.drv_pen_state;
+    if (job.hooks.drv_draw != drv29_draw || (pen && pen != drv29_pen_state)) {
         drv_draw_run_gathered(ctx, run);
+        return;
+    }
+    // The pen goes down before the first draw; it is down for the others.
+    if (run->count > 0 && !job.output.plot_abort && pen) pen(0);
+    // A command is two signs, two numbers of 20 characters and the return.
+    constexpr int STEP = 48;
+    DrvRelSteps steps;
+    DrvBlock out;
+    for (int32_t k = 0; k < run->count && !job.output.plot_abort; ++k) {
+        DPoint step{};
+        if (!steps.step(run->points[k], &step)) continue;
+        // As step_to.
+        char* c = out.end;
+        *c++ = sign_of(step.x);
+        c = drv_put_long(c, size_of(step.x));
+        *c++ = sign_of(step.y);
+        c = drv_put_long(c, size_of(step.y));
+        *c++ = '\r';
+        out.end = c;
+        steps.base_x += step.x;
+        steps.base_y += step.y;
+        if (out.full(STEP)) {
+            steps.store();
+            out.flush();
+        }
+    }
+    steps.store();
+    out.flush();
 }
 
 // An arc piece within the radius window and longer than 2 % of its

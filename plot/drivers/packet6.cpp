@@ -10,7 +10,9 @@
 #include "core/appinfo.h"
 #include "core/dlg.h"
 #include "core/ini.h"
+#include "plot/driver.h"
 #include "plot/drivers/drvclass.h"
+#include "plot/drivers/drvrun.h"
 #include "plot/drivers/drvutil.h"
 #include "plot/drivers/hpgl.h"
 #include "plot/drivers/packet6.h"
@@ -82,6 +84,49 @@ void drv15_move(DocContext*, DPoint* p)
 void drv15_draw(DocContext*, DPoint* p)
 {
     if (p) send_packet(15, DRAW_BYTE, p);
+}
+
+// A run of draws: their packets written into one block, as send_packet
+// writes each, the job's terms held. With another draw hook in place of
+// this writer's, point by point.
+template <int LANGUAGE>
+void draw_run(DocContext* ctx, const DrvDrawRun* run)
+{
+    PlotJob& job = plot_job();
+    if (job.hooks.drv_draw != (LANGUAGE == 15 ? drv15_draw : drv9_draw)) {
+        plot_draw_run_each(ctx, run);
+        return;
+    }
+    const bool turn = (job.settings.options & PLOPT_OWN_FEED) && job.settings.rint[0] == 0;
+    const DRect a = job.output.plot_area;
+    const double res = job.desc.resolution;
+    const int64_t height = flipped(LANGUAGE) ? int64_t(drv_trunc(job.desc.height * res)) : 0;
+    DrvBlock out;
+    for (int32_t k = 0; k < run->count && !job.output.plot_abort; ++k) {
+        const DPoint& q = run->points[k];
+        const DPoint p = turn ? DPoint{a.top - q.y + a.bottom, a.right - q.x + a.left} : q;
+        const int64_t x = int64_t(drv_trunc(p.x * res)), y = int64_t(drv_trunc(p.y * res));
+        const int64_t first = flipped(LANGUAGE) ? height - y : x;
+        const int64_t second = flipped(LANGUAGE) ? x : y;
+        // Both within 0 .. UNIT_LIMIT, in one test each.
+        if (uint64_t(first) > uint64_t(UNIT_LIMIT) || uint64_t(second) > uint64_t(UNIT_LIMIT)) {
+            // What went before goes out; the packet's own stops the job.
+            out.flush();
+            send_packet(LANGUAGE, DRAW_BYTE, &q);
+            continue;
+        }
+        char* b = out.end;
+        b[0] = DRAW_BYTE;
+        b[1] = char(first >> 8);
+        b[2] = char(first);
+        b[3] = char(second >> 8);
+        b[4] = char(second);
+        b[5] = '\r';
+        out.end = b + 6;
+        job.output.pen_down = 1;
+        if (out.full(6)) out.flush();
+    }
+    out.flush();
 }
 
 // ---------------------------------------------------------------- area query
@@ -192,12 +237,14 @@ const PlotLanguage packet6_languages[] = {
     {.language = 9,
      .hooks = {.drv_move = drv9_move,
                .drv_draw = drv9_draw,
+               .drv_draw_run = draw_run<9>,
                .drv_query_area = drv9_query_area,
                .drv_segment_end = drv9_segment_end},
      .caps = DRV_CAPS_LINES},
     {.language = 15,
      .hooks = {.drv_move = drv15_move,
                .drv_draw = drv15_draw,
+               .drv_draw_run = draw_run<15>,
                .drv_query_area = drv15_query_area,
                .drv_segment_end = drv9_segment_end},
      .caps = DRV_CAPS_LINES},

@@ -7,7 +7,9 @@
 // that drops points where the path runs on almost straight, and two
 // description strings around curve runs.
 #include "geometry/plane.h"
+#include "plot/driver.h"
 #include "plot/drivers/drvclass.h"
+#include "plot/drivers/drvrun.h"
 #include "plot/drivers/drvutil.h"
 #include "plot/drivers/hpgl.h"
 #include "plot/drivers/letter.h"
@@ -54,6 +56,48 @@ void drv30_draw(DocContext*, DPoint* point)
     if (plot_job().params.in_curve_run)
         letter = (plot_job().params.last_segment || plot_job().params.clipped_draw) ? "F" : "P";
     send_step30(letter, point);
+}
+
+// A run of draws: its steps written into one block. In a curve run (whose
+// letters follow the run's state), or with another draw or pen-state hook
+// in place of this writer's, point by point.
+void drv30_draw_run(DocContext* ctx, const DrvDrawRun* run)
+{
+    PlotJob& job = plot_job();
+    const DrvPenStateFn pen = job.hooks.drv_pen_state;
+    if (job.hooks.drv_draw != drv30_draw || job.params.in_curve_run || (pen && pen != drv_pen_state_default)) {
+        drv_draw_run_gathered(ctx, run);
+        return;
+    }
+    // The default pen state sends only when the pen changes: once, before
+    // the first draw.
+    if (run->count > 0 && !job.output.plot_abort) pen_state(0);
+    // A step is the letter, two numbers of 20 characters, the comma and
+    // the return.
+    constexpr int STEP = 48;
+    DrvRelSteps steps;
+    DrvBlock out;
+    for (int32_t k = 0; k < run->count && !job.output.plot_abort; ++k) {
+        DPoint step{};
+        if (!steps.step(run->points[k], &step)) continue;
+        // As send_step30: the base advances by the whole units sent.
+        const DPoint whole{drv_trunc(step.y), drv_trunc(step.x)};
+        char* p = out.end;
+        *p++ = 'D';
+        p = drv_put_long(p, long(whole.x));
+        *p++ = ',';
+        p = drv_put_long(p, long(whole.y));
+        *p++ = '\r';
+        out.end = p;
+        steps.base_x += whole.x;
+        steps.base_y += whole.y;
+        if (out.full(STEP)) {
+            steps.store();
+            out.flush();
+        }
+    }
+    steps.store();
+    out.flush();
 }
 
 // ---------------------------------------------------------------- language 39
@@ -173,7 +217,7 @@ int drv35_after_path(DocContext*, DocObject*)
 }
 
 const PlotLanguage points_languages[] = {
-    {.language = 30, .hooks = {.drv_move = drv30_move, .drv_draw = drv30_draw, .drv_draw_run = drv_draw_run_gathered}, .caps = DRV_CAPS_LINES},
+    {.language = 30, .hooks = {.drv_move = drv30_move, .drv_draw = drv30_draw, .drv_draw_run = drv30_draw_run}, .caps = DRV_CAPS_LINES},
     {.language = 35,
      .hooks = {.drv_job_init = drv35_job_init,
                .drv_move = drv35_move,

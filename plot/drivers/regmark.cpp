@@ -12,7 +12,9 @@
 #include "document/docdialog.h"
 #include "document/menuface.h"
 #include "document/panelmsg.h"
+#include "plot/driver.h"
 #include "plot/drivers/drvclass.h"
+#include "plot/drivers/drvrun.h"
 #include "plot/drivers/drvutil.h"
 #include "plot/drivers/hpgl.h"
 #include "plot/drivers/hpgldial.h"
@@ -269,6 +271,55 @@ void drv45_draw(DocContext*, DPoint* p)
     plot_rel_advance(&step);
 }
 
+// A run of draws: their pairs written into one block, the mark shift
+// read once. Single draws, or another draw hook in place of this
+// writer's, go point by point.
+void drv45_draw_run(DocContext* ctx, const DrvDrawRun* run)
+{
+    PlotJob& job = plot_job();
+    if (job.hooks.drv_draw != drv45_draw || (job.desc.flags & PDF_SINGLE_DRAWS)) {
+        drv_draw_run_gathered(ctx, run);
+        return;
+    }
+    PlotOutputState& o = job.output;
+    const double shift = shift_45();
+    // A pair is the prefix, the separator, two numbers of 20 characters
+    // and their comma.
+    constexpr int PAIR = 56;
+    DrvRelSteps steps;
+    DrvBlock out;
+    for (int32_t k = 0; k < run->count && !o.plot_abort; ++k) {
+        // As drv45_draw; a zero step sends the prefix alone.
+        char* p = out.end;
+        if (!o.pen_down || job.hpgl_prefix_again) {
+            o.pen_down = 1;
+            job.hpgl_prefix_again = 0;
+            p = drv_put_text(p, "PR;PD");
+            g_first_pair = true;
+        }
+        const DPoint target{run->points[k].y - shift, run->points[k].x};
+        DPoint delta{};
+        steps.step(target, &delta);
+        const DPoint step{drv_trunc(delta.y), drv_trunc(delta.x)};
+        if (step.x != 0 || step.y != 0) {
+            if (!g_first_pair) *p++ = ',';
+            g_first_pair = false;
+            p = drv_put_long(p, long(step.x));
+            *p++ = ',';
+            p = drv_put_long(p, long(step.y));
+            steps.base_x += step.x;
+            steps.base_y += step.y;
+        }
+        out.end = p;
+        if (out.full(PAIR)) {
+            steps.store();
+            out.flush();
+        }
+    }
+    steps.store();
+    out.flush();
+}
+
 int on_panel(MarkBlock* b, const MsgWindowRec* rec)
 {
     if (!rec || rec->panel != b->panel || rec->item != b->panel_item) return 0;
@@ -299,7 +350,7 @@ const PlotLanguage regmark_languages[] = {
      .hooks = {.drv_job_init = drv45_job_init,
                .drv_move = drv45_move,
                .drv_draw = drv45_draw,
-               .drv_draw_run = drv_draw_run_gathered,
+               .drv_draw_run = drv45_draw_run,
                .drv_query_area = drv4_query_area,
                .drv_segment_end = drv4_segment_end,
                .drv_phase = mark_phase},

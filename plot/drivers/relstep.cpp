@@ -14,7 +14,9 @@
 #include "geometry/plane.h"
 #include "geometry/spline.h"
 #include "plot/curverun.h"
+#include "plot/driver.h"
 #include "plot/drivers/drvclass.h"
+#include "plot/drivers/drvrun.h"
 #include "plot/drivers/drvutil.h"
 #include "plot/drivers/relstep.h"
 #include "plot/plot.h"
@@ -143,6 +145,47 @@ void drv12_draw(DocContext*, DPoint* p)
     pen_state(0);
     DPoint step{};
     if (step_to(p, &step)) send12("I", step);
+}
+
+// A run of draws: its steps written into one block; with another draw or
+// pen-state hook in place of this writer's, point by point.
+void drv12_draw_run(DocContext* ctx, const DrvDrawRun* run)
+{
+    PlotJob& job = plot_job();
+    const DrvPenStateFn pen = job.hooks.drv_pen_state;
+    if (job.hooks.drv_draw != drv12_draw || (pen && pen != drv_pen_state_default)) {
+        drv_draw_run_gathered(ctx, run);
+        return;
+    }
+    // The default pen state sends only when the pen changes: once, before
+    // the first draw.
+    if (run->count > 0 && !job.output.plot_abort) pen_state(0);
+    // A step is the letter, two numbers of 20 characters, the comma and
+    // the return.
+    constexpr int STEP = 48;
+    DrvRelSteps steps;
+    DrvBlock out;
+    for (int32_t k = 0; k < run->count && !job.output.plot_abort; ++k) {
+        DPoint step{};
+        if (!steps.step(run->points[k], &step)) continue;
+        // As send12: the base advances by the whole units sent.
+        const DPoint whole{std::trunc(step.y), std::trunc(step.x)};
+        char* p = out.end;
+        *p++ = 'I';
+        p = drv_put_long(p, long(whole.x));
+        *p++ = ',';
+        p = drv_put_long(p, long(whole.y));
+        *p++ = '\r';
+        out.end = p;
+        steps.base_x += whole.x;
+        steps.base_y += whole.y;
+        if (out.full(STEP)) {
+            steps.store();
+            out.flush();
+        }
+    }
+    steps.store();
+    out.flush();
 }
 
 // ---------------------------------------------------------------- language 22
@@ -333,7 +376,7 @@ const PlotLanguage relstep_languages[] = {
      .quantum = 0.01,
      .flags = LANG_ARCS_OPTIONAL},
     {.language = 12,
-     .hooks = {.drv_move = drv12_move, .drv_draw = drv12_draw, .drv_draw_run = drv_draw_run_gathered, .drv_segment_end = drv12_segment_end},
+     .hooks = {.drv_move = drv12_move, .drv_draw = drv12_draw, .drv_draw_run = drv12_draw_run, .drv_segment_end = drv12_segment_end},
      .caps = DRV_CAPS_LINES},
     {.language = 22,
      .hooks = {.drv_job_init = drv22_job_init, .drv_move = drv22_move, .drv_draw = drv22_draw},

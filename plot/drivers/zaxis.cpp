@@ -7,6 +7,7 @@
 #include "geometry/spline.h"
 #include "plot/driver.h"
 #include "plot/drivers/drvclass.h"
+#include "plot/drivers/drvrun.h"
 #include "plot/drivers/drvutil.h"
 #include "plot/plot.h"
 #include "plot/plotdef.h"
@@ -132,6 +133,47 @@ void drv25_draw(DocContext*, DPoint* p)
     s_z.last_x = steps(p->x);
     s_z.last_y = steps(p->y);
     send_abs_steps(s_z.last_x, s_z.last_y, working_z());
+}
+
+// A run of draws: their packets written into one block, the working
+// height and the scale read once. With another draw hook in place of
+// this writer's, point by point.
+void drv25_draw_run(DocContext* ctx, const DrvDrawRun* run)
+{
+    PlotJob& job = plot_job();
+    if (job.hooks.drv_draw != drv25_draw) {
+        plot_draw_run_each(ctx, run);
+        return;
+    }
+    PlotOutputState& o = job.output;
+    const double per_mm = rint()[4];
+    const long z = long(drv_trunc(rint()[5] * working_z()));
+    DrvBlock out;
+    for (int32_t k = 0; k < run->count && !o.plot_abort; ++k) {
+        if (!o.pen_down && job.hooks.drv_pen_state) {
+            out.flush();
+            job.hooks.drv_pen_state(0);
+        }
+        // As drv25_draw and send_abs_steps.
+        const DPoint& p = run->points[k];
+        s_z.last_x = long(drv_trunc(per_mm * p.x));
+        s_z.last_y = long(drv_trunc(per_mm * p.y));
+        const auto fits = [](long v) { return v >= ABS_MIN && v <= ABS_MAX; };
+        if (!fits(s_z.last_x) || !fits(s_z.last_y) || !fits(z)) {
+            // What went before goes out; the packet's own stops the job.
+            out.flush();
+            send_abs_steps(s_z.last_x, s_z.last_y, working_z());
+            continue;
+        }
+        unsigned char* b = reinterpret_cast<unsigned char*>(out.end);
+        b[0] = '0';
+        put24(b + 1, s_z.last_x);
+        put24(b + 4, s_z.last_y);
+        put24(b + 7, z);
+        out.end += 10;
+        if (out.full(10)) out.flush();
+    }
+    out.flush();
 }
 
 // A relative step to the output point (millimetres).
@@ -274,6 +316,7 @@ const PlotLanguage zaxis_languages[] = {
                .drv_job_abort = drv25_job_end,
                .drv_move = drv25_move,
                .drv_draw = drv25_draw,
+               .drv_draw_run = drv25_draw_run,
                .drv_pen_state = drv25_pen_state,
                .drv_phase = drv25_phase,
                .drv_spline = drv25_spline},

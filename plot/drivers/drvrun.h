@@ -1,0 +1,83 @@
+// What the writers' own run hooks share: a block of commands sent when it
+// is nearly full, and the relative steps of a run with the job's terms
+// held.
+#pragma once
+
+#include "plot/drivers/drvutil.h"
+#include "plot/plot.h"
+#include "plot/plotdef.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+// A run hook writes its commands into the block and sends it when fewer
+// than a command's room is free, and at the run's end.
+struct DrvBlock {
+    static constexpr int SIZE = 4096;
+    char bytes[SIZE];
+    char* end = bytes;
+
+    // Whether fewer than room bytes are free.
+    bool full(int room) const { return end > bytes + SIZE - room; }
+    void flush()
+    {
+        drv_send_block(bytes, end);
+        end = bytes;
+    }
+};
+
+// plot_rel_delta's step to an output point, from the relative base held
+// here: the writer advances the base by what it sends and puts it back
+// into the job with store() (before it sends, and at the run's end).
+struct DrvRelSteps {
+    double off_x, off_y, res, quantum, base_x, base_y;
+
+    DrvRelSteps()
+    {
+        const PlotOutputState& o = plot_job().output;
+        const PlotterDesc& d = plot_job().desc;
+        off_x = d.plot_offset_x;
+        off_y = d.plot_offset_y;
+        res = d.resolution;
+        quantum = o.rel_quantum > 0 ? o.rel_quantum : 1.0;
+        base_x = o.rel_base_x;
+        base_y = o.rel_base_y;
+    }
+    // The step to the point; false when both parts are 0.
+    bool step(const DPoint& p, DPoint* s) const
+    {
+        const double vx = (p.x + off_x) * res - base_x;
+        const double vy = (p.y + off_y) * res - base_y;
+        if (quantum == 1.0) {
+            s->x = drv_trunc(vx);
+            s->y = drv_trunc(vy);
+        } else {
+            s->x = drv_trunc(vx / quantum) * quantum;
+            s->y = drv_trunc(vy / quantum) * quantum;
+        }
+        return s->x != 0 || s->y != 0;
+    }
+    void store() const
+    {
+        plot_job().output.rel_base_x = base_x;
+        plot_job().output.rel_base_y = base_y;
+    }
+};
+
+// The value with two decimals at p, the bytes drv_format_fixed(value, 2, p)
+// writes (which it writes itself near a rounding tie and beyond 1e13; room
+// for DRV_FIXED_SIZE there, for 20 characters below): the end.
+inline char* drv_put_fixed2(char* p, double value)
+{
+    const double v = value * 100.0;
+    const double r = std::nearbyint(v);
+    if (!(std::fabs(v) < 1e15) || std::fabs(std::fabs(v - r) - 0.5) < 1e-6) return p + drv_format_fixed(value, 2, p);
+    const uint64_t n = uint64_t(std::fabs(r));
+    *p = '-';
+    p += std::signbit(value);
+    p = drv_put_long(p, long(n / 100));
+    *p++ = '.';
+    std::memcpy(p, &DRV_TWO_DIGITS[2 * (n % 100)], 2);
+    return p + 2;
+}
