@@ -8,6 +8,7 @@
 #include "../support/files.h"
 #include "plotout_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -483,6 +484,90 @@ TEST_F(PlotSend, TheLinesOfAPathInsideReachTheWriterInRunsAsTheyWouldOneByOne)
     plot_job().output.plot_abort = 0;
     EXPECT_EQ(g_codes, (std::vector<int32_t>{PT_LINE, PT_LINE | 0x100, PT_LINE}));
     EXPECT_EQ(calls_text(), "m10,10 d11,11 d12,12 d13,13 u0,0 ");
+
+    // The writers with a run hook of their own write exactly the bytes of
+    // their draws one by one: steps of a fraction of a unit whose rest is
+    // carried into the next, zero steps (the first line of each path is
+    // one), steps back, the pen going down before the first line of each
+    // path, runs of 256 lines.
+    struct Language {
+        int language;
+        const char* keys;
+        // It keeps its last device position from job to job: a move to the
+        // origin first makes it the same for both passes.
+        bool keeps_position = false;
+    };
+    const Language languages[] = {
+        {9, ""},
+        {12, "STRPENUP=\"U;\"\nSTRPENDOWN=\"D;\"\n"},
+        {15, ""},
+        {27, ""},
+        {28, ""},
+        {29, ""},
+        {30, "STRPENUP=\"PU\"\nSTRPENDOWN=\"PD\"\n"},
+        {45, ""},
+        {25, "RINT1=50\nRINT2=50\nRINT3=10\nRINT4=20\nRINT5=40\nRINT6=10\n", true},
+    };
+    std::vector<PathPoint> fine{{PT_MOVE, 10, 10}, {PT_LINE, 10.001, 10}};
+    for (int i = 1; i <= 700; ++i)
+        fine.push_back({PT_LINE, 10 + 0.0071 * i + 0.013 * (i % 97), 10 + 0.011 * ((i * 7) % 31) + 0.3 * (i % 5)});
+    // A circle turning by 1.8 degrees a point and a polygon turning by 10.
+    for (int i = 0; i <= 200; ++i)
+        fine.push_back({PT_LINE, 60 + 20 * std::cos(i * GEO_PI / 100), 60 + 20 * std::sin(i * GEO_PI / 100)});
+    for (int i = 0; i <= 72; ++i)
+        fine.push_back({PT_LINE, 60 + 5 * std::cos(i * GEO_PI / 18), 60 + 5 * std::sin(i * GEO_PI / 18)});
+    std::vector<PathPoint> shifted = fine;
+    for (PathPoint& p : shifted) p.x += 100.00123, p.y += 200.0049;
+    for (const Language& l : languages) {
+        SCOPED_TRACE(l.language);
+        std::string bytes[2];
+        DPoint base[2]{};
+        for (const bool runs : {false, true}) {
+            plotter("CMDLANGUAGE=" + std::to_string(l.language) + "\nRESOLUTION=40\n" + l.keys);
+            ASSERT_NE(plot_job().hooks.drv_draw_run, nullptr) << "the writer has a run hook";
+            if (!runs) plot_job().hooks.drv_draw_run = nullptr;
+            // Both passes start from the same relative base.
+            plot_job().output.rel_base_x = plot_job().output.rel_base_y = 0;
+            if (l.keeps_position) {
+                DPoint origin{0, 0};
+                plot_job().hooks.drv_move(&ctx, &origin);
+            }
+            at(50, 50);
+            take();
+            send({testpools::pool_of(fine, 0), testpools::pool_of(shifted, 0)});
+            bytes[runs] = take();
+            base[runs] = DPoint{plot_job().output.rel_base_y, plot_job().output.rel_base_x};
+            EXPECT_EQ(plot_job().output.plot_abort, 0);
+        }
+        EXPECT_GT(bytes[0].size(), 2 * 700u * 4) << "every line or nearly";
+        const auto apart = std::mismatch(bytes[0].begin(), bytes[0].end(), bytes[1].begin(), bytes[1].end());
+        EXPECT_TRUE(bytes[1] == bytes[0]) << "apart from byte " << apart.first - bytes[0].begin();
+        EXPECT_EQ(base[1].x, base[0].x);
+        EXPECT_EQ(base[1].y, base[0].y);
+    }
+
+    // A point beyond what the device takes stops the job after the lines
+    // before it, in a run as one by one (language 9's 16-bit packets).
+    std::vector<PathPoint> distant{{PT_MOVE, 10, 10}};
+    for (int i = 1; i <= 40; ++i) distant.push_back({PT_LINE, 10 + 45.5 * i, 10 + 0.5 * i});
+    {
+        const int language = 9;
+        std::string bytes[2];
+        for (const bool runs : {false, true}) {
+            plotter("CMDLANGUAGE=" + std::to_string(language) + "\nRESOLUTION=40\nRINT5=5000\n", 2000, 1000);
+            if (!runs) plot_job().hooks.drv_draw_run = nullptr;
+            at(50, 50);
+            take();
+            send({testpools::pool_of(distant, 0)});
+            bytes[runs] = take();
+            EXPECT_EQ(plot_job().output.plot_abort, 1);
+            plot_job().output.plot_abort = 0;
+        }
+        EXPECT_GT(bytes[0].size(), 100u);
+        const auto apart = std::mismatch(bytes[0].begin(), bytes[0].end(), bytes[1].begin(), bytes[1].end());
+        EXPECT_TRUE(bytes[1] == bytes[0]) << "apart from byte " << apart.first - bytes[0].begin() << " of "
+                                          << bytes[0].size() << " and " << bytes[1].size();
+    }
 }
 
 TEST_F(PlotSend, TheBoxTestSeesThePathWhereItIsPlotted)
