@@ -329,6 +329,42 @@ inline Paths punch(const std::string& s)
     return pen.paths;
 }
 
+// A float in the byte order b2, b3 + 2^24 exponent step, b0, b1 of its
+// IEEE bytes b0..b3 (little-endian); four zero bytes are 0.
+inline double vax_float(const std::string& s, size_t i)
+{
+    if (byte(s, i) == 0 && byte(s, i + 1) == 0) return 0;
+    const unsigned char b[4] = {static_cast<unsigned char>(byte(s, i + 2)), static_cast<unsigned char>(byte(s, i + 3)),
+                                static_cast<unsigned char>(byte(s, i)), static_cast<unsigned char>(byte(s, i + 1) - 1)};
+    float f;
+    std::memcpy(&f, b, 4);
+    return f;
+}
+
+// Point records after "D74M": code (1 move, others cut), a zero byte, x
+// and y as floats (vax_float); the record of code 6 is the path's last.
+// The comma-ended words between them ("G0X..Y..D0,") do not cut.
+inline Paths point_records(const std::string& s)
+{
+    Pen pen;
+    for (size_t at = s.find("D74M"); at != std::string::npos; at = s.find("D74M", at)) {
+        size_t i = at + 4;
+        for (; i + 10 <= s.size(); i += 10) {
+            const unsigned code = byte(s, i);
+            pen.down = code != 1;
+            if (!pen.down) pen.up();
+            pen.to(vax_float(s, i + 2), vax_float(s, i + 6));
+            if (code == 6) {
+                i += 10;
+                break;
+            }
+        }
+        pen.up();
+        at = i;
+    }
+    return pen.paths;
+}
+
 // ---------------------------------------------------------------- text dialects
 
 // The number after a letter at i (its end in *end).
@@ -394,23 +430,155 @@ inline Paths letters(const std::string& s, const std::string& move_letters, cons
     return pen.paths;
 }
 
-// Pen strings "U" and "D" each followed by ",x,y" pairs (absolute).
-inline Paths pen_pairs(const std::string& s)
+// Pen strings "U" and "D" each followed by pairs "<lead>x,y" (absolute).
+inline Paths pen_pairs(const std::string& s, char lead = ',')
 {
     Pen pen;
     for (size_t i = 0; i < s.size();) {
         const char c = s[i];
         if (c == 'U') pen.up(), ++i;
         else if (c == 'D') pen.down = true, ++i;
-        else if (c == ',') {
-            size_t e = 0;
+        else if (c == lead && i + 1 < s.size() && (std::isdigit(byte(s, i + 1)) || s[i + 1] == '-')) {
+            size_t e = 0, f = 0;
             const double x = number_at(s, i + 1, &e);
-            const double y = number_at(s, e + 1, &e);
+            if (e >= s.size() || s[e] != ',') {
+                i = e;
+                continue;
+            }
+            const double y = number_at(s, e + 1, &f);
             pen.to(x, y);
-            i = e;
+            i = f;
         } else {
             ++i;
         }
+    }
+    return pen.paths;
+}
+
+// The letters of a word and the numbers after them ("G2X10Y-5D1" is G 2,
+// X 10, Y -5, D 1); a letter without a number has 0.
+struct Words {
+    std::vector<std::pair<char, double>> w;
+    explicit Words(const std::string& l)
+    {
+        for (size_t i = 0; i < l.size();) {
+            if (!std::isalpha(byte(l, i))) {
+                ++i;
+                continue;
+            }
+            // Only the decimal digits (strtod would read "0X40" as hex).
+            size_t e = i + 1;
+            while (e < l.size() && (std::isdigit(byte(l, e)) || l[e] == '-' || l[e] == '+' || l[e] == '.')) ++e;
+            const double v = std::atof(l.substr(i + 1, e - i - 1).c_str());
+            w.push_back({char(std::toupper(byte(l, i))), v});
+            i = e;
+        }
+    }
+    bool has(char c) const
+    {
+        return std::any_of(w.begin(), w.end(), [&](const auto& p) { return p.first == c; });
+    }
+    double operator[](char c) const
+    {
+        for (const auto& p : w)
+            if (p.first == c) return p.second;
+        return 0;
+    }
+};
+
+// Comma-ended D-code words: "G0X..Y..D0," moves, "...D1," cuts, arcs
+// "G2I..J..X..Y..D1," (clockwise; G3 counter-clockwise) about the absolute
+// centre I, J.
+inline Paths dcodes(const std::string& s)
+{
+    Pen pen;
+    for (const std::string& l : lines(s, ",")) {
+        const Words w(l);
+        if (!w.has('X') || !w.has('Y') || !w.has('D') || !w.has('G')) continue;
+        pen.down = w['D'] == 1;
+        if (!pen.down) pen.up();
+        if (w['G'] == 2 || w['G'] == 3) pen.arc(w['X'], w['Y'], w['I'], w['J'], w['G'] == 2);
+        else pen.to(w['X'], w['Y']);
+    }
+    return pen.paths;
+}
+
+// D-code lines with modal G codes: "X..Y..D2" moves, other lines cut; G2
+// (clockwise) and G3 arcs carry the centre as an offset from their start
+// behind the letters i and j.
+inline Paths dcode_lines(const std::string& s, char i, char j)
+{
+    Pen pen;
+    int g = 1;
+    for (const std::string& l : lines(s)) {
+        const Words w(l);
+        if (w.has('G')) g = int(w['G']);
+        if (!w.has('X') || !w.has('Y')) continue;
+        const bool move = w.has('D') && w['D'] == 2;
+        if (move) {
+            pen.up();
+            pen.to(w['X'], w['Y']);
+            continue;
+        }
+        pen.down = true;
+        if (g == 2 || g == 3) pen.arc(w['X'], w['Y'], pen.at.x + w[i], pen.at.y + w[j], g == 2);
+        else pen.to(w['X'], w['Y']);
+    }
+    return pen.paths;
+}
+
+// Lines "L x0 y0 x1 y1" and arcs "A r cx cy x0 y0 x1 y1 d" (d 1
+// clockwise), in hundredths of units; the ENQ, ACK and the brackets "M"
+// and "N" do not move.
+inline Paths ack_lines(const std::string& s)
+{
+    Pen pen;
+    pen.down = true;
+    for (const std::string& l : lines(s, "\r\n\x05\x06")) {
+        double v[8] = {};
+        int d = 0;
+        if (std::sscanf(l.c_str(), "L %lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3]) == 4) {
+            if (!pen.drawing || pen.at.x != v[0] || pen.at.y != v[1]) pen.up(), pen.move(v[0], v[1]), pen.down = true;
+            pen.to(v[2], v[3]);
+        } else if (std::sscanf(l.c_str(), "A %lf %lf %lf %lf %lf %lf %lf %d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
+                               &v[6], &d) == 8) {
+            if (!pen.drawing || pen.at.x != v[3] || pen.at.y != v[4]) pen.up(), pen.move(v[3], v[4]), pen.down = true;
+            pen.arc(v[5], v[6], v[1], v[2], d == 1);
+        }
+    }
+    return pen.paths;
+}
+
+// "@0Mx,z,y,z" lines for moves and cuts alike, the pen lines "U" and "D"
+// between them.
+inline Paths at_commands(const std::string& s)
+{
+    Pen pen;
+    for (const std::string& l : lines(s)) {
+        if (l == "U") pen.up();
+        if (l == "D") pen.down = true;
+        long x = 0, z1 = 0, y = 0, z2 = 0;
+        if (std::sscanf(l.c_str(), "@0M%ld,%ld,%ld,%ld", &x, &z1, &y, &z2) == 4) pen.to(double(x), double(y));
+    }
+    return pen.paths;
+}
+
+// G-code lines whose tool goes down and up with the lines down and up
+// (the job's own texts); coordinates "X..Y.." cut while it is down, arcs
+// G2 (clockwise) and G3 with I and J from their start; feed words, "G9"
+// and "G0" (the corner words) and the handshake do not move.
+inline Paths tool_lines(const std::string& s, const std::string& down, const std::string& up)
+{
+    Pen pen;
+    for (const std::string& l : lines(s)) {
+        if (l == up) pen.up();
+        if (l == down) pen.down = true;
+        const Words w(l);
+        if (!w.has('X') || !w.has('Y')) continue;
+        bool cw = false, ccw = false;
+        for (const auto& [c, v] : w.w) cw |= c == 'G' && v == 2, ccw |= c == 'G' && v == 3;
+        if (cw || ccw) pen.arc(w['X'], w['Y'], pen.at.x + w['I'], pen.at.y + w['J'], cw);
+        else pen.to(w['X'], w['Y']);
     }
     return pen.paths;
 }

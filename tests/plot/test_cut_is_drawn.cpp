@@ -1,26 +1,32 @@
 // What is cut is what is drawn: whole plot jobs of a few documents through
-// every writer of the class table whose stream a reader here can follow,
-// to a file, read back by readers that no writer shares (hp2xx for HPGL,
-// gcode-toolpath for G-code, decoders of the byte layouts for the text and
-// binary dialects). Every point of the drawn outline must lie on the cut
-// path and every point of the cut path on the outline, within the writer's
-// unit and the curve tolerance, and the cut must be as long as the outline.
+// every writer of the class table, to a file (or to a device that
+// acknowledges every line, where the writer waits for that), read back by
+// readers that no writer shares (hp2xx for HPGL, gcode-toolpath for
+// G-code, decoders of the byte layouts for the text and binary dialects).
+// Every point of the drawn outline must lie on the cut path and every
+// point of the cut path on the outline, within the writer's unit and the
+// curve tolerance, and the cut must be as long as the outline.
 #include "core/settings.h"
 #include "geometry/plane.h"
 #include "plot/drivers/drvutil.h"
 #include "plot/plotjob.h"
 #include "plot/plotprev.h"
 #include "platform/toolkit/headless.h"
+#include "platform/toolkit/xvt.h"
 #include "cut_readers.h"
 #include "plotjob_fixture.h"
+#include "portfixture.h"
 #include "../support/files.h"
 #include "../support/need_tool.h"
 #include "../support/peer_shapes.h"
 #include "../support/pools.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -41,6 +47,52 @@ struct Writer {
     bool absolute_centres = false;
     double res = RES;  // RESOLUTION: a 16-bit dialect needs coarser units for 1.6 m
     bool asks = false;  // the job asks for a value or shows a dialog first
+    const char* init = nullptr;  // the job's INIT file, when it needs one
+    bool one_path = false;       // the writer cuts the job's first path only
+    bool acknowledged = false;   // the job goes to a device that acknowledges every line
+};
+
+// A device on a pseudo-terminal that acknowledges (ACK) the handshake
+// (ENQ) and every line, and keeps what it got.
+class AckDevice {
+  public:
+    AckDevice() { thread_ = std::thread([this] { run(); }); }
+    ~AckDevice()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    const std::string& name() const { return pty_.name; }
+    std::string got()
+    {
+        std::lock_guard<std::mutex> g(m_);
+        return got_;
+    }
+
+  private:
+    void run()
+    {
+        while (!stop_) {
+            pollfd p{pty_.master, POLLIN, 0};
+            if (poll(&p, 1, 5) <= 0 || !(p.revents & POLLIN)) continue;
+            char buf[4096];
+            const ssize_t r = read(pty_.master, buf, sizeof buf);
+            if (r <= 0) continue;
+            std::string acks;
+            for (ssize_t i = 0; i < r; ++i)
+                if (buf[i] == 5 || buf[i] == '\n') acks += '\x06';
+            {
+                std::lock_guard<std::mutex> g(m_);
+                got_.append(buf, size_t(r));
+            }
+            if (!acks.empty()) pty_.say(acks);
+        }
+    }
+    Pty pty_;
+    std::mutex m_;
+    std::string got_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
 };
 
 // Adds the points of the path, sampled every step millimetres, to out.
@@ -206,6 +258,7 @@ class CutIsDrawn : public PlotJobTest {
         drv_record_free();
         drv_clock() = drv_clock_system();
         plot_job().params.margin_mode = 0;
+        plot_job().params.initfile_on = 0;
         settings_exit();
         PlotJobTest::TearDown();
     }
@@ -258,6 +311,13 @@ class CutIsDrawn : public PlotJobTest {
         plot_job().output.job_pos_x = plot_job().output.job_pos_y = 0;
         plot_job().settings.x_offset = plot_job().settings.y_offset = 0;
         plot_job().output.copies_x = plot_job().output.copies_y = 1;
+        plot_job().params.initfile_on = 0;
+        if (w.init) {
+            test_files::spit(dir_ + "/job.ini", w.init);
+            EXPECT_TRUE(xvt_fsys_convert_str_to_dir(dir_.c_str(), &plot_job().params.initfile.dir));
+            std::snprintf(plot_job().params.initfile.name, sizeof plot_job().params.initfile.name, "%s", "job.ini");
+            plot_job().params.initfile_on = 1;
+        }
         if (!doc.first_object) documents();
         // A page that holds the job.
         doc.page_width = 1800;
@@ -272,6 +332,12 @@ class CutIsDrawn : public PlotJobTest {
         PortChannel& p = plot_job().settings.port;
         p.kind = PORT_KIND_FILE;
         std::snprintf(p.path, sizeof p.path, "%s", file.c_str());
+        std::unique_ptr<AckDevice> device;
+        if (w.acknowledged) {
+            device = std::make_unique<AckDevice>();
+            p.kind = PORT_KIND_SERIAL;
+            std::snprintf(p.path, sizeof p.path, "%s", device->name().c_str());
+        }
         drv_bind_plotter(&ctx);
         plot_job().output.running = 0;
         if (plot_job().hooks.drv_phase) {
@@ -280,6 +346,11 @@ class CutIsDrawn : public PlotJobTest {
         plot_job_run(&ctx);
         if (plot_job().hooks.drv_phase) plot_job().hooks.drv_phase(&ctx, DRV_PHASE_CLOSE);
         drv_record_free();
+        if (device) {
+            // Every line was acknowledged once it had arrived.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return device->got();
+        }
         return test_files::slurp(file);
     }
     // Compares the cut with the drawn outline.
@@ -304,7 +375,11 @@ class CutIsDrawn : public PlotJobTest {
     }
 };
 
-
+// The languages of the class table. Left out: 5, the printer (what it
+// makes is a printed page, read back elsewhere by poppler); 39, whose
+// "@0M" lines are the same for moves and cuts; and, until their jobs run
+// here, 20 (point records among the words), 32 and 41 (their job-start
+// dialogs) and 38 (its dialog 192 is not answered by one OK).
 const Writer writers[] = {
     // HPGL and its dialects, read by hp2xx; without pen strings, as the
     // writers lower and lift the pen themselves.
@@ -325,11 +400,15 @@ const Writer writers[] = {
     {47, Oracle::HPGL, "", nullptr},
     {49, Oracle::HPGL, "", nullptr},
     {50, Oracle::HPGL, "", nullptr},
+    {11, Oracle::HPGL, "", nullptr},
+    {42, Oracle::HPGL, "RINT1=1000\n", nullptr, false, RES, true},  // 10 mm/s
+    {53, Oracle::HPGL, "", nullptr, false, RES, true, nullptr, true},  // says that it cut one path
     // G-code, read by gcode-toolpath.
     {27, Oracle::GCODE, "", nullptr, true, RES, true},
     {33, Oracle::GCODE, "", nullptr},
     {36, Oracle::GCODE, "", nullptr, true, RES, true},
     {44, Oracle::GCODE, "", nullptr, true},
+    {52, Oracle::GCODE, "", nullptr, true},
     // Binary dialects.
     {9, Oracle::BYTES, "", [](const std::string& s) { return cut::packet6(s, false, 0); }},
     {15, Oracle::BYTES, "", [](const std::string& s) { return cut::packet6(s, true, 1000 * RES); }},
@@ -342,7 +421,15 @@ const Writer writers[] = {
     // Text dialects.
     {2, Oracle::BYTES, "STRPENUP=\"U\\x0D\"\nSTRPENDOWN=\"D\\x0D\"\n", cut::steps2},
     {12, Oracle::BYTES, "", [](const std::string& s) { return cut::letters(s, "R", "I", true); }},
-    {13, Oracle::BYTES, "STRPENUP=\"U\"\nSTRPENDOWN=\"D\"\n", cut::pen_pairs},
+    {13, Oracle::BYTES, "STRPENUP=\"U\"\nSTRPENDOWN=\"D\"\n", [](const std::string& s) { return cut::pen_pairs(s); }},
+    {18, Oracle::BYTES, "STRPENUP=\"U\"\nSTRPENDOWN=\"D\"\n", [](const std::string& s) { return cut::pen_pairs(s); }},
+    {35, Oracle::BYTES, "STRPENUP=\"U\"\nSTRPENDOWN=\"D\"\n", [](const std::string& s) { return cut::pen_pairs(s); }},
+    {43, Oracle::BYTES, "STRPENUP=\"U\"\nSTRPENDOWN=\"D\"\n", [](const std::string& s) { return cut::pen_pairs(s, ' '); }},
+    {16, Oracle::BYTES, "", cut::dcodes},
+    {14, Oracle::BYTES, "", cut::ack_lines, false, RES, false, nullptr, false, true},
+    {51, Oracle::BYTES, "", [](const std::string& s) { return cut::dcode_lines(s, 'I', 'J'); }},
+    {48, Oracle::BYTES, "DBLCNT=4\nDBLVAL[1]=500\nDBLVAL[2]=0\nDBLVAL[3]=0\nDBLVAL[4]=0\n",
+     [](const std::string& s) { return cut::tool_lines(s, "M3", "M5"); }, false, RES, true, "$I\nG90\n$D\nM3\n$U\nM5\n$E\nM30\n"},
     {22, Oracle::BYTES, "",
      [](const std::string& s) {
          std::string t = s;
@@ -364,11 +451,13 @@ void answer_prompts(int language)
     case 27:  // the feed
     case 36:
     case 29:  // the program number
+    case 48:  // the feed
         xvt_headless_push_text("10");
         break;
     case 25:  // dialog 196: Start
     case 31:  // dialog 194: OK
     case 34:  // dialog 191: OK
+    case 42:  // dialog 190: OK
         xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 1); });
         break;
     default:
@@ -414,7 +503,17 @@ TEST_F(CutIsDrawn, EveryWriterCutsTheOutlineAndNothingElse)
         if (w.oracle == Oracle::HPGL) read = hpgl_read[next_hpgl++];
         if (w.oracle == Oracle::GCODE) read = gcode_read[next_gcode++];
         if (w.oracle == Oracle::BYTES) read = w.read(streams[i]);
-        check(w, read, want);
+        if (!w.one_path) {
+            check(w, read, want);
+            continue;
+        }
+        // One path a job: the cut is the whole of one of the drawn
+        // contours, the one as long as the cut.
+        const double cut_len = length(read) / w.res;
+        const cut::Path* best = &want.paths.front();
+        for (const cut::Path& p : want.paths)
+            if (std::fabs(length({p}) - cut_len) < std::fabs(length({*best}) - cut_len)) best = &p;
+        check(w, read, Outline(cut::Paths{*best}));
     }
 }
 
