@@ -3,6 +3,7 @@
 // held.
 #pragma once
 
+#include "plot/driver.h"
 #include "plot/drivers/drvutil.h"
 #include "plot/plot.h"
 #include "plot/plotdef.h"
@@ -64,6 +65,32 @@ struct DrvRelSteps {
         plot_job().output.rel_base_y = base_y;
     }
 };
+
+// Writes the relative steps of a run into one block: put(at, step, &sent)
+// writes a step's command (room bytes at most) from at, returns its end and
+// sets sent to what the relative base advances by (the step unless the
+// writer sends less of it).
+template <class Put>
+void drv_run_rel_steps(const DrvDrawRun* run, int room, Put put)
+{
+    const PlotOutputState& o = plot_job().output;
+    DrvRelSteps steps;
+    DrvBlock out;
+    for (int32_t k = 0; k < run->count && !o.plot_abort; ++k) {
+        DPoint step{};
+        if (!steps.step(run->points[k], &step)) continue;
+        DPoint sent = step;
+        out.end = put(out.end, step, &sent);
+        steps.base_x += sent.x;
+        steps.base_y += sent.y;
+        if (out.full(room)) {
+            steps.store();
+            out.flush();
+        }
+    }
+    steps.store();
+    out.flush();
+}
 
 // The value with two decimals at p, the bytes drv_format_fixed(value, 2, p)
 // writes (which it writes itself near a rounding tie and beyond 1e13; room

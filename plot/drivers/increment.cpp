@@ -148,28 +148,15 @@ void drv29_draw_run(DocContext* ctx, const DrvDrawRun* run)
     if (run->count > 0 && !job.output.plot_abort && pen) pen(0);
     // A command is two signs, two numbers of 20 characters and the return.
     constexpr int STEP = 48;
-    DrvRelSteps steps;
-    DrvBlock out;
-    for (int32_t k = 0; k < run->count && !job.output.plot_abort; ++k) {
-        DPoint step{};
-        if (!steps.step(run->points[k], &step)) continue;
+    drv_run_rel_steps(run, STEP, [](char* c, DPoint step, DPoint*) {
         // As step_to.
-        char* c = out.end;
         *c++ = sign_of(step.x);
         c = drv_put_long(c, size_of(step.x));
         *c++ = sign_of(step.y);
         c = drv_put_long(c, size_of(step.y));
         *c++ = '\r';
-        out.end = c;
-        steps.base_x += step.x;
-        steps.base_y += step.y;
-        if (out.full(STEP)) {
-            steps.store();
-            out.flush();
-        }
-    }
-    steps.store();
-    out.flush();
+        return c;
+    });
 }
 
 // An arc piece within the radius window and longer than 2 % of its

@@ -158,7 +158,6 @@ bool ask_corners(uint16_t v[4])
 int16_t query_area(int language, DRect* out)
 {
     if (!out) return 0;
-    PortChannel* ch = &plot_job().settings.port;
     uint16_t v[4] = {};
     const bool answered = ask_corners(v);
     const double r = plot_job().desc.resolution > 0 ? plot_job().desc.resolution : 1.0;

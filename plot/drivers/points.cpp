@@ -75,29 +75,16 @@ void drv30_draw_run(DocContext* ctx, const DrvDrawRun* run)
     // A step is the letter, two numbers of 20 characters, the comma and
     // the return.
     constexpr int STEP = 48;
-    DrvRelSteps steps;
-    DrvBlock out;
-    for (int32_t k = 0; k < run->count && !job.output.plot_abort; ++k) {
-        DPoint step{};
-        if (!steps.step(run->points[k], &step)) continue;
+    drv_run_rel_steps(run, STEP, [](char* p, DPoint step, DPoint* sent) {
         // As send_step30: the base advances by the whole units sent.
-        const DPoint whole{drv_trunc(step.y), drv_trunc(step.x)};
-        char* p = out.end;
+        *sent = DPoint{drv_trunc(step.y), drv_trunc(step.x)};
         *p++ = 'D';
-        p = drv_put_long(p, long(whole.x));
+        p = drv_put_long(p, long(sent->x));
         *p++ = ',';
-        p = drv_put_long(p, long(whole.y));
+        p = drv_put_long(p, long(sent->y));
         *p++ = '\r';
-        out.end = p;
-        steps.base_x += whole.x;
-        steps.base_y += whole.y;
-        if (out.full(STEP)) {
-            steps.store();
-            out.flush();
-        }
-    }
-    steps.store();
-    out.flush();
+        return p;
+    });
 }
 
 // ---------------------------------------------------------------- language 39

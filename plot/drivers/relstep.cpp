@@ -163,29 +163,16 @@ void drv12_draw_run(DocContext* ctx, const DrvDrawRun* run)
     // A step is the letter, two numbers of 20 characters, the comma and
     // the return.
     constexpr int STEP = 48;
-    DrvRelSteps steps;
-    DrvBlock out;
-    for (int32_t k = 0; k < run->count && !job.output.plot_abort; ++k) {
-        DPoint step{};
-        if (!steps.step(run->points[k], &step)) continue;
+    drv_run_rel_steps(run, STEP, [](char* p, DPoint step, DPoint* sent) {
         // As send12: the base advances by the whole units sent.
-        const DPoint whole{std::trunc(step.y), std::trunc(step.x)};
-        char* p = out.end;
+        *sent = DPoint{std::trunc(step.y), std::trunc(step.x)};
         *p++ = 'I';
-        p = drv_put_long(p, long(whole.x));
+        p = drv_put_long(p, long(sent->x));
         *p++ = ',';
-        p = drv_put_long(p, long(whole.y));
+        p = drv_put_long(p, long(sent->y));
         *p++ = '\r';
-        out.end = p;
-        steps.base_x += whole.x;
-        steps.base_y += whole.y;
-        if (out.full(STEP)) {
-            steps.store();
-            out.flush();
-        }
-    }
-    steps.store();
-    out.flush();
+        return p;
+    });
 }
 
 // ---------------------------------------------------------------- language 22
