@@ -87,13 +87,18 @@ int16_t drv16_phase(void*, int32_t phase)
     return 1;
 }
 
+void records_start();
+
 int16_t drv16_job_init(DocContext*)
 {
     PlotOutputState& o = plot_job().output;
     if (!o.at_origin) o.rel_base_x = o.rel_base_y = 0;
     const PlotterDesc& d = plot_job().desc;
     drv_send_desc(d.str_init);
-    if (d.cmd_language == LANG_RECORDS) drv_sendf("D74Q%d,", plot_job().quality);
+    if (d.cmd_language == LANG_RECORDS) {
+        records_start();
+        drv_sendf("D74Q%d,", plot_job().quality);
+    }
     drv_send_desc(plot_job().settings.cut ? d.str_init_cut : d.str_init_draw);
     drv_sendf("D81I0J0,D82I%ldJ%ld,D80I1,", units(o.plot_area.right), units(o.plot_area.top));
     if (plot_job().params.initfile_on) plot_send_initfile(&plot_job().settings.port, &plot_job().params.initfile);
@@ -153,6 +158,13 @@ struct RecordState {
     bool first;
 };
 RecordState record;
+
+// A job starts with no point pending: the end of a path before any figure
+// writes no record.
+void records_start()
+{
+    record = RecordState{0, 0, 0, true};
+}
 
 void write_record(const RecordState& r)
 {

@@ -50,6 +50,8 @@ struct Writer {
     const char* init = nullptr;  // the job's INIT file, when it needs one
     bool one_path = false;       // the writer cuts the job's first path only
     bool acknowledged = false;   // the job goes to a device that acknowledges every line
+    const char* init_name = "job.ini";
+    std::vector<std::pair<const char*, const char*>> beside{};  // files beside the INIT file: name, text
 };
 
 // A device on a pseudo-terminal that acknowledges (ACK) the handshake
@@ -313,9 +315,10 @@ class CutIsDrawn : public PlotJobTest {
         plot_job().output.copies_x = plot_job().output.copies_y = 1;
         plot_job().params.initfile_on = 0;
         if (w.init) {
-            test_files::spit(dir_ + "/job.ini", w.init);
+            test_files::spit(dir_ + "/" + w.init_name, w.init);
+            for (const auto& [name, text] : w.beside) test_files::spit(dir_ + "/" + name, text);
             EXPECT_TRUE(xvt_fsys_convert_str_to_dir(dir_.c_str(), &plot_job().params.initfile.dir));
-            std::snprintf(plot_job().params.initfile.name, sizeof plot_job().params.initfile.name, "%s", "job.ini");
+            std::snprintf(plot_job().params.initfile.name, sizeof plot_job().params.initfile.name, "%s", w.init_name);
             plot_job().params.initfile_on = 1;
         }
         if (!doc.first_object) documents();
@@ -375,11 +378,13 @@ class CutIsDrawn : public PlotJobTest {
     }
 };
 
-// The languages of the class table. Left out: 5, the printer (what it
-// makes is a printed page, read back elsewhere by poppler); 39, whose
-// "@0M" lines are the same for moves and cuts; and, until their jobs run
-// here, 20 (point records among the words), 32 and 41 (their job-start
-// dialogs) and 38 (its dialog 192 is not answered by one OK).
+// The languages of the class table. Left out, as their streams do not
+// tell a cut from a move: 39, whose "@0M" lines are the same for moves and
+// draws, with no pen string or tool command between them; and 20, whose
+// draws are its move word "G0X..Y..D0," (its point records carry only the
+// engine's own figures and curve runs, which these documents do not have).
+// And 5, the printer: what it makes is a printed page, read back elsewhere
+// by poppler.
 const Writer writers[] = {
     // HPGL and its dialects, read by hp2xx; without pen strings, as the
     // writers lower and lift the pen themselves.
@@ -401,6 +406,9 @@ const Writer writers[] = {
     {49, Oracle::HPGL, "", nullptr},
     {50, Oracle::HPGL, "", nullptr},
     {11, Oracle::HPGL, "", nullptr},
+    // Speeds 10, 2 and 3 mm/s; Z reference 5, depth 1.5, material 2 mm.
+    {38, Oracle::HPGL, "PLOTOFFSETZ=1\nRINT1=1000\nRINT2=200\nRINT3=300\nRINT4=500\nRINT5=150\nRINT6=200\n", nullptr, false, RES,
+     true},
     {42, Oracle::HPGL, "RINT1=1000\n", nullptr, false, RES, true},  // 10 mm/s
     {53, Oracle::HPGL, "", nullptr, false, RES, true, nullptr, true},  // says that it cut one path
     // G-code, read by gcode-toolpath.
@@ -409,6 +417,18 @@ const Writer writers[] = {
     {36, Oracle::GCODE, "", nullptr, true, RES, true},
     {44, Oracle::GCODE, "", nullptr, true},
     {52, Oracle::GCODE, "", nullptr, true},
+    // Its job texts from the milling side files (thickness 2 mm: the
+    // second row of the material table).
+    {.language = 32,
+     .oracle = Oracle::GCODE,
+     .keys = "RINT1=20\nRINT2=1\n",
+     .read = nullptr,
+     .asks = true,
+     .init = "$$S\nG21\nG90 FR#54\n$$E\nM30R#00\n$$L M10\nG00 ZR#51\n$$L M11\nG01 Z-R#52 FR#53\n",
+     .init_name = "JOB.TYP",
+     .beside = {{"JOB.MAT", "1,1200,3,4,5\n3,1500,1,2,3\n"}, {"JOB.VAR", "0,10\n0,200\n0,1\n"}}},
+    // Upper and lower Z 5 and 2 mm; its INIT file goes out whole.
+    {.language = 41, .oracle = Oracle::GCODE, .keys = "RINT1=50\nRINT2=20\n", .read = nullptr, .asks = true, .init = "G21\r\nG90\r\n"},
     // Binary dialects.
     {9, Oracle::BYTES, "", [](const std::string& s) { return cut::packet6(s, false, 0); }},
     {15, Oracle::BYTES, "", [](const std::string& s) { return cut::packet6(s, true, 1000 * RES); }},
@@ -458,6 +478,9 @@ void answer_prompts(int language)
     case 31:  // dialog 194: OK
     case 34:  // dialog 191: OK
     case 42:  // dialog 190: OK
+    case 38:  // dialog 192: OK
+    case 41:  // dialog 198: OK
+    case 32:  // dialog 195: OK
         xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 1); });
         break;
     default:
@@ -480,6 +503,7 @@ TEST_F(CutIsDrawn, EveryWriterCutsTheOutlineAndNothingElse)
         answer_prompts(w.language);
         streams.push_back(run(w));
         EXPECT_FALSE(streams.back().empty());
+        EXPECT_EQ(xvt_headless_steps_left(), 0) << "the dialog answered for the job was not shown";
         // What the writer's prompt or dialog showed is no message.
         const std::vector<std::string> shown = messages();
         if (!w.asks) {

@@ -135,6 +135,35 @@ TEST_F(DCode, Language20RecordsDropNearPointsAndRepeatedMoves)
     EXPECT_EQ(take(), "G0X40Y40D0,") << "after the figure the words come back";
 }
 
+TEST_F(DCode, Language20WritesNoRecordWhereNoFigureWasBegun)
+{
+    // A job aborted within a figure leaves a point behind.
+    plotter("CMDLANGUAGE=20\nRESOLUTION=10\n");
+    ctx.draw.object_begin(&ctx, nullptr);
+    plot_job().params.point_code = PT_MOVE;
+    draw(1, 1);
+    plot_job().params.point_code = PT_LINE;
+    draw(5, 1);
+    // The next job: its paths are words alone, before a figure and after one.
+    plotter("CMDLANGUAGE=20\nRESOLUTION=10\n");
+    plot_job().hooks.drv_job_init(&ctx);
+    take();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        move(1, 2);
+        draw(3, 4);
+        ctx.draw.after_path(&ctx, nullptr);
+        EXPECT_EQ(hex(take()), hex("G0X10Y20D0,G0X30Y40D0,"));
+        ctx.draw.object_begin(&ctx, nullptr);
+        plot_job().params.point_code = PT_MOVE;
+        draw(2, 2);
+        plot_job().params.point_code = PT_LINE;
+        draw(4, 2);
+        ctx.draw.after_path(&ctx, nullptr);
+        EXPECT_EQ(hex(take()), hex("D74M" + record(PT_MOVE, 20, 20) + record(PT_CLOSE, 40, 20)));
+    }
+}
+
 TEST_F(DCode, Language20CurveRunsGoOutAsRecords)
 {
     plotter("CMDLANGUAGE=20\nRESOLUTION=10\n");
