@@ -5,11 +5,14 @@
 #include "geometry/spline.h"
 #include "plot/drivers/drvclass.h"
 #include "plot/plotsend.h"
+#include "plot/port.h"
 #include "../support/files.h"
 #include "plotout_fixture.h"
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -496,9 +499,17 @@ TEST_F(PlotSend, TheLinesOfAPathInsideReachTheWriterInRunsAsTheyWouldOneByOne)
         // It keeps its last device position from job to job: a move to the
         // origin first makes it the same for both passes.
         bool keeps_position = false;
+        // It sends through its own sender to a file (a port that cannot
+        // answer), not through the capture.
+        bool own_sender = false;
     };
     const Language languages[] = {
         {9, ""},
+        {10, "STRPENUP=\"P1\"\nSTRPENDOWN=\"P0\"\n", false, true},
+        {16, ""},
+        {24, ""},
+        {44, ""},
+        {44, "FLAGS=134217728\n"},
         {12, "STRPENUP=\"U;\"\nSTRPENDOWN=\"D;\"\n"},
         {15, ""},
         {27, ""},
@@ -532,10 +543,29 @@ TEST_F(PlotSend, TheLinesOfAPathInsideReachTheWriterInRunsAsTheyWouldOneByOne)
                 DPoint origin{0, 0};
                 plot_job().hooks.drv_move(&ctx, &origin);
             }
+            PortChannel& port = plot_job().settings.port;
+            const std::string file = dir_ + "/run.out";
+            if (l.own_sender) {
+                ASSERT_EQ(port_module_init(), 0);
+                port = PortChannel{};
+                port.kind = PORT_KIND_FILE;
+                port.handle = port.answer_handle = -1;
+                port.flags = PORT_FLAG_NEVER_ASK;
+                std::snprintf(port.path, sizeof port.path, "%s", file.c_str());
+                ASSERT_EQ(port_open(&port, 20, 20), 0);
+                plot_job().hooks.drv_send = drv_find_language(l.language, nullptr)->hooks.drv_send;
+            }
             at(50, 50);
             take();
             send({testpools::pool_of(fine, 0), testpools::pool_of(shifted, 0)});
             bytes[runs] = take();
+            if (l.own_sender) {
+                port_close(&port);
+                port_module_exit();
+                EXPECT_EQ(bytes[runs], "") << "nothing went through the capture";
+                std::ifstream f(file, std::ios::binary);
+                bytes[runs].assign(std::istreambuf_iterator<char>(f), {});
+            }
             base[runs] = DPoint{plot_job().output.rel_base_y, plot_job().output.rel_base_x};
             EXPECT_EQ(plot_job().output.plot_abort, 0);
         }
