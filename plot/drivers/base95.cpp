@@ -220,7 +220,7 @@ void drv28_draw_run(DocContext* ctx, const DrvDrawRun* run)
             }
             // As steps.step and send_step: the whole units, each below
             // BASE, rounded to themselves.
-            const int64_t x = drv_trunc_near_whole(vx), y = drv_trunc_near_whole(vy);
+            const int64_t x = int64_t(drv_trunc_near(vx)), y = int64_t(drv_trunc_near(vy));
             if (x == 0 && y == 0) continue;
             const int64_t ax = x < 0 ? -x : x, ay = y < 0 ? -y : y;
             if (ax >= BASE || ay >= BASE) {

@@ -69,15 +69,11 @@ struct DrvRelSteps {
 
 // drv_trunc(v) where |v| < 9.0e15 (its own conversion, its allowance for
 // a step a hair short of a whole unit), without a branch on the fraction.
-inline int64_t drv_trunc_near_whole(double v)
-{
-    const int64_t t = int64_t(v);
-    const double f = v - double(t);
-    return t + int64_t(f > 1.0 - 1e-6) - int64_t(f < -(1.0 - 1e-6));
-}
 inline double drv_trunc_near(double v)
 {
-    return double(drv_trunc_near_whole(v));
+    const double t = double(int64_t(v));
+    const double f = v - t;
+    return t + double(f > 1.0 - 1e-6) - double(f < -(1.0 - 1e-6));
 }
 
 // Writes the relative steps of a run into one block: put(at, step, &sent,
@@ -105,10 +101,8 @@ void drv_run_rel_steps(const DrvDrawRun* run, int room, Put put)
                 const double vy = (q->y + off_y) * res - base_y;
                 // drv_trunc's own way beyond the fast conversion's range.
                 if (std::fabs(vx) < 9.0e15 && std::fabs(vy) < 9.0e15) {
-                    const int64_t wx = drv_trunc_near_whole(vx), wy = drv_trunc_near_whole(vy);
-                    if ((wx | wy) == 0) continue;
-                    step.x = double(wx);
-                    step.y = double(wy);
+                    step.x = drv_trunc_near(vx);
+                    step.y = drv_trunc_near(vy);
                 } else {
                     step.x = drv_trunc(vx);
                     step.y = drv_trunc(vy);

@@ -108,8 +108,8 @@ void draw_run(DocContext* ctx, const DrvDrawRun* run)
         const double ux = p.x * res, uy = p.y * res;
         // drv_trunc's own way beyond the fast conversion's range.
         const bool near = std::fabs(ux) < 9.0e15 && std::fabs(uy) < 9.0e15;
-        const int64_t x = near ? drv_trunc_near_whole(ux) : int64_t(drv_trunc(ux));
-        const int64_t y = near ? drv_trunc_near_whole(uy) : int64_t(drv_trunc(uy));
+        const int64_t x = int64_t(near ? drv_trunc_near(ux) : drv_trunc(ux));
+        const int64_t y = int64_t(near ? drv_trunc_near(uy) : drv_trunc(uy));
         const int64_t first = flipped(LANGUAGE) ? height - y : x;
         const int64_t second = flipped(LANGUAGE) ? x : y;
         // Both within 0 .. UNIT_LIMIT, in one test each.
