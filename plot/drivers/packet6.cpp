@@ -105,11 +105,7 @@ void draw_run(DocContext* ctx, const DrvDrawRun* run)
     for (int32_t k = 0; k < run->count && !job.output.plot_abort; ++k) {
         const DPoint& q = run->points[k];
         const DPoint p = turn ? DPoint{a.top - q.y + a.bottom, a.right - q.x + a.left} : q;
-        const double ux = p.x * res, uy = p.y * res;
-        // drv_trunc's own way beyond the fast conversion's range.
-        const bool near = std::fabs(ux) < 9.0e15 && std::fabs(uy) < 9.0e15;
-        const int64_t x = int64_t(near ? drv_trunc_near(ux) : drv_trunc(ux));
-        const int64_t y = int64_t(near ? drv_trunc_near(uy) : drv_trunc(uy));
+        const int64_t x = int64_t(drv_trunc(p.x * res)), y = int64_t(drv_trunc(p.y * res));
         const int64_t first = flipped(LANGUAGE) ? height - y : x;
         const int64_t second = flipped(LANGUAGE) ? x : y;
         // Both within 0 .. UNIT_LIMIT, in one test each.
