@@ -507,7 +507,7 @@ TEST_F(PlotSend, TheLinesOfAPathInsideReachTheWriterInRunsAsTheyWouldOneByOne)
         {9, ""},
         {10, "STRPENUP=\"P1\"\nSTRPENDOWN=\"P0\"\n", false, true},
         {16, ""},
-        {24, ""},
+        {24, "STRPENUP=\"U;\"\nSTRPENDOWN=\"N;\"\n"},
         {44, ""},
         {44, "FLAGS=134217728\n"},
         {12, "STRPENUP=\"U;\"\nSTRPENDOWN=\"D;\"\n"},
