@@ -196,6 +196,57 @@ void drv28_draw_run(DocContext* ctx, const DrvDrawRun* run)
     PlotOutputState& o = plot_job().output;
     DrvRelSteps steps;
     FrameBlock out;
+    if (steps.quantum == 1.0 && plot_job().hooks.drv_pen_state == drv28_pen_state && !o.plot_abort) {
+        // This writer's pen state keeps the pen down once it went down, and
+        // a step of a quantum of 1 is in whole units: most steps, of a
+        // digit an axis at most, are framed here at once.
+        if (!o.pen_down) {
+            drv28_pen_state(0);
+            steps = DrvRelSteps();
+        }
+        const double off_x = steps.off_x, off_y = steps.off_y, res = steps.res;
+        double base_x = steps.base_x, base_y = steps.base_y;
+        // The first point goes as it went after the pen, whatever the
+        // pen's send answered.
+        for (int32_t k = 0; k < run->count && (k == 0 || !o.plot_abort); ++k) {
+            const DPoint& q = run->points[k];
+            const double vx = (q.x + off_x) * res - base_x;
+            const double vy = (q.y + off_y) * res - base_y;
+            if (!(std::fabs(vx) < BASE && std::fabs(vy) < BASE)) {
+                DPoint step{};
+                steps.base_x = base_x, steps.base_y = base_y;
+                if (steps.step(q, &step)) send_step(out, step.x, step.y, base_x, base_y);
+                continue;
+            }
+            // As steps.step and send_step: the whole units, each below
+            // BASE, rounded to themselves.
+            const int64_t x = int64_t(drv_trunc_near(vx)), y = int64_t(drv_trunc_near(vy));
+            if (x == 0 && y == 0) continue;
+            const int64_t ax = x < 0 ? -x : x, ay = y < 0 ? -y : y;
+            if (ax >= BASE || ay >= BASE) {
+                send_step(out, double(x), double(y), base_x, base_y);
+                continue;
+            }
+            const int kx = ax != 0, ky = ay != 0;
+            if (out.used > int(sizeof out.bytes) - FRAME_ROOM) out.flush();
+            char* p = out.bytes + out.used;
+            *p++ = char(FRAME_START);
+            *p++ = char(WIRE_OFFSET);
+            *p++ = char(COMMAND[(y < 0 ? -ky : ky) + 3][(x < 0 ? -kx : kx) + 3] + WIRE_OFFSET);
+            *p = char(ax + WIRE_OFFSET);
+            p += kx;
+            *p = char(ay + WIRE_OFFSET);
+            p += ky;
+            *p++ = char(FRAME_END);
+            out.used = int(p - out.bytes);
+            base_y += double(y);
+            base_x += double(x);
+        }
+        steps.base_x = base_x, steps.base_y = base_y;
+        steps.store();
+        out.flush();
+        return;
+    }
     for (int32_t k = 0; k < run->count && !o.plot_abort; ++k) {
         if (!o.pen_down) {
             steps.store();

@@ -12,6 +12,7 @@
 #include "geometry/plane.h"
 #include "geometry/spline.h"
 #include "plot/drivers/drvclass.h"
+#include "plot/drivers/drvrun.h"
 #include "plot/drivers/drvutil.h"
 #include "plot/plot.h"
 #include "plot/plotdef.h"
@@ -119,6 +120,35 @@ void drv16_draw(DocContext*, DPoint* p)
     if (!p) return;
     drv_sendf("G0X%ldY%ldD1,", units(p->x), units(p->y));
     plot_job().output.pen_down = 0;
+}
+
+// A run of draws: their words written into one block, as drv16_draw
+// writes each. With another draw hook in place of this writer's, point by
+// point.
+void drv16_draw_run(DocContext* ctx, const DrvDrawRun* run)
+{
+    PlotJob& job = plot_job();
+    if (job.hooks.drv_draw != drv16_draw) {
+        drv_draw_run_gathered(ctx, run);
+        return;
+    }
+    const double res = job.desc.resolution;
+    // "G0X", two numbers of 20 characters, "Y" and "D1,".
+    constexpr int WORD = 48;
+    DrvBlock out;
+    for (int32_t k = 0; k < run->count && !job.output.plot_abort; ++k) {
+        const DPoint& p = run->points[k];
+        char* b = out.end;
+        std::memcpy(b, "G0X", 3);
+        b = drv_put_long(b + 3, long(drv_trunc(p.x * res)));
+        *b++ = 'Y';
+        b = drv_put_long(b, long(drv_trunc(p.y * res)));
+        std::memcpy(b, "D1,", 3);
+        out.end = b + 3;
+        job.output.pen_down = 0;
+        if (out.full(WORD)) out.flush();
+    }
+    out.flush();
 }
 
 int32_t drv16_segment_end(DocContext*, int32_t, int32_t, double feed)
@@ -324,7 +354,7 @@ const PlotLanguage dcode_languages[] = {
      .hooks = {.drv_job_init = drv16_job_init,
                .drv_move = drv16_move,
                .drv_draw = drv16_draw,
-               .drv_draw_run = drv_draw_run_gathered,
+               .drv_draw_run = drv16_draw_run,
                .drv_arc = drv16_arc,
                .drv_segment_end = drv16_segment_end,
                .drv_phase = drv16_phase},

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 // A run hook writes its commands into the block and sends it when fewer
 // than a command's room is free, and at the run's end.
@@ -66,28 +67,68 @@ struct DrvRelSteps {
     }
 };
 
-// Writes the relative steps of a run into one block: put(at, step, &sent)
-// writes a step's command (room bytes at most) from at, returns its end and
-// sets sent to what the relative base advances by (the step unless the
-// writer sends less of it).
+// drv_trunc(v) where |v| < 9.0e15 (its own conversion, its allowance for
+// a step a hair short of a whole unit), without a branch on the fraction.
+inline double drv_trunc_near(double v)
+{
+    const double t = double(int64_t(v));
+    const double f = v - t;
+    return t + double(f > 1.0 - 1e-6) - double(f < -(1.0 - 1e-6));
+}
+
+// Writes the relative steps of a run into one block: put(at, step, &sent,
+// whole) writes a step's command (room bytes at most) from at, returns its
+// end and sets sent to what the relative base advances by (the step unless
+// the writer sends less of it). whole is std::true_type where the step is
+// in whole units already (a quantum of 1): cutting it again changes
+// nothing.
 template <class Put>
 void drv_run_rel_steps(const DrvDrawRun* run, int room, Put put)
 {
     const PlotOutputState& o = plot_job().output;
+    if (o.plot_abort) return;
     DrvRelSteps steps;
     DrvBlock out;
-    for (int32_t k = 0; k < run->count && !o.plot_abort; ++k) {
-        DPoint step{};
-        if (!steps.step(run->points[k], &step)) continue;
-        DPoint sent = step;
-        out.end = put(out.end, step, &sent);
-        steps.base_x += sent.x;
-        steps.base_y += sent.y;
-        if (out.full(room)) {
-            steps.store();
-            out.flush();
+    // Only a block going out can stop the job.
+    auto each = [&](auto whole) {
+        const double off_x = steps.off_x, off_y = steps.off_y, res = steps.res;
+        double base_x = steps.base_x, base_y = steps.base_y;
+        const DPoint* const end = run->points + run->count;
+        for (const DPoint* q = run->points; q != end; ++q) {
+            DPoint step{};
+            if constexpr (decltype(whole)::value) {
+                const double vx = (q->x + off_x) * res - base_x;
+                const double vy = (q->y + off_y) * res - base_y;
+                // drv_trunc's own way beyond the fast conversion's range.
+                if (std::fabs(vx) < 9.0e15 && std::fabs(vy) < 9.0e15) {
+                    step.x = drv_trunc_near(vx);
+                    step.y = drv_trunc_near(vy);
+                } else {
+                    step.x = drv_trunc(vx);
+                    step.y = drv_trunc(vy);
+                }
+                if (step.x == 0 && step.y == 0) continue;
+            } else {
+                steps.base_x = base_x, steps.base_y = base_y;
+                if (!steps.step(*q, &step)) continue;
+            }
+            DPoint sent = step;
+            out.end = put(out.end, step, &sent, whole);
+            base_x += sent.x;
+            base_y += sent.y;
+            if (out.full(room)) {
+                steps.base_x = base_x, steps.base_y = base_y;
+                steps.store();
+                out.flush();
+                if (o.plot_abort) break;
+            }
         }
-    }
+        steps.base_x = base_x, steps.base_y = base_y;
+    };
+    if (steps.quantum == 1.0)
+        each(std::true_type{});
+    else
+        each(std::false_type{});
     steps.store();
     out.flush();
 }

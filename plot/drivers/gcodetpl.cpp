@@ -6,6 +6,7 @@
 #include "core/textfmt.h"
 #include "plot/driver.h"
 #include "plot/drivers/drvclass.h"
+#include "plot/drivers/drvrun.h"
 #include "plot/drivers/drvutil.h"
 #include "plot/plot.h"
 #include "plot/plotdef.h"
@@ -15,6 +16,7 @@
 
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -282,6 +284,50 @@ void drv44_draw(DocContext*, DPoint* p)
     send_coords("G01", units(p->x), units(p->y));
 }
 
+// A run of draws: their lines written into one block, as drv44_draw sends
+// each, where the lines go out as they stand (no variables, no line
+// numbers) and this writer's own pen state sends the pen-down text once,
+// before the first draw. Otherwise, or with another draw hook in place of
+// this writer's, point by point with the commands gathered.
+void drv44_draw_run(DocContext* ctx, const DrvDrawRun* run)
+{
+    PlotJob& job = plot_job();
+    const Drv44Record* r = record();
+    if (job.hooks.drv_draw != drv44_draw || job.hooks.drv_pen_state != drv44_pen_state ||
+        (r && (r->variables_on || r->numbering_on))) {
+        drv_draw_run_gathered(ctx, run);
+        return;
+    }
+    if (run->count > 0 && !job.output.plot_abort) drv44_pen_state(0);
+    const double res = job.desc.resolution;
+    const bool fixed = decimals();
+    // "G01 X", " Y", "\r\n" and two numbers of 20 characters at most
+    // (below 1e13 units).
+    constexpr int LINE = 64;
+    constexpr double SHORT = 1e13;
+    DrvBlock out;
+    for (int32_t k = 0; k < run->count && !job.output.plot_abort; ++k) {
+        const double x = run->points[k].x * res, y = run->points[k].y * res;
+        if (!(std::fabs(x) < SHORT && std::fabs(y) < SHORT)) {
+            // A number that long may be cut with its line: drv44_draw's
+            // own way, after what went before.
+            out.flush();
+            DPoint p = run->points[k];
+            drv44_draw(ctx, &p);
+            continue;
+        }
+        char* b = out.end;
+        std::memcpy(b, "G01 X", 5);
+        b = fixed ? drv_put_fixed2(b + 5, x) : drv_put_long(b + 5, long(drv_trunc(x)));
+        std::memcpy(b, " Y", 2);
+        b = fixed ? drv_put_fixed2(b + 2, y) : drv_put_long(b + 2, long(drv_trunc(y)));
+        std::memcpy(b, "\r\n", 2);
+        out.end = b + 2;
+        if (out.full(LINE)) out.flush();
+    }
+    out.flush();
+}
+
 // The centre letter: STRSPECIAL[index] where set, else the default.
 std::string centre_letter(int index, const char* fallback)
 {
@@ -457,7 +503,7 @@ const PlotLanguage gcode_tpl_languages[] = {
                .drv_job_end = drv44_job_end,
                .drv_move = drv44_move,
                .drv_draw = drv44_draw,
-               .drv_draw_run = drv_draw_run_gathered,
+               .drv_draw_run = drv44_draw_run,
                .drv_arc = drv44_arc,
                .drv_pen_state = drv44_pen_state,
                .drv_phase = drv44_phase},
@@ -468,7 +514,7 @@ const PlotLanguage gcode_tpl_languages[] = {
                .drv_job_end = drv44_job_end,
                .drv_move = drv44_move,
                .drv_draw = drv44_draw,
-               .drv_draw_run = drv_draw_run_gathered,
+               .drv_draw_run = drv44_draw_run,
                .drv_arc = drv44_arc,
                .drv_pen_state = drv44_pen_state,
                .drv_phase = drv44_phase},

@@ -148,12 +148,12 @@ void drv29_draw_run(DocContext* ctx, const DrvDrawRun* run)
     if (run->count > 0 && !job.output.plot_abort && pen) pen(0);
     // A command is two signs, two numbers of 20 characters and the return.
     constexpr int STEP = 48;
-    drv_run_rel_steps(run, STEP, [](char* c, DPoint step, DPoint*) {
+    drv_run_rel_steps(run, STEP, [](char* c, DPoint step, DPoint*, auto whole) {
         // As step_to.
         *c++ = sign_of(step.x);
-        c = drv_put_long(c, size_of(step.x));
+        c = drv_put_long(c, decltype(whole)::value ? long(std::fabs(step.x)) : size_of(step.x));
         *c++ = sign_of(step.y);
-        c = drv_put_long(c, size_of(step.y));
+        c = drv_put_long(c, decltype(whole)::value ? long(std::fabs(step.y)) : size_of(step.y));
         *c++ = '\r';
         return c;
     });

@@ -5,6 +5,7 @@
 #include "plot/drivers/letter.h"
 
 #include "plot/drivers/drvclass.h"
+#include "plot/drivers/drvrun.h"
 #include "plot/drivers/drvutil.h"
 #include "plot/drivers/hpgl.h"
 #include "plot/plot.h"
@@ -59,6 +60,35 @@ void drv24_draw(DocContext*, DPoint* p)
     if (!p) return;
     pen_state(0);
     send_point("D", p);
+}
+
+// A run of draws: their commands written into one block, as drv24_draw
+// writes each. The default pen state sends only when the pen changes:
+// once, before the first draw. With another draw or pen-state hook in
+// place of this writer's, point by point.
+void drv24_draw_run(DocContext* ctx, const DrvDrawRun* run)
+{
+    PlotJob& job = plot_job();
+    const DrvPenStateFn pen = job.hooks.drv_pen_state;
+    if (job.hooks.drv_draw != drv24_draw || (pen && pen != drv_pen_state_default)) {
+        plot_draw_run_each(ctx, run);
+        return;
+    }
+    if (run->count > 0 && !job.output.plot_abort) pen_state(0);
+    const double res = job.desc.resolution;
+    // The letter, two numbers of 20 characters and the comma.
+    constexpr int POINT = 48;
+    DrvBlock out;
+    for (int32_t k = 0; k < run->count && !job.output.plot_abort; ++k) {
+        const DPoint& p = run->points[k];
+        char* b = out.end;
+        *b++ = 'D';
+        b = drv_put_long(b, long(drv_trunc(p.x * res)));
+        *b++ = ',';
+        out.end = drv_put_long(b, long(drv_trunc(p.y * res)));
+        if (out.full(POINT)) out.flush();
+    }
+    out.flush();
 }
 
 int32_t drv24_segment_end(DocContext*, int32_t, int32_t, double x)
@@ -117,7 +147,10 @@ const PlotLanguage letter_languages[] = {
      .hooks = {.drv_move = drv13_move, .drv_draw = drv13_draw, .drv_segment_end = drv18_segment_end},
      .caps = DRV_CAPS_LINES},
     {.language = 24,
-     .hooks = {.drv_move = drv24_move, .drv_draw = drv24_draw, .drv_segment_end = drv24_segment_end},
+     .hooks = {.drv_move = drv24_move,
+               .drv_draw = drv24_draw,
+               .drv_draw_run = drv24_draw_run,
+               .drv_segment_end = drv24_segment_end},
      .caps = DRV_CAPS_LINES},
 };
 

@@ -177,6 +177,54 @@ void drv10_draw(DocContext*, DPoint* p)
     send_int('G', units(p->x), units(p->y));
 }
 
+// A run of draws on a port that cannot answer: their packets written
+// into one block, as drv10_draw and drv10_send write each, and the block
+// in one write. On a port that answers (every byte watched), with another
+// draw, send or pen-state hook in place of this writer's, point by point.
+void drv10_draw_run(DocContext* ctx, const DrvDrawRun* run)
+{
+    PlotJob& job = plot_job();
+    PortChannel* ch = &job.settings.port;
+    const DrvPenStateFn pen = job.hooks.drv_pen_state;
+    if (job.hooks.drv_draw != drv10_draw || job.hooks.drv_send != drv10_send ||
+        (pen && pen != drv_pen_state_default) || (port_can_read(ch) && !job.output.spool_mode)) {
+        plot_draw_run_each(ctx, run);
+        return;
+    }
+    // The default pen state sends only when the pen changes: once, before
+    // the first draw.
+    if (run->count > 0 && !job.output.plot_abort && !job.output.pen_down) pen_state(0);
+    const double res = job.desc.resolution;
+    const bool complement = job.settings.rint[4] != 0;
+    constexpr int BLOCK = 64 * PACKET8_WIRE_SIZE;
+    char block[BLOCK];
+    int n = 0;
+    // The block goes out whole; the last packet is the one the device may
+    // ask for again.
+    auto flush = [&] {
+        if (n > 0 && !job.output.plot_abort && port_write(ch, block, n) == n)
+            std::memcpy(previous, block + n - PACKET8_WIRE_SIZE, PACKET8_WIRE_SIZE);
+        n = 0;
+    };
+    for (int32_t k = 0; k < run->count && !job.output.plot_abort; ++k) {
+        const DPoint& p = run->points[k];
+        const int64_t a = int64_t(drv_trunc(p.x * res)), b = int64_t(drv_trunc(p.y * res));
+        if (a < FIRST_MIN || a > FIRST_MAX || b < SECOND_MIN || b > SECOND_MAX) {
+            // What went before goes out; the point's own draw stops the job.
+            flush();
+            DPoint q = p;
+            drv10_draw(ctx, &q);
+            continue;
+        }
+        uint8_t* w = reinterpret_cast<uint8_t*>(block + n);
+        packet8_int('G', a, b, w);
+        w[PACKET8_SIZE] = packet8_checksum(w, complement);
+        n += PACKET8_WIRE_SIZE;
+        if (n == BLOCK) flush();
+    }
+    flush();
+}
+
 int32_t drv10_segment_end(DocContext* ctx, int32_t, int32_t, double feed)
 {
     DPoint to{0, feed};
@@ -209,6 +257,7 @@ const PlotLanguage packet8_languages[] = {
                .drv_job_end = drv10_job_end,
                .drv_move = drv10_move,
                .drv_draw = drv10_draw,
+               .drv_draw_run = drv10_draw_run,
                .drv_segment_end = drv10_segment_end,
                .drv_spline = drv10_spline,
                .drv_send = drv10_send},

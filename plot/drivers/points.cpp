@@ -75,9 +75,12 @@ void drv30_draw_run(DocContext* ctx, const DrvDrawRun* run)
     // A step is the letter, two numbers of 20 characters, the comma and
     // the return.
     constexpr int STEP = 48;
-    drv_run_rel_steps(run, STEP, [](char* p, DPoint step, DPoint* sent) {
+    drv_run_rel_steps(run, STEP, [](char* p, DPoint step, DPoint* sent, auto whole) {
         // As send_step30: the base advances by the whole units sent.
-        *sent = DPoint{drv_trunc(step.y), drv_trunc(step.x)};
+        if constexpr (decltype(whole)::value)
+            *sent = DPoint{step.y, step.x};
+        else
+            *sent = DPoint{drv_trunc(step.y), drv_trunc(step.x)};
         *p++ = 'D';
         p = drv_put_long(p, long(sent->x));
         *p++ = ',';

@@ -28,6 +28,7 @@ namespace {
 
 constexpr int NAME_LIMIT = 104;
 constexpr uint8_t END_RECORD = 0xFE;
+constexpr int POINT_SIZE = 13;  // a point record
 
 // Set when a curve run was cut at the clip rectangle; cleared at every
 // flush.
@@ -39,6 +40,8 @@ void send_bytes(const std::string& s)
         plot_job().hooks.drv_send(&plot_job().settings.port, s.data(), int32_t(s.size()));
 }
 
+char* put_float_at(char* at, double v);
+
 void flush()
 {
     PathRecorder* r = plot_job().pathrec;
@@ -47,15 +50,35 @@ void flush()
     // the job rather than reach the device with a cut-off count.
     if (r->point_count >= 2 && drv_stop_out_of_range(r->point_count, 0, RECWRITER_POINTS_MAX)) {
         std::string out = recwriter_header(r->point_count);
+        const size_t head = out.size();
+        // recwriter_point's bytes, written in place.
+        out.resize(head + size_t(r->point_count) * POINT_SIZE);
+        char* at = out.data() + head;
+        char* const end = out.data() + out.size();
+        const auto put = [&](const PathPoint& p) {
+            if (end - at < POINT_SIZE) {
+                const size_t used = size_t(at - out.data());
+                out.resize(out.size() + POINT_SIZE);
+                at = out.data() + used;
+            }
+            const int32_t code = (clipped && p.code == PT_SPLINE_CLOSED) ? PT_SPLINE : p.code;
+            *at = char(code & 0xFF);
+            at = put_float_at(put_float_at(put_float_at(at + 1, p.x), p.y), 2.0);
+        };
         OutlineContainer* c = r->container;
         cnta_each_pool(c, [&](PointPool* pool) {
-            for (int i = 0; i < pool_point_count(pool); ++i) {
+            const int n = pool_point_count(pool);
+            const PathPoint* points = pool_points(pool);
+            for (int i = 0; i < n; ++i) {
+                if (points) {
+                    put(points[i]);
+                    continue;
+                }
                 PathPoint p{};
-                if (pool_get_point(pool, i, &p) != 0) continue;
-                const int32_t code = (clipped && p.code == PT_SPLINE_CLOSED) ? PT_SPLINE : p.code;
-                out += recwriter_point(code, p.x, p.y);
+                if (pool_get_point(pool, i, &p) == 0) put(p);
             }
         });
+        out.resize(size_t(at - out.data()));
         send_bytes(out);
     }
     plot_pathrec_reset();
@@ -72,6 +95,19 @@ void drv26_move(DocContext* ctx, DPoint* p)
 void drv26_draw(DocContext* ctx, DPoint* p)
 {
     if (p && plot_job().pathrec) plot_pathrec_add(ctx, PT_LINE, p, 1);
+}
+
+// A run of draws: each recorded as drv26_draw records it. With another
+// draw hook in place of this writer's, point by point.
+void drv26_draw_run(DocContext* ctx, const DrvDrawRun* run)
+{
+    PlotJob& job = plot_job();
+    if (job.hooks.drv_draw != drv26_draw) {
+        plot_draw_run_each(ctx, run);
+        return;
+    }
+    if (!job.pathrec) return;
+    for (int32_t k = 0; k < run->count && !job.output.plot_abort; ++k) plot_pathrec_add(ctx, PT_LINE, &run->points[k], 1);
 }
 
 int16_t drv26_job_init(DocContext* ctx)
@@ -209,7 +245,7 @@ const PlotLanguage recwriter_languages[] = {
                .drv_job_abort = drv26_job_abort,
                .drv_move = drv26_move,
                .drv_draw = drv26_draw,
-               .drv_draw_run = drv_draw_run_gathered,
+               .drv_draw_run = drv26_draw_run,
                .drv_spline = drv26_spline},
      .draw = {.spline_out = curve_run_passer, .object_begin = drv26_object_begin, .after_path = drv26_after_path},
      .caps = DRV_CAPS_NONE},
@@ -228,6 +264,16 @@ void put_float(std::string& s, double v)
     std::memcpy(&bits, &f, sizeof bits);
     put16(s, bits & 0xFFFF);
     put16(s, bits >> 16);
+}
+
+// put_float's four bytes at at: the end.
+char* put_float_at(char* at, double v)
+{
+    const float f = float(std::fabs(v) < 3.0e38 ? v : (v < 0 ? -3.0e38 : 3.0e38));
+    uint32_t bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    for (int i = 0; i < 4; ++i) at[i] = char((bits >> (8 * i)) & 0xFF);
+    return at + 4;
 }
 
 }  // namespace

@@ -287,6 +287,7 @@ void drv45_draw_run(DocContext* ctx, const DrvDrawRun* run)
     // and their comma.
     constexpr int PAIR = 56;
     DrvRelSteps steps;
+    const bool whole = steps.quantum == 1.0;
     DrvBlock out;
     for (int32_t k = 0; k < run->count && !o.plot_abort; ++k) {
         // As drv45_draw; a zero step sends the prefix alone.
@@ -298,9 +299,20 @@ void drv45_draw_run(DocContext* ctx, const DrvDrawRun* run)
             g_first_pair = true;
         }
         const DPoint target{run->points[k].y - shift, run->points[k].x};
-        DPoint delta{};
-        steps.step(target, &delta);
-        const DPoint step{drv_trunc(delta.y), drv_trunc(delta.x)};
+        DPoint step{};
+        if (whole) {
+            // A quantum of 1: steps.step's cut, which a second cut keeps.
+            const double vx = (target.x + steps.off_x) * steps.res - steps.base_x;
+            const double vy = (target.y + steps.off_y) * steps.res - steps.base_y;
+            if (std::fabs(vx) < 9.0e15 && std::fabs(vy) < 9.0e15)
+                step = DPoint{drv_trunc_near(vy), drv_trunc_near(vx)};
+            else
+                step = DPoint{drv_trunc(vy), drv_trunc(vx)};
+        } else {
+            DPoint delta{};
+            steps.step(target, &delta);
+            step = DPoint{drv_trunc(delta.y), drv_trunc(delta.x)};
+        }
         if (step.x != 0 || step.y != 0) {
             if (!g_first_pair) *p++ = ',';
             g_first_pair = false;

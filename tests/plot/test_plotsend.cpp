@@ -5,11 +5,14 @@
 #include "geometry/spline.h"
 #include "plot/drivers/drvclass.h"
 #include "plot/plotsend.h"
+#include "plot/port.h"
 #include "../support/files.h"
 #include "plotout_fixture.h"
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -496,9 +499,17 @@ TEST_F(PlotSend, TheLinesOfAPathInsideReachTheWriterInRunsAsTheyWouldOneByOne)
         // It keeps its last device position from job to job: a move to the
         // origin first makes it the same for both passes.
         bool keeps_position = false;
+        // It sends through its own sender to a file (a port that cannot
+        // answer), not through the capture.
+        bool own_sender = false;
     };
     const Language languages[] = {
         {9, ""},
+        {10, "STRPENUP=\"P1\"\nSTRPENDOWN=\"P0\"\n", false, true},
+        {16, ""},
+        {24, "STRPENUP=\"U;\"\nSTRPENDOWN=\"N;\"\n"},
+        {44, ""},
+        {44, "FLAGS=134217728\n"},
         {12, "STRPENUP=\"U;\"\nSTRPENDOWN=\"D;\"\n"},
         {15, ""},
         {27, ""},
@@ -516,6 +527,26 @@ TEST_F(PlotSend, TheLinesOfAPathInsideReachTheWriterInRunsAsTheyWouldOneByOne)
         fine.push_back({PT_LINE, 60 + 20 * std::cos(i * GEO_PI / 100), 60 + 20 * std::sin(i * GEO_PI / 100)});
     for (int i = 0; i <= 72; ++i)
         fine.push_back({PT_LINE, 60 + 5 * std::cos(i * GEO_PI / 18), 60 + 5 * std::sin(i * GEO_PI / 18)});
+    // The writer's own sender on a file port, and what reached the file.
+    const std::string file = dir_ + "/run.out";
+    const auto to_file = [&](int language) {
+        ASSERT_EQ(port_module_init(), 0);
+        PortChannel& port = plot_job().settings.port;
+        port = PortChannel{};
+        port.kind = PORT_KIND_FILE;
+        port.handle = port.answer_handle = -1;
+        port.flags = PORT_FLAG_NEVER_ASK;
+        std::snprintf(port.path, sizeof port.path, "%s", file.c_str());
+        ASSERT_EQ(port_open(&port, 20, 20), 0);
+        plot_job().hooks.drv_send = drv_find_language(language, nullptr)->hooks.drv_send;
+    };
+    const auto from_file = [&] {
+        port_close(&plot_job().settings.port);
+        port_module_exit();
+        EXPECT_EQ(take(), "") << "nothing went through the capture";
+        std::ifstream f(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    };
     std::vector<PathPoint> shifted = fine;
     for (PathPoint& p : shifted) p.x += 100.00123, p.y += 200.0049;
     for (const Language& l : languages) {
@@ -532,10 +563,11 @@ TEST_F(PlotSend, TheLinesOfAPathInsideReachTheWriterInRunsAsTheyWouldOneByOne)
                 DPoint origin{0, 0};
                 plot_job().hooks.drv_move(&ctx, &origin);
             }
+            if (l.own_sender) to_file(l.language);
             at(50, 50);
             take();
             send({testpools::pool_of(fine, 0), testpools::pool_of(shifted, 0)});
-            bytes[runs] = take();
+            bytes[runs] = l.own_sender ? from_file() : take();
             base[runs] = DPoint{plot_job().output.rel_base_y, plot_job().output.rel_base_x};
             EXPECT_EQ(plot_job().output.plot_abort, 0);
         }
@@ -547,19 +579,34 @@ TEST_F(PlotSend, TheLinesOfAPathInsideReachTheWriterInRunsAsTheyWouldOneByOne)
     }
 
     // A point beyond what the device takes stops the job after the lines
-    // before it, in a run as one by one (language 9's 16-bit packets).
-    std::vector<PathPoint> distant{{PT_MOVE, 10, 10}};
-    for (int i = 1; i <= 40; ++i) distant.push_back({PT_LINE, 10 + 45.5 * i, 10 + 0.5 * i});
-    {
-        const int language = 9;
+    // before it, in a run as one by one (language 9's 16-bit packets,
+    // language 10's 24-bit y).
+    std::vector<PathPoint> distant{{PT_MOVE, 10, 10}}, tall{{PT_MOVE, 10, 10}};
+    for (int i = 1; i <= 40; ++i) {
+        distant.push_back({PT_LINE, 10 + 45.5 * i, 10 + 0.5 * i});
+        tall.push_back({PT_LINE, 10 + 0.5 * i, 10 + 6000.25 * i});
+    }
+    const struct {
+        int language;
+        const char* keys;
+        double width, height;
+        const std::vector<PathPoint>& points;
+        bool own_sender;
+    } stops[] = {
+        {9, "RINT5=5000\n", 2000, 1000, distant, false},
+        {10, "", 1000, 300000, tall, true},
+    };
+    for (const auto& l : stops) {
+        SCOPED_TRACE(l.language);
         std::string bytes[2];
         for (const bool runs : {false, true}) {
-            plotter("CMDLANGUAGE=" + std::to_string(language) + "\nRESOLUTION=40\nRINT5=5000\n", 2000, 1000);
+            plotter("CMDLANGUAGE=" + std::to_string(l.language) + "\nRESOLUTION=40\n" + l.keys, l.width, l.height);
             if (!runs) plot_job().hooks.drv_draw_run = nullptr;
+            if (l.own_sender) to_file(l.language);
             at(50, 50);
             take();
-            send({testpools::pool_of(distant, 0)});
-            bytes[runs] = take();
+            send({testpools::pool_of(l.points, 0)});
+            bytes[runs] = l.own_sender ? from_file() : take();
             EXPECT_EQ(plot_job().output.plot_abort, 1);
             plot_job().output.plot_abort = 0;
         }
