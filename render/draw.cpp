@@ -29,6 +29,7 @@
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -626,6 +627,40 @@ int line_stretch(const DecodeTerms& terms, const void* chunk, int i, int stop, c
         }
         PathPoint* at = room.at;
         const int lim = std::min(stop, k + int(room.end - at));
+#if defined(__SSE2__)
+        static_assert(offsetof(PathPoint, y) == offsetof(PathPoint, x) + sizeof(double));
+        // x in the low lane, y in the high: the box's right and top grow
+        // as (x > right ? x : right) (maxpd), its left and bottom as
+        // (x < left ? x : left) (minpd), the length's squares added low
+        // then high, as the loop point by point does it.
+        __m128d high = _mm_set_pd(room.box.top, room.box.right), low = _mm_set_pd(room.box.bottom, room.box.left);
+        __m128d prev = _mm_set_pd(py, px), len = _mm_set_sd(length);
+        const __m128d shift = _mm_set_pd(fast_y, fast_x);
+        for (; k < lim; ++k) {
+            RawPoint p = decode_as<F>(&terms, chunk, k);
+            if (p.kind != PT_LINE) break;
+            if constexpr (Mirrored) {
+                if (m.x) p.x = m.ref_x - p.x;
+                if (m.y) p.y = m.ref_y - p.y;
+            }
+            const __m128d q = _mm_add_pd(_mm_set_pd(p.y, p.x), shift);
+            const __m128d d = _mm_sub_pd(q, prev);
+            const __m128d sq = _mm_mul_pd(d, d);
+            len = _mm_add_sd(len, _mm_sqrt_sd(sq, _mm_add_sd(sq, _mm_unpackhi_pd(sq, sq))));
+            prev = q;
+            at->code = p.kind;
+            _mm_storeu_pd(&at->x, q);
+            ++at;
+            high = _mm_max_pd(q, high);
+            low = _mm_min_pd(q, low);
+        }
+        room.at = at;
+        room.box = DRect{_mm_cvtsd_f64(_mm_unpackhi_pd(high, high)), _mm_cvtsd_f64(low),
+                         _mm_cvtsd_f64(_mm_unpackhi_pd(low, low)), _mm_cvtsd_f64(high)};
+        px = _mm_cvtsd_f64(prev);
+        py = _mm_cvtsd_f64(_mm_unpackhi_pd(prev, prev));
+        length = _mm_cvtsd_f64(len);
+#else
         DRect box = room.box;
         for (; k < lim; ++k) {
             RawPoint p = decode_as<F>(&terms, chunk, k);
@@ -646,6 +681,7 @@ int line_stretch(const DecodeTerms& terms, const void* chunk, int i, int stop, c
         }
         room.at = at;
         room.box = box;
+#endif
         if (k < lim) break;
     }
     if (k > i) {
