@@ -568,12 +568,14 @@ TEST_F(DrawTest, APlotJobsCaptureHoldsThePathsItWouldTakeOneByOne)
         int count;
         bool mirrored;
         bool stale_open_path;  // a path is open whose box is to be measured again
+        bool odd = false;  // x at most 0 and y at least 0 (zeros on two edges), paths ending in a point not a number
     } cases[] = {
         {"one path across several abort strides", {0}, 300, false, false},
         {"moves just before, at and after a stride's end", {0, 63, 64, 65, 130, 191}, 200, false, false},
         {"lines before the first move", {10, 80}, 150, false, false},
         {"mirrored in both axes", {0, 100}, 260, true, false},
         {"after an open path that takes no lines in place", {40}, 140, false, true},
+        {"zeros on two edges, paths that end in a point not a number", {0, 70}, 150, false, false, true},
     };
     for (const Case& c : cases) {
         // Steps of a pseudo-random walk, with zeros of both signs on the
@@ -586,7 +588,12 @@ TEST_F(DrawTest, APlotJobsCaptureHoldsThePathsItWouldTakeOneByOne)
             const bool move = std::find(c.moves.begin(), c.moves.end(), i) != c.moves.end();
             const int32_t code = move ? PT_MOVE : (i % 7 == 3 ? PT_CLOSE : PT_LINE);
             const double zero = i % 2 ? -0.0 : 0.0;
-            pts.push_back(PathPoint{code, i % 5 == 0 ? zero : v, i % 6 == 0 ? zero : v / 3 - i * 0.25});
+            const double x = i % 5 == 0 ? zero : v, y = i % 3 == 0 ? zero : v / 3 - i * 0.25;
+            if (c.odd)
+                pts.push_back(PathPoint{code, i == 69 ? NAN : x == 0 ? x : -std::fabs(x),
+                                        i == c.count - 1 ? NAN : y == 0 ? y : std::fabs(y)});
+            else
+                pts.push_back(PathPoint{code, x, y});
         }
         obj->mirror_x = obj->mirror_y = c.mirrored ? 1 : 0;
         struct Result {
