@@ -29,9 +29,14 @@
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 double draw_curve_tolerance = 0.1;
 DrawFillHooks draw_fill_hooks = {nullptr, nullptr};
@@ -480,18 +485,48 @@ void source_point(PointRun& r, int index, RawPoint p)
 // The abort is asked once in this many points of the plain loop.
 constexpr int ABORT_STRIDE = 64;
 
-// Lines held for the plot job's capture, added together.
-struct LineHold {
+// Lines of the plain loop written into the plot job's capture in place:
+// the open path's room, its box grown in locals. Where the capture takes
+// no lines in place they are held in `spare` and added one by one.
+struct LineRoom {
     DocContext* ctx;
-    int count = 0;
-    PathPoint lines[ABORT_STRIDE];
+    PathPoint* spare;  // room for ABORT_STRIDE lines
+    PathPoint* at = nullptr;
+    PathPoint* end = nullptr;
+    DRect box{};
+    bool in_pool = false;
 
-    void add(const PathPoint& q) { lines[count++] = q; }
-    void flush()
+    // Room for up to n lines (n from 1 to ABORT_STRIDE).
+    void open(int n)
     {
-        if (count && !out_plot_add_lines(lines, count))
-            for (int k = 0; k < count; ++k) out_plot_add_point(ctx, &lines[k]);
-        count = 0;
+        const PlotLineRoom r = out_plot_open_lines(n);
+        in_pool = r.at != nullptr;
+        at = in_pool ? r.at : spare;
+        end = in_pool ? r.end : spare + ABORT_STRIDE;
+        box = r.box;
+    }
+    // The lines written become the path's; no room is open after.
+    void close()
+    {
+        if (in_pool)
+            out_plot_close_lines(PlotLineRoom{at, end, box});
+        else
+            for (PathPoint* q = spare; q < at; ++q) out_plot_add_point(ctx, q);
+        at = end = nullptr;
+        in_pool = false;
+    }
+    // A line; room for up to n lines is opened when there is none left.
+    void add(int32_t code, double x, double y, int n)
+    {
+        if (at == end) {
+            if (at) close();
+            open(n);
+        }
+        *at++ = PathPoint{code, x, y};
+        box.top = y > box.top ? y : box.top;
+        box.bottom = y < box.bottom ? y : box.bottom;
+        box.left = x < box.left ? x : box.left;
+        box.right = x > box.right ? x : box.right;
     }
 };
 
@@ -557,6 +592,108 @@ struct HeldStats {
     }
 };
 
+// The mirror of a decoded point in the plain loop.
+struct Mirror {
+    bool x, y;
+    double ref_x, ref_y;
+};
+
+// The square root of a sum of squares (never below zero; a NaN stays one)
+// without the library's error path.
+inline double root_of_squares(double v)
+{
+#if defined(__SSE2__)
+    return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(v)));
+#else
+    return std::sqrt(v);
+#endif
+}
+
+// The plain loop's points from i on while each is a line, up to `stop`
+// (the next abort test or the last point), into the plot job's capture in
+// place: the room opened as it fills, the statistics and the last point
+// kept as the loop keeps them point by point (the previous point is
+// there). The index after the last line written.
+template <Form F, bool Mirrored>
+int line_stretch(const DecodeTerms& terms, const void* chunk, int i, int stop, const Mirror& m, double fast_x,
+                 double fast_y, HeldStats& s, LineRoom& room)
+{
+    double length = s.length, px = s.out_x, py = s.out_y;
+    int k = i;
+    while (k < stop) {
+        if (room.at == room.end) {
+            if (room.at) room.close();
+            room.open(stop - k);
+        }
+        PathPoint* at = room.at;
+        const int lim = std::min(stop, k + int(room.end - at));
+#if defined(__SSE2__)
+        static_assert(offsetof(PathPoint, y) == offsetof(PathPoint, x) + sizeof(double));
+        // x in the low lane, y in the high: the box's right and top grow
+        // as (x > right ? x : right) (maxpd), its left and bottom as
+        // (x < left ? x : left) (minpd), the length's squares added low
+        // then high, as the loop point by point does it.
+        __m128d high = _mm_set_pd(room.box.top, room.box.right), low = _mm_set_pd(room.box.bottom, room.box.left);
+        __m128d prev = _mm_set_pd(py, px), len = _mm_set_sd(length);
+        const __m128d shift = _mm_set_pd(fast_y, fast_x);
+        for (; k < lim; ++k) {
+            RawPoint p = decode_as<F>(&terms, chunk, k);
+            if (p.kind != PT_LINE) break;
+            if constexpr (Mirrored) {
+                if (m.x) p.x = m.ref_x - p.x;
+                if (m.y) p.y = m.ref_y - p.y;
+            }
+            const __m128d q = _mm_add_pd(_mm_set_pd(p.y, p.x), shift);
+            const __m128d d = _mm_sub_pd(q, prev);
+            const __m128d sq = _mm_mul_pd(d, d);
+            len = _mm_add_sd(len, _mm_sqrt_sd(sq, _mm_add_sd(sq, _mm_unpackhi_pd(sq, sq))));
+            prev = q;
+            at->code = p.kind;
+            _mm_storeu_pd(&at->x, q);
+            ++at;
+            high = _mm_max_pd(q, high);
+            low = _mm_min_pd(q, low);
+        }
+        room.at = at;
+        room.box = DRect{_mm_cvtsd_f64(_mm_unpackhi_pd(high, high)), _mm_cvtsd_f64(low),
+                         _mm_cvtsd_f64(_mm_unpackhi_pd(low, low)), _mm_cvtsd_f64(high)};
+        px = _mm_cvtsd_f64(prev);
+        py = _mm_cvtsd_f64(_mm_unpackhi_pd(prev, prev));
+        length = _mm_cvtsd_f64(len);
+#else
+        DRect box = room.box;
+        for (; k < lim; ++k) {
+            RawPoint p = decode_as<F>(&terms, chunk, k);
+            if (p.kind != PT_LINE) break;
+            if constexpr (Mirrored) {
+                if (m.x) p.x = m.ref_x - p.x;
+                if (m.y) p.y = m.ref_y - p.y;
+            }
+            const double x = p.x + fast_x, y = p.y + fast_y;
+            length += root_of_squares((x - px) * (x - px) + (y - py) * (y - py));
+            px = x;
+            py = y;
+            *at++ = PathPoint{p.kind, x, y};
+            box.top = y > box.top ? y : box.top;
+            box.bottom = y < box.bottom ? y : box.bottom;
+            box.left = x < box.left ? x : box.left;
+            box.right = x > box.right ? x : box.right;
+        }
+        room.at = at;
+        room.box = box;
+#endif
+        if (k < lim) break;
+    }
+    if (k > i) {
+        s.points += k - i;
+        s.length = length;
+        s.out_x = px;
+        s.out_y = py;
+        s.generated = true;
+    }
+    return k;
+}
+
 // The loop over points in memory (form F) on a chain that only moves
 // them, in a mode that draws: the steps of source_point and emit that
 // apply, without their general tests. A job that needs more (a copy,
@@ -596,15 +733,28 @@ void plain_loop(PointRun& r)
         count = job->count;
         capture = ctx->draw.draw_to == out_plot_capture;
     };
-    // Lines into a plot job's capture are held and added together (no
-    // callback runs between them).
-    LineHold held{ctx};
+    // Lines into a plot job's capture are written into its path in place
+    // (no callback runs between them).
+    PathPoint spare[ABORT_STRIDE];
+    LineRoom held{ctx, spare};
     for (int i = 0; i < n && i < count; ++i) {
         if (i % ABORT_STRIDE == 0) {
             s.store(r);
-            held.flush();
+            held.close();
             if (out_plot_aborted()) break;
             reload();
+        }
+        if (capture && s.have_out && (terms.flags & OJF_EMIT)) {
+            // A stretch of lines at once, up to the next abort test.
+            const int stop = std::min(std::min(n, count), (i / ABORT_STRIDE + 1) * ABORT_STRIDE);
+            const Mirror m{mirror_x, mirror_y, mirror_x_ref, mirror_y_ref};
+            const int k = mirror_x || mirror_y
+                              ? line_stretch<F, true>(terms, chunk, i, stop, m, fast_x, fast_y, s, held)
+                              : line_stretch<F, false>(terms, chunk, i, stop, m, fast_x, fast_y, s, held);
+            if (k > i) {
+                i = k - 1;
+                continue;
+            }
         }
         RawPoint p = decode_as<F>(&terms, chunk, i);
         if (mirror_x) p.x = mirror_x_ref - p.x;
@@ -619,12 +769,13 @@ void plain_loop(PointRun& r)
         s.out_x = x;
         s.out_y = y;
         if (terms.flags & OJF_EMIT) {
-            const PathPoint q{p.kind, x, y};
             if (p.kind == PT_LINE && capture) {
-                held.add(q);
+                // Room up to the next abort test or the last point.
+                held.add(p.kind, x, y, std::min(ABORT_STRIDE - i % ABORT_STRIDE, n - i));
             } else {
                 s.store(r);
-                held.flush();
+                held.close();
+                const PathPoint q{p.kind, x, y};
                 emit_point(r, q);
                 reload();
             }
@@ -632,7 +783,7 @@ void plain_loop(PointRun& r)
         s.generated = true;
     }
     s.store(r);
-    held.flush();
+    held.close();
 }
 
 // The loop over the job's points, chunk by chunk.

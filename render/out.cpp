@@ -324,30 +324,36 @@ int out_plot_open_path_point(const PathPoint* p)
     return out_collector_add_point(g_plot, p);
 }
 
-bool out_plot_add_lines(const PathPoint* p, int n)
+PlotLineRoom out_plot_open_lines(int n)
 {
     PathCollector* c = out_plot_collector;
-    if (!c || !c->pool || !p || n <= 0) return false;
+    if (!c || !c->pool || n <= 0) return PlotLineRoom{};
     PointPool* pool = c->pool;
     const ArryHeader* a = pool->points;
-    if (a->elem_size != int32_t(sizeof(PathPoint)) || a->count < 0 || (pool->flags & POOLF_BBOX_STALE)) return false;
-    PathPoint* to = pool_append_room(pool, n);
-    if (!to) return false;
-    // The box grows as pool_append_point grows it (held apart from the
-    // pool while the points are written, which could be the box's bytes).
-    DRect box = pool->bbox;
-    for (int k = 0; k < n; ++k) {
-        const PathPoint q = p[k];
-        to[k] = q;
-        box.top = q.y > box.top ? q.y : box.top;
-        box.bottom = q.y < box.bottom ? q.y : box.bottom;
-        box.left = q.x < box.left ? q.x : box.left;
-        box.right = q.x > box.right ? q.x : box.right;
-    }
-    pool->bbox = box;
+    if (a->elem_size != int32_t(sizeof(PathPoint)) || a->count < 0 || (pool->flags & POOLF_BBOX_STALE))
+        return PlotLineRoom{};
+    // The array's free room first; it grows only when it is full (by the
+    // n asked, as n points appended at once would grow it).
+    const int count = a->count, free = a->capacity - count;
+    if (free > 0 && a->data)
+        n = std::min(n, free);
+    else if (pool_reserve(pool, count + n) < 0)
+        return PlotLineRoom{};
+    PathPoint* at = pool_points(pool) + count;
+    return PlotLineRoom{at, at + n, pool->bbox};
+}
+
+void out_plot_close_lines(PlotLineRoom r)
+{
+    PathCollector* c = out_plot_collector;
+    if (!c || !c->pool || !r.at) return;
+    PointPool* pool = c->pool;
+    const int n = int(r.at - (pool_points(pool) + pool->points->count));
+    if (n <= 0) return;
+    pool->points->count += n;
+    pool->bbox = r.box;
     pool->flags |= POOLF_MODIFIED;
     c->path_points += n;
-    return true;
 }
 
 void out_plot_capture(DocContext* ctx, const PathPoint* p)

@@ -155,10 +155,22 @@ inline int out_plot_add_point(DocContext*, const PathPoint* p)
     }
     return out_plot_open_path_point(p);
 }
-// Lines (each of code PT_LINE) into the open path of the plotter collector
-// at once, as out_plot_add_point adds them one by one where it takes them
-// in place: false, with nothing added, where it would not.
-bool out_plot_add_lines(const PathPoint* p, int n);
+// Room in the open path of the plotter collector for lines (each of code
+// PT_LINE) written in place by the caller: from `at` up to `end`, the
+// path's box in `box` to grow by each line as out_plot_add_point grows it.
+// Nothing else may add to the collector until the room is closed.
+struct PlotLineRoom {
+    PathPoint* at;   // the next line's place (null: no room)
+    PathPoint* end;  // the end of the room
+    DRect box;       // the path's box
+};
+// Room for 1 to n lines (the path's free room, or n more where it has
+// none); null `at` where out_plot_add_point would not take a line in
+// place (no open path, a box to be measured again...).
+PlotLineRoom out_plot_open_lines(int n);
+// The lines written into the room (up to r.at) become points of the path,
+// its box r.box, as if out_plot_add_point had added them one by one.
+void out_plot_close_lines(PlotLineRoom r);
 // The plotter collector as the context's point sink (its move_to and
 // draw_to while a plot job captures the render stage's points); the render
 // stage's plain point loop adds to it without the call.

@@ -315,23 +315,45 @@ constexpr std::array<uint64_t, 199> COMMA_SMALL = [] {
 }
 
 #if defined(__SSE2__)
-// Both steps of a point at once (a DPoint's lanes: y, then x), as
-// rel_step<true> makes each, where both distances lie well inside the
-// 32-bit range: false (nothing written) elsewhere. The steps as doubles in
-// s, as whole numbers in wx, wy.
-[[gnu::always_inline]] inline bool rel_steps_pair(__m128d mm, __m128d off, __m128d res, __m128d base, __m128d& s,
-                                                  long& wx, long& wy)
+// drv_trunc of both lanes, each well inside the 32-bit range: a fraction a
+// hair short of a whole unit counts as one.
+[[gnu::always_inline]] inline __m128d trunc_pair(__m128d v)
 {
-    const __m128d v = _mm_sub_pd(_mm_mul_pd(_mm_add_pd(mm, off), res), base);
-    const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), v);
-    if (_mm_movemask_pd(_mm_cmplt_pd(magnitude, _mm_set1_pd(2.0e9))) != 3) return false;
     const __m128d t = _mm_cvtepi32_pd(_mm_cvttpd_epi32(v));
     const __m128d f = _mm_sub_pd(v, t);
-    // drv_trunc: a fraction a hair short of a whole unit counts as one.
     const __m128d one = _mm_set1_pd(1.0);
     const __m128d up = _mm_and_pd(_mm_cmpgt_pd(f, _mm_set1_pd(1.0 - 1e-6)), one);
     const __m128d down = _mm_and_pd(_mm_cmplt_pd(f, _mm_set1_pd(-(1.0 - 1e-6))), one);
-    s = _mm_sub_pd(_mm_add_pd(t, up), down);
+    return _mm_sub_pd(_mm_add_pd(t, up), down);
+}
+
+// Whether both lanes lie well inside the 32-bit range (not a NaN).
+[[gnu::always_inline]] inline bool in_range_pair(__m128d v)
+{
+    const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), v);
+    return _mm_movemask_pd(_mm_cmplt_pd(magnitude, _mm_set1_pd(2.0e9))) == 3;
+}
+
+// Both steps of a point at once (a DPoint's lanes: y, then x), as
+// rel_step makes each, where the values on the way lie well inside the
+// 32-bit range: false (nothing written) elsewhere. Whole units: the
+// distance cut; else cut to the quantum q, then to whole units. The steps
+// as doubles in s, as whole numbers in wx, wy.
+template <bool WholeUnits>
+[[gnu::always_inline]] inline bool rel_steps_pair(__m128d mm, __m128d off, __m128d res, __m128d base, __m128d q,
+                                                  __m128d& s, long& wx, long& wy)
+{
+    const __m128d v = _mm_sub_pd(_mm_mul_pd(_mm_add_pd(mm, off), res), base);
+    if constexpr (WholeUnits) {
+        if (!in_range_pair(v)) return false;
+        s = trunc_pair(v);
+    } else {
+        const __m128d u = _mm_div_pd(v, q);
+        if (!in_range_pair(u)) return false;
+        const __m128d w = _mm_mul_pd(trunc_pair(u), q);
+        if (!in_range_pair(w)) return false;
+        s = trunc_pair(w);
+    }
     const long long both = _mm_cvtsi128_si64(_mm_cvttpd_epi32(s));
     wy = long(int32_t(uint32_t(both)));
     wx = long(int32_t(uint32_t(uint64_t(both) >> 32)));
@@ -360,16 +382,16 @@ void put_steps(const DrvDrawRun* run, int32_t k, char* block, size_t size, char*
     const DPoint* pts = run->points;
     const int32_t n = run->count;
 #if defined(__SSE2__)
-    if constexpr (WholeUnits) {
+    {
         // Both axes at once, the base in a register pair (y, x as in a
         // DPoint).
         static_assert(offsetof(DPoint, y) == 0 && offsetof(DPoint, x) == sizeof(double));
-        const __m128d off = _mm_set_pd(off_x, off_y), res2 = _mm_set1_pd(res);
+        const __m128d off = _mm_set_pd(off_x, off_y), res2 = _mm_set1_pd(res), q2 = _mm_set1_pd(q);
         __m128d base = _mm_set_pd(base_x, base_y);
         for (; k < n; ++k) {
             long wx, wy;
             __m128d s;
-            if (!rel_steps_pair(_mm_loadu_pd(&pts[k].y), off, res2, base, s, wx, wy)) break;
+            if (!rel_steps_pair<WholeUnits>(_mm_loadu_pd(&pts[k].y), off, res2, base, q2, s, wx, wy)) break;
             if ((wx | wy) == 0) continue;
             p = put_comma_long(p, wx);
             p = put_comma_long(p, wy);

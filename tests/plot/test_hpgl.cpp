@@ -144,6 +144,7 @@ TEST_F(Hpgl, ARunOfDrawsWritesTheBytesOfItsDrawsOneByOne)
         int16_t swap_pr;
         int before;  // 0 after a move, 1 with the command running, 2 after an arc
         int points;
+        double jump = 0;  // millimetres added to x from the middle point on
     } cases[] = {
         {"after a move", "", 1.0, 0, 0, 40},
         {"in a running command", "", 1.0, 0, 1, 40},
@@ -151,6 +152,9 @@ TEST_F(Hpgl, ARunOfDrawsWritesTheBytesOfItsDrawsOneByOne)
         {"a plot offset, a long run in blocks", "PLOTOFFSETX=-700\nPLOTOFFSETY=3.3\n", 1.0, 0, 0, 3000},
         {"steps cut to a quantum", "", 2.5, 0, 0, 300},
         {"a quantum, in a running command", "", 0.5, 0, 1, 3000},
+        {"the hundredth of language 8, a long run", "PLOTOFFSETY=3.3\n", 0.01, 0, 0, 3000},
+        {"a step of more thousandths than 32 bits hold, the steps after it", "", 0.001, 0, 0, 600, 60000},
+        {"a step of more units than 32 bits hold", "", 1.0, 0, 1, 300, 6.0e7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,7 +165,8 @@ TEST_F(Hpgl, ARunOfDrawsWritesTheBytesOfItsDrawsOneByOne)
         for (int k = 0; k < c.points; ++k) {
             const double t = k * 0.37, r = 40 + 30 * std::sin(t * 0.11);
             const double step = k % 7 == 0 ? 0.004 : 1.0;
-            pts.push_back(DPoint{100 + r * std::sin(t * step) + k * 0.001, 200 + r * std::cos(t * step)});
+            const double jump = k >= c.points / 2 ? c.jump : 0;
+            pts.push_back(DPoint{100 + r * std::sin(t * step) + k * 0.001, 200 + r * std::cos(t * step) + jump});
             job.push_back(DPoint{pts.back().y, pts.back().x});
             codes.push_back(PT_LINE);
         }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -520,6 +521,123 @@ TEST_F(DrawTest, PushedPointsGrowTheArray)
     EXPECT_EQ(draw_push_point(nullptr, 1, 0, 0), -10);
     PointArray lying{nullptr, 5, 2};
     EXPECT_EQ(draw_push_point(&lying, 1, 0, 0), -10) << "a count beyond the room is refused";
+}
+
+// ------------------------------------------------------ the plot job's sink
+
+// The plotter collector's paths: each path's points and box.
+struct CapturedPath {
+    std::vector<PathPoint> points;
+    DRect box;
+};
+
+std::vector<CapturedPath> captured_paths()
+{
+    std::vector<CapturedPath> out;
+    OutlineContainer* c = out_plot_paths();
+    const int layers = c ? cnta_query(c, CNTAQ_LAYERS, nullptr) : 0;
+    for (int l = 0; l < layers; ++l) {
+        PathLayer* layer = nullptr;
+        cnta_get_layer(c, l, &layer);
+        for (int k = 0; k < layr_query(layer, LAYRQ_POOLS, nullptr); ++k) {
+            PointPool* pool = nullptr;
+            layr_get_pool(layer, k, &pool);
+            const int n = pool_query(pool, POOLQ_COUNT, nullptr);
+            out.push_back({std::vector<PathPoint>(pool_points(pool), pool_points(pool) + n), pool->bbox});
+        }
+    }
+    return out;
+}
+
+// A sink that is not the capture itself: every point goes in one by one.
+void one_by_one(DocContext* d, const PathPoint* p)
+{
+    out_plot_add_point(d, p);
+}
+
+bool same_bits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST_F(DrawTest, APlotJobsCaptureHoldsThePathsItWouldTakeOneByOne)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> moves;  // the indices of the moves
+        int count;
+        bool mirrored;
+        bool stale_open_path;  // a path is open whose box is to be measured again
+        bool odd = false;  // x at most 0 and y at least 0 (zeros on two edges), paths ending in a point not a number
+    } cases[] = {
+        {"one path across several abort strides", {0}, 300, false, false},
+        {"moves just before, at and after a stride's end", {0, 63, 64, 65, 130, 191}, 200, false, false},
+        {"lines before the first move", {10, 80}, 150, false, false},
+        {"mirrored in both axes", {0, 100}, 260, true, false},
+        {"after an open path that takes no lines in place", {40}, 140, false, true},
+        {"zeros on two edges, paths that end in a point not a number", {0, 70}, 150, false, false, true},
+    };
+    for (const Case& c : cases) {
+        // Steps of a pseudo-random walk, with zeros of both signs on the
+        // box's edges and codes 6 (a line that closes) among the lines.
+        std::vector<PathPoint> pts;
+        uint32_t seed = 12345;
+        for (int i = 0; i < c.count; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const double v = double(int32_t(seed >> 8) % 2000) / 16.0 - 60.0;
+            const bool move = std::find(c.moves.begin(), c.moves.end(), i) != c.moves.end();
+            const int32_t code = move ? PT_MOVE : (i % 7 == 3 ? PT_CLOSE : PT_LINE);
+            const double zero = i % 2 ? -0.0 : 0.0;
+            const double x = i % 5 == 0 ? zero : v, y = i % 3 == 0 ? zero : v / 3 - i * 0.25;
+            if (c.odd)
+                pts.push_back(PathPoint{code, i == 69 ? NAN : x == 0 ? x : -std::fabs(x),
+                                        i == c.count - 1 ? NAN : y == 0 ? y : std::fabs(y)});
+            else
+                pts.push_back(PathPoint{code, x, y});
+        }
+        obj->mirror_x = obj->mirror_y = c.mirrored ? 1 : 0;
+        struct Result {
+            std::vector<CapturedPath> paths;
+            int32_t points, paths_counted;
+            double length;
+        };
+        auto capture = [&](void (*sink)(DocContext*, const PathPoint*)) {
+            doc.draw.move_to = out_plot_capture;
+            doc.draw.draw_to = sink;
+            EXPECT_EQ(out_plot_new_paths(), 0);
+            if (c.stale_open_path) {
+                const PathPoint m{PT_MOVE, 1, 1};
+                EXPECT_EQ(out_plot_add_point(&doc, &m), 0);
+                out_plot_collector->pool->flags |= POOLF_BBOX_STALE;
+            }
+            OutlineJob job = job20(pts);
+            job.mirror_x_ref = 40;
+            job.mirror_y_ref = -8;
+            EXPECT_EQ(run(job), 0);
+            Result r{captured_paths(), job.stat_points, job.stat_paths, job.stat_length};
+            out_plot_clear();
+            return r;
+        };
+        const Result want = capture(one_by_one), got = capture(out_plot_capture);
+        ASSERT_EQ(got.paths.size(), want.paths.size()) << c.what;
+        for (size_t k = 0; k < want.paths.size(); ++k) {
+            const CapturedPath &g = got.paths[k], &w = want.paths[k];
+            ASSERT_EQ(g.points.size(), w.points.size()) << c.what << ", path " << k;
+            for (size_t i = 0; i < w.points.size(); ++i) {
+                EXPECT_EQ(g.points[i].code, w.points[i].code) << c.what << ", path " << k << ", point " << i;
+                EXPECT_TRUE(same_bits(g.points[i].x, w.points[i].x) && same_bits(g.points[i].y, w.points[i].y))
+                    << c.what << ", path " << k << ", point " << i;
+            }
+            EXPECT_TRUE(same_bits(g.box.top, w.box.top) && same_bits(g.box.left, w.box.left) &&
+                        same_bits(g.box.bottom, w.box.bottom) && same_bits(g.box.right, w.box.right))
+                << c.what << ", the box of path " << k;
+        }
+        EXPECT_EQ(got.points, want.points) << c.what;
+        EXPECT_EQ(got.paths_counted, want.paths_counted) << c.what;
+        EXPECT_TRUE(same_bits(got.length, want.length)) << c.what << ": " << got.length << " " << want.length;
+        EXPECT_EQ(got.points, c.count) << c.what;
+    }
+    obj->mirror_x = obj->mirror_y = 0;
 }
 
 // ---------------------------------------------------------------- capture
