@@ -229,50 +229,46 @@ int digi_open_tool_palette(DocContext* doc)
     tablet_crosshair(doc, 1);
     opened_interaction = doc->interaction;
     if (doc->control_down) digi_switch_tool(doc, DIGI_TOOL_SELECT);
-    const int32_t* cells = other_cells;
-    int columns = 2, rows = 1, anchor = -1;
-    ToolPaletteClickFn click = other_click;
+    // The palette each tool opens: its cells, columns and rows, the cell
+    // under the pointer (-1 none) and what a click does.
+    struct Palette {
+        int32_t tool;
+        const int32_t* cells;
+        int columns, rows, anchor;
+        ToolPaletteClickFn click;
+    };
+    static const Palette palettes[] = {
+        {DIGI_TOOL_SELECT, main_cells, 5, 4, 0, main_click},
+        {DIGI_TOOL_INPUT, input_cells, 5, 2, -1, input_click},
+        {DIGI_TOOL_CAD, cad_cells, 6, 2, -1, cad_click},
+        {DIGI_TOOL_FRAME, frame_cells, 3, 1, -1, frame_click},
+        {DIGI_TOOL_REFPOINT, refpoint_cells, 4, 1, -1, refpoint_click},
+        {DIGI_TOOL_MIRROR_LINE, guide_cells, 5, 1, -1, guide_click},
+        {DIGI_TOOL_PROJECTION, projection_cells, 6, 1, -1, projection_click},
+        {DIGI_TOOL_CORNER, corner_cells, 3, 1, -1, corner_click},
+        {DIGI_TOOL_ALIGN_BOX, align_cells, 3, 4, 0, align_click},
+        {DIGI_TOOL_LOOP_ORDER, order_cells, 4, 2, -1, order_click},
+    };
+    Palette p{doc->tool, other_cells, 2, 1, -1, other_click};
+    for (const Palette& row : palettes)
+        if (row.tool == doc->tool) p = row;
     switch (doc->tool) {
     case DIGI_TOOL_SELECT:
         main_cells[TABLET_CELL] = !tablet_record().settings.configured ? E
                                   : tablet_in_use()                    ? DIGI_CELL_TABLET_OFF
                                                                        : DIGI_CELL_TABLET_ON;
-        cells = main_cells, columns = 5, rows = 4, anchor = 0, click = main_click;
         break;
     case DIGI_TOOL_INPUT:
         digi_hide_input_line(doc);
-        cells = input_cells, columns = 5, rows = 2, click = input_click;
-        anchor = digi_state() ? digi_state()->input_type + 3 : -1;
+        p.anchor = digi_state() ? digi_state()->input_type + 3 : -1;
         break;
     case DIGI_TOOL_CAD:
-        cells = cad_cells, columns = 6, rows = 2, click = cad_click;
-        anchor = digi_state() ? digi_state()->cad_shape + 3 : -1;
-        break;
-    case DIGI_TOOL_FRAME:
-        cells = frame_cells, columns = 3, click = frame_click;
-        break;
-    case DIGI_TOOL_REFPOINT:
-        cells = refpoint_cells, columns = 4, click = refpoint_click;
-        break;
-    case DIGI_TOOL_MIRROR_LINE:
-        cells = guide_cells, columns = 5, click = guide_click;
-        break;
-    case DIGI_TOOL_PROJECTION:
-        cells = projection_cells, columns = 6, click = projection_click;
-        break;
-    case DIGI_TOOL_CORNER:
-        cells = corner_cells, columns = 3, click = corner_click;
-        break;
-    case DIGI_TOOL_ALIGN_BOX:
-        cells = align_cells, columns = 3, rows = 4, anchor = 0, click = align_click;
-        break;
-    case DIGI_TOOL_LOOP_ORDER:
-        cells = order_cells, columns = 4, rows = 2, click = order_click;
+        p.anchor = digi_state() ? digi_state()->cad_shape + 3 : -1;
         break;
     default:
         break;
     }
-    if (tool_palette_open(doc, cells, anchor, columns, rows, 0, digi_palette_hover, click) == 0)
+    if (tool_palette_open(doc, p.cells, p.anchor, p.columns, p.rows, 0, digi_palette_hover, p.click) == 0)
         tool_palette_top()->open_subpalette = -1;
     return 1;
 }

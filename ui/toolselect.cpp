@@ -426,12 +426,19 @@ int tool_palette_mirror(DocContext* doc)
     return 1;
 }
 
-void tool_palette_mirror_pick(DocContext* doc)
+// The pick of a flyout that works on the selection: the strip's tool goes
+// back and the chosen cell, if any, is applied.
+static void pick_for_selection(DocContext* doc, void (*apply)(DocContext* doc, int32_t code))
 {
     int32_t code = tool_palette_close(doc);
     if (!doc) return;
     tool_pop(doc);
-    if (code != -1) view_mirror_selection(doc, code);
+    if (code != -1) apply(doc, code);
+}
+
+void tool_palette_mirror_pick(DocContext* doc)
+{
+    pick_for_selection(doc, view_mirror_selection);
 }
 
 int tool_palette_align(DocContext* doc)
@@ -443,8 +450,5 @@ int tool_palette_align(DocContext* doc)
 
 void tool_palette_align_pick(DocContext* doc)
 {
-    int32_t code = tool_palette_close(doc);
-    if (!doc) return;
-    tool_pop(doc);
-    if (code != -1) view_align_selection(doc, code);
+    pick_for_selection(doc, view_align_selection);
 }
