@@ -1,6 +1,8 @@
 // The flyout palettes of the point editor's tools.
 #include "ui/digipalette.h"
 
+#include <iterator>
+
 #include "core/sysui.h"
 #include "pointedit/digi.h"
 #include "pointedit/digiguide.h"
@@ -39,14 +41,6 @@ int32_t opened_interaction = IA_NONE;
 int32_t chosen(DocContext* doc)
 {
     return tool_palette_close(doc);
-}
-
-void mark_cell_palette(DocContext* doc, const PaletteSlot& s)
-{
-    if (!doc->window) return;
-    const long tl = (long(uint16_t(s.rect.left)) << 16) | uint16_t(s.rect.top);
-    const long br = (long(uint16_t(s.rect.right + 1)) << 16) | uint16_t(s.rect.bottom + 1);
-    sys_xor_rect(static_cast<WINDOW>(doc->window), tl, br);
 }
 
 void switch_to(DocContext* doc, int32_t id)
@@ -275,32 +269,10 @@ int digi_open_tool_palette(DocContext* doc)
 
 void digi_palette_hover(DocContext* doc, PNT where)
 {
-    tool_palette_hover(doc, where);
-    PaletteSlot* s = tool_palette_top();
-    if (!s) return;
-    const int32_t id = s->highlighted < 0 ? -1 : s->list ? s->list[s->highlighted] : s->highlighted + 1;
-    if (id == s->open_subpalette) return;
-    const int32_t* cells = nullptr;
-    int columns = 0, flags = 0;
-    switch (id) {
-    case DIGI_TOOL_ZOOM:
-        cells = zoom_cells, columns = 4, flags = TOOL_PALETTE_UP;
-        break;
-    case DIGI_TOOL_CORNER:
-        cells = corner_sub_cells, columns = 2;
-        break;
-    case DIGI_CELL_POINT_TYPE:
-        cells = type_cells, columns = 4;
-        break;
-    default:
-        s->open_subpalette = -1;
-        return;
-    }
-    tablet_crosshair(doc, 1);
-    mark_cell_palette(doc, *s);
-    s->open_subpalette = id;
-    if (tool_palette_open(doc, cells, 0, columns, 1, flags, tool_subpalette_hover, tool_subpalette_pick) != 0) {
-        mark_cell_palette(doc, *s);
-        s->open_subpalette = -1;
-    }
+    static const ToolSubPalette subs[] = {
+        {DIGI_TOOL_ZOOM, zoom_cells, 4, 1, TOOL_PALETTE_UP},
+        {DIGI_TOOL_CORNER, corner_sub_cells, 2, 1, 0},
+        {DIGI_CELL_POINT_TYPE, type_cells, 4, 1, 0},
+    };
+    tool_palette_hover_subs(doc, where, subs, int(std::size(subs)), [](DocContext* d) { tablet_crosshair(d, 1); });
 }

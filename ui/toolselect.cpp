@@ -1,6 +1,7 @@
 // Tool selection: what choosing a tool does, the context palettes of the
 // right button, the strip flyouts and the sub-palette callbacks.
 #include <cstdlib>
+#include <iterator>
 
 #include "colour/colchoice.h"
 #include "core/appinfo.h"
@@ -263,39 +264,41 @@ int tool_palette_default(DocContext* doc)
     return 1;
 }
 
-void tool_palette_all_hover(DocContext* doc, PNT where)
+void tool_palette_hover_subs(DocContext* doc, PNT where, const ToolSubPalette* subs, int count,
+                             void (*ready)(DocContext* doc))
 {
     tool_palette_hover(doc, where);
     PaletteSlot* s = tool_palette_top();
     if (!s) return;
-    int32_t id = s->highlighted == -1 ? -1 : s->list ? s->list[s->highlighted] : s->highlighted + 1;
+    const int32_t id = s->highlighted < 0 ? -1 : s->list ? s->list[s->highlighted] : s->highlighted + 1;
     if (id == s->open_subpalette) return;
-    const int32_t* grid = nullptr;
-    int columns = 0, rows = 1, flags = 0;
-    switch (id) {
-    case TOOL_ZOOM:
-        grid = tool_grid_zoom, columns = 4, flags = TOOL_PALETTE_UP;
-        break;
-    case TOOL_DISTORT:
-        grid = tool_grid_distort, columns = 3;
-        break;
-    case TOOL_MIRROR:
-        grid = tool_grid_mirror, columns = 4, flags = TOOL_PALETTE_LEFT;
-        break;
-    case TOOL_ALIGN:
-        grid = tool_grid_align, columns = 3, rows = 3, flags = TOOL_PALETTE_LEFT;
-        break;
-    default:
+    const ToolSubPalette* sub = nullptr;
+    for (int i = 0; i < count; ++i)
+        if (subs[i].cell == id) sub = &subs[i];
+    if (!sub) {
         s->open_subpalette = -1;
         return;
     }
+    if (ready) ready(doc);
     mark_palette(doc, *s);
     s->open_subpalette = id;
-    if (tool_palette_open(doc, grid, 0, columns, rows, flags, tool_subpalette_hover, tool_subpalette_pick) != 0) {
+    if (tool_palette_open(doc, sub->cells, 0, sub->columns, sub->rows, sub->flags, tool_subpalette_hover,
+                          tool_subpalette_pick) != 0) {
         // No room on the stack: the palette stays as it was.
         mark_palette(doc, *s);
         s->open_subpalette = -1;
     }
+}
+
+void tool_palette_all_hover(DocContext* doc, PNT where)
+{
+    static const ToolSubPalette subs[] = {
+        {TOOL_ZOOM, tool_grid_zoom, 4, 1, TOOL_PALETTE_UP},
+        {TOOL_DISTORT, tool_grid_distort, 3, 1, 0},
+        {TOOL_MIRROR, tool_grid_mirror, 4, 1, TOOL_PALETTE_LEFT},
+        {TOOL_ALIGN, tool_grid_align, 3, 3, TOOL_PALETTE_LEFT},
+    };
+    tool_palette_hover_subs(doc, where, subs, int(std::size(subs)), nullptr);
 }
 
 void tool_subpalette_hover(DocContext* doc, PNT where)

@@ -142,16 +142,24 @@ void paint_path(XvtWin* w, cairo_t* cr)
     cairo_new_path(cr);
 }
 
-// The start of drawing in a rectangle: the window (w), the rectangle in
-// order (r) and a context on the window; null when there is no window or
-// the rectangle is empty.
-cairo_t* begin_rect(WINDOW win, const RCT* rct, XvtWin*& w, RCT& r)
+// The start of drawing in a rectangle: the window, the rectangle in order,
+// a context on the window (null when there is no window or the rectangle
+// is empty) and the rectangle's width and height.
+struct RectStart {
+    XvtWin* w = nullptr;
+    RCT r{};
+    cairo_t* cr = nullptr;
+    int width = 0, height = 0;
+};
+RectStart begin_rect(WINDOW win, const RCT* rct)
 {
-    w = drawable(win);
-    if (!w || !rct) return nullptr;
-    r = normalised(rct);
-    if (r.right <= r.left || r.bottom <= r.top) return nullptr;
-    return begin(w);
+    RectStart d;
+    d.w = drawable(win);
+    if (!d.w || !rct) return d;
+    d.r = normalised(rct);
+    d.width = d.r.right - d.r.left, d.height = d.r.bottom - d.r.top;
+    if (d.width > 0 && d.height > 0) d.cr = begin(d.w);
+    return d;
 }
 
 // A new font of the program's list.
@@ -374,11 +382,8 @@ void xvt_dwin_draw_polypolygon(WINDOW win, const PNT* pts, const int* counts, in
 
 void xvt_dwin_draw_rect(WINDOW win, const RCT* rct)
 {
-    XvtWin* w = nullptr;
-    RCT r{};
-    cairo_t* cr = begin_rect(win, rct, w, r);
+    auto [w, r, cr, width, height] = begin_rect(win, rct);
     if (!cr) return;
-    int width = r.right - r.left, height = r.bottom - r.top;
     int pw = pen_on(w) ? std::max<short>(1, w->ct.pen.width) : 0;
     if (brush_on(w)) {
         set_source(w, cr, w->ct.brush.color);
@@ -400,15 +405,12 @@ void xvt_dwin_draw_rect(WINDOW win, const RCT* rct)
 
 void xvt_dwin_draw_oval(WINDOW win, const RCT* rct)
 {
-    XvtWin* w = nullptr;
-    RCT r{};
-    cairo_t* cr = begin_rect(win, rct, w, r);
+    auto [w, r, cr, width, height] = begin_rect(win, rct);
     if (!cr) return;
-    double width = r.right - r.left, height = r.bottom - r.top;
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
     cairo_save(cr);
-    cairo_translate(cr, r.left + width / 2, r.top + height / 2);
-    cairo_scale(cr, width / 2, height / 2);
+    cairo_translate(cr, r.left + width / 2.0, r.top + height / 2.0);
+    cairo_scale(cr, width / 2.0, height / 2.0);
     cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
     cairo_restore(cr);
     paint_path(w, cr);
@@ -473,26 +475,30 @@ struct FontProbe {
     FontProbe& operator=(const FontProbe&) = delete;
 };
 
-// The start of drawing text on a window: the text in UTF-8 (s) and a
-// smoothed context on the window (w); null when there is no window or no
-// text.
-cairo_t* begin_text(WINDOW win, const char* text, int len, XvtWin*& w, std::string& s)
+// The start of drawing text on a window: the window, the text in UTF-8
+// and a smoothed context on the window (null when there is no window or
+// no text).
+struct TextStart {
+    XvtWin* w = nullptr;
+    std::string s;
+    cairo_t* cr = nullptr;
+};
+TextStart begin_text(WINDOW win, const char* text, int len)
 {
-    w = drawable(win);
-    if (!w || !text) return nullptr;
-    s = utf8_of(text, len);
-    if (s.empty()) return nullptr;
-    cairo_t* cr = begin(w);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
-    return cr;
+    TextStart d;
+    d.w = drawable(win);
+    if (!d.w || !text) return d;
+    d.s = utf8_of(text, len);
+    if (d.s.empty()) return d;
+    d.cr = begin(d.w);
+    cairo_set_antialias(d.cr, CAIRO_ANTIALIAS_DEFAULT);
+    return d;
 }
 }  // namespace
 
 void xvt_dwin_draw_text(WINDOW win, int x, int y, const char* text, int len)
 {
-    XvtWin* w = nullptr;
-    std::string s;
-    cairo_t* cr = begin_text(win, text, len, w, s);
+    auto [w, s, cr] = begin_text(win, text, len);
     if (!cr) return;
     apply_win_font(cr, w);
     cairo_text_extents_t te;
@@ -514,9 +520,7 @@ void xvt_dwin_draw_text(WINDOW win, int x, int y, const char* text, int len)
 void xvt_dwin_draw_text_turned(WINDOW win, int x, int y, const char* text, int len, const char* family,
                                double pixel_height, int tenths, bool centred)
 {
-    XvtWin* w = nullptr;
-    std::string s;
-    cairo_t* cr = begin_text(win, text, len, w, s);
+    auto [w, s, cr] = begin_text(win, text, len);
     if (!cr) return;
     const char* face = face_of(family ? family : "");
     cairo_select_font_face(cr, face ? face : family, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
@@ -796,11 +800,8 @@ PICTURE xvt_dwin_get_pict(WINDOW win, const RCT* rct)
 
 void xvt_dwin_draw_gradient_rect(WINDOW win, const RCT* rct, COLOR first, COLOR second, bool vertical)
 {
-    XvtWin* w = nullptr;
-    RCT r{};
-    cairo_t* cr = begin_rect(win, rct, w, r);
+    auto [w, r, cr, width, height] = begin_rect(win, rct);
     if (!cr) return;
-    int width = r.right - r.left, height = r.bottom - r.top;
     int steps = vertical ? height : width;
     int c1[3] = {XVT_COLOR_GET_RED(first), XVT_COLOR_GET_GREEN(first), XVT_COLOR_GET_BLUE(first)};
     int c2[3] = {XVT_COLOR_GET_RED(second), XVT_COLOR_GET_GREEN(second), XVT_COLOR_GET_BLUE(second)};
