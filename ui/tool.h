@@ -235,7 +235,6 @@ void tool_palette_all_hover(DocContext* doc, PNT where);
 void tool_subpalette_hover(DocContext* doc, PNT where);
 // Click callbacks.
 void tool_palette_pick(DocContext* doc);
-void tool_palette_pick_simple(DocContext* doc);
 void tool_palette_transform_pick(DocContext* doc);
 void tool_palette_distort_pick(DocContext* doc);
 void tool_palette_mirror_pick(DocContext* doc);

@@ -248,7 +248,7 @@ int tool_palette_transform(DocContext* doc)
 
 int tool_palette_distort_ctx(DocContext* doc)
 {
-    open_context(doc, k_grid_distort_ctx, 0, 3, 1, tool_palette_pick_simple);
+    open_context(doc, k_grid_distort_ctx, 0, 3, 1, tool_palette_pick);
     return 1;
 }
 
@@ -260,7 +260,7 @@ int tool_palette_dimension(DocContext* doc)
 
 int tool_palette_default(DocContext* doc)
 {
-    open_context(doc, k_grid_default, -1, 2, 1, tool_palette_pick_simple);
+    open_context(doc, k_grid_default, -1, 2, 1, tool_palette_pick);
     return 1;
 }
 
@@ -376,12 +376,6 @@ void tool_subpalette_pick(DocContext* doc)
 }
 
 void tool_palette_pick(DocContext* doc)
-{
-    int32_t code = tool_palette_close(doc);
-    if (code != -1) tool_select(doc, code);
-}
-
-void tool_palette_pick_simple(DocContext* doc)
 {
     int32_t code = tool_palette_close(doc);
     if (code != -1) tool_select(doc, code);
