@@ -32,57 +32,42 @@ struct Token {
 
 Token op_token(char c)
 {
+    struct Op {
+        char c;
+        int type, priority;
+    };
+    static constexpr Op ops[] = {
+        {'+', TK_PLUS, 1},  {'-', TK_MINUS, 1},    {'*', TK_TIMES, 2},     {'/', TK_DIVIDE, 2},
+        {'^', TK_POWER, 3}, {'!', TK_FACTORIAL, 3}, {'(', TK_OPEN, 10},
+    };
     Token t;
     t.text = std::string(1, c);
-    switch (c) {
-    case '+':
-        t.type = TK_PLUS, t.priority = 1;
-        break;
-    case '-':
-        t.type = TK_MINUS, t.priority = 1;
-        break;
-    case '*':
-        t.type = TK_TIMES, t.priority = 2;
-        break;
-    case '/':
-        t.type = TK_DIVIDE, t.priority = 2;
-        break;
-    case '^':
-        t.type = TK_POWER, t.priority = 3;
-        break;
-    case '!':
-        t.type = TK_FACTORIAL, t.priority = 3;
-        break;
-    case '(':
-        t.type = TK_OPEN, t.priority = 10;
-        break;
-    default:
-        t.type = TK_CLOSE, t.priority = 10;
-        break;
-    }
+    t.type = TK_CLOSE, t.priority = 10;
+    for (const Op& op : ops)
+        if (op.c == c) t.type = op.type, t.priority = op.priority;
     return t;
 }
 
 void show(CalcError e)
 {
-    switch (e) {
-    case CALC_ERR_SYNTAX:
-        xvt_dm_post_warning("%s", "Error in expression!");
-        break;
-    case CALC_ERR_BRACKETS:
-        xvt_dm_post_warning("%s", "Brackets disbalanced!");
-        break;
-    case CALC_ERR_DOTS:
-        xvt_dm_post_warning("%s", "Multiple decimal dots!");
-        break;
-    case CALC_ERR_DIVISION:
-        xvt_dm_post_error("%s", "Divizion by zero!");
-        break;
-    case CALC_ERR_CANCELLED:
-        xvt_dm_post_warning("%s", "Operation canceled by the user!");
-        break;
-    default:
-        break;
+    struct Message {
+        CalcError error;
+        const char* text;
+        bool severe;  // an error, not a warning
+    };
+    static constexpr Message messages[] = {
+        {CALC_ERR_SYNTAX, "Error in expression!", false},
+        {CALC_ERR_BRACKETS, "Brackets disbalanced!", false},
+        {CALC_ERR_DOTS, "Multiple decimal dots!", false},
+        {CALC_ERR_DIVISION, "Divizion by zero!", true},
+        {CALC_ERR_CANCELLED, "Operation canceled by the user!", false},
+    };
+    for (const Message& m : messages) {
+        if (m.error != e) continue;
+        if (m.severe)
+            xvt_dm_post_error("%s", m.text);
+        else
+            xvt_dm_post_warning("%s", m.text);
     }
 }
 

@@ -70,30 +70,29 @@ int write_temp_points(PathLayer* paths, int indexed, char* name)
     return rc != 0 ? 1 : 0;
 }
 
+// The floor's slots, filled (on) or emptied.
+void serve(bool on)
+{
+    DocServices& s = doc_services();
+    serve_slot(s.open_dialog, open_dialog, on);
+    serve_slot(s.save_object_points, doc_save_object_points, on);
+    serve_slot(s.load_object_points, doc_load_object_points, on);
+    serve_slot(s.peek_page_size, peek_page_size, on);
+    serve_slot(s.file_dialog, file_dialog, on);
+    serve_slot(s.save_document, save_document, on);
+    serve_slot(s.write_job_file, job_write_file, on);
+    serve_slot(s.save_dialog, save_dialog, on);
+    serve_slot(s.write_temp_points, write_temp_points, on);
+}
+
 }  // namespace
 
 void docfile_serve_document()
 {
-    DocServices& s = doc_services();
-    s.open_dialog = open_dialog;
-    s.save_object_points = doc_save_object_points;
-    s.load_object_points = doc_load_object_points;
-    s.peek_page_size = peek_page_size;
-    s.file_dialog = file_dialog;
-    s.save_document = save_document;
-    s.write_job_file = job_write_file;
-    s.save_dialog = save_dialog;
-    s.write_temp_points = write_temp_points;
+    serve(true);
 }
 
 void docfile_serve_end()
 {
-    DocServices& s = doc_services();
-    s.open_dialog = nullptr;
-    s.save_object_points = s.load_object_points = nullptr;
-    s.peek_page_size = nullptr;
-    s.file_dialog = nullptr;
-    s.save_document = s.write_job_file = nullptr;
-    s.save_dialog = nullptr;
-    s.write_temp_points = nullptr;
+    serve(false);
 }

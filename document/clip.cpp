@@ -246,21 +246,20 @@ void put_tail(ByteWriter& b, const DocObject* o)
         b.bytes(s.c_str(), s.size() + 1);
         break;
     }
-    case OBJ_LOGO: {
-        const ObjSymbolTail& s = o->tail.sym;
-        b.text(std::string(s.symbol_name, strnlen(s.symbol_name, sizeof s.symbol_name)), 64);
-        b.le_f64(s.orig_width);
-        b.le_f64(s.orig_height);
-        for (double d : s.src_box) b.le_f64(d);
-        break;
-    }
+    case OBJ_LOGO:
     case OBJ_VECTOR: {
+        // A symbol: its name first; point data: its source's flags and
+        // value after the box.
         const ObjSymbolTail& s = o->tail.sym;
+        const bool symbol = o->type == OBJ_LOGO;
+        if (symbol) b.text(std::string(s.symbol_name, strnlen(s.symbol_name, sizeof s.symbol_name)), 64);
         b.le_f64(s.orig_width);
         b.le_f64(s.orig_height);
         for (double d : s.src_box) b.le_f64(d);
-        b.le32(uint32_t(s.src_flags));
-        b.le_f64(s.src_value);
+        if (!symbol) {
+            b.le32(uint32_t(s.src_flags));
+            b.le_f64(s.src_value);
+        }
         break;
     }
     case OBJ_BITMAP: {
@@ -514,22 +513,21 @@ void take_tail(DocObject* o, BufferReader& r)
     case OBJ_TEXT:
         take_text(o, r);
         break;
-    case OBJ_LOGO: {
-        ObjSymbolTail& y = o->tail.sym;
-        r.text(s, 64);
-        std::snprintf(y.symbol_name, sizeof y.symbol_name, "%s", s.c_str());
-        r.le_f64(y.orig_width);
-        r.le_f64(y.orig_height);
-        for (double& d : y.src_box) r.le_f64(d);
-        break;
-    }
+    case OBJ_LOGO:
     case OBJ_VECTOR: {
         ObjSymbolTail& y = o->tail.sym;
+        const bool symbol = o->type == OBJ_LOGO;
+        if (symbol) {
+            r.text(s, 64);
+            std::snprintf(y.symbol_name, sizeof y.symbol_name, "%s", s.c_str());
+        }
         r.le_f64(y.orig_width);
         r.le_f64(y.orig_height);
         for (double& d : y.src_box) r.le_f64(d);
-        r.le_i32(y.src_flags);
-        r.le_f64(y.src_value);
+        if (!symbol) {
+            r.le_i32(y.src_flags);
+            r.le_f64(y.src_value);
+        }
         break;
     }
     case OBJ_BITMAP: {

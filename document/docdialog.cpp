@@ -1,5 +1,8 @@
 #include "document/docdialog.h"
 
+#include "core/dlg.h"
+#include "document/object.h"
+
 namespace {
 DocDialogHooks hooks{};
 }
@@ -34,4 +37,46 @@ int16_t doc_port_dialog(PortChannel* port, const PortChannel* defaults, const ch
 int doc_marker_dialog(MarkerParams* params)
 {
     return hooks.marker_dialog ? hooks.marker_dialog(params) : 0;
+}
+
+void size_request_take_box(SizeRequest& rq, const DocObject& obj)
+{
+    rq.y = obj.y;
+    rq.x = obj.x;
+    rq.base_width = obj.width;
+    rq.height = obj.height;
+    rq.factor = obj.width_factor > 0.0 ? obj.width_factor : 1.0;
+}
+
+void size_request_give_box(const SizeRequest& rq, DocObject& obj)
+{
+    obj.x = rq.x;
+    obj.y = rq.y;
+    obj.width = rq.base_width;
+    obj.height = rq.height;
+    obj.width_factor = rq.factor;
+}
+
+int32_t size_request_file_answer(SizeRequest* rq, int32_t code, SizeRequestStart& start,
+                                 void (*choose)(SizeRequest* rq), int missing)
+{
+    switch (code) {
+    case SR_CREATED:
+        start.keep(*rq);
+        return 0;
+    case SR_SET:
+        choose(rq);
+        return 0;
+    case SR_OK:
+        if (missing && !rq->content[0]) {
+            dlg_message_res(missing);
+            return 1;
+        }
+        return 0;
+    case SR_CANCEL:
+        start.restore(*rq);
+        return 0;
+    default:
+        return 0;
+    }
 }

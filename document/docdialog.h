@@ -15,6 +15,7 @@
 #include <cstring>
 
 struct DocContext;
+struct DocObject;
 struct MarkerParams;
 struct PortChannel;
 
@@ -90,6 +91,18 @@ struct SizeRequestStart {
         rq.natural_width = natural_width, rq.natural_height = natural_height;
     }
 };
+
+// The request's place and size as the object stands (a width factor of 0
+// or less shows as 100 %), and the object's place and size after OK.
+void size_request_take_box(SizeRequest& rq, const DocObject& obj);
+void size_request_give_box(const SizeRequest& rq, DocObject& obj);
+
+// The answer of a placement dialog's callback whose "setzen" names a file:
+// the request kept at SR_CREATED and put back at SR_CANCEL, choose called
+// at SR_SET, and OK refused with the message missing (a string number)
+// while no file is named; a missing of 0 accepts OK without a file.
+int32_t size_request_file_answer(SizeRequest* rq, int32_t code, SizeRequestStart& start,
+                                 void (*choose)(SizeRequest* rq), int missing);
 
 // The request of the name dialog "Import" (141).
 struct NameRequest {

@@ -148,11 +148,7 @@ SizeRequest placement_request(DocContext* doc, DocObject* obj, int32_t flags)
     rq.title = STR_TITLE;
     rq.flags = flags;
     rq.doc = doc;
-    rq.y = obj->y;
-    rq.x = obj->x;
-    rq.base_width = obj->width;
-    rq.height = obj->height;
-    rq.factor = obj->width_factor > 0.0 ? obj->width_factor : 1.0;
+    size_request_take_box(rq, *obj);
     rq.natural_width = obj->tail.docref.ref_width;
     rq.natural_height = obj->tail.docref.ref_height;
     rq.content_label = STR_NAME_LABEL;
@@ -170,11 +166,7 @@ void apply_placement(DocContext* doc, DocObject* obj, const SizeRequest& rq)
         undo_begin_objects(doc, obj, DOCREF_GROUPS, ACT_EDIT);
         if (on_screen) obj_invalidate(doc, obj, 1);
     }
-    obj->x = rq.x;
-    obj->y = rq.y;
-    obj->width = rq.base_width;
-    obj->height = rq.height;
-    obj->width_factor = rq.factor;
+    size_request_give_box(rq, *obj);
     obj->tail.docref.ref_width = rq.natural_width;
     obj->tail.docref.ref_height = rq.natural_height;
     set_object_path(obj, rq.content);
@@ -242,25 +234,7 @@ void draw_one(DocContext* doc, DocObject* obj, DocObject* m, int mode, bool meas
 int32_t docref_file_cb(SizeRequest* rq, int32_t code)
 {
     if (!g_edit || !rq) return 0;
-    switch (code) {
-    case SR_CREATED:
-        g_edit->start.keep(*rq);
-        return 0;
-    case SR_SET:
-        choose_file(rq);
-        return 0;
-    case SR_OK:
-        if (!rq->content[0]) {
-            dlg_message_res(STR_NONE_CHOSEN);
-            return 1;
-        }
-        return 0;
-    case SR_CANCEL:
-        g_edit->start.restore(*rq);
-        return 0;
-    default:
-        return 0;
-    }
+    return size_request_file_answer(rq, code, g_edit->start, choose_file, STR_NONE_CHOSEN);
 }
 
 int32_t docref_place_dlg(DocContext* doc)

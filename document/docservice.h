@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "geometry/geom.h"
 
@@ -150,6 +151,15 @@ struct DocServices {
 
 // The one record; each floor writes only its own slots.
 DocServices& doc_services();
+
+// One slot of a serve module: filled with fn while the floor serves (on),
+// emptied at its exit, so that a floor names each of its slots once for
+// both (docfile/docserve.cpp, render/rendserve.cpp).
+template <typename F>
+inline void serve_slot(F*& slot, std::type_identity_t<F>* fn, bool on)
+{
+    slot = on ? fn : nullptr;
+}
 
 // An object's outline reference through its slot (alloc_outline_ref).
 int doc_alloc_outline_ref(DocContext* doc, DocObject* obj);

@@ -138,24 +138,18 @@ int geo_object_set_nesting(DocObject* obj)
     return 0;
 }
 
-int geo_object_flatten_splines(DocObject* obj, int16_t progress)
+// Every path of the object's outline replaced by remake(path), the layers'
+// boxes updated after: 0, -3 when a path could not be made (it stays), -10
+// without an outline.
+template <typename Remake>
+static int remake_paths(DocObject* obj, Remake remake)
 {
     if (!obj || !obj->outline) return -10;
     int rc = 0;
-    // Progress: the share of the pools done.
-    int total = 0, done = 0;
-    if (progress)
-        for (int l = 0; l < cnta_layer_count(obj->outline); ++l) total += layr_pool_count(cnta_layer(obj->outline, l));
     cnta_each_pool(
         obj->outline,
         [&](PointPool* p, const PoolPlace& at) {
-            if (progress && total > 0) dlg_progress_shared_show(done++ * 100 / total);
-            FlattenParams fp{};
-            fp.flags = FLAT_CONSUME | FLAT_SPLINES | FLAT_SPLINE_FIXED | FLAT_KNOT_CODES;
-            fp.source = p;
-            fp.spline_code = PT_SPLINE_FILL;
-            fp.spline_steps = 4;
-            PointPool* r = pool_flatten(&fp);
+            PointPool* r = remake(p);
             if (!r) {
                 rc = -3;
                 return;
@@ -166,22 +160,27 @@ int geo_object_flatten_splines(DocObject* obj, int16_t progress)
     return rc;
 }
 
-int geo_object_reduce_arcs(DocObject* obj)
+int geo_object_flatten_splines(DocObject* obj, int16_t progress)
 {
     if (!obj || !obj->outline) return -10;
-    int rc = 0;
-    cnta_each_pool(
-        obj->outline,
-        [&](PointPool* p, const PoolPlace& at) {
-            PointPool* r = pool_copy_reduced(p, 0x15);
-            if (!r) {
-                rc = -3;
-                return;
-            }
-            layr_set_pool(at.layer, at.pool_index, &r);
-        },
-        [](PathLayer* pl, int) { layr_update_bbox(pl); });
-    return rc;
+    // Progress: the share of the pools done.
+    int total = 0, done = 0;
+    if (progress)
+        for (int l = 0; l < cnta_layer_count(obj->outline); ++l) total += layr_pool_count(cnta_layer(obj->outline, l));
+    return remake_paths(obj, [&](PointPool* p) {
+        if (progress && total > 0) dlg_progress_shared_show(done++ * 100 / total);
+        FlattenParams fp{};
+        fp.flags = FLAT_CONSUME | FLAT_SPLINES | FLAT_SPLINE_FIXED | FLAT_KNOT_CODES;
+        fp.source = p;
+        fp.spline_code = PT_SPLINE_FILL;
+        fp.spline_steps = 4;
+        return pool_flatten(&fp);
+    });
+}
+
+int geo_object_reduce_arcs(DocObject* obj)
+{
+    return remake_paths(obj, [](PointPool* p) { return pool_copy_reduced(p, 0x15); });
 }
 
 int poly_offset_object(DocObject* obj, double distance)

@@ -759,11 +759,8 @@ void obj_swap(DocContext* doc, DocObject* a, DocObject* b, int with_undo)
 
 // -------------------------------------------------------------- attributes
 
-int32_t obj_reset_distortion(DocContext* doc, DocObject* obj)
+void obj_clear_distortion_fields(DocObject* obj)
 {
-    if (!obj) return -10;
-    obj_broadcast(OBJ_MSG_RESET, doc, obj);
-    obj->flags &= ~uint32_t(OBJF_DISTORTED);
     obj->rotation = 0;
     obj->slant = 0;
     obj->mirror_x = obj->mirror_y = 0;
@@ -773,6 +770,14 @@ int32_t obj_reset_distortion(DocContext* doc, DocObject* obj)
     obj->persp_angle_a = obj->persp_angle_b = 0;
     obj->contour_on = 0;
     obj->contour_mode = 1;
+}
+
+int32_t obj_reset_distortion(DocContext* doc, DocObject* obj)
+{
+    if (!obj) return -10;
+    obj_broadcast(OBJ_MSG_RESET, doc, obj);
+    obj->flags &= ~uint32_t(OBJF_DISTORTED);
+    obj_clear_distortion_fields(obj);
     obj->arc_angle = 0;
     if (obj->type == OBJ_TEXT) {
         obj->tail.text.letter_spacing = 0;

@@ -103,6 +103,10 @@ int32_t obj_reset_attributes(DocContext* doc);
 // perspective, contour, arc (and a text's letter spacing and italic angle)
 // between OBJ_MSG_RESET and OBJ_MSG_CHANGED. 0, -10 for a missing object.
 int32_t obj_reset_distortion(DocContext* doc, DocObject* obj);
+// The fields of rotation, slant, mirrors, width factor (1), free-form
+// corners, perspective and contour (off, mode 1) set plain; nothing is
+// told or recomputed.
+void obj_clear_distortion_fields(DocObject* obj);
 // Hide (show as frame) or show one object or (null) the selection; a
 // bitmap with bitmap_mode is hidden through its own frame mark. 1.
 int32_t obj_set_frameonly(DocContext* doc, DocObject* obj, int hide, int bitmap_mode);

@@ -220,37 +220,24 @@ void obj_calc_handles(DocContext* doc, DocObject* obj, DRect frame, DPoint* hand
         if (alpha > 0) M = -M;
         obj->arc_centre.x = X0 + J * sh.c + M * sh.P;
         obj->arc_centre.y = Y0 + J * sh.s + M * sh.Q;
+        // One bent edge at radius r: its left corner, middle and right
+        // corner; dir 1 on an arc bent upwards, -1 on one bent downwards.
+        auto edge = [&](int left, int middle, int right, double r, double dir) {
+            px[left] = J - std::fabs(sa * r);
+            py[left] = M + dir * ca * r;
+            px[right] = J + std::fabs(sa * r);
+            py[right] = M + dir * ca * r;
+            px[middle] = J;
+            py[middle] = M + dir * r;
+        };
         if (alpha >= 0) {
             f = obj->arc_radius - H;
             if (text) f += obj->tail.text.bottom_factor * obj->height;
-            px[0] = J - std::fabs(sa * f);
-            py[0] = M + ca * f;
-            px[2] = J + std::fabs(sa * f);
-            py[2] = M + ca * f;
-            px[1] = J;
-            py[1] = M + f;
-            f = f + H;
-            px[6] = J - std::fabs(sa * f);
-            py[6] = M + ca * f;
-            px[4] = J + std::fabs(sa * f);
-            py[4] = M + ca * f;
-            px[5] = J;
-            py[5] = M + f;
+            edge(0, 1, 2, f, 1);
+            edge(6, 5, 4, f + H, 1);
         } else {
-            f = obj->arc_radius;
-            px[0] = J - std::fabs(sa * f);
-            py[0] = M - ca * f;
-            px[2] = J + std::fabs(sa * f);
-            py[2] = M - ca * f;
-            px[1] = J;
-            py[1] = M - f;
-            f = f - H;
-            px[6] = J - std::fabs(sa * f);
-            py[6] = M - ca * f;
-            px[4] = J + std::fabs(sa * f);
-            py[4] = M - ca * f;
-            px[5] = J;
-            py[5] = M - f;
+            edge(0, 1, 2, obj->arc_radius, -1);
+            edge(6, 5, 4, obj->arc_radius - H, -1);
         }
         px[7] = (px[0] + px[6]) / 2;
         py[7] = (py[0] + py[6]) / 2;

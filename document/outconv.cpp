@@ -6,6 +6,7 @@
 #include "document/docservice.h"
 #include "geometry/cntacmd.h"
 #include "document/object.h"
+#include "document/objcmd.h"
 #include "document/waitcursor.h"
 #include "document/group.h"
 #include "document/objframe.h"
@@ -145,15 +146,7 @@ void make_outline_object(DocContext* doc, DocObject* o, const DRect& box, double
     o->y = oy;
     o->width = box.right - box.left;
     o->height = box.top - box.bottom;
-    o->width_factor = 1.0;
-    o->contour_mode = 1;
-    o->contour_on = 0;
-    o->freeform = 0;
-    o->perspective = 0;
-    o->persp_angle_a = o->persp_angle_b = 0;
-    o->slant = 0;
-    o->rotation = 0;
-    o->mirror_x = o->mirror_y = 0;
+    obj_clear_distortion_fields(o);
     o->sphere = 0;
     o->type = OBJ_VECTOR;
     o->id = obj_new_id(doc);

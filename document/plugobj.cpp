@@ -269,11 +269,7 @@ SizeRequest placement_request(DocContext* doc, DocObject* obj, int32_t flags, in
     rq.title = title;
     rq.flags = flags;
     rq.doc = doc;
-    rq.y = obj->y;
-    rq.x = obj->x;
-    rq.base_width = obj->width;
-    rq.height = obj->height;
-    rq.factor = obj->width_factor > 0.0 ? obj->width_factor : 1.0;
+    size_request_take_box(rq, *obj);
     // Without content of its own the object's size is its natural size.
     const double nat_w = obj->tail.plug.plugin_value_a, nat_h = obj->tail.plug.plugin_value_b;
     rq.natural_width = nat_w > 0.0 ? nat_w : obj->width;
@@ -291,11 +287,7 @@ void apply_placement(DocContext* doc, DocObject* obj, const SizeRequest& rq, cha
     if (!g_creating) undo_begin_objects(doc, obj, PLUGOBJ_UNDO_GROUPS, action);
     const bool on_screen = doc->window != nullptr;
     if (!g_creating && on_screen) obj_invalidate(doc, obj, 0);
-    obj->x = rq.x;
-    obj->y = rq.y;
-    obj->width = rq.base_width;
-    obj->height = rq.height;
-    obj->width_factor = rq.factor;
+    size_request_give_box(rq, *obj);
     obj->tail.plug.plugin_value_a = rq.natural_width;
     obj->tail.plug.plugin_value_b = rq.natural_height;
     if (path) std::snprintf(path, PLUGOBJ_PATH_SIZE, "%s", rq.content);
@@ -318,25 +310,8 @@ void apply_placement(DocContext* doc, DocObject* obj, const SizeRequest& rq, cha
 int32_t plugobj_file_cb(SizeRequest* rq, int32_t code)
 {
     if (!g_edit || !rq) return 0;
-    switch (code) {
-    case SR_CREATED:
-        g_edit->start.keep(*rq);
-        return 0;
-    case SR_SET:
-        choose_file(rq);
-        return 0;
-    case SR_OK:
-        if (g_edit->file_offered && !rq->content[0]) {
-            dlg_message_res(STR_NO_DOCUMENT_CHOSEN);
-            return 1;
-        }
-        return 0;
-    case SR_CANCEL:
-        g_edit->start.restore(*rq);
-        return 0;
-    default:
-        return 0;
-    }
+    return size_request_file_answer(rq, code, g_edit->start, choose_file,
+                                    g_edit->file_offered ? STR_NO_DOCUMENT_CHOSEN : 0);
 }
 
 int32_t plugobj_edit_attrs(DocContext* doc, DocObject* obj, int32_t options, char* path, intptr_t action, int32_t value)

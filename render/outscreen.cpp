@@ -110,36 +110,45 @@ struct Figures {
     std::vector<int> counts;
 };
 
-template <typename P, typename Map>
-bool collect(DocContext* ctx, DocObject* obj, PathLayer* layer, bool filled, Map map, Figures<P>& out)
+// Calls each(pool) for every drawn path of a layer, in order; false when
+// memory ran out on the way.
+template <typename Each>
+bool each_drawn_path(DocContext* ctx, DocObject* obj, PathLayer* layer, Each each)
 {
     try {
         const int pools = layr_query(layer, LAYRQ_POOLS, nullptr);
         for (int j = 0; j < pools; ++j) {
             PointPool* pool = nullptr;
             layr_get_pool(layer, j, &pool);
-            if (!path_drawn(ctx, obj, pool)) continue;
-            const size_t start = out.pts.size();
-            const int n = pool_query(pool, POOLQ_COUNT, nullptr);
-            const PathPoint* p = pool_points(pool);
-            for (int k = 0; k < n; ++k) {
-                const P w = map(p[k]);
-                if (out.pts.size() > start && out.pts.back().h == w.h && out.pts.back().v == w.v) continue;
-                out.pts.push_back(w);
-            }
-            if (filled && out.pts.size() - start >= 2 && out.pts.back().h == out.pts[start].h &&
-                out.pts.back().v == out.pts[start].v)
-                out.pts.pop_back();
-            if (out.pts.size() - start < 2) {
-                out.pts.resize(start);
-                continue;
-            }
-            out.counts.push_back(int(out.pts.size() - start));
+            if (path_drawn(ctx, obj, pool)) each(pool);
         }
     } catch (const std::bad_alloc&) {
         return false;
     }
     return true;
+}
+
+template <typename P, typename Map>
+bool collect(DocContext* ctx, DocObject* obj, PathLayer* layer, bool filled, Map map, Figures<P>& out)
+{
+    return each_drawn_path(ctx, obj, layer, [&](PointPool* pool) {
+        const size_t start = out.pts.size();
+        const int n = pool_query(pool, POOLQ_COUNT, nullptr);
+        const PathPoint* p = pool_points(pool);
+        for (int k = 0; k < n; ++k) {
+            const P w = map(p[k]);
+            if (out.pts.size() > start && out.pts.back().h == w.h && out.pts.back().v == w.v) continue;
+            out.pts.push_back(w);
+        }
+        if (filled && out.pts.size() - start >= 2 && out.pts.back().h == out.pts[start].h &&
+            out.pts.back().v == out.pts[start].v)
+            out.pts.pop_back();
+        if (out.pts.size() - start < 2) {
+            out.pts.resize(start);
+            return;
+        }
+        out.counts.push_back(int(out.pts.size() - start));
+    });
 }
 
 // The integer window points of a layer, as collect makes them: each path
@@ -150,35 +159,26 @@ bool collect_window(DocContext* ctx, DocObject* obj, PathLayer* layer, bool fill
 {
     static_assert(sizeof(DcPoint) == 2 * sizeof(int32_t) && offsetof(DcPoint, h) == 0 &&
                   offsetof(DcPoint, v) == sizeof(int32_t));
-    try {
-        const int pools = layr_query(layer, LAYRQ_POOLS, nullptr);
-        for (int j = 0; j < pools; ++j) {
-            PointPool* pool = nullptr;
-            layr_get_pool(layer, j, &pool);
-            if (!path_drawn(ctx, obj, pool)) continue;
-            const size_t start = out.pts.size();
-            const int n = pool_query(pool, POOLQ_COUNT, nullptr);
-            out.pts.resize(start + size_t(n));
-            DcPoint* w = out.pts.data() + start;
-            view_path_points_to_window(ctx, pool_points(pool), n, &w->h);
-            size_t kept = 0;
-            for (int k = 0; k < n; ++k) {
-                const DcPoint p{w[k].h - dh, w[k].v - dv};
-                if (kept > 0 && w[kept - 1].h == p.h && w[kept - 1].v == p.v) continue;
-                w[kept++] = p;
-            }
-            if (filled && kept >= 2 && w[kept - 1].h == w[0].h && w[kept - 1].v == w[0].v) --kept;
-            if (kept < 2) {
-                out.pts.resize(start);
-                continue;
-            }
-            out.pts.resize(start + kept);
-            out.counts.push_back(int(kept));
+    return each_drawn_path(ctx, obj, layer, [&](PointPool* pool) {
+        const size_t start = out.pts.size();
+        const int n = pool_query(pool, POOLQ_COUNT, nullptr);
+        out.pts.resize(start + size_t(n));
+        DcPoint* w = out.pts.data() + start;
+        view_path_points_to_window(ctx, pool_points(pool), n, &w->h);
+        size_t kept = 0;
+        for (int k = 0; k < n; ++k) {
+            const DcPoint p{w[k].h - dh, w[k].v - dv};
+            if (kept > 0 && w[kept - 1].h == p.h && w[kept - 1].v == p.v) continue;
+            w[kept++] = p;
         }
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
+        if (filled && kept >= 2 && w[kept - 1].h == w[0].h && w[kept - 1].v == w[0].v) --kept;
+        if (kept < 2) {
+            out.pts.resize(start);
+            return;
+        }
+        out.pts.resize(start + kept);
+        out.counts.push_back(int(kept));
+    });
 }
 
 // The points of the layer being drawn, kept from one layer to the next

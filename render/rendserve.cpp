@@ -71,46 +71,39 @@ int print_resolution(double* x, double* y)
     return 1;
 }
 
-}  // namespace
-
-void render_serve_document()
+// The floor's slots and the bitmap's row, filled (on) or emptied.
+void serve(bool on)
 {
     DocServices& s = doc_services();
-    s.draw_icon = draw_icon;
-    s.print_paths = out_dc_paths;
-    s.plot_paths = out_plot_paths;
-    s.printing = printing;
-    s.print_target = print_target;
-    s.print_no_clip = print_no_clip;
-    s.drop_screen_image = drop_screen_image;
-    s.begin_screen_view = vcache_begin_view;
-    s.end_screen_view = vcache_end_view;
-    s.begin_screen_object = vcache_begin_object;
-    s.end_screen_object = vcache_end_object;
-    s.bitmap_file_ok = bitmap_file_ok;
-    s.draw_resource_bitmap = draw_resource_bitmap;
-    s.print_resolution = print_resolution;
+    serve_slot(s.draw_icon, draw_icon, on);
+    serve_slot(s.print_paths, out_dc_paths, on);
+    serve_slot(s.plot_paths, out_plot_paths, on);
+    serve_slot(s.printing, printing, on);
+    serve_slot(s.print_target, print_target, on);
+    serve_slot(s.print_no_clip, print_no_clip, on);
+    serve_slot(s.drop_screen_image, drop_screen_image, on);
+    serve_slot(s.begin_screen_view, vcache_begin_view, on);
+    serve_slot(s.end_screen_view, vcache_end_view, on);
+    serve_slot(s.begin_screen_object, vcache_begin_object, on);
+    serve_slot(s.end_screen_object, vcache_end_object, on);
+    serve_slot(s.bitmap_file_ok, bitmap_file_ok, on);
+    serve_slot(s.draw_resource_bitmap, draw_resource_bitmap, on);
+    serve_slot(s.print_resolution, print_resolution, on);
     ObjTypeClass bitmap{};
     bitmap.frame = bmp_object_bbox;
     bitmap.paint = paint_bitmap;
     bitmap.edit = bmp_edit_object;
-    obj_type_register(OBJ_BITMAP, &bitmap);
+    obj_type_register(OBJ_BITMAP, on ? &bitmap : nullptr);
+}
+
+}  // namespace
+
+void render_serve_document()
+{
+    serve(true);
 }
 
 void render_serve_end()
 {
-    DocServices& s = doc_services();
-    s.draw_icon = nullptr;
-    s.print_paths = s.plot_paths = nullptr;
-    s.printing = nullptr;
-    s.print_target = nullptr;
-    s.print_no_clip = nullptr;
-    s.drop_screen_image = nullptr;
-    s.begin_screen_view = s.end_screen_view = nullptr;
-    s.begin_screen_object = nullptr;
-    s.end_screen_object = nullptr;
-    s.bitmap_file_ok = nullptr;
-    s.draw_resource_bitmap = nullptr;
-    s.print_resolution = nullptr;
-    obj_type_register(OBJ_BITMAP, nullptr);
+    serve(false);
 }

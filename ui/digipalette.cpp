@@ -1,6 +1,8 @@
 // The flyout palettes of the point editor's tools.
 #include "ui/digipalette.h"
 
+#include <iterator>
+
 #include "core/sysui.h"
 #include "pointedit/digi.h"
 #include "pointedit/digiguide.h"
@@ -39,14 +41,6 @@ int32_t opened_interaction = IA_NONE;
 int32_t chosen(DocContext* doc)
 {
     return tool_palette_close(doc);
-}
-
-void mark_cell_palette(DocContext* doc, const PaletteSlot& s)
-{
-    if (!doc->window) return;
-    const long tl = (long(uint16_t(s.rect.left)) << 16) | uint16_t(s.rect.top);
-    const long br = (long(uint16_t(s.rect.right + 1)) << 16) | uint16_t(s.rect.bottom + 1);
-    sys_xor_rect(static_cast<WINDOW>(doc->window), tl, br);
 }
 
 void switch_to(DocContext* doc, int32_t id)
@@ -229,82 +223,56 @@ int digi_open_tool_palette(DocContext* doc)
     tablet_crosshair(doc, 1);
     opened_interaction = doc->interaction;
     if (doc->control_down) digi_switch_tool(doc, DIGI_TOOL_SELECT);
-    const int32_t* cells = other_cells;
-    int columns = 2, rows = 1, anchor = -1;
-    ToolPaletteClickFn click = other_click;
+    // The palette each tool opens: its cells, columns and rows, the cell
+    // under the pointer (-1 none) and what a click does.
+    struct Palette {
+        int32_t tool;
+        const int32_t* cells;
+        int columns, rows, anchor;
+        ToolPaletteClickFn click;
+    };
+    static const Palette palettes[] = {
+        {DIGI_TOOL_SELECT, main_cells, 5, 4, 0, main_click},
+        {DIGI_TOOL_INPUT, input_cells, 5, 2, -1, input_click},
+        {DIGI_TOOL_CAD, cad_cells, 6, 2, -1, cad_click},
+        {DIGI_TOOL_FRAME, frame_cells, 3, 1, -1, frame_click},
+        {DIGI_TOOL_REFPOINT, refpoint_cells, 4, 1, -1, refpoint_click},
+        {DIGI_TOOL_MIRROR_LINE, guide_cells, 5, 1, -1, guide_click},
+        {DIGI_TOOL_PROJECTION, projection_cells, 6, 1, -1, projection_click},
+        {DIGI_TOOL_CORNER, corner_cells, 3, 1, -1, corner_click},
+        {DIGI_TOOL_ALIGN_BOX, align_cells, 3, 4, 0, align_click},
+        {DIGI_TOOL_LOOP_ORDER, order_cells, 4, 2, -1, order_click},
+    };
+    Palette p{doc->tool, other_cells, 2, 1, -1, other_click};
+    for (const Palette& row : palettes)
+        if (row.tool == doc->tool) p = row;
     switch (doc->tool) {
     case DIGI_TOOL_SELECT:
         main_cells[TABLET_CELL] = !tablet_record().settings.configured ? E
                                   : tablet_in_use()                    ? DIGI_CELL_TABLET_OFF
                                                                        : DIGI_CELL_TABLET_ON;
-        cells = main_cells, columns = 5, rows = 4, anchor = 0, click = main_click;
         break;
     case DIGI_TOOL_INPUT:
         digi_hide_input_line(doc);
-        cells = input_cells, columns = 5, rows = 2, click = input_click;
-        anchor = digi_state() ? digi_state()->input_type + 3 : -1;
+        p.anchor = digi_state() ? digi_state()->input_type + 3 : -1;
         break;
     case DIGI_TOOL_CAD:
-        cells = cad_cells, columns = 6, rows = 2, click = cad_click;
-        anchor = digi_state() ? digi_state()->cad_shape + 3 : -1;
-        break;
-    case DIGI_TOOL_FRAME:
-        cells = frame_cells, columns = 3, click = frame_click;
-        break;
-    case DIGI_TOOL_REFPOINT:
-        cells = refpoint_cells, columns = 4, click = refpoint_click;
-        break;
-    case DIGI_TOOL_MIRROR_LINE:
-        cells = guide_cells, columns = 5, click = guide_click;
-        break;
-    case DIGI_TOOL_PROJECTION:
-        cells = projection_cells, columns = 6, click = projection_click;
-        break;
-    case DIGI_TOOL_CORNER:
-        cells = corner_cells, columns = 3, click = corner_click;
-        break;
-    case DIGI_TOOL_ALIGN_BOX:
-        cells = align_cells, columns = 3, rows = 4, anchor = 0, click = align_click;
-        break;
-    case DIGI_TOOL_LOOP_ORDER:
-        cells = order_cells, columns = 4, rows = 2, click = order_click;
+        p.anchor = digi_state() ? digi_state()->cad_shape + 3 : -1;
         break;
     default:
         break;
     }
-    if (tool_palette_open(doc, cells, anchor, columns, rows, 0, digi_palette_hover, click) == 0)
+    if (tool_palette_open(doc, p.cells, p.anchor, p.columns, p.rows, 0, digi_palette_hover, p.click) == 0)
         tool_palette_top()->open_subpalette = -1;
     return 1;
 }
 
 void digi_palette_hover(DocContext* doc, PNT where)
 {
-    tool_palette_hover(doc, where);
-    PaletteSlot* s = tool_palette_top();
-    if (!s) return;
-    const int32_t id = s->highlighted < 0 ? -1 : s->list ? s->list[s->highlighted] : s->highlighted + 1;
-    if (id == s->open_subpalette) return;
-    const int32_t* cells = nullptr;
-    int columns = 0, flags = 0;
-    switch (id) {
-    case DIGI_TOOL_ZOOM:
-        cells = zoom_cells, columns = 4, flags = TOOL_PALETTE_UP;
-        break;
-    case DIGI_TOOL_CORNER:
-        cells = corner_sub_cells, columns = 2;
-        break;
-    case DIGI_CELL_POINT_TYPE:
-        cells = type_cells, columns = 4;
-        break;
-    default:
-        s->open_subpalette = -1;
-        return;
-    }
-    tablet_crosshair(doc, 1);
-    mark_cell_palette(doc, *s);
-    s->open_subpalette = id;
-    if (tool_palette_open(doc, cells, 0, columns, 1, flags, tool_subpalette_hover, tool_subpalette_pick) != 0) {
-        mark_cell_palette(doc, *s);
-        s->open_subpalette = -1;
-    }
+    static const ToolSubPalette subs[] = {
+        {DIGI_TOOL_ZOOM, zoom_cells, 4, 1, TOOL_PALETTE_UP},
+        {DIGI_TOOL_CORNER, corner_sub_cells, 2, 1, 0},
+        {DIGI_CELL_POINT_TYPE, type_cells, 4, 1, 0},
+    };
+    tool_palette_hover_subs(doc, where, subs, int(std::size(subs)), [](DocContext* d) { tablet_crosshair(d, 1); });
 }

@@ -163,15 +163,7 @@ int32_t indexed_image(DrawDC* target, int bits)
     const size_t header = IMG_INFO_HEADER_SIZE + 4 * entries;
     std::vector<uint8_t> dib(header + size_t(stride) * size_t(height));
 
-    BmpInfoHeader h{};
-    h.biSize = IMG_INFO_HEADER_SIZE;
-    h.biWidth = width;
-    h.biHeight = height;
-    h.biPlanes = 1;
-    h.biBitCount = uint16_t(bits);
-    h.biSizeImage = uint32_t(size_t(stride) * size_t(height));
-    h.biClrUsed = h.biClrImportant = uint32_t(entries);
-    img_put_info_header(dib.data(), h);
+    img_put_info_header(dib.data(), img_make_header(width, height, bits, 0, 0, int(entries)));
     for (size_t i = 0; i < table.size(); ++i) {
         uint8_t* e = &dib[IMG_INFO_HEADER_SIZE + 4 * i];
         e[0] = uint8_t(table[i]);

@@ -13,55 +13,45 @@
 
 namespace {
 
-// One row of the item table.
-struct StatusItem {
-    int32_t id;
-    int32_t type;
-    uint32_t flags;
-    int32_t width;  // characters, 0 for pictures and buttons
-    // The picture; for the four edit fields the page layout's field code
-    // (1 x, 2 y, 8 width, 4 height) of the value typed into them, which the
-    // layout finds from the item id of the edit's value event (1113).
-    int32_t value;
-    int32_t tooltip;  // string resource, 0 none
-    int32_t gap;
-};
-
-// The status line, in order.
-const StatusItem status_items[STATUS_ITEM_COUNT] = {
-    {0, PANEL_IMAGE, 0x1010, 0, 1, 0, 0},
-    {1, PANEL_LABEL, 0x20, 16, 0, 0, 0},
-    {2, PANEL_IMAGE, 0x10, 0, 7, 0, 6},
-    {3, PANEL_NUMBER, 0x100040, 15, 1, 0, 0},
-    {4, PANEL_NUMBER, 0x100040, 15, 2, 0, 0},
-    {5, PANEL_IMAGE, 0x10, 0, 8, 0, 6},
-    {6, PANEL_NUMBER, 0x100040, 15, 8, 0, 0},
-    {7, PANEL_NUMBER, 0x100040, 15, 4, 0, 0},
-    {8, PANEL_NUMBER, 0x42, 8, 0, 0, 0},
-    {9, PANEL_NUMBER, 0x42, 8, 0, 0, 0},
+// The status line, in order. Widths in characters, 0 for pictures and
+// buttons. The value is the picture; for the four edit fields it is the
+// page layout's field code (1 x, 2 y, 8 width, 4 height) of the value
+// typed into them, which the layout finds from the item id of the edit's
+// value event (1113).
+const PanelRow status_items[STATUS_ITEM_COUNT] = {
+    {0, PANEL_IMAGE, 0x1010, 1, 0, 0, 0},
+    {1, PANEL_LABEL, 0x20, 0, 0, 16, 0},
+    {2, PANEL_IMAGE, 0x10, 7, 0, 0, 6},
+    {3, PANEL_NUMBER, 0x100040, 1, 0, 15, 0},
+    {4, PANEL_NUMBER, 0x100040, 2, 0, 15, 0},
+    {5, PANEL_IMAGE, 0x10, 8, 0, 0, 6},
+    {6, PANEL_NUMBER, 0x100040, 8, 0, 15, 0},
+    {7, PANEL_NUMBER, 0x100040, 4, 0, 15, 0},
+    {8, PANEL_NUMBER, 0x42, 0, 0, 8, 0},
+    {9, PANEL_NUMBER, 0x42, 0, 0, 8, 0},
     {10, PANEL_SWATCH, 0x42, 0, 0, 0, 0},
-    {1000, PANEL_ICON_BUTTON, 0x90, 0, 60, 5500, 16},
-    {1001, PANEL_ICON_BUTTON, 0x110, 0, 58, 5501, 0},
-    {1002, PANEL_ICON_BUTTON, 0x110, 0, 59, 5502, 0},
-    {1003, PANEL_ICON_BUTTON, 0x10, 0, 56, 5503, 6},
-    {1004, PANEL_ICON_BUTTON, 0x110, 0, 57, 5504, 0},
-    {11, PANEL_ICON_BUTTON, 0x10, 0, 61, 5505, 6},
-    {12, PANEL_ICON_BUTTON, 0x110, 0, 62, 5506, 0},
-    {13, PANEL_ICON_BUTTON, 0x10, 0, 68, 5507, 6},
-    {14, PANEL_ICON_BUTTON, 0x110, 0, 69, 5508, 0},
-    {15, PANEL_ICON_BUTTON, 0x110, 0, 70, 5509, 0},
-    {17, PANEL_ICON_BUTTON, 0x110, 0, 98, 5560, 0},
-    {18, PANEL_ICON_BUTTON, 0x110, 0, 99, 5561, 0},
-    {16, PANEL_ICON_BUTTON, 0x110, 0, 71, 5510, 0},
-    {19, PANEL_ICON_BUTTON, 0x110, 0, 96, 5558, 6},
-    {20, PANEL_ICON_BUTTON, 0x110, 0, 97, 5559, 0},
-    {1008, PANEL_ICON_BUTTON, 0x10, 0, 76, 5538, 6},
-    {1009, PANEL_ICON_BUTTON, 0x110, 0, 77, 5539, 0},
-    {1010, PANEL_ICON_BUTTON, 0x110, 0, 78, 5540, 0},
-    {1005, PANEL_ICON_BUTTON, 0x210, 0, 72, 5511, 6},
-    {1006, PANEL_ICON_BUTTON, 0x310, 0, 73, 5512, 0},
-    {1007, PANEL_ICON_BUTTON, 0x310, 0, 74, 5513, 0},
-    {1011, PANEL_ICON_BUTTON, 0x210, 0, 95, 5557, 0},
+    {1000, PANEL_ICON_BUTTON, 0x90, 60, 5500, 0, 16},
+    {1001, PANEL_ICON_BUTTON, 0x110, 58, 5501, 0, 0},
+    {1002, PANEL_ICON_BUTTON, 0x110, 59, 5502, 0, 0},
+    {1003, PANEL_ICON_BUTTON, 0x10, 56, 5503, 0, 6},
+    {1004, PANEL_ICON_BUTTON, 0x110, 57, 5504, 0, 0},
+    {11, PANEL_ICON_BUTTON, 0x10, 61, 5505, 0, 6},
+    {12, PANEL_ICON_BUTTON, 0x110, 62, 5506, 0, 0},
+    {13, PANEL_ICON_BUTTON, 0x10, 68, 5507, 0, 6},
+    {14, PANEL_ICON_BUTTON, 0x110, 69, 5508, 0, 0},
+    {15, PANEL_ICON_BUTTON, 0x110, 70, 5509, 0, 0},
+    {17, PANEL_ICON_BUTTON, 0x110, 98, 5560, 0, 0},
+    {18, PANEL_ICON_BUTTON, 0x110, 99, 5561, 0, 0},
+    {16, PANEL_ICON_BUTTON, 0x110, 71, 5510, 0, 0},
+    {19, PANEL_ICON_BUTTON, 0x110, 96, 5558, 0, 6},
+    {20, PANEL_ICON_BUTTON, 0x110, 97, 5559, 0, 0},
+    {1008, PANEL_ICON_BUTTON, 0x10, 76, 5538, 0, 6},
+    {1009, PANEL_ICON_BUTTON, 0x110, 77, 5539, 0, 0},
+    {1010, PANEL_ICON_BUTTON, 0x110, 78, 5540, 0, 0},
+    {1005, PANEL_ICON_BUTTON, 0x210, 72, 5511, 0, 6},
+    {1006, PANEL_ICON_BUTTON, 0x310, 73, 5512, 0, 0},
+    {1007, PANEL_ICON_BUTTON, 0x310, 74, 5513, 0, 0},
+    {1011, PANEL_ICON_BUTTON, 0x210, 95, 5557, 0, 0},
 };
 
 // The menu command of each button.
@@ -73,30 +63,16 @@ const PanelCommand status_commands[] = {
 
 constexpr int32_t STATUS_FILL_BUTTON = 1007;
 
-void fill_item(PropPanelItem& it, const StatusItem& row)
-{
-    it.id = row.id;
-    it.type = row.type;
-    it.flags = row.flags;
-    it.width = row.width;
-    it.gap = row.gap;
-    it.tooltip = row.tooltip;
-    if (row.type == PANEL_NUMBER)
-        it.value.d = 0.0;
-    else
-        it.value.i = row.value;
-    if (row.type == PANEL_SWATCH) it.tooltip_text = view_status_colour_text();
-    it.drawn_type = -1;
-}
-
 }  // namespace
 
 int docwin_create_status_bar(DocContext* doc)
 {
     if (!doc || !doc->window) return -1;
-    PropPanel* p = panel_new(doc->window, STATUS_ITEM_COUNT, STATUS_PANEL_FLAGS, docwin_status_cb);
+    PropPanel* p =
+        panel_new_from_rows(doc->window, status_items, STATUS_ITEM_COUNT, STATUS_PANEL_FLAGS, docwin_status_cb);
     if (!p) return -1;
-    for (int i = 0; i < STATUS_ITEM_COUNT; ++i) fill_item(p->items[i], status_items[i]);
+    for (int i = 0; i < STATUS_ITEM_COUNT; ++i)
+        if (p->items[i].type == PANEL_SWATCH) p->items[i].tooltip_text = view_status_colour_text();
     p->anchor = (doc->view_flags & VIEW_TOOLS) ? &doc->view.toolstrip_rect : nullptr;
     panel_set_hidden(p, (doc->view_flags & VIEW_STATUS) ? 0 : 1);
     docwin_of(doc)->status_panel = p;

@@ -216,12 +216,25 @@ int tool_palette_distort(DocContext* doc);
 int tool_palette_mirror(DocContext* doc);
 int tool_palette_align(DocContext* doc);
 
+// A sub-palette that a palette's cell opens while the pointer rests on it.
+struct ToolSubPalette {
+    int32_t cell;  // the cell's tool id
+    const int32_t* cells;
+    int columns, rows;
+    int flags;  // placement (TOOL_PALETTE_UP, TOOL_PALETTE_LEFT)
+};
+// The move callback of a palette whose cells open sub-palettes: highlights
+// as tool_palette_hover does; the highlighted cell's sub-palette of the
+// table opens (ready, when given, runs first), and over a cell without one
+// the open mark is forgotten.
+void tool_palette_hover_subs(DocContext* doc, PNT where, const ToolSubPalette* subs, int count,
+                             void (*ready)(DocContext* doc));
+
 // Move callbacks of the context palettes and of sub-palettes.
 void tool_palette_all_hover(DocContext* doc, PNT where);
 void tool_subpalette_hover(DocContext* doc, PNT where);
 // Click callbacks.
 void tool_palette_pick(DocContext* doc);
-void tool_palette_pick_simple(DocContext* doc);
 void tool_palette_transform_pick(DocContext* doc);
 void tool_palette_distort_pick(DocContext* doc);
 void tool_palette_mirror_pick(DocContext* doc);

@@ -1,6 +1,7 @@
 // Tool selection: what choosing a tool does, the context palettes of the
 // right button, the strip flyouts and the sub-palette callbacks.
 #include <cstdlib>
+#include <iterator>
 
 #include "colour/colchoice.h"
 #include "core/appinfo.h"
@@ -247,7 +248,7 @@ int tool_palette_transform(DocContext* doc)
 
 int tool_palette_distort_ctx(DocContext* doc)
 {
-    open_context(doc, k_grid_distort_ctx, 0, 3, 1, tool_palette_pick_simple);
+    open_context(doc, k_grid_distort_ctx, 0, 3, 1, tool_palette_pick);
     return 1;
 }
 
@@ -259,43 +260,45 @@ int tool_palette_dimension(DocContext* doc)
 
 int tool_palette_default(DocContext* doc)
 {
-    open_context(doc, k_grid_default, -1, 2, 1, tool_palette_pick_simple);
+    open_context(doc, k_grid_default, -1, 2, 1, tool_palette_pick);
     return 1;
 }
 
-void tool_palette_all_hover(DocContext* doc, PNT where)
+void tool_palette_hover_subs(DocContext* doc, PNT where, const ToolSubPalette* subs, int count,
+                             void (*ready)(DocContext* doc))
 {
     tool_palette_hover(doc, where);
     PaletteSlot* s = tool_palette_top();
     if (!s) return;
-    int32_t id = s->highlighted == -1 ? -1 : s->list ? s->list[s->highlighted] : s->highlighted + 1;
+    const int32_t id = s->highlighted < 0 ? -1 : s->list ? s->list[s->highlighted] : s->highlighted + 1;
     if (id == s->open_subpalette) return;
-    const int32_t* grid = nullptr;
-    int columns = 0, rows = 1, flags = 0;
-    switch (id) {
-    case TOOL_ZOOM:
-        grid = tool_grid_zoom, columns = 4, flags = TOOL_PALETTE_UP;
-        break;
-    case TOOL_DISTORT:
-        grid = tool_grid_distort, columns = 3;
-        break;
-    case TOOL_MIRROR:
-        grid = tool_grid_mirror, columns = 4, flags = TOOL_PALETTE_LEFT;
-        break;
-    case TOOL_ALIGN:
-        grid = tool_grid_align, columns = 3, rows = 3, flags = TOOL_PALETTE_LEFT;
-        break;
-    default:
+    const ToolSubPalette* sub = nullptr;
+    for (int i = 0; i < count; ++i)
+        if (subs[i].cell == id) sub = &subs[i];
+    if (!sub) {
         s->open_subpalette = -1;
         return;
     }
+    if (ready) ready(doc);
     mark_palette(doc, *s);
     s->open_subpalette = id;
-    if (tool_palette_open(doc, grid, 0, columns, rows, flags, tool_subpalette_hover, tool_subpalette_pick) != 0) {
+    if (tool_palette_open(doc, sub->cells, 0, sub->columns, sub->rows, sub->flags, tool_subpalette_hover,
+                          tool_subpalette_pick) != 0) {
         // No room on the stack: the palette stays as it was.
         mark_palette(doc, *s);
         s->open_subpalette = -1;
     }
+}
+
+void tool_palette_all_hover(DocContext* doc, PNT where)
+{
+    static const ToolSubPalette subs[] = {
+        {TOOL_ZOOM, tool_grid_zoom, 4, 1, TOOL_PALETTE_UP},
+        {TOOL_DISTORT, tool_grid_distort, 3, 1, 0},
+        {TOOL_MIRROR, tool_grid_mirror, 4, 1, TOOL_PALETTE_LEFT},
+        {TOOL_ALIGN, tool_grid_align, 3, 3, TOOL_PALETTE_LEFT},
+    };
+    tool_palette_hover_subs(doc, where, subs, int(std::size(subs)), nullptr);
 }
 
 void tool_subpalette_hover(DocContext* doc, PNT where)
@@ -378,12 +381,6 @@ void tool_palette_pick(DocContext* doc)
     if (code != -1) tool_select(doc, code);
 }
 
-void tool_palette_pick_simple(DocContext* doc)
-{
-    int32_t code = tool_palette_close(doc);
-    if (code != -1) tool_select(doc, code);
-}
-
 void tool_palette_transform_pick(DocContext* doc)
 {
     int32_t code = tool_palette_close(doc);
@@ -426,12 +423,19 @@ int tool_palette_mirror(DocContext* doc)
     return 1;
 }
 
-void tool_palette_mirror_pick(DocContext* doc)
+// The pick of a flyout that works on the selection: the strip's tool goes
+// back and the chosen cell, if any, is applied.
+static void pick_for_selection(DocContext* doc, void (*apply)(DocContext* doc, int32_t code))
 {
     int32_t code = tool_palette_close(doc);
     if (!doc) return;
     tool_pop(doc);
-    if (code != -1) view_mirror_selection(doc, code);
+    if (code != -1) apply(doc, code);
+}
+
+void tool_palette_mirror_pick(DocContext* doc)
+{
+    pick_for_selection(doc, view_mirror_selection);
 }
 
 int tool_palette_align(DocContext* doc)
@@ -443,8 +447,5 @@ int tool_palette_align(DocContext* doc)
 
 void tool_palette_align_pick(DocContext* doc)
 {
-    int32_t code = tool_palette_close(doc);
-    if (!doc) return;
-    tool_pop(doc);
-    if (code != -1) view_align_selection(doc, code);
+    pick_for_selection(doc, view_align_selection);
 }

@@ -550,18 +550,26 @@ class GtkBackend : public XvtBackend {
         g_signal_connect_after(s.fixed, "size-allocate", G_CALLBACK(on_controls_placed), nullptr);
         gtk_box_pack_end(GTK_BOX(s.box), overlay, TRUE, TRUE, 0);
 
-        g_signal_connect(s.area, "draw", G_CALLBACK(on_draw), w);
-        g_signal_connect(s.area, "size-allocate", G_CALLBACK(on_size), w);
-        g_signal_connect(s.area, "button-press-event", G_CALLBACK(on_button), w);
-        g_signal_connect(s.area, "button-release-event", G_CALLBACK(on_button), w);
-        g_signal_connect(s.area, "motion-notify-event", G_CALLBACK(on_motion), w);
-        g_signal_connect(s.top, "key-press-event", G_CALLBACK(on_key), w);
-        g_signal_connect(s.top, "scroll-event", G_CALLBACK(on_wheel), w);
-        g_signal_connect(s.top, "delete-event", G_CALLBACK(on_delete), w);
-        g_signal_connect(s.top, "configure-event", G_CALLBACK(on_configure), w);
-        g_signal_connect(s.top, "window-state-event", G_CALLBACK(on_state), w);
-        g_signal_connect(s.top, "focus-in-event", G_CALLBACK(on_focus), w);
-        g_signal_connect(s.top, "focus-out-event", G_CALLBACK(on_focus), w);
+        // The drawing area's signals and the top window's.
+        const struct {
+            GtkWidget* widget;
+            const char* signal;
+            GCallback handler;
+        } signals[] = {
+            {s.area, "draw", G_CALLBACK(on_draw)},
+            {s.area, "size-allocate", G_CALLBACK(on_size)},
+            {s.area, "button-press-event", G_CALLBACK(on_button)},
+            {s.area, "button-release-event", G_CALLBACK(on_button)},
+            {s.area, "motion-notify-event", G_CALLBACK(on_motion)},
+            {s.top, "key-press-event", G_CALLBACK(on_key)},
+            {s.top, "scroll-event", G_CALLBACK(on_wheel)},
+            {s.top, "delete-event", G_CALLBACK(on_delete)},
+            {s.top, "configure-event", G_CALLBACK(on_configure)},
+            {s.top, "window-state-event", G_CALLBACK(on_state)},
+            {s.top, "focus-in-event", G_CALLBACK(on_focus)},
+            {s.top, "focus-out-event", G_CALLBACK(on_focus)},
+        };
+        for (const auto& c : signals) g_signal_connect(c.widget, c.signal, c.handler, w);
 
         if (x->type == WD_MODAL || x->type == WD_MODELESS || x->type == W_DBL || x->type == W_NO_BORDER) {
             gtk_window_set_resizable(GTK_WINDOW(s.top), FALSE);

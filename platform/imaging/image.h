@@ -67,6 +67,10 @@ BmpInfoHeader img_get_info_header(const uint8_t* in);
 // or a row that would pass 2^31 bytes.
 uint32_t img_row_stride(int64_t width, int64_t bits);
 
+// A header of the kit's form: size 40, 1 plane, no compression, the image
+// size from the stride, colours table entries used and important.
+BmpInfoHeader img_make_header(int width, int height, int bits, int x_dpi, int y_dpi, int colours);
+
 // The largest pixel block one image may have (bytes); 1 GiB unless set.
 void IMG_set_decode_limit(uint64_t bytes);
 uint64_t IMG_get_decode_limit();

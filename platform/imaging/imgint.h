@@ -70,10 +70,6 @@ int img_info_jpeg(const uint8_t* data, size_t size, const char* name, BmpInfoHea
 int img_info_tiff(const uint8_t* data, size_t size, const char* name, BmpInfoHeader& h);
 int img_info_gif(const uint8_t* data, size_t size, const char* name, BmpInfoHeader& h);
 
-// A header of the kit's form: size 40, 1 plane, no compression, the image
-// size from the stride.
-BmpInfoHeader img_make_header(int width, int height, int bits, int x_dpi, int y_dpi, int colours);
-
 // Dots per metre (BMP files) to dots per inch and back, rounded.
 int img_dpm_to_dpi(int32_t dpm);
 int32_t img_dpi_to_dpm(int dpi);

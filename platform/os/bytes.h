@@ -40,31 +40,19 @@ inline uint64_t get_be64(const uint8_t* p)
 
 inline float get_le_f32(const uint8_t* p)
 {
-    uint32_t u = get_le32(p);
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
+    return std::bit_cast<float>(get_le32(p));
 }
 inline double get_le_f64(const uint8_t* p)
 {
-    uint64_t u = get_le64(p);
-    double d;
-    std::memcpy(&d, &u, 8);
-    return d;
+    return std::bit_cast<double>(get_le64(p));
 }
 inline float get_be_f32(const uint8_t* p)
 {
-    uint32_t u = get_be32(p);
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
+    return std::bit_cast<float>(get_be32(p));
 }
 inline double get_be_f64(const uint8_t* p)
 {
-    uint64_t u = get_be64(p);
-    double d;
-    std::memcpy(&d, &u, 8);
-    return d;
+    return std::bit_cast<double>(get_be64(p));
 }
 
 // A value stored in the given byte order: one store, its bytes swapped
@@ -105,27 +93,19 @@ inline void put_be64(uint8_t* p, uint64_t v)
 }
 inline void put_le_f32(uint8_t* p, float v)
 {
-    uint32_t u;
-    std::memcpy(&u, &v, 4);
-    put_le32(p, u);
+    put_le32(p, std::bit_cast<uint32_t>(v));
 }
 inline void put_le_f64(uint8_t* p, double v)
 {
-    uint64_t u;
-    std::memcpy(&u, &v, 8);
-    put_le64(p, u);
+    put_le64(p, std::bit_cast<uint64_t>(v));
 }
 inline void put_be_f32(uint8_t* p, float v)
 {
-    uint32_t u;
-    std::memcpy(&u, &v, 4);
-    put_be32(p, u);
+    put_be32(p, std::bit_cast<uint32_t>(v));
 }
 inline void put_be_f64(uint8_t* p, double v)
 {
-    uint64_t u;
-    std::memcpy(&u, &v, 8);
-    put_be64(p, u);
+    put_be64(p, std::bit_cast<uint64_t>(v));
 }
 
 // The common reading interface of a buffer and a file. Every read either

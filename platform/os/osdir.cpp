@@ -32,6 +32,19 @@ int os_rmdir(const char* path)
     return ::rmdir(os_path_to_native(path).c_str()) == 0 ? 0 : -1;
 }
 
+// The kind, permission bits, owner and time of last change of a stat
+// record, into a directory entry or a path's info.
+template <typename Info>
+static void take_stat(Info& info, const struct stat& st)
+{
+    info.regular = S_ISREG(st.st_mode);
+    info.is_dir = S_ISDIR(st.st_mode);
+    info.is_link = S_ISLNK(st.st_mode);
+    info.mode = st.st_mode & 07777;
+    info.uid = st.st_uid;
+    info.mtime_ns = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+}
+
 bool os_list_dir(const char* path, std::vector<OsDirEntry>& out)
 {
     out.clear();
@@ -46,12 +59,7 @@ bool os_list_dir(const char* path, std::vector<OsDirEntry>& out)
         if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         OsDirEntry ent;
         ent.name = os_path_from_native(e->d_name);
-        ent.regular = S_ISREG(st.st_mode);
-        ent.is_dir = S_ISDIR(st.st_mode);
-        ent.is_link = S_ISLNK(st.st_mode);
-        ent.mode = st.st_mode & 07777;
-        ent.uid = st.st_uid;
-        ent.mtime_ns = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+        take_stat(ent, st);
         out.push_back(std::move(ent));
     }
     ::closedir(d);
@@ -112,12 +120,7 @@ OsPathInfo os_path_info(const char* path)
     struct stat st;
     if (!path || !*path || ::lstat(os_path_to_native(path).c_str(), &st) != 0) return info;
     info.exists = true;
-    info.regular = S_ISREG(st.st_mode);
-    info.is_dir = S_ISDIR(st.st_mode);
-    info.is_link = S_ISLNK(st.st_mode);
-    info.mode = st.st_mode & 07777;
-    info.uid = st.st_uid;
-    info.mtime_ns = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+    take_stat(info, st);
     return info;
 }
 

@@ -127,6 +127,49 @@ RCT normalised(const RCT* r)
     return n;
 }
 
+// The current path filled with the brush and outlined with the pen, each
+// where it is on; the path is then dropped.
+void paint_path(XvtWin* w, cairo_t* cr)
+{
+    if (brush_on(w)) {
+        set_source(w, cr, w->ct.brush.color);
+        cairo_fill_preserve(cr);
+    }
+    if (pen_on(w)) {
+        stroke_setup(w, cr);
+        cairo_stroke(cr);
+    }
+    cairo_new_path(cr);
+}
+
+// The start of drawing in a rectangle: the window, the rectangle in order,
+// a context on the window (null when there is no window or the rectangle
+// is empty) and the rectangle's width and height.
+struct RectStart {
+    XvtWin* w = nullptr;
+    RCT r{};
+    cairo_t* cr = nullptr;
+    int width = 0, height = 0;
+};
+RectStart begin_rect(WINDOW win, const RCT* rct)
+{
+    RectStart d;
+    d.w = drawable(win);
+    if (!d.w || !rct) return d;
+    d.r = normalised(rct);
+    d.width = d.r.right - d.r.left, d.height = d.r.bottom - d.r.top;
+    if (d.width > 0 && d.height > 0) d.cr = begin(d.w);
+    return d;
+}
+
+// A new font of the program's list.
+XvtFont* new_font(const XvtFont& from = XvtFont{})
+{
+    XvtFont* f = new XvtFont(from);
+    g_fonts.insert(f);
+    return f;
+}
+
 }  // namespace
 
 void xvt_cairo_color(cairo_t* cr, COLOR c)
@@ -270,10 +313,7 @@ void xvt_dwin_set_font(WINDOW win, XVT_FNTID font)
 XVT_FNTID xvt_dwin_get_font(WINDOW win)
 {
     XvtWin* w = xvt_live(win);
-    if (!w) return nullptr;
-    XvtFont* f = new XvtFont(w->font);
-    g_fonts.insert(f);
-    return f;
+    return w ? new_font(w->font) : nullptr;
 }
 
 // ------------------------------------------------------------ shapes
@@ -335,27 +375,15 @@ void xvt_dwin_draw_polypolygon(WINDOW win, const PNT* pts, const int* counts, in
         cairo_close_path(cr);
         at += n;
     }
-    if (brush_on(w)) {
-        set_source(w, cr, w->ct.brush.color);
-        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-        cairo_fill_preserve(cr);
-    }
-    if (pen_on(w)) {
-        stroke_setup(w, cr);
-        cairo_stroke(cr);
-    }
-    cairo_new_path(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    paint_path(w, cr);
     done(w, cr, bounds(pts, total, w->ct.pen.width + 1));
 }
 
 void xvt_dwin_draw_rect(WINDOW win, const RCT* rct)
 {
-    XvtWin* w = drawable(win);
-    if (!w || !rct) return;
-    RCT r = normalised(rct);
-    int width = r.right - r.left, height = r.bottom - r.top;
-    if (width <= 0 || height <= 0) return;
-    cairo_t* cr = begin(w);
+    auto [w, r, cr, width, height] = begin_rect(win, rct);
+    if (!cr) return;
     int pw = pen_on(w) ? std::max<short>(1, w->ct.pen.width) : 0;
     if (brush_on(w)) {
         set_source(w, cr, w->ct.brush.color);
@@ -377,27 +405,15 @@ void xvt_dwin_draw_rect(WINDOW win, const RCT* rct)
 
 void xvt_dwin_draw_oval(WINDOW win, const RCT* rct)
 {
-    XvtWin* w = drawable(win);
-    if (!w || !rct) return;
-    RCT r = normalised(rct);
-    double width = r.right - r.left, height = r.bottom - r.top;
-    if (width <= 0 || height <= 0) return;
-    cairo_t* cr = begin(w);
+    auto [w, r, cr, width, height] = begin_rect(win, rct);
+    if (!cr) return;
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
     cairo_save(cr);
-    cairo_translate(cr, r.left + width / 2, r.top + height / 2);
-    cairo_scale(cr, width / 2, height / 2);
+    cairo_translate(cr, r.left + width / 2.0, r.top + height / 2.0);
+    cairo_scale(cr, width / 2.0, height / 2.0);
     cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
     cairo_restore(cr);
-    if (brush_on(w)) {
-        set_source(w, cr, w->ct.brush.color);
-        cairo_fill_preserve(cr);
-    }
-    if (pen_on(w)) {
-        stroke_setup(w, cr);
-        cairo_stroke(cr);
-    }
-    cairo_new_path(cr);
+    paint_path(w, cr);
     done(w, cr, r);
 }
 
@@ -444,16 +460,46 @@ void apply_win_font(cairo_t* cr, XvtWin* w)
 {
     xvt_font_apply_spec(cr, w->font.family.c_str(), w->font.size, w->font.style);
 }
+
+// A scratch context with the window's font, for measuring text.
+struct FontProbe {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cairo_t* cr = cairo_create(surface);
+    explicit FontProbe(XvtWin* w) { apply_win_font(cr, w); }
+    ~FontProbe()
+    {
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    FontProbe(const FontProbe&) = delete;
+    FontProbe& operator=(const FontProbe&) = delete;
+};
+
+// The start of drawing text on a window: the window, the text in UTF-8
+// and a smoothed context on the window (null when there is no window or
+// no text).
+struct TextStart {
+    XvtWin* w = nullptr;
+    std::string s;
+    cairo_t* cr = nullptr;
+};
+TextStart begin_text(WINDOW win, const char* text, int len)
+{
+    TextStart d;
+    d.w = drawable(win);
+    if (!d.w || !text) return d;
+    d.s = utf8_of(text, len);
+    if (d.s.empty()) return d;
+    d.cr = begin(d.w);
+    cairo_set_antialias(d.cr, CAIRO_ANTIALIAS_DEFAULT);
+    return d;
+}
 }  // namespace
 
 void xvt_dwin_draw_text(WINDOW win, int x, int y, const char* text, int len)
 {
-    XvtWin* w = drawable(win);
-    if (!w || !text) return;
-    std::string s = utf8_of(text, len);
-    if (s.empty()) return;
-    cairo_t* cr = begin(w);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+    auto [w, s, cr] = begin_text(win, text, len);
+    if (!cr) return;
     apply_win_font(cr, w);
     cairo_text_extents_t te;
     cairo_font_extents_t fe;
@@ -474,12 +520,8 @@ void xvt_dwin_draw_text(WINDOW win, int x, int y, const char* text, int len)
 void xvt_dwin_draw_text_turned(WINDOW win, int x, int y, const char* text, int len, const char* family,
                                double pixel_height, int tenths, bool centred)
 {
-    XvtWin* w = drawable(win);
-    if (!w || !text) return;
-    std::string s = utf8_of(text, len);
-    if (s.empty()) return;
-    cairo_t* cr = begin(w);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+    auto [w, s, cr] = begin_text(win, text, len);
+    if (!cr) return;
     const char* face = face_of(family ? family : "");
     cairo_select_font_face(cr, face ? face : family, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, std::clamp(pixel_height, 1.0, 500.0));
@@ -502,13 +544,9 @@ int xvt_dwin_get_text_width(WINDOW win, const char* text, int len)
     XvtWin* w = xvt_live(win);
     if (!w || !text) return 0;
     std::string s = utf8_of(text, len);
-    cairo_surface_t* tmp = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-    cairo_t* cr = cairo_create(tmp);
-    apply_win_font(cr, w);
+    FontProbe probe(w);
     cairo_text_extents_t te;
-    cairo_text_extents(cr, s.c_str(), &te);
-    cairo_destroy(cr);
-    cairo_surface_destroy(tmp);
+    cairo_text_extents(probe.cr, s.c_str(), &te);
     return (int)std::lround(te.x_advance);
 }
 
@@ -517,16 +555,12 @@ void xvt_dwin_get_font_metrics(WINDOW win, int* leading, int* ascent, int* desce
     XvtWin* w = xvt_live(win);
     int l = 0, a = 0, d = 0;
     if (w) {
-        cairo_surface_t* tmp = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-        cairo_t* cr = cairo_create(tmp);
-        apply_win_font(cr, w);
+        FontProbe probe(w);
         cairo_font_extents_t fe;
-        cairo_font_extents(cr, &fe);
+        cairo_font_extents(probe.cr, &fe);
         a = (int)std::ceil(fe.ascent);
         d = (int)std::ceil(fe.descent);
         l = std::max(0, (int)std::ceil(fe.height) - a - d);
-        cairo_destroy(cr);
-        cairo_surface_destroy(tmp);
     }
     if (leading) *leading = l;
     if (ascent) *ascent = a;
@@ -535,9 +569,7 @@ void xvt_dwin_get_font_metrics(WINDOW win, int* leading, int* ascent, int* desce
 
 XVT_FNTID xvt_font_create()
 {
-    XvtFont* f = new XvtFont;
-    g_fonts.insert(f);
-    return f;
+    return new_font();
 }
 XVT_FNTID xvt_font_create_family(const char* family, long size, unsigned long style)
 {
@@ -550,10 +582,7 @@ XVT_FNTID xvt_font_create_family(const char* family, long size, unsigned long st
 XVT_FNTID xvt_font_copy(XVT_FNTID font)
 {
     XvtFont* src = live_font(font);
-    if (!src) return nullptr;
-    XvtFont* f = new XvtFont(*src);
-    g_fonts.insert(f);
-    return f;
+    return src ? new_font(*src) : nullptr;
 }
 void xvt_font_destroy(XVT_FNTID font)
 {
@@ -771,12 +800,8 @@ PICTURE xvt_dwin_get_pict(WINDOW win, const RCT* rct)
 
 void xvt_dwin_draw_gradient_rect(WINDOW win, const RCT* rct, COLOR first, COLOR second, bool vertical)
 {
-    XvtWin* w = drawable(win);
-    if (!w || !rct) return;
-    RCT r = normalised(rct);
-    int width = r.right - r.left, height = r.bottom - r.top;
-    if (width <= 0 || height <= 0) return;
-    cairo_t* cr = begin(w);
+    auto [w, r, cr, width, height] = begin_rect(win, rct);
+    if (!cr) return;
     int steps = vertical ? height : width;
     int c1[3] = {XVT_COLOR_GET_RED(first), XVT_COLOR_GET_GREEN(first), XVT_COLOR_GET_BLUE(first)};
     int c2[3] = {XVT_COLOR_GET_RED(second), XVT_COLOR_GET_GREEN(second), XVT_COLOR_GET_BLUE(second)};

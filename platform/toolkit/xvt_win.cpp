@@ -1885,16 +1885,21 @@ char* xvt_dm_post_string_prompt(const char* message, char* response, long size)
     return response;
 }
 
-static FL_STATUS post_file(bool save, FILE_SPEC* fs, const char* message)
+// The path a file dialog starts at: the file's, in the current directory
+// when it names none; false when it does not make a path.
+static bool dialog_start(const FILE_SPEC* fs, std::string& path)
 {
-    if (!g || !fs) return FL_BAD;
     char start[XVT_PATH_MAX + SZ_FNAME + 2];
     FILE_SPEC from = *fs;
     if (!from.dir.path[0]) xvt_fsys_get_dir(&from.dir);
-    if (!xvt_fsys_convert_fspec_to_str(&from, start, sizeof start)) return FL_BAD;
-    std::string path = start;
-    std::string type(fs->type, strnlen(fs->type, sizeof fs->type));
-    if (!g->backend->file_dialog(save, message ? message : "", type, path)) return FL_CANCEL;
+    if (!xvt_fsys_convert_fspec_to_str(&from, start, sizeof start)) return false;
+    path = start;
+    return true;
+}
+
+// The chosen path into the file record, its type and creator kept.
+static FL_STATUS take_chosen(FILE_SPEC* fs, const std::string& path)
+{
     FILE_SPEC out{};
     if (path.empty() || path[0] != '/' || !xvt_fsys_convert_str_to_fspec(path.c_str(), &out)) {
         xvt_error(SEV_ERROR, 0, "the chosen file does not fit a file specification");
@@ -1904,6 +1909,15 @@ static FL_STATUS post_file(bool save, FILE_SPEC* fs, const char* message)
     memcpy(out.creator, fs->creator, sizeof out.creator);
     *fs = out;
     return FL_OK;
+}
+
+static FL_STATUS post_file(bool save, FILE_SPEC* fs, const char* message)
+{
+    std::string path;
+    if (!g || !fs || !dialog_start(fs, path)) return FL_BAD;
+    std::string type(fs->type, strnlen(fs->type, sizeof fs->type));
+    if (!g->backend->file_dialog(save, message ? message : "", type, path)) return FL_CANCEL;
+    return take_chosen(fs, path);
 }
 
 FL_STATUS xvt_dm_post_file_open(FILE_SPEC* fs, const char* message)
@@ -1919,27 +1933,17 @@ FL_STATUS xvt_dm_post_file_open_filtered(FILE_SPEC* fs, const char* title, const
                                          int* index)
 {
     if (!g || !fs || count < 0 || (count > 0 && !filters)) return FL_BAD;
-    char start[XVT_PATH_MAX + SZ_FNAME + 2];
-    FILE_SPEC from = *fs;
-    if (!from.dir.path[0]) xvt_fsys_get_dir(&from.dir);
-    if (!xvt_fsys_convert_fspec_to_str(&from, start, sizeof start)) return FL_BAD;
+    std::string path;
+    if (!dialog_start(fs, path)) return FL_BAD;
     std::vector<XvtBackend::Filter> list;
     for (int i = 0; i < count; ++i)
         list.push_back(
             {filters[i].description ? filters[i].description : "", filters[i].patterns ? filters[i].patterns : ""});
     int shown = index && *index >= 0 && *index < count ? *index : 0;
-    std::string path = start;
     if (!g->backend->open_dialog(title ? title : "", list, shown, path)) return FL_CANCEL;
-    FILE_SPEC out{};
-    if (path.empty() || path[0] != '/' || !xvt_fsys_convert_str_to_fspec(path.c_str(), &out)) {
-        xvt_error(SEV_ERROR, 0, "the chosen file does not fit a file specification");
-        return FL_BAD;
-    }
-    memcpy(out.type, fs->type, sizeof out.type);
-    memcpy(out.creator, fs->creator, sizeof out.creator);
-    *fs = out;
-    if (index) *index = shown;
-    return FL_OK;
+    const FL_STATUS taken = take_chosen(fs, path);
+    if (taken == FL_OK && index) *index = shown;
+    return taken;
 }
 
 FL_STATUS xvt_dm_post_file_chooser(XvtFileChooser* chooser)

@@ -174,14 +174,7 @@ ImageHandle bmp_create_blank(int width, int height, int bits)
 {
     if (bits <= 0 || bmp_stride(width, bits) <= 0 || height <= 0) return -1;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return -1;
-    BmpInfoHeader h{};
-    h.biSize = IMG_INFO_HEADER_SIZE;
-    h.biWidth = width;
-    h.biHeight = height;
-    h.biPlanes = 1;
-    h.biBitCount = uint16_t(bits);
-    h.biSizeImage = uint32_t(int64_t(bmp_stride(width, bits)) * height);
-    h.biClrUsed = h.biClrImportant = bits < 24 ? 256 : 0;
+    const BmpInfoHeader h = img_make_header(width, height, bits, 0, 0, bits < 24 ? 256 : 0);
     uint8_t table[4 * 256] = {};
     int entries = bits < 24 ? 1 << bits : 0;
     for (int i = 0; i < entries; i++) {
