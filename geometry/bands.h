@@ -50,6 +50,7 @@ class SegmentBands {
             n_ = int32_t(nb);  // band() clamps to the bands being tried
             width_ = (hi - lo_) / double(nb);
             if (!(width_ > 0)) width_ = 1;
+            per_ = 1 / width_;
             // Every piece is listed in at least extent / width bands: when
             // that alone is too many, the bands are too many.
             if (nb > 1 && 0.99 * spans / width_ > double(4 * n + 64)) {
@@ -62,14 +63,21 @@ class SegmentBands {
             nb /= 2;
         }
         n_ = int32_t(nb);
+        // Each piece's first and last band, worked out once for the two
+        // passes below.
+        std::vector<int32_t> b0(m), b1(m);
+        for (size_t k = 0; k < m; ++k) {
+            b0[k] = band(ea[k]);
+            b1[k] = band(eb[k]);
+        }
         start_.assign(nb + 1, 0);
         for (size_t k = 0; k < m; ++k)
-            for (int32_t b = band(ea[k]); b <= band(eb[k]); ++b) ++start_[size_t(b) + 1];
+            for (int32_t b = b0[k]; b <= b1[k]; ++b) ++start_[size_t(b) + 1];
         for (size_t k = 1; k < start_.size(); ++k) start_[k] += start_[k - 1];
         items_.assign(size_t(start_.back()), 0);
         std::vector<int32_t> at(start_.begin(), start_.end() - 1);
         for (size_t k = 0; k < m; ++k)
-            for (int32_t b = band(ea[k]); b <= band(eb[k]); ++b) items_[size_t(at[size_t(b)]++)] = listed[k];
+            for (int32_t b = b0[k]; b <= b1[k]; ++b) items_[size_t(at[size_t(b)]++)] = listed[k];
     }
     template <class F>
     void query(double v, F f) const
@@ -94,12 +102,12 @@ class SegmentBands {
   private:
     int32_t band(double v) const
     {
-        const double c = (v - lo_) / width_;
+        const double c = (v - lo_) * per_;
         if (!(c >= 0)) return 0;
         if (c >= n_) return n_ - 1;
         return int32_t(c);
     }
-    double lo_ = 0, width_ = 1;
+    double lo_ = 0, width_ = 1, per_ = 1;  // per_: bands per unit
     int32_t n_ = 1;
     std::vector<int32_t> start_, items_;
 };

@@ -686,19 +686,37 @@ struct RawLine {
         }
     }
 
-    void build_bands()
+    // The bands for `queries` winding numbers: about sqrt(queries *
+    // segments / (1 + spans)) of them on each axis (spans: the segments'
+    // extents added up over the line's), which balances the listing of
+    // the segments against the segments each query walks through. A line
+    // with few crossings to judge gets few bands.
+    void build_bands(size_t queries)
     {
         const size_t segs = box.size();
+        const auto per_segment = [&](auto lo_of, auto hi_of) {
+            double lo = GEO_BIG, hi = -GEO_BIG, spans = 0;
+            for (size_t s = 0; s < segs; ++s) {
+                lo = std::min(lo, lo_of(box[s]));
+                hi = std::max(hi, hi_of(box[s]));
+                spans += hi_of(box[s]) - lo_of(box[s]);
+            }
+            const double reach = hi > lo ? spans / (hi - lo) : 0;
+            const double bands = std::sqrt(double(queries) * double(segs) / (1 + reach));
+            return segs ? std::clamp(bands / double(segs), 0.0, 4.0) : 4.0;
+        };
+        const double by_y = per_segment([](const SegBox& b) { return b.miny; }, [](const SegBox& b) { return b.maxy; });
+        const double by_x = per_segment([](const SegBox& b) { return b.minx; }, [](const SegBox& b) { return b.maxx; });
         rows.build(segs, [&](size_t s, double& lo, double& hi) {
             lo = box[s].miny;
             hi = box[s].maxy;
             return true;
-        }, 4);
+        }, by_y);
         cols.build(segs, [&](size_t s, double& lo, double& hi) {
             lo = box[s].minx;
             hi = box[s].maxx;
             return true;
-        }, 4);
+        }, by_x);
     }
 
     // The winding numbers of the line round two points, counter-clockwise
@@ -1479,7 +1497,7 @@ bool trim_points(const std::vector<PathPoint>& p, int closed, int ccw, int side,
     count_along_line(w.list);
     insert_crossings(w);
     if (by_winding && !w.list.empty()) {
-        segs.build_bands();
+        segs.build_bands(w.list.size());
         judge_by_winding(w);
     }
     mark_stretches(w);
