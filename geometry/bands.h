@@ -27,6 +27,7 @@ class SegmentBands {
         listed.reserve(n);
         lo_ = GEO_BIG;
         double hi = -GEO_BIG;
+        double spans = 0;  // the extents' sum
         for (size_t i = 0; i < n; ++i) {
             double a, b;
             if (!extent(i, a, b)) continue;
@@ -35,15 +36,16 @@ class SegmentBands {
             listed.push_back(int32_t(i));
             lo_ = std::min(lo_, a);
             hi = std::max(hi, b);
+            spans += b - a;
         }
         if (lo_ > hi) {
             lo_ = 0;
             hi = 1;
         }
         const size_t m = listed.size();
-        double spans = 0;  // the extents' sum
-        for (size_t k = 0; k < m; ++k) spans += eb[k] - ea[k];
         size_t nb = std::clamp<size_t>(size_t(double(n) * bands_per_segment), 1, size_t(1) << 20);
+        // Each piece's first and last band.
+        std::vector<int32_t> b0(m), b1(m);
         // Long pieces are listed in many bands: fewer bands when the lists
         // would grow far beyond the pieces.
         for (;;) {
@@ -58,18 +60,15 @@ class SegmentBands {
                 continue;
             }
             size_t total = 0;
-            for (size_t k = 0; k < m; ++k) total += size_t(band(eb[k]) - band(ea[k]) + 1);
+            for (size_t k = 0; k < m; ++k) {
+                b0[k] = band(ea[k]);
+                b1[k] = band(eb[k]);
+                total += size_t(b1[k] - b0[k] + 1);
+            }
             if (total <= 4 * n + 64 || nb == 1) break;
             nb /= 2;
         }
         n_ = int32_t(nb);
-        // Each piece's first and last band, worked out once for the two
-        // passes below.
-        std::vector<int32_t> b0(m), b1(m);
-        for (size_t k = 0; k < m; ++k) {
-            b0[k] = band(ea[k]);
-            b1[k] = band(eb[k]);
-        }
         start_.assign(nb + 1, 0);
         for (size_t k = 0; k < m; ++k)
             for (int32_t b = b0[k]; b <= b1[k]; ++b) ++start_[size_t(b) + 1];

@@ -754,19 +754,21 @@ struct RawLine {
     void build_bands(size_t queries)
     {
         const size_t segs = box.size();
-        const auto per_segment = [&](auto lo_of, auto hi_of) {
-            double lo = GEO_BIG, hi = -GEO_BIG, spans = 0;
-            for (size_t s = 0; s < segs; ++s) {
-                lo = std::min(lo, lo_of(box[s]));
-                hi = std::max(hi, hi_of(box[s]));
-                spans += hi_of(box[s]) - lo_of(box[s]);
-            }
+        double x0 = GEO_BIG, x1 = -GEO_BIG, y0 = GEO_BIG, y1 = -GEO_BIG, xs = 0, ys = 0;
+        for (const SegBox& b : box) {
+            x0 = std::min(x0, b.minx);
+            x1 = std::max(x1, b.maxx);
+            y0 = std::min(y0, b.miny);
+            y1 = std::max(y1, b.maxy);
+            xs += b.maxx - b.minx;
+            ys += b.maxy - b.miny;
+        }
+        const auto per_segment = [&](double lo, double hi, double spans) {
             const double reach = hi > lo ? spans / (hi - lo) : 0;
             const double bands = std::sqrt(double(queries) * double(segs) / (1 + reach));
             return segs ? std::clamp(bands / double(segs), 0.0, 4.0) : 4.0;
         };
-        const double by_y = per_segment([](const SegBox& b) { return b.miny; }, [](const SegBox& b) { return b.maxy; });
-        const double by_x = per_segment([](const SegBox& b) { return b.minx; }, [](const SegBox& b) { return b.maxx; });
+        const double by_y = per_segment(y0, y1, ys), by_x = per_segment(x0, x1, xs);
         rows.build(segs, [&](size_t s, double& lo, double& hi) {
             lo = box[s].miny;
             hi = box[s].maxy;
