@@ -27,6 +27,7 @@ class SegmentBands {
         listed.reserve(n);
         lo_ = GEO_BIG;
         double hi = -GEO_BIG;
+        double spans = 0;  // the extents' sum
         for (size_t i = 0; i < n; ++i) {
             double a, b;
             if (!extent(i, a, b)) continue;
@@ -35,21 +36,23 @@ class SegmentBands {
             listed.push_back(int32_t(i));
             lo_ = std::min(lo_, a);
             hi = std::max(hi, b);
+            spans += b - a;
         }
         if (lo_ > hi) {
             lo_ = 0;
             hi = 1;
         }
         const size_t m = listed.size();
-        double spans = 0;  // the extents' sum
-        for (size_t k = 0; k < m; ++k) spans += eb[k] - ea[k];
         size_t nb = std::clamp<size_t>(size_t(double(n) * bands_per_segment), 1, size_t(1) << 20);
+        // Each piece's first and last band.
+        std::vector<int32_t> b0(m), b1(m);
         // Long pieces are listed in many bands: fewer bands when the lists
         // would grow far beyond the pieces.
         for (;;) {
             n_ = int32_t(nb);  // band() clamps to the bands being tried
             width_ = (hi - lo_) / double(nb);
             if (!(width_ > 0)) width_ = 1;
+            per_ = 1 / width_;
             // Every piece is listed in at least extent / width bands: when
             // that alone is too many, the bands are too many.
             if (nb > 1 && 0.99 * spans / width_ > double(4 * n + 64)) {
@@ -57,19 +60,23 @@ class SegmentBands {
                 continue;
             }
             size_t total = 0;
-            for (size_t k = 0; k < m; ++k) total += size_t(band(eb[k]) - band(ea[k]) + 1);
+            for (size_t k = 0; k < m; ++k) {
+                b0[k] = band(ea[k]);
+                b1[k] = band(eb[k]);
+                total += size_t(b1[k] - b0[k] + 1);
+            }
             if (total <= 4 * n + 64 || nb == 1) break;
             nb /= 2;
         }
         n_ = int32_t(nb);
         start_.assign(nb + 1, 0);
         for (size_t k = 0; k < m; ++k)
-            for (int32_t b = band(ea[k]); b <= band(eb[k]); ++b) ++start_[size_t(b) + 1];
+            for (int32_t b = b0[k]; b <= b1[k]; ++b) ++start_[size_t(b) + 1];
         for (size_t k = 1; k < start_.size(); ++k) start_[k] += start_[k - 1];
         items_.assign(size_t(start_.back()), 0);
         std::vector<int32_t> at(start_.begin(), start_.end() - 1);
         for (size_t k = 0; k < m; ++k)
-            for (int32_t b = band(ea[k]); b <= band(eb[k]); ++b) items_[size_t(at[size_t(b)]++)] = listed[k];
+            for (int32_t b = b0[k]; b <= b1[k]; ++b) items_[size_t(at[size_t(b)]++)] = listed[k];
     }
     template <class F>
     void query(double v, F f) const
@@ -94,12 +101,12 @@ class SegmentBands {
   private:
     int32_t band(double v) const
     {
-        const double c = (v - lo_) / width_;
+        const double c = (v - lo_) * per_;
         if (!(c >= 0)) return 0;
         if (c >= n_) return n_ - 1;
         return int32_t(c);
     }
-    double lo_ = 0, width_ = 1;
+    double lo_ = 0, width_ = 1, per_ = 1;  // per_: bands per unit
     int32_t n_ = 1;
     std::vector<int32_t> start_, items_;
 };

@@ -35,22 +35,22 @@ constexpr int MAX_RUN_POINTS = SPLINE_LAST_KNOT - SPLINE_FIRST_KNOT - 1;  // 100
 // pushed sideways by the same normal and lie on top of each other.
 struct SegDir {
     bool valid = false;
-    double theta = 0;  // direction angle
+    double dx = 0, dy = 0;  // the segment or chord
     double sn = 0, cs = 0;
     double len = 0;  // length of the segment or chord
+
+    // The direction angle (a quarter turn for a segment of no length).
+    double theta() const { return dx == 0 && dy == 0 ? HALF_PI : std::atan2(dy, dx); }
 };
 
 SegDir seg_dir(double px, double py, double qx, double qy)
 {
     SegDir s;
     s.valid = true;
-    double dx = qx - px;
-    double dy = qy - py;
-    if (dx == 0 && dy == 0) {
-        s.theta = HALF_PI;
-    } else {
-        s.theta = std::atan2(dy, dx);
-    }
+    const double dx = qx - px;
+    const double dy = qy - py;
+    s.dx = dx;
+    s.dy = dy;
     // Sine and cosine from the segment itself (a third of the time of
     // taking them from the angle).
     s.len = std::sqrt(dx * dx + dy * dy);
@@ -76,7 +76,8 @@ class PoolOffsetter {
   public:
     PoolOffsetter(const PathPoint* pts, int n, bool closed, double d, bool corners, double limit, double* work,
                   std::vector<PathPoint>& raw)
-        : pt_(pts), n_(n), closed_(closed), d_(d), corners_(corners), limit_(limit), work_(work), raw_(raw)
+        : pt_(pts), n_(n), closed_(closed), d_(d), corners_(corners), limit_(limit), cos_limit_(std::cos(limit)),
+          work_(work), raw_(raw)
     {
     }
 
@@ -100,7 +101,8 @@ class PoolOffsetter {
     bool setup_run(int j, int k);
     int slot_of(int j) const;
     void corner(int j, const SegDir& in, const SegDir& out);
-    void inner_corner(int j, double h, const SegDir& in, const SegDir& out);
+    void corner_by_angle(int j, const SegDir& in, const SegDir& out);
+    void inner_corner(int j, double back, const SegDir& in, const SegDir& out);
     void mitre(const PathPoint& p, const SegDir& in, const SegDir& out, double* mx, double* my) const;
     void spline_offset(int j, int slot);
 
@@ -112,6 +114,7 @@ class PoolOffsetter {
     bool bevel_inner_ = false;
     bool by_winding_ = false;
     double limit_;
+    double cos_limit_;
     double* work_;
     std::vector<PathPoint>& raw_;
 
@@ -236,7 +239,63 @@ void PoolOffsetter::spline_offset(int j, int slot)
     emit(p.x + sy * ox, p.y + sx * oy, p.code);
 }
 
+// The join at corner point j, decided by the sine and cosine of the turn
+// from the incoming direction to the outgoing one. Corners near the edges
+// of the decisions (a turn of nearly nothing, of nearly the straight
+// limit, right back, or of the sharp limit) and sharp corners are left to
+// the corner angle itself.
 void PoolOffsetter::corner(int j, const SegDir& in, const SegDir& out)
+{
+    const double ts = in.cs * out.sn - in.sn * out.cs;  // sine of the turn, left positive
+    const double tc = in.cs * out.cs + in.sn * out.sn;  // its cosine
+    constexpr double EDGE = 1e-9;
+    const double straight_sine = 0.039989334186634;  // sine of 0.04
+    if (!std::isfinite(ts) || !std::isfinite(tc) || std::fabs(ts) < EDGE ||
+        std::fabs(std::fabs(ts) - straight_sine) < EDGE || tc < -0.9999995 ||
+        (corners_ && (!(limit_ > 0 && limit_ <= PI) || std::fabs(tc + cos_limit_) < EDGE))) {
+        corner_by_angle(j, in, out);
+        return;
+    }
+    const PathPoint& p = pt_[j];
+    const int32_t code = p.code;
+    const int32_t first_code = j == n_ - 1 ? PT_LINE : code;
+    if (tc > 0 && std::fabs(ts) < straight_sine) {
+        if (spline_at(j - 1))
+            emit_normal(p, out, code);
+        else
+            emit_normal(p, in, code);
+        return;
+    }
+    // The corner angle is a half turn less the turn: below a half turn
+    // where the path turns left.
+    bool inner = false;
+    if (corners_) {
+        inner = d_ > 0 ? ts > 0 : ts < 0;
+        const bool sharp = !inner && tc < -cos_limit_;
+        if (sharp) {
+            corner_by_angle(j, in, out);
+            return;
+        }
+    } else if (bevel_inner_) {
+        inner = d_ > 0 ? ts > 0 : ts < 0;
+    }
+    if (inner && by_winding_) {
+        // The miter lies back from the corner by the distance times the
+        // tangent of half the turn.
+        inner_corner(j, std::fabs(d_) * std::fabs(ts) / (1 + tc), in, out);
+        return;
+    }
+    if (inner) {
+        emit_normal(p, in, first_code);
+        emit_normal(p, out, code);
+        return;
+    }
+    double mx, my;
+    mitre(p, in, out, &mx, &my);
+    emit(mx, my, code);
+}
+
+void PoolOffsetter::corner_by_angle(int j, const SegDir& in, const SegDir& out)
 {
     const PathPoint& p = pt_[j];
     int32_t code = p.code;
@@ -244,7 +303,8 @@ void PoolOffsetter::corner(int j, const SegDir& in, const SegDir& out)
     // The corner angle in [0.001, 2 pi - 0.001): a path that turns right
     // back (within 0.001 of a half turn either way) keeps the side it turns
     // to, at the nearest end of the range.
-    double h = in.theta - out.theta + PI;
+    const double in_theta = in.theta(), out_theta = out.theta();
+    double h = in_theta - out_theta + PI;
     // Both angles lie in [-pi, pi]: one turn taken off is the remainder,
     // exactly.
     if (h >= TWO_PI && h < 2 * TWO_PI)
@@ -283,7 +343,7 @@ void PoolOffsetter::corner(int j, const SegDir& in, const SegDir& out)
         inner = d_ > 0 ? h < PI : h > PI;
     }
     if (inner && by_winding_) {
-        inner_corner(j, h, in, out);
+        inner_corner(j, std::fabs(d_) * std::tan(std::fabs(PI - h) / 2), in, out);
         return;
     }
     if (inner) {
@@ -308,8 +368,8 @@ void PoolOffsetter::corner(int j, const SegDir& in, const SegDir& out)
         dd += 1.5 * d_;
     }
     dd /= std::cos(hh / 2);
-    emit(mx - dd * std::cos(in.theta), my - dd * std::sin(in.theta), first_code);
-    emit(mx + dd * std::cos(out.theta), my + dd * std::sin(out.theta), code);
+    emit(mx - dd * std::cos(in_theta), my - dd * std::sin(in_theta), first_code);
+    emit(mx + dd * std::cos(out_theta), my + dd * std::sin(out_theta), code);
 }
 
 // The miter at corner point p: the crossing of the two offset lines, both
@@ -331,7 +391,8 @@ void PoolOffsetter::mitre(const PathPoint& p, const SegDir& in, const SegDir& ou
     }
 }
 
-// An inner corner (of angle h) of a closed line trimmed by winding. Where
+// An inner corner of a closed line trimmed by winding, whose miter lies
+// `back` from the corner point along both segments. Where
 // the two offset segments meet, their crossing (the miter) is the corner
 // of the contour, and the line has no small loop there to trim. Where
 // they do not (segments shorter than the distance the miter lies back
@@ -342,11 +403,10 @@ void PoolOffsetter::mitre(const PathPoint& p, const SegDir& in, const SegDir& ou
 // than the distance, where the two points of a bevel would leave folds
 // that wind the wrong way (the mitres of a notch's sharp corners reaching
 // out of the contour).
-void PoolOffsetter::inner_corner(int j, double h, const SegDir& in, const SegDir& out)
+void PoolOffsetter::inner_corner(int j, double back, const SegDir& in, const SegDir& out)
 {
     const PathPoint& p = pt_[j];
     const int32_t first_code = j == n_ - 1 ? PT_LINE : p.code;
-    const double back = std::fabs(d_) * std::tan(std::fabs(PI - h) / 2);
     if (back <= in.len && back <= out.len) {
         double mx, my;
         mitre(p, in, out, &mx, &my);
@@ -686,19 +746,39 @@ struct RawLine {
         }
     }
 
-    void build_bands()
+    // The bands for `queries` winding numbers: about sqrt(queries *
+    // segments / (1 + spans)) of them on each axis (spans: the segments'
+    // extents added up over the line's), which balances the listing of
+    // the segments against the segments each query walks through. A line
+    // with few crossings to judge gets few bands.
+    void build_bands(size_t queries)
     {
         const size_t segs = box.size();
+        double x0 = GEO_BIG, x1 = -GEO_BIG, y0 = GEO_BIG, y1 = -GEO_BIG, xs = 0, ys = 0;
+        for (const SegBox& b : box) {
+            x0 = std::min(x0, b.minx);
+            x1 = std::max(x1, b.maxx);
+            y0 = std::min(y0, b.miny);
+            y1 = std::max(y1, b.maxy);
+            xs += b.maxx - b.minx;
+            ys += b.maxy - b.miny;
+        }
+        const auto per_segment = [&](double lo, double hi, double spans) {
+            const double reach = hi > lo ? spans / (hi - lo) : 0;
+            const double bands = std::sqrt(double(queries) * double(segs) / (1 + reach));
+            return segs ? std::clamp(bands / double(segs), 0.0, 4.0) : 4.0;
+        };
+        const double by_y = per_segment(y0, y1, ys), by_x = per_segment(x0, x1, xs);
         rows.build(segs, [&](size_t s, double& lo, double& hi) {
             lo = box[s].miny;
             hi = box[s].maxy;
             return true;
-        }, 4);
+        }, by_y);
         cols.build(segs, [&](size_t s, double& lo, double& hi) {
             lo = box[s].minx;
             hi = box[s].maxx;
             return true;
-        }, 4);
+        }, by_x);
     }
 
     // The winding numbers of the line round two points, counter-clockwise
@@ -944,11 +1024,26 @@ class SourceReach {
     bool clear_of(const PathPoint& q) const
     {
         const double need = reach_ * (1 - 1e-3), need2 = need * need;
-        // The first few points (most contours have few loops) are judged
-        // against every segment: cheaper than building the grid.
-        if (!built_ && ++asked_ <= DIRECT_QUERIES) {
-            for (int s = 0; s < n_; ++s)
-                if (segment_distance2(q, p_[s], p_[s + 1 < n_ ? s + 1 : 0]) < need2) return false;
+        // Without the grid, the segments are searched outwards from the
+        // one that was last found near: the points of a loop follow the
+        // path, so a point near it is mostly near a segment next to the
+        // last one. A point clear of the path asks every segment; when
+        // such searches add up to many passes over the path, the grid is
+        // built.
+        if (!built_ && scanned_ < DIRECT_PASSES * int64_t(n_)) {
+            for (int k = 0; k < n_; ++k) {
+                int s = hint_ + ((k & 1) ? (k + 1) / 2 : -(k / 2));
+                if (s < 0)
+                    s += n_;
+                else if (s >= n_)
+                    s -= n_;
+                if (segment_distance2(q, p_[s], p_[s + 1 < n_ ? s + 1 : 0]) < need2) {
+                    scanned_ += k + 1;
+                    hint_ = s;
+                    return false;
+                }
+            }
+            scanned_ += n_;
             return true;
         }
         if (!built_) build();
@@ -961,13 +1056,14 @@ class SourceReach {
     }
 
   private:
-    static constexpr int DIRECT_QUERIES = 16;
+    static constexpr int DIRECT_PASSES = 16;
 
     // The points with the first again at the end (the closing segment).
     void build() const
     {
         built_ = true;
         try {
+            pts_.reserve(size_t(n_) + 1);
             pts_.assign(p_, p_ + n_);
             pts_.push_back(p_[0]);
             std::vector<int32_t> segs(static_cast<size_t>(n_));
@@ -982,7 +1078,8 @@ class SourceReach {
     int n_;
     double reach_;
     mutable bool built_ = false, usable_ = false;
-    mutable int asked_ = 0;
+    mutable int hint_ = 0;         // the segment last found near a point
+    mutable int64_t scanned_ = 0;  // segments asked without the grid
     mutable std::vector<PathPoint> pts_;
     mutable std::vector<uint32_t> stamp_;
     mutable uint32_t mark_ = 0;
@@ -1479,7 +1576,7 @@ bool trim_points(const std::vector<PathPoint>& p, int closed, int ccw, int side,
     count_along_line(w.list);
     insert_crossings(w);
     if (by_winding && !w.list.empty()) {
-        segs.build_bands();
+        segs.build_bands(w.list.size());
         judge_by_winding(w);
     }
     mark_stretches(w);

@@ -469,6 +469,67 @@ TEST_F(Contour, SharpCornersAreCutAtOneAndAHalfTimesTheDistance)
     }
 }
 
+// Corners a hair either side of each join rule: a turn of 0.04 (below it
+// one point on the incoming normal, above it a miter outside or a bevel
+// inside), and tips of the sharp limit (below it cut at 1.5 times the
+// distance, above it mitred).
+TEST_F(Contour, CornersEitherSideOfTheJoinRules)
+{
+    const double hair = 1e-6;
+    struct TurnCase {
+        double turn;  // radians, to the right at (0, 10)
+        double d;
+        size_t points;  // of the raw line
+        double y;       // of its point at the corner
+    };
+    const TurnCase turns[] = {
+        {0.04 - hair, 1, 5, 10},
+        {0.04 + hair, 1, 5, 10 + std::tan((0.04 + hair) / 2)},
+        {0.04 - hair, -1, 8, 10},  // every other corner bevelled inside
+        {0.04 + hair, -1, 9, 10},
+    };
+    for (const TurnCase& c : turns) {
+        SCOPED_TRACE(testing::Message() << "turn " << c.turn << " d " << c.d);
+        // Clockwise: up the y axis, turning right at (0, 10), down to
+        // (20, 0) and back.
+        Pts poly = closed({{0, 0}, {0, 10}, {10 * std::sin(c.turn), 10 + 10 * std::cos(c.turn)}, {20, 0}});
+        PathLayer* src = make_layer({poly});
+        PathLayer* res = offset(src, c.d, OFFS_CORNERS | OFFS_RAW);
+        ASSERT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), 1);
+        const Pts got = pool_pts(layer_pool(res, 0));
+        EXPECT_EQ(got.size(), c.points);
+        ASSERT_GE(got.size(), 2u);
+        EXPECT_NEAR(got[1].first, -c.d, 1e-12);
+        EXPECT_NEAR(got[1].second, c.y, 1e-9);
+        layr_free(res);
+        layr_free(src);
+    }
+    struct TipCase {
+        double tip;    // degrees
+        double limit;  // degrees, 0 for the default of 30
+        bool cut;
+    };
+    const TipCase tips[] = {
+        {30 - hair, 0, true},
+        {30 + hair, 0, false},
+        {15 - hair, 15, true},
+        {15 + hair, 15, false},
+    };
+    for (const TipCase& c : tips) {
+        SCOPED_TRACE(testing::Message() << "tip " << c.tip << " limit " << c.limit);
+        const double half = c.tip / 2 * M_PI / 180;
+        const double base = 50 * std::tan(half);
+        PathLayer* src = make_layer({closed({{0, 50}, {base, 0}, {-base, 0}})});
+        PathLayer* res = offset(src, 1, OFFS_CORNERS, c.limit);
+        ASSERT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), 1);
+        double top = -1e9;
+        for (auto& p : pool_pts(layer_pool(res, 0))) top = std::max(top, p.second);
+        EXPECT_NEAR(top, c.cut ? 51.5 : 50 + 1 / std::sin(half), 1e-6);
+        layr_free(res);
+        layr_free(src);
+    }
+}
+
 TEST_F(Contour, StraightContinuationsGiveOnePointEach)
 {
     Pts sq = closed({{0, 0}, {0, 5}, {0, 10}, {5, 10}, {10, 10}, {10, 5}, {10, 0}, {5, 0}});
