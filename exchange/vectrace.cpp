@@ -25,14 +25,11 @@ constexpr int JUNCTION_FACTOR = 8;
 // over the vertices may still leave out vertices within its own
 // tolerance, so the polygon takes less of it.
 constexpr double POLYGON_SHARE = 0.7;
-// After the fit a smooth point may go only when the local cubic through
-// its neighbours passes within this share of the fit's tolerance of it (a
-// quick bound), and the drawn spline within MERGE_REACH pixels of the
-// traced points; curves are sampled in MERGE_STEPS steps, in at most
-// MERGE_PASSES passes over a loop. A change is judged on the knots of its
-// run up to RUN_SIDE either side; a smooth point settles by at most
-// SETTLE_LIMIT pixels.
-constexpr double MERGE_SHARE = 5;
+// After the fit a corner may become smooth and a smooth point may go when
+// the drawn spline stays within MERGE_REACH pixels of the traced points;
+// curves are sampled in MERGE_STEPS steps, in at most MERGE_PASSES passes
+// over a loop. A change is judged on the knots of its run up to RUN_SIDE
+// either side; a smooth point settles by at most SETTLE_LIMIT pixels.
 constexpr int MERGE_STEPS = 16;
 constexpr int MERGE_PASSES = 6;
 constexpr double MERGE_REACH = 0.6;
@@ -211,7 +208,6 @@ struct Fitter {
     const std::vector<VecPoint>* ring;
     int64_t tolerance;
     double polygon_tolerance;  // of the point selection, in 1/256 pixel
-    double merge_tolerance;    // of the merging of smooth points, in output units
     double merge_reach;        // of the merged curve from the traced points, in output units
     Segment previous{};
     bool have_previous = false;
@@ -569,24 +565,6 @@ void select_points(const std::vector<VecPoint>& ring, double tol, std::vector<Ve
 // curve runs through their middle rather than through the few traced
 // points the polygon picked.
 
-inline double local_cubic(double p0, double p1, double p2, double p3, double u)
-{
-    return 0.5 * (2 * p1 + (p2 - p0) * u + (2 * p0 - 5 * p1 + 4 * p2 - p3) * u * u + (3 * p1 - p0 - 3 * p2 + p3) * u * u * u);
-}
-
-// How far the point c lies from the local cubic from a to b, with a0
-// before a and b1 after b: a quick bound before the spline is judged.
-double miss(const PathPoint& a0, const PathPoint& a, const PathPoint& c, const PathPoint& b, const PathPoint& b1)
-{
-    double best = HUGE_VAL;
-    for (int step = 1; step < MERGE_STEPS; step++) {
-        const double u = double(step) / MERGE_STEPS;
-        const double x = local_cubic(a0.x, a.x, b.x, b1.x, u), y = local_cubic(a0.y, a.y, b.y, b1.y, u);
-        best = std::min(best, std::hypot(x - c.x, y - c.y));
-    }
-    return best;
-}
-
 // The knots of a spline run gathered for judging: their points in the
 // spline work area, their traced indices in idx.
 struct Knots {
@@ -726,15 +704,14 @@ void settle(std::vector<PathPoint>* points, const std::vector<int>& at, const st
 
 // Revisits the fitted loop in the fitter's path against its traced
 // points: corners become smooth points and smooth points go where the
-// drawn spline stays within the merge's reach of the trace (a smooth
-// point only where the local cubic through its neighbours passes within
-// the merge tolerance of it, too); then the points settle. The first and
-// the last point stay. The point after a dropped one stays in the same
-// pass, so that no curve is judged against neighbours that go too.
+// drawn spline stays within the merge's reach of the trace; then the
+// points settle. The first and the last point stay. The point after a
+// dropped one stays in the same pass, so that no curve is judged against
+// neighbours that go too.
 bool merge_smooth(Fitter* f, const std::vector<VecPoint>& traced, std::vector<PathPoint>* scratch)
 {
     PointPool* path = f->path;
-    const double tol = f->merge_tolerance, scale = f->t->scale, reach = f->merge_reach;
+    const double scale = f->t->scale, reach = f->merge_reach;
     std::vector<PathPoint>& v = *scratch;
     std::vector<int>& at = f->emitted_at;
     const int n = pool_point_count(path);
@@ -751,15 +728,9 @@ bool merge_smooth(Fitter* f, const std::vector<VecPoint>& traced, std::vector<Pa
         bool dropped = false;
         for (size_t k = 1; k + 1 < count; k++) {
             const PathPoint c = v[k];
-            if (c.code == PT_SPLINE && !dropped) {
-                const PathPoint& a = v[w - 1];
-                const PathPoint& b = v[k + 1];
-                const PathPoint& a0 = (w >= 2 && a.code == PT_SPLINE) ? v[w - 2] : a;
-                const PathPoint& b1 = (k + 2 < count && b.code == PT_SPLINE) ? v[k + 2] : b;
-                if (miss(a0, a, c, b, b1) < tol && drop_holds(v, at, w, k, traced, scale, reach, f->work)) {
-                    dropped = true;
-                    continue;
-                }
+            if (c.code == PT_SPLINE && !dropped && drop_holds(v, at, w, k, traced, scale, reach, f->work)) {
+                dropped = true;
+                continue;
             }
             dropped = false;
             at[w] = at[k];
@@ -903,7 +874,6 @@ int vec_fit_loops(VecTrace* t)
              nullptr,
              tol,
              POLYGON_SHARE * double(tol) / SUB,
-             MERGE_SHARE * double(tol) / 65536.0 * std::fabs(t->scale),
              MERGE_REACH * std::fabs(t->scale),
              {},
              false,
