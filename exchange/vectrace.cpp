@@ -27,10 +27,12 @@ constexpr int JUNCTION_FACTOR = 8;
 constexpr double POLYGON_SHARE = 0.7;
 // After the fit a corner may become smooth and a smooth point may go when
 // the drawn spline stays within MERGE_REACH pixels of the traced points;
-// curves are sampled in MERGE_STEPS steps, in at most MERGE_PASSES passes
+// curves are sampled in chords of at most SAMPLE_CHORD pixels, at most
+// MERGE_STEPS to a segment, in at most MERGE_PASSES passes
 // over a loop. A change is judged on the knots of its run up to RUN_SIDE
 // either side; a smooth point settles by at most SETTLE_LIMIT pixels.
 constexpr int MERGE_STEPS = 16;
+constexpr double SAMPLE_CHORD = 1.5;
 constexpr int MERGE_PASSES = 6;
 constexpr double MERGE_REACH = 0.6;
 constexpr int RUN_SIDE = 6;
@@ -214,6 +216,7 @@ struct Fitter {
     PointPool* path = nullptr;
     const std::vector<int>* ring_at = nullptr;  // the traced index of each ring node
     std::vector<int> emitted_at;                // the traced index of each point of the path
+    std::vector<char> calm;                     // the merging's marks of corners left as they are
     double* work = nullptr;                     // a spline work area
 };
 
@@ -596,31 +599,43 @@ size_t run_to(const std::vector<PathPoint>& v, size_t j)
     return to;
 }
 
+// The sampled curve of one segment: its points and how many chords.
+struct Samples {
+    double x[MERGE_STEPS + 1], y[MERGE_STEPS + 1];
+    int n = 0;
+    int hint = -1;  // the chord the last point lay nearest to
+};
+
 // Segment seg of the gathered knots (their coefficients made), sampled in
-// MERGE_STEPS chords.
-void sample(const double* work, int seg, double* px, double* py)
+// chords of about SAMPLE_CHORD pixels (chord = that in output units).
+void sample(const double* work, int seg, double chord, Samples* out)
 {
     const double h = work[SPLINE_H + seg];
-    for (int step = 0; step <= MERGE_STEPS; step++) {
-        const double u = h * step / MERGE_STEPS;
-        px[step] = spline_x(work, seg, u), py[step] = spline_y(work, seg, u);
+    out->n = std::clamp(int(std::ceil(h / chord)), 2, MERGE_STEPS);
+    out->hint = -1;
+    for (int step = 0; step <= out->n; step++) {
+        const double u = h * step / out->n;
+        out->x[step] = spline_x(work, seg, u), out->y[step] = spline_y(work, seg, u);
     }
 }
 
 // The distance of the point (x, y) from the sampled curve; its offset
-// from the nearest point of the curve in *dx, *dy.
-double offset(const double* px, const double* py, double x, double y, double* dx_out, double* dy_out)
+// from the nearest point of the curve in *dx, *dy. The points of a
+// segment are asked for in order along it, so after the first one only
+// the chords near the last one's are searched.
+double offset(Samples* c, double x, double y, double* dx_out, double* dy_out)
 {
     double best = HUGE_VAL;
-    for (int step = 0; step < MERGE_STEPS; step++) {
-        const double ux = px[step + 1] - px[step], uy = py[step + 1] - py[step];
-        const double wx = x - px[step], wy = y - py[step];
+    const int lo = c->hint < 0 ? 0 : std::max(0, c->hint - 2), hi = c->hint < 0 ? c->n : std::min(c->n, c->hint + 4);
+    for (int step = lo; step < hi; step++) {
+        const double ux = c->x[step + 1] - c->x[step], uy = c->y[step + 1] - c->y[step];
+        const double wx = x - c->x[step], wy = y - c->y[step];
         const double uu = ux * ux + uy * uy;
         const double s = uu > 0 ? std::clamp((ux * wx + uy * wy) / uu, 0.0, 1.0) : 0.0;
-        const double dx = wx - s * ux, dy = wy - s * uy, d = std::hypot(dx, dy);
-        if (d < best) best = d, *dx_out = dx, *dy_out = dy;
+        const double dx = wx - s * ux, dy = wy - s * uy, d2 = dx * dx + dy * dy;
+        if (d2 < best) best = d2, *dx_out = dx, *dy_out = dy, c->hint = step;
     }
-    return best;
+    return std::sqrt(best);
 }
 
 // True when the spline through the gathered knots passes within `reach`
@@ -629,12 +644,12 @@ bool knots_hold(Knots& k, int first, int last, const std::vector<VecPoint>& trac
 {
     if (spline_coeffs(0, k.m - 1, 0, k.work) != k.m - 1) return false;  // coinciding knots: leave it
     for (int seg = std::max(0, first); seg <= std::min(k.m - 2, last); seg++) {
-        double px[MERGE_STEPS + 1], py[MERGE_STEPS + 1];
-        sample(k.work, seg, px, py);
+        Samples curve;
+        sample(k.work, seg, SAMPLE_CHORD * std::fabs(scale), &curve);
         for (int q = k.idx[seg]; q <= k.idx[seg + 1]; q++) {
             double dx, dy;
             const double x = traced[size_t(q)].x * scale / SUB, y = traced[size_t(q)].y * scale / SUB;
-            if (offset(px, py, x, y, &dx, &dy) > reach) return false;
+            if (offset(&curve, x, y, &dx, &dy) > reach) return false;
         }
     }
     return true;
@@ -686,11 +701,11 @@ void settle(std::vector<PathPoint>* points, const std::vector<int>& at, const st
             const size_t to = v[seg + 1].code == PT_SPLINE ? run_to(v, seg + 1) : seg + 1;
             for (size_t i = from; i <= to; i++) knots.add(v[i], at[i]);
             if (spline_coeffs(0, knots.m - 1, 0, work) != knots.m - 1) return;
-            double px[MERGE_STEPS + 1], py[MERGE_STEPS + 1];
-            sample(work, int(seg - from), px, py);
+            Samples curve;
+            sample(work, int(seg - from), SAMPLE_CHORD * std::fabs(scale), &curve);
             for (int q = at[seg] + 1; q < at[seg + 1]; q++) {
                 double dx = 0, dy = 0;
-                offset(px, py, traced[size_t(q)].x * scale / SUB, traced[size_t(q)].y * scale / SUB, &dx, &dy);
+                offset(&curve, traced[size_t(q)].x * scale / SUB, traced[size_t(q)].y * scale / SUB, &dx, &dy);
                 sum += (dx * nx + dy * ny) / nl;
                 count++;
             }
@@ -716,13 +731,25 @@ bool merge_smooth(Fitter* f, const std::vector<VecPoint>& traced, std::vector<Pa
     std::vector<int>& at = f->emitted_at;
     const int n = pool_point_count(path);
     v.assign(pool_points(path), pool_points(path) + n);
+    // A corner that could not become smooth is tried again only once a
+    // point near it has changed.
+    std::vector<char>& calm = f->calm;
+    calm.assign(v.size(), 0);
+    auto stir = [&](size_t j) {
+        for (size_t i = j > 2 ? j - 2 : 0; i <= j + 2 && i < calm.size(); i++) calm[i] = 0;
+    };
     for (int pass = 0; pass < MERGE_PASSES && v.size() > 3; pass++) {
         bool changed = false;
-        for (size_t j = 1; j + 1 < v.size(); j++)
-            if (v[j].code == PT_LINE && smooth_holds(v, at, j, traced, scale, reach, f->work)) {
+        for (size_t j = 1; j + 1 < v.size(); j++) {
+            if (v[j].code != PT_LINE || calm[j]) continue;
+            if (smooth_holds(v, at, j, traced, scale, reach, f->work)) {
                 v[j].code = PT_SPLINE;
                 changed = true;
+                stir(j);
+            } else {
+                calm[j] = 1;
             }
+        }
         const size_t count = v.size();
         size_t w = 1;  // v[0 .. w - 1] are kept
         bool dropped = false;
@@ -730,16 +757,23 @@ bool merge_smooth(Fitter* f, const std::vector<VecPoint>& traced, std::vector<Pa
             const PathPoint c = v[k];
             if (c.code == PT_SPLINE && !dropped && drop_holds(v, at, w, k, traced, scale, reach, f->work)) {
                 dropped = true;
+                calm[w - 1] = 0;
+                if (w >= 2) calm[w - 2] = 0;
+                calm[k + 1] = 0;
+                if (k + 2 < count) calm[k + 2] = 0;
                 continue;
             }
             dropped = false;
             at[w] = at[k];
+            calm[w] = calm[k];
             v[w++] = c;
         }
         at[w] = at[count - 1];
+        calm[w] = calm[count - 1];
         v[w++] = v[count - 1];
         v.resize(w);
         at.resize(w);
+        calm.resize(w);
         if (w == count && !changed) break;
     }
     settle(&v, at, traced, scale, f->work);
@@ -879,6 +913,7 @@ int vec_fit_loops(VecTrace* t)
              false,
              nullptr,
              nullptr,
+             {},
              {},
              work.data()};
     bool ok = false;
