@@ -34,7 +34,7 @@ constexpr double POLYGON_SHARE = 0.7;
 constexpr int MERGE_STEPS = 16;
 constexpr double SAMPLE_CHORD = 1.5;
 constexpr int MERGE_PASSES = 6;
-constexpr double MERGE_REACH = 0.6;
+constexpr double MERGE_REACH = 0.5;
 constexpr int RUN_SIDE = 6;
 constexpr double SETTLE_LIMIT = 0.25;
 // A short edge between two sharp turns is a rounded-off corner when the
