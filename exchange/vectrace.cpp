@@ -218,6 +218,7 @@ struct Fitter {
     std::vector<int> emitted_at;                // the traced index of each point of the path
     std::vector<char> calm;                     // the merging's marks of corners left as they are
     double* work = nullptr;                     // a spline work area
+    std::vector<char> firm;                     // the merging's marks of smooth points left as they are
 };
 
 // The node midway between p and q (exclusive); p when none lies between.
@@ -640,10 +641,17 @@ double offset(Samples* c, double x, double y, double* dx_out, double* dy_out)
 
 // True when the spline through the gathered knots passes within `reach`
 // (output units) of every traced point under its segments first .. last.
+// The segments are judged from the middle of the range outwards: the
+// change lies there, and so, mostly, does the first traced point out of
+// reach (each segment is sampled on its own, so the order does not alter
+// the answer).
 bool knots_hold(Knots& k, int first, int last, const std::vector<VecPoint>& traced, double scale, double reach)
 {
     if (spline_coeffs(0, k.m - 1, 0, k.work) != k.m - 1) return false;  // coinciding knots: leave it
-    for (int seg = std::max(0, first); seg <= std::min(k.m - 2, last); seg++) {
+    const int lo = std::max(0, first), hi = std::min(k.m - 2, last), mid = (first + last) / 2;
+    for (int i = 0; i <= 2 * (last - first) + 1; i++) {
+        const int seg = mid + ((i & 1) ? (i + 1) / 2 : -(i / 2));
+        if (seg < lo || seg > hi) continue;
         Samples curve;
         sample(k.work, seg, SAMPLE_CHORD * std::fabs(scale), &curve);
         for (int q = k.idx[seg]; q <= k.idx[seg + 1]; q++) {
@@ -695,12 +703,18 @@ void settle(std::vector<PathPoint>* points, const std::vector<int>& at, const st
         if (!(nl > 0)) continue;
         double sum = 0;
         int count = 0;
+        // Both segments often lie in one short run: its spline is made once.
+        size_t made_from = 1, made_to = 0;
         for (size_t seg = j - 1; seg <= j; seg++) {
-            Knots knots{work};
             const size_t from = v[seg].code == PT_SPLINE ? run_from(v, seg) : seg;
             const size_t to = v[seg + 1].code == PT_SPLINE ? run_to(v, seg + 1) : seg + 1;
-            for (size_t i = from; i <= to; i++) knots.add(v[i], at[i]);
-            if (spline_coeffs(0, knots.m - 1, 0, work) != knots.m - 1) return;
+            if (from != made_from || to != made_to) {
+                Knots knots{work};
+                for (size_t i = from; i <= to; i++) knots.add(v[i], at[i]);
+                if (spline_coeffs(0, knots.m - 1, 0, work) != knots.m - 1) return;
+                made_from = from, made_to = to;
+            }
+            if (at[seg] + 1 >= at[seg + 1]) continue;  // no traced point between
             Samples curve;
             sample(work, int(seg - from), SAMPLE_CHORD * std::fabs(scale), &curve);
             for (int q = at[seg] + 1; q < at[seg + 1]; q++) {
@@ -738,6 +752,13 @@ bool merge_smooth(Fitter* f, const std::vector<VecPoint>& traced, std::vector<Pa
     auto stir = [&](size_t j) {
         for (size_t i = j > 2 ? j - 2 : 0; i <= j + 2 && i < calm.size(); i++) calm[i] = 0;
     };
+    // A smooth point that could not go is not judged again until a point
+    // within reach of the knots its judgement gathers (RUN_SIDE + 1 either
+    // side, one more once a point between goes) has changed: the same
+    // knots give the same answer.
+    constexpr size_t FIRM_REACH = RUN_SIDE + 3;
+    std::vector<char>& firm = f->firm;
+    firm.assign(v.size(), 0);
     for (int pass = 0; pass < MERGE_PASSES && v.size() > 3; pass++) {
         bool changed = false;
         for (size_t j = 1; j + 1 < v.size(); j++) {
@@ -746,6 +767,8 @@ bool merge_smooth(Fitter* f, const std::vector<VecPoint>& traced, std::vector<Pa
                 v[j].code = PT_SPLINE;
                 changed = true;
                 stir(j);
+                for (size_t i = j > FIRM_REACH ? j - FIRM_REACH : 0; i <= j + FIRM_REACH && i < firm.size(); i++)
+                    firm[i] = 0;
             } else {
                 calm[j] = 1;
             }
@@ -755,25 +778,33 @@ bool merge_smooth(Fitter* f, const std::vector<VecPoint>& traced, std::vector<Pa
         bool dropped = false;
         for (size_t k = 1; k + 1 < count; k++) {
             const PathPoint c = v[k];
-            if (c.code == PT_SPLINE && !dropped && drop_holds(v, at, w, k, traced, scale, reach, f->work)) {
-                dropped = true;
-                calm[w - 1] = 0;
-                if (w >= 2) calm[w - 2] = 0;
-                calm[k + 1] = 0;
-                if (k + 2 < count) calm[k + 2] = 0;
-                continue;
+            if (c.code == PT_SPLINE && !dropped && !firm[k]) {
+                if (drop_holds(v, at, w, k, traced, scale, reach, f->work)) {
+                    dropped = true;
+                    calm[w - 1] = 0;
+                    if (w >= 2) calm[w - 2] = 0;
+                    calm[k + 1] = 0;
+                    if (k + 2 < count) calm[k + 2] = 0;
+                    for (size_t i = 1; i <= FIRM_REACH && i <= w; i++) firm[w - i] = 0;
+                    for (size_t i = k + 1; i <= k + FIRM_REACH && i < count; i++) firm[i] = 0;
+                    continue;
+                }
+                firm[k] = 1;
             }
             dropped = false;
             at[w] = at[k];
             calm[w] = calm[k];
+            firm[w] = firm[k];
             v[w++] = c;
         }
         at[w] = at[count - 1];
         calm[w] = calm[count - 1];
+        firm[w] = firm[count - 1];
         v[w++] = v[count - 1];
         v.resize(w);
         at.resize(w);
         calm.resize(w);
+        firm.resize(w);
         if (w == count && !changed) break;
     }
     settle(&v, at, traced, scale, f->work);
@@ -915,7 +946,8 @@ int vec_fit_loops(VecTrace* t)
              nullptr,
              {},
              {},
-             work.data()};
+             work.data(),
+             {}};
     bool ok = false;
     try {
         ok = fit_all(t, &f);
