@@ -603,6 +603,7 @@ size_t run_to(const std::vector<PathPoint>& v, size_t j)
 // The sampled curve of one segment: its points and how many chords.
 struct Samples {
     double x[MERGE_STEPS + 1], y[MERGE_STEPS + 1];
+    double ux[MERGE_STEPS], uy[MERGE_STEPS], uu[MERGE_STEPS];  // each chord's step and its square
     int n = 0;
     int hint = -1;  // the chord the last point lay nearest to
 };
@@ -618,20 +619,23 @@ void sample(const double* work, int seg, double chord, Samples* out)
         const double u = h * step / out->n;
         out->x[step] = spline_x(work, seg, u), out->y[step] = spline_y(work, seg, u);
     }
+    for (int step = 0; step < out->n; step++) {
+        const double ux = out->x[step + 1] - out->x[step], uy = out->y[step + 1] - out->y[step];
+        out->ux[step] = ux, out->uy[step] = uy, out->uu[step] = ux * ux + uy * uy;
+    }
 }
 
 // The distance of the point (x, y) from the sampled curve; its offset
 // from the nearest point of the curve in *dx, *dy. The points of a
 // segment are asked for in order along it, so after the first one only
 // the chords near the last one's are searched.
-double offset(Samples* c, double x, double y, double* dx_out, double* dy_out)
+inline double offset(Samples* c, double x, double y, double* dx_out, double* dy_out)
 {
     double best = HUGE_VAL;
     const int lo = c->hint < 0 ? 0 : std::max(0, c->hint - 2), hi = c->hint < 0 ? c->n : std::min(c->n, c->hint + 4);
     for (int step = lo; step < hi; step++) {
-        const double ux = c->x[step + 1] - c->x[step], uy = c->y[step + 1] - c->y[step];
+        const double ux = c->ux[step], uy = c->uy[step], uu = c->uu[step];
         const double wx = x - c->x[step], wy = y - c->y[step];
-        const double uu = ux * ux + uy * uy;
         const double s = uu > 0 ? std::clamp((ux * wx + uy * wy) / uu, 0.0, 1.0) : 0.0;
         const double dx = wx - s * ux, dy = wy - s * uy, d2 = dx * dx + dy * dy;
         if (d2 < best) best = d2, *dx_out = dx, *dy_out = dy, c->hint = step;
