@@ -18,6 +18,9 @@
 //   corners        the share of our points that are corners
 //   ours_mb, potrace_mb     peak resident memory above the picture's,
 //                           one trace each
+// With VEC_TRACE_DIGEST set in the environment, each family also prints a
+// digest of our traced paths (every point's code and coordinates, bit for
+// bit), so that a change meant to keep the output can be checked for it.
 // Targets: ratio at most 1.5, ours_err at most potrace_err, seg_ratio at
 // most 1.2, ours_mb under 400 for 24 megapixels.
 #include "tests/support/vec_judge.h"
@@ -30,7 +33,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -135,6 +140,28 @@ double corner_share(PathLayer* layer)
     return all ? double(corners) / double(all) : 0;
 }
 
+// A 64-bit FNV-1a digest of every point of our paths, bit for bit.
+uint64_t paths_digest(PathLayer* layer)
+{
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* data, size_t size) {
+        const auto* b = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; i++) h = (h ^ b[i]) * 1099511628211ull;
+    };
+    for (int i = 0; i < layr_pool_count(layer); i++) {
+        PointPool* pool = layr_pool(layer, i);
+        const int n = pool_point_count(pool);
+        mix(&n, sizeof n);
+        for (int k = 0; k < n; k++) {
+            const PathPoint& q = pool_points(pool)[k];
+            mix(&q.code, sizeof q.code);
+            mix(&q.x, sizeof q.x);
+            mix(&q.y, sizeof q.y);
+        }
+    }
+    return h;
+}
+
 // Potrace's curve segments; with `vertices` its outline points instead: a
 // corner segment has two (the corner and its end), a curve one.
 long count_potrace_segments(const Theirs& t, bool vertices = false)
@@ -172,7 +199,7 @@ double peak_mb(const std::function<void()>& run)
     return (status("VmHWM:") - before) / 1024.0;
 }
 
-void trace_both(benchmark::State& state, const Picture& p, int min_points = 20, int turdsize = 2)
+void trace_both(benchmark::State& state, const char* name, const Picture& p, int min_points = 20, int turdsize = 2)
 {
     layr_init();
     floors_serve_document();
@@ -195,6 +222,9 @@ void trace_both(benchmark::State& state, const Picture& p, int min_points = 20, 
         state.counters["seg_ratio"] = points / double(count_potrace_segments(*theirs));
         state.counters["pt_ratio"] = points / double(count_potrace_segments(*theirs, true));
         state.counters["corners"] = corner_share(ours->layer);
+        if (std::getenv("VEC_TRACE_DIGEST"))
+            std::fprintf(stderr, "digest %s %016llx\n", name,
+                         static_cast<unsigned long long>(paths_digest(ours->layer)));
         state.ResumeTiming();
     }
     state.counters["ours_mb"] = peak_mb([&] { trace_ours(p, min_points, VEC_LEVEL_DEFAULT); });
@@ -212,33 +242,33 @@ void trace_both(benchmark::State& state, const Picture& p, int min_points = 20, 
 void BM_ScannedLogo(benchmark::State& state)
 {
     static const Picture p = scanned_logo();
-    trace_both(state, p);
+    trace_both(state, "ScannedLogo", p);
 }
 
 void BM_A4Page300dpi(benchmark::State& state)
 {
     static const Picture p = a4_page();
-    trace_both(state, p);
+    trace_both(state, "A4Page300dpi", p);
 }
 
 void BM_Photo(benchmark::State& state)
 {
     static const Picture p = photo(1);
-    trace_both(state, p);
+    trace_both(state, "Photo", p);
 }
 
 // The same photo with every loop kept by both.
 void BM_PhotoEveryLoop(benchmark::State& state)
 {
     static const Picture p = photo(1);
-    trace_both(state, p, 0, 0);
+    trace_both(state, "PhotoEveryLoop", p, 0, 0);
 }
 
 // 6000 x 4000 pixels, every loop kept by both.
 void BM_Photo24Megapixels(benchmark::State& state)
 {
     static const Picture p = photo(5);
-    trace_both(state, p, 0, 0);
+    trace_both(state, "Photo24Megapixels", p, 0, 0);
 }
 
 BENCHMARK(BM_ScannedLogo)->Unit(benchmark::kMillisecond)->Iterations(5);

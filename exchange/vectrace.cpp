@@ -2,6 +2,7 @@
 
 #include "geometry/layer.h"
 #include "geometry/pool.h"
+#include "geometry/spline.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,12 +25,18 @@ constexpr int JUNCTION_FACTOR = 8;
 // over the vertices may still leave out vertices within its own
 // tolerance, so the polygon takes less of it.
 constexpr double POLYGON_SHARE = 0.7;
-// A smooth point goes when the curve through its neighbours passes within
-// this share of the fit's tolerance of it (sampled in MERGE_STEPS steps,
-// in at most MERGE_PASSES passes over a loop).
-constexpr double MERGE_SHARE = 0.6;
+// After the fit a corner may become smooth and a smooth point may go when
+// the drawn spline stays within MERGE_REACH pixels of the traced points;
+// curves are sampled in chords of at most SAMPLE_CHORD pixels, at most
+// MERGE_STEPS to a segment, in at most MERGE_PASSES passes
+// over a loop. A change is judged on the knots of its run up to RUN_SIDE
+// either side; a smooth point settles by at most SETTLE_LIMIT pixels.
 constexpr int MERGE_STEPS = 16;
-constexpr int MERGE_PASSES = 2;
+constexpr double SAMPLE_CHORD = 1.5;
+constexpr int MERGE_PASSES = 6;
+constexpr double MERGE_REACH = 0.5;
+constexpr int RUN_SIDE = 6;
+constexpr double SETTLE_LIMIT = 0.25;
 // A short edge between two sharp turns is a rounded-off corner when the
 // lines of its neighbours meet within this many polygon tolerances.
 constexpr double JOIN_REACH = 8;
@@ -203,10 +210,15 @@ struct Fitter {
     const std::vector<VecPoint>* ring;
     int64_t tolerance;
     double polygon_tolerance;  // of the point selection, in 1/256 pixel
-    double merge_tolerance;    // of the merging of smooth points, in output units
+    double merge_reach;        // of the merged curve from the traced points, in output units
     Segment previous{};
     bool have_previous = false;
     PointPool* path = nullptr;
+    const std::vector<int>* ring_at = nullptr;  // the traced index of each ring node
+    std::vector<int> emitted_at;                // the traced index of each point of the path
+    std::vector<char> calm;                     // the merging's marks of corners left as they are
+    double* work = nullptr;                     // a spline work area
+    std::vector<char> firm;                     // the merging's marks of smooth points left as they are
 };
 
 // The node midway between p and q (exclusive); p when none lies between.
@@ -259,9 +271,11 @@ Segment make_segment(const std::vector<VecPoint>& ring, int p, int e)
     return s;
 }
 
-bool emit(Fitter* f, int32_t code, VecPoint v)
+bool emit(Fitter* f, int32_t code, VecPoint v, int node)
 {
     VecTrace* t = f->t;
+    if (code == PT_MOVE) f->emitted_at.clear();
+    f->emitted_at.push_back((*f->ring_at)[size_t(node)]);
     if (code == PT_MOVE) {
         if (f->path && layr_append_pool(t->layer, &f->path) < 0) return false;
         // A path has at most as many points as its ring has nodes: a small
@@ -299,19 +313,19 @@ bool emit_segment(Fitter* f, int p, int q, bool first, bool last)
     if (last && q - 1 > p && same_place(ring[size_t(q)], ring[size_t(q - 1)])) e = q - 1;
     if (!first && same_place(ring[size_t(p)], ring[size_t(e)])) {
         // No length: nothing to join; the last one closes the path.
-        if (last && f->have_previous) return emit(f, PT_LINE, f->previous.end);
+        if (last && f->have_previous) return emit(f, PT_LINE, f->previous.end, f->previous.end_node);
         return true;
     }
     const Segment s = make_segment(ring, p, e);
     if (first) {
-        if (!emit(f, PT_MOVE, s.start)) return false;
+        if (!emit(f, PT_MOVE, s.start, s.start_node)) return false;
     } else if (f->have_previous) {
         const int32_t code = smooth_junction(f, f->previous, s) ? PT_SPLINE : PT_LINE;
-        if (!emit(f, code, f->previous.end)) return false;
+        if (!emit(f, code, f->previous.end, f->previous.end_node)) return false;
     }
     f->previous = s;
     f->have_previous = true;
-    if (last) return emit(f, PT_LINE, s.end);
+    if (last) return emit(f, PT_LINE, s.end, s.end_node);
     return true;
 }
 
@@ -460,9 +474,10 @@ inline double distance(VecPoint a, double x, double y)
 // pixel or two) gives the polygon a short edge between two long ones that
 // turn sharply: its two vertices become the one where the long edges'
 // lines meet, when that lies within the short edge's reach.
-void join_cut_corners(std::vector<VecPoint>* poly, double tol)
+void join_cut_corners(std::vector<VecPoint>* poly, std::vector<int>* at, double tol)
 {
     std::vector<VecPoint>& v = *poly;
+    std::vector<int>& ix = *at;
     const double short_edge = JOIN_REACH * tol;
     size_t w = 1;
     for (size_t a = 1; a < v.size(); a++) {
@@ -475,14 +490,17 @@ void join_cut_corners(std::vector<VecPoint>* poly, double tol)
             double x, y;
             if (len < short_edge && lp > 3 * len && lq > 3 * len && cross_lines(p, v[a], v[b], q, &x, &y) &&
                 distance(v[a], x, y) < short_edge && distance(v[b], x, y) < short_edge) {
+                ix[w] = ix[a];
                 v[w++] = VecPoint{int32_t(std::lround(x)), int32_t(std::lround(y))};
                 a++;  // b is taken as well
                 continue;
             }
         }
+        ix[w] = ix[a];
         v[w++] = v[a];
     }
     v.resize(w);
+    ix.resize(w);
 }
 
 // True when every point between a and b lies within tol of the line
@@ -517,7 +535,7 @@ void even_out(const std::vector<VecPoint>& ring, std::vector<int>* at, double to
 // first), as a closed ring again: the first node stays where the trace
 // began, and no edge spans more than a third of the ring, so that a
 // loop never collapses into a line.
-void select_points(const std::vector<VecPoint>& ring, double tol, std::vector<VecPoint>* out)
+void select_points(const std::vector<VecPoint>& ring, double tol, std::vector<VecPoint>* out, std::vector<int>* out_at)
 {
     const int last = int(ring.size()) - 1;
     const int span = std::max(1, last / 3);
@@ -529,71 +547,272 @@ void select_points(const std::vector<VecPoint>& ring, double tol, std::vector<Ve
     even_out(ring, &at, tol);
     out->clear();
     for (int i : at) out->push_back(ring[size_t(i)]);
-    join_cut_corners(out, tol);
+    *out_at = at;
+    join_cut_corners(out, out_at, tol);
 }
 
 // ---- merging --------------------------------------------------------------
 //
-// The fit keeps a smooth point wherever a polygon vertex was needed for
-// the chords; a spline through the neighbours often passes near it
-// anyway. Such points go: a point stays when the curve through its
-// neighbours misses it by more than a share of the fit's tolerance. The
-// curve is judged locally, as the cubic through the two neighbours on
-// either side (a neighbour that is a corner stands for its side itself),
-// which is close to the spline the path draws.
+// The fit keeps a point wherever a polygon vertex was needed for the
+// chords, and makes it a corner wherever the chords around it differ in
+// length or turn by more than a little; the spline a path draws through
+// fewer points often follows the outline as well. So, after the fit, each
+// loop's points are revisited against the traced points they stand for:
+// a corner becomes a smooth point, and a smooth point goes, when the
+// spline the path then draws stays within the merge's reach of every
+// traced point under the segments it changes. The spline is judged as
+// drawn: the interpolating spline through the run of smooth points
+// between two corners, parametrised by chord length (taken up to
+// RUN_SIDE knots either side; the spline's response to a knot dies away
+// within a few knots). Last, every point moves across the outline by the
+// mean offset of its traced points from the drawn curve, so that the
+// curve runs through their middle rather than through the few traced
+// points the polygon picked.
 
-inline double local_cubic(double p0, double p1, double p2, double p3, double u)
+// The knots of a spline run gathered for judging: their points in the
+// spline work area, their traced indices in idx.
+struct Knots {
+    double* work;
+    int idx[2 * RUN_SIDE + 4] = {};
+    int m = 0;
+    void add(const PathPoint& p, int at)
+    {
+        work[SPLINE_X + m] = p.x, work[SPLINE_Y + m] = p.y, idx[m] = at;
+        m++;
+    }
+};
+
+// The first knot of the run that v[j] lies in, looking backwards from it
+// (j itself when it is a corner), at most RUN_SIDE knots back.
+size_t run_from(const std::vector<PathPoint>& v, size_t j)
 {
-    return 0.5 * (2 * p1 + (p2 - p0) * u + (2 * p0 - 5 * p1 + 4 * p2 - p3) * u * u + (3 * p1 - p0 - 3 * p2 + p3) * u * u * u);
+    size_t from = j;
+    while (from > 0 && j - from < RUN_SIDE && v[from].code == PT_SPLINE) from--;
+    return from;
 }
 
-// How far the point c lies from the local curve from a to b, with a0
-// before a and b1 after b.
-double miss(const PathPoint& a0, const PathPoint& a, const PathPoint& c, const PathPoint& b, const PathPoint& b1)
+// The last knot of the run that v[j] lies in, looking onwards from it,
+// at most RUN_SIDE knots on.
+size_t run_to(const std::vector<PathPoint>& v, size_t j)
+{
+    size_t to = j;
+    while (to + 1 < v.size() && to - j < RUN_SIDE && v[to].code == PT_SPLINE) to++;
+    return to;
+}
+
+// The sampled curve of one segment: its points and how many chords.
+struct Samples {
+    double x[MERGE_STEPS + 1], y[MERGE_STEPS + 1];
+    double ux[MERGE_STEPS], uy[MERGE_STEPS], uu[MERGE_STEPS];  // each chord's step and its square
+    int n = 0;
+    int hint = -1;  // the chord the last point lay nearest to
+};
+
+// Segment seg of the gathered knots (their coefficients made), sampled in
+// chords of about SAMPLE_CHORD pixels (chord = that in output units).
+void sample(const double* work, int seg, double chord, Samples* out)
+{
+    const double h = work[SPLINE_H + seg];
+    out->n = std::clamp(int(std::ceil(h / chord)), 2, MERGE_STEPS);
+    out->hint = -1;
+    for (int step = 0; step <= out->n; step++) {
+        const double u = h * step / out->n;
+        out->x[step] = spline_x(work, seg, u), out->y[step] = spline_y(work, seg, u);
+    }
+    for (int step = 0; step < out->n; step++) {
+        const double ux = out->x[step + 1] - out->x[step], uy = out->y[step + 1] - out->y[step];
+        out->ux[step] = ux, out->uy[step] = uy, out->uu[step] = ux * ux + uy * uy;
+    }
+}
+
+// The distance of the point (x, y) from the sampled curve; its offset
+// from the nearest point of the curve in *dx, *dy. The points of a
+// segment are asked for in order along it, so after the first one only
+// the chords near the last one's are searched.
+inline double offset(Samples* c, double x, double y, double* dx_out, double* dy_out)
 {
     double best = HUGE_VAL;
-    for (int step = 1; step < MERGE_STEPS; step++) {
-        const double u = double(step) / MERGE_STEPS;
-        const double x = local_cubic(a0.x, a.x, b.x, b1.x, u), y = local_cubic(a0.y, a.y, b.y, b1.y, u);
-        best = std::min(best, std::hypot(x - c.x, y - c.y));
+    const int lo = c->hint < 0 ? 0 : std::max(0, c->hint - 2), hi = c->hint < 0 ? c->n : std::min(c->n, c->hint + 4);
+    for (int step = lo; step < hi; step++) {
+        const double ux = c->ux[step], uy = c->uy[step], uu = c->uu[step];
+        const double wx = x - c->x[step], wy = y - c->y[step];
+        const double s = uu > 0 ? std::clamp((ux * wx + uy * wy) / uu, 0.0, 1.0) : 0.0;
+        const double dx = wx - s * ux, dy = wy - s * uy, d2 = dx * dx + dy * dy;
+        if (d2 < best) best = d2, *dx_out = dx, *dy_out = dy, c->hint = step;
     }
-    return best;
+    return std::sqrt(best);
 }
 
-// Drops the smooth points of the fitted loop in `path` that the curve
-// through their neighbours passes within tol of (output units); the first
-// and the last point stay. The point after a dropped one stays in the
-// same pass, so that no curve is judged against neighbours that go too.
-bool merge_smooth(PointPool* path, double tol, std::vector<PathPoint>* scratch)
+// True when the spline through the gathered knots passes within `reach`
+// (output units) of every traced point under its segments first .. last.
+// The segments are judged from the middle of the range outwards: the
+// change lies there, and so, mostly, does the first traced point out of
+// reach (each segment is sampled on its own, so the order does not alter
+// the answer).
+bool knots_hold(Knots& k, int first, int last, const std::vector<VecPoint>& traced, double scale, double reach)
 {
+    if (spline_coeffs(0, k.m - 1, 0, k.work) != k.m - 1) return false;  // coinciding knots: leave it
+    const int lo = std::max(0, first), hi = std::min(k.m - 2, last), mid = (first + last) / 2;
+    for (int i = 0; i <= 2 * (last - first) + 1; i++) {
+        const int seg = mid + ((i & 1) ? (i + 1) / 2 : -(i / 2));
+        if (seg < lo || seg > hi) continue;
+        Samples curve;
+        sample(k.work, seg, SAMPLE_CHORD * std::fabs(scale), &curve);
+        for (int q = k.idx[seg]; q <= k.idx[seg + 1]; q++) {
+            double dx, dy;
+            const double x = traced[size_t(q)].x * scale / SUB, y = traced[size_t(q)].y * scale / SUB;
+            if (offset(&curve, x, y, &dx, &dy) > reach) return false;
+        }
+    }
+    return true;
+}
+
+// Whether the smooth point v[k] may go, with v[w - 1] the kept point
+// before it and v[k + 1] the one after: the segments around the gap.
+bool drop_holds(const std::vector<PathPoint>& v, const std::vector<int>& at, size_t w, size_t k,
+                const std::vector<VecPoint>& traced, double scale, double reach, double* work)
+{
+    Knots knots{work};
+    for (size_t i = run_from(v, w - 1); i < w; i++) knots.add(v[i], at[i]);
+    const int gap = knots.m - 1;
+    for (size_t i = k + 1, to = run_to(v, k + 1); i <= to; i++) knots.add(v[i], at[i]);
+    return knots_hold(knots, gap - 1, gap + 1, traced, scale, reach);
+}
+
+// Whether the corner v[j] may become a smooth point: the segments around
+// it in the run it then joins.
+bool smooth_holds(const std::vector<PathPoint>& v, const std::vector<int>& at, size_t j,
+                  const std::vector<VecPoint>& traced, double scale, double reach, double* work)
+{
+    Knots knots{work};
+    const size_t from = run_from(v, j - 1);
+    for (size_t i = from, to = run_to(v, j + 1); i <= to; i++) knots.add(v[i], at[i]);
+    const int c = int(j - from);
+    return knots_hold(knots, c - 2, c + 1, traced, scale, reach);
+}
+
+// Moves every inner point of the loop across the outline (along the
+// normal of the chord between its neighbours) by the mean offset of the
+// traced points on its two segments from the drawn curve; a smooth point
+// by at most SETTLE_LIMIT pixels, since its curve was found to follow the
+// trace already and a larger shift comes from traced points that lie
+// nearer another part of the curve.
+void settle(std::vector<PathPoint>* points, const std::vector<int>& at, const std::vector<VecPoint>& traced,
+            double scale, double* work)
+{
+    std::vector<PathPoint>& v = *points;
+    const double limit = SETTLE_LIMIT * std::fabs(scale);
+    for (size_t j = 1; j + 1 < v.size(); j++) {
+        const double nx = v[j - 1].y - v[j + 1].y, ny = v[j + 1].x - v[j - 1].x, nl = std::hypot(nx, ny);
+        if (!(nl > 0)) continue;
+        double sum = 0;
+        int count = 0;
+        // Both segments often lie in one short run: its spline is made once.
+        size_t made_from = 1, made_to = 0;
+        for (size_t seg = j - 1; seg <= j; seg++) {
+            const size_t from = v[seg].code == PT_SPLINE ? run_from(v, seg) : seg;
+            const size_t to = v[seg + 1].code == PT_SPLINE ? run_to(v, seg + 1) : seg + 1;
+            if (from != made_from || to != made_to) {
+                Knots knots{work};
+                for (size_t i = from; i <= to; i++) knots.add(v[i], at[i]);
+                if (spline_coeffs(0, knots.m - 1, 0, work) != knots.m - 1) return;
+                made_from = from, made_to = to;
+            }
+            if (at[seg] + 1 >= at[seg + 1]) continue;  // no traced point between
+            Samples curve;
+            sample(work, int(seg - from), SAMPLE_CHORD * std::fabs(scale), &curve);
+            for (int q = at[seg] + 1; q < at[seg + 1]; q++) {
+                double dx = 0, dy = 0;
+                offset(&curve, traced[size_t(q)].x * scale / SUB, traced[size_t(q)].y * scale / SUB, &dx, &dy);
+                sum += (dx * nx + dy * ny) / nl;
+                count++;
+            }
+        }
+        if (count == 0) continue;
+        double shift = sum / count;
+        if (v[j].code == PT_SPLINE) shift = std::clamp(shift, -limit, limit);
+        v[j].x += shift * nx / nl, v[j].y += shift * ny / nl;
+    }
+}
+
+// Revisits the fitted loop in the fitter's path against its traced
+// points: corners become smooth points and smooth points go where the
+// drawn spline stays within the merge's reach of the trace; then the
+// points settle. The first and the last point stay. The point after a
+// dropped one stays in the same pass, so that no curve is judged against
+// neighbours that go too.
+bool merge_smooth(Fitter* f, const std::vector<VecPoint>& traced, std::vector<PathPoint>* scratch)
+{
+    PointPool* path = f->path;
+    const double scale = f->t->scale, reach = f->merge_reach;
     std::vector<PathPoint>& v = *scratch;
+    std::vector<int>& at = f->emitted_at;
     const int n = pool_point_count(path);
     v.assign(pool_points(path), pool_points(path) + n);
+    // A corner that could not become smooth is tried again only once a
+    // point near it has changed.
+    std::vector<char>& calm = f->calm;
+    calm.assign(v.size(), 0);
+    auto stir = [&](size_t j) {
+        for (size_t i = j > 2 ? j - 2 : 0; i <= j + 2 && i < calm.size(); i++) calm[i] = 0;
+    };
+    // A smooth point that could not go is not judged again until a point
+    // within reach of the knots its judgement gathers (RUN_SIDE + 1 either
+    // side, one more once a point between goes) has changed: the same
+    // knots give the same answer.
+    constexpr size_t FIRM_REACH = RUN_SIDE + 3;
+    std::vector<char>& firm = f->firm;
+    firm.assign(v.size(), 0);
     for (int pass = 0; pass < MERGE_PASSES && v.size() > 3; pass++) {
+        bool changed = false;
+        for (size_t j = 1; j + 1 < v.size(); j++) {
+            if (v[j].code != PT_LINE || calm[j]) continue;
+            if (smooth_holds(v, at, j, traced, scale, reach, f->work)) {
+                v[j].code = PT_SPLINE;
+                changed = true;
+                stir(j);
+                for (size_t i = j > FIRM_REACH ? j - FIRM_REACH : 0; i <= j + FIRM_REACH && i < firm.size(); i++)
+                    firm[i] = 0;
+            } else {
+                calm[j] = 1;
+            }
+        }
         const size_t count = v.size();
         size_t w = 1;  // v[0 .. w - 1] are kept
         bool dropped = false;
         for (size_t k = 1; k + 1 < count; k++) {
             const PathPoint c = v[k];
-            if (c.code == PT_SPLINE && !dropped) {
-                const PathPoint& a = v[w - 1];
-                const PathPoint& b = v[k + 1];
-                const PathPoint& a0 = (w >= 2 && a.code == PT_SPLINE) ? v[w - 2] : a;
-                const PathPoint& b1 = (k + 2 < count && b.code == PT_SPLINE) ? v[k + 2] : b;
-                if (miss(a0, a, c, b, b1) < tol) {
+            if (c.code == PT_SPLINE && !dropped && !firm[k]) {
+                if (drop_holds(v, at, w, k, traced, scale, reach, f->work)) {
                     dropped = true;
+                    calm[w - 1] = 0;
+                    if (w >= 2) calm[w - 2] = 0;
+                    calm[k + 1] = 0;
+                    if (k + 2 < count) calm[k + 2] = 0;
+                    for (size_t i = 1; i <= FIRM_REACH && i <= w; i++) firm[w - i] = 0;
+                    for (size_t i = k + 1; i <= k + FIRM_REACH && i < count; i++) firm[i] = 0;
                     continue;
                 }
+                firm[k] = 1;
             }
             dropped = false;
+            at[w] = at[k];
+            calm[w] = calm[k];
+            firm[w] = firm[k];
             v[w++] = c;
         }
+        at[w] = at[count - 1];
+        calm[w] = calm[count - 1];
+        firm[w] = firm[count - 1];
         v[w++] = v[count - 1];
         v.resize(w);
-        if (w == count) break;
+        at.resize(w);
+        calm.resize(w);
+        firm.resize(w);
+        if (w == count && !changed) break;
     }
-    if (int(v.size()) == n) return true;
-    if (pool_delete_points(path, int(v.size()), n - int(v.size())) < 0) return false;
+    settle(&v, at, traced, scale, f->work);
+    if (n > int(v.size()) && pool_delete_points(path, int(v.size()), n - int(v.size())) < 0) return false;
     std::copy(v.begin(), v.end(), pool_points(path));
     return true;
 }
@@ -601,6 +820,7 @@ bool merge_smooth(PointPool* path, double tol, std::vector<PathPoint>* scratch)
 bool fit_all(VecTrace* t, Fitter* f)
 {
     std::vector<VecPoint> traced, ring;
+    std::vector<int> ring_at;
     std::vector<PathPoint> merged;
     for (auto& loop : t->loops) {
         if (loop.empty()) continue;
@@ -614,12 +834,13 @@ bool fit_all(VecTrace* t, Fitter* f)
         // A fitted loop's points go at once, so that the traced loops and
         // the fitted paths are not held in full side by side.
         loop = {};
-        select_points(traced, f->polygon_tolerance, &ring);
+        select_points(traced, f->polygon_tolerance, &ring, &ring_at);
         f->ring = &ring;
+        f->ring_at = &ring_at;
         f->have_previous = false;
         PointPool* const earlier = f->path;
         if (!fit_ring(f)) return false;
-        if (f->path != earlier && !merge_smooth(f->path, f->merge_tolerance, &merged)) return false;
+        if (f->path != earlier && !merge_smooth(f, traced, &merged)) return false;
     }
     t->loops.clear();
     if (f->path && layr_append_pool(t->layer, &f->path) < 0) return false;
@@ -717,7 +938,20 @@ int vec_fit_loops(VecTrace* t)
     if (!t->layer) return VEC_ERR_NO_RING;
     if (t->loops.empty()) return VEC_ERR_NO_LOOPS;
     const int64_t tol = vec_tolerance(t->level);
-    Fitter f{t, nullptr, tol, POLYGON_SHARE * double(tol) / SUB, MERGE_SHARE * double(tol) / 65536.0 * std::fabs(t->scale)};
+    std::vector<double> work(SPLINE_WORK_SIZE);
+    Fitter f{t,
+             nullptr,
+             tol,
+             POLYGON_SHARE * double(tol) / SUB,
+             MERGE_REACH * std::fabs(t->scale),
+             {},
+             false,
+             nullptr,
+             nullptr,
+             {},
+             {},
+             work.data(),
+             {}};
     bool ok = false;
     try {
         ok = fit_all(t, &f);

@@ -2,8 +2,10 @@
 // a picture, traces every boundary between its bright and dark pixels with
 // sub-pixel precision, reduces each traced loop to the vertices of a
 // polygon with few edges under a pixel tolerance, fits those with corner
-// and spline points into one path layer, and leaves out the spline points
-// that the curve through their neighbours passes near.
+// and spline points into one path layer, and then, judging the drawn
+// spline against the traced points, makes corners smooth and leaves out
+// smooth points where the spline still follows the trace, and settles the
+// points onto the middle of the trace.
 //
 // The picture is 8-bit grey, row 0 the bottom row, y growing upwards. The
 // engine keeps its own copy of the rows and uses the two low bits of each

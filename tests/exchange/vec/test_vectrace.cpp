@@ -291,35 +291,65 @@ TEST_F(VecTraceTest, SpecksTakeOnlyTheRoomTheyUse)
     layr_free(t.layer);
 }
 
-// Scanned shapes with straight edges and corners: blurred, with grey
-// noise along every edge. The fit at the default level stays as close to
-// the thresholded picture as potrace is and writes at most 1.2 times
-// potrace's curve segments (a fit through every noisy chord wrote twice
-// as many as it needs, with corner points all along the noise).
-TEST_F(VecTraceTest, NoisyEdgesGiveFewPoints)
+// Pictures the default fit must write with few points, each against
+// potrace on the same thresholded picture.
+struct FewPointsCase {
+    const char* name;
+    Picture (*make)();
+};
+
+const FewPointsCase few_points_cases[] = {
+    // Scanned shapes with straight edges and corners: blurred, with grey
+    // noise along every edge (a fit through every noisy chord wrote twice
+    // as many points as it needs, with corner points all along the noise).
+    {"noisy edges",
+     [] {
+         Picture p = draw(200, 160, [](cairo_t* cr) {
+             cairo_rectangle(cr, 20, 30, 70, 90);
+             cairo_move_to(cr, 110, 20);
+             cairo_line_to(cr, 185, 60);
+             cairo_line_to(cr, 120, 140);
+             cairo_close_path(cr);
+             cairo_fill(cr);
+         });
+         blur_and_noise(p, 2, 14, 5);
+         return p;
+     }},
+    // Clean small lettering, as on a page scanned at 300 dpi: the chords
+    // around the bowls of 42-pixel letters turn by more than the fit's
+    // smooth junctions allow, and each of them stayed a corner.
+    {"small lettering",
+     [] {
+         return draw(560, 70, [](cairo_t* cr) {
+             cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+             cairo_set_font_size(cr, 42);
+             cairo_move_to(cr, 10, 50);
+             cairo_show_text(cr, "Schilder, Beschriftungen");
+         });
+     }},
+};
+
+// The fit at the default level stays as close to the thresholded picture
+// as potrace is and writes at most 1.2 times potrace's curve segments.
+TEST_F(VecTraceTest, FewPointsAsCloseAsPotrace)
 {
-    Picture p = draw(200, 160, [](cairo_t* cr) {
-        cairo_rectangle(cr, 20, 30, 70, 90);
-        cairo_move_to(cr, 110, 20);
-        cairo_line_to(cr, 185, 60);
-        cairo_line_to(cr, 120, 140);
-        cairo_close_path(cr);
-        cairo_fill(cr);
-    });
-    blur_and_noise(p, 2, 14, 5);
-    auto ours = trace_ours(p, 20, VEC_LEVEL_DEFAULT);
-    ASSERT_NE(ours->layer, nullptr);
-    const std::vector<uint8_t> mask = dark_mask(p, ours->threshold);
-    auto theirs = trace_potrace(mask, p.width, p.height, 2, POTRACE_TURNPOLICY_MINORITY);
-    ASSERT_EQ(theirs->st->status, POTRACE_STATUS_OK);
-    long points = 0, segments = 0;
-    for (int i = 0; i < layr_pool_count(ours->layer); i++) points += pool_point_count(layr_pool(ours->layer, i)) - 2;
-    for (const potrace_path_t* q = theirs->st->plist; q; q = q->next) segments += q->curve.n;
-    EXPECT_LE(double(points), 1.2 * double(segments)) << "ours " << points << ", potrace " << segments;
-    const double ours_err = pixel_error(mask, p.width, p.height, [&](cairo_t* cr) { path_ours(cr, ours->layer); });
-    const double their_err =
-        pixel_error(mask, p.width, p.height, [&](cairo_t* cr) { path_potrace(cr, theirs->st->plist); });
-    EXPECT_LE(ours_err, their_err);
+    for (const FewPointsCase& c : few_points_cases) {
+        SCOPED_TRACE(c.name);
+        const Picture p = c.make();
+        auto ours = trace_ours(p, 20, VEC_LEVEL_DEFAULT);
+        ASSERT_NE(ours->layer, nullptr);
+        const std::vector<uint8_t> mask = dark_mask(p, ours->threshold);
+        auto theirs = trace_potrace(mask, p.width, p.height, 2, POTRACE_TURNPOLICY_MINORITY);
+        ASSERT_EQ(theirs->st->status, POTRACE_STATUS_OK);
+        long points = 0, segments = 0;
+        for (int i = 0; i < layr_pool_count(ours->layer); i++) points += pool_point_count(layr_pool(ours->layer, i)) - 2;
+        for (const potrace_path_t* q = theirs->st->plist; q; q = q->next) segments += q->curve.n;
+        EXPECT_LE(double(points), 1.2 * double(segments)) << "ours " << points << ", potrace " << segments;
+        const double ours_err = pixel_error(mask, p.width, p.height, [&](cairo_t* cr) { path_ours(cr, ours->layer); });
+        const double their_err =
+            pixel_error(mask, p.width, p.height, [&](cairo_t* cr) { path_potrace(cr, theirs->st->plist); });
+        EXPECT_LE(ours_err, their_err);
+    }
 }
 
 TEST_F(VecTraceTest, OctagonalLengthAndTolerances)
