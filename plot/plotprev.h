@@ -1,12 +1,13 @@
-// The plot window's media preview and the placement of the job on the
-// media: the job's extent and margins, the total size of all copies, the
+// The placement of the job on the media as the plot window's preview shows
+// it: the job's extent and margins, the total size of all copies, the
 // preview rectangles of the media, the copies and the segments, the
 // arithmetic of moving and resizing the job with the mouse, the segment
 // selection by clicks, and "Maximale Anzahl Kopien".
 //
 // The geometry lives in functions of plain values (the first half of this
 // header), so it can be checked without a window; the second half applies
-// it to the plot settings (plot.h, plotwin.h) and the open plot window.
+// it to the plot settings (plot.h). Drawing the preview into the window and
+// its drags are the window floor's (ui/plotwin/preview.h).
 //
 // Pixel values are truncated toward zero, as the preview has always done.
 // Lengths are millimetres. User-interface thread only.
@@ -78,6 +79,8 @@ PlotPreviewLayout plotwin_preview_layout(RCT area, const PlotPlace& p, const Plo
 // by the margin box.
 RCT plotwin_frame_rect(const PlotPreviewLayout& l, const PlotPlace& p, bool y_down, int column, int row);
 RCT plotwin_margin_rect(const PlotPreviewLayout& l, const PlotPlace& p, bool y_down, int column, int row);
+// The job's width and height as laid on the media (exchanged when rotated).
+void plotwin_media_size(const PlotPlace& p, double* w, double* h);
 // The resize handle around the first frame's right edge, at its top (at its
 // bottom with y down), half_w x half_h either side.
 RCT plotwin_handle_rect(RCT first_frame, bool y_down, int half_w, int half_h);
@@ -142,32 +145,3 @@ void plotwin_max_copies(DocContext* plot_copy);
 // The current job as plain values, and the media.
 PlotPlace plotwin_place();
 PlotMedia plotwin_media();
-
-// ---------------------------------------------------------------- the window
-
-// Full redraw of the preview.
-void plotwin_draw_preview(DocContext* plot_copy);
-// The frames of all copies (-1, -1) or of one, with or without the objects.
-void plotwin_draw_job(DocContext* plot_copy, int column, int row, int draw_objects);
-// The segment grid (-1, -1) or one segment's outline.
-void plotwin_draw_segments(DocContext* plot_copy, int column, int row);
-// The preview rectangle of segment (column, row); empty without a segment
-// table.
-RCT* plotwin_segment_rect(RCT* out, int column, int row);
-// A click without drag in the preview: selects or deselects segments.
-void plotwin_toggle_segment(DocContext* plot_copy, const EVENT* ev);
-// "Segmente abwählen".
-void plotwin_reset_segments(DocContext* plot_copy);
-// The drags of the job frame and of the resize handle.
-void plotwin_move_begin(DocContext* plot_copy, const EVENT* ev);
-void plotwin_move_track(DocContext* plot_copy, const EVENT* ev);
-void plotwin_move_end(DocContext* plot_copy, const EVENT* ev);
-void plotwin_resize_begin(DocContext* plot_copy, const EVENT* ev);
-void plotwin_resize_track(DocContext* plot_copy, const EVENT* ev);
-void plotwin_resize_end(DocContext* plot_copy, const EVENT* ev);
-// The mouse in the plot window (down, move, up): a press in the preview
-// area or on the resize handle, a drag of 4 pixels from the first frame
-// (moving) or from the handle (resizing), a release without drag selecting
-// segments; the pointer shape over the frame and the handle. Ignored while
-// a job runs. 1 when the event was the preview's.
-int plotwin_mouse(DocContext* plot_copy, const EVENT* ev);

@@ -335,7 +335,7 @@ void plot_segment(DocContext* ctx, int column, int row)
     const bool quiet = silent(ctx);
     p.cur_column = column;
     p.cur_row = row;
-    if (!quiet) plotwin_invert_segment(column, row);
+    if (!quiet) plot_window_invert_segment(column, row);
     const CopyLayout c = copy_layout();
     place_segment(column, row);
     announce(ctx, c);
@@ -346,7 +346,7 @@ void plot_segment(DocContext* ctx, int column, int row)
     o.copies_x = copies_x;
     o.copies_y = copies_y;
     if ((plot_job().segcut_x || plot_job().segcut_y) && !p.extent_table) plot_segment_cut_lines(ctx, column, row);
-    if (!quiet) plotwin_invert_segment(column, row);
+    if (!quiet) plot_window_invert_segment(column, row);
 }
 
 void plot_copy_objects(DocContext* ctx, int, int)

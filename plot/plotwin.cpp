@@ -46,77 +46,10 @@ PlotWindowSlots& plot_window()
     return slots;
 }
 
-int plot_window_open(DocContext* doc)
-{
-    return plot_window().open ? plot_window().open(doc) : 0;
-}
-
-void plot_window_show_values()
-{
-    if (plot_window().show_values) plot_window().show_values();
-}
-
-void plot_window_redraw_panels()
-{
-    if (plot_window().redraw_panels) plot_window().redraw_panels();
-}
-
-void plot_window_show_progress(int16_t show)
-{
-    if (plot_window().show_progress) plot_window().show_progress(show);
-}
-
-void plot_window_recompute(DocContext* plot_copy, bool extent)
-{
-    if (plot_window().recompute) plot_window().recompute(plot_copy, extent);
-}
-
-void plot_window_drag_items(const int32_t* items, int count, bool on)
-{
-    if (plot_window().drag_items) plot_window().drag_items(items, count, on);
-}
-
-void plot_window_show_drag_values(DocContext* plot_copy, int32_t mode)
-{
-    if (plot_window().show_drag_values) plot_window().show_drag_values(plot_copy, mode);
-}
-
-int plot_window_side_item_hidden(int32_t item)
-{
-    return plot_window().side_item_hidden ? plot_window().side_item_hidden(item) : 0;
-}
-
-int plot_module_command(int32_t code, void* arg1, void* arg2)
-{
-    return plot_window().module_command ? plot_window().module_command(code, arg1, arg2) : -1;
-}
-
-int plot_panel_live(PropPanel* panel)
-{
-    return panel && plot_window().panel_valid && plot_window().panel_valid(panel) ? 1 : 0;
-}
-
-void plot_panel_append_switch(PropPanel* panel, int32_t id, const char* label, bool on)
-{
-    if (panel && plot_window().append_switch) plot_window().append_switch(panel, id, label, on);
-}
-
-int32_t plot_panel_append_icon_switch(PropPanel* panel, int32_t image, const char* tooltip)
-{
-    return panel && plot_window().append_icon_switch ? plot_window().append_icon_switch(panel, image, tooltip) : -1;
-}
-
-void plot_panel_switch_text(PropPanel* panel, int32_t id, const char* label)
-{
-    if (panel && plot_window().switch_text) plot_window().switch_text(panel, id, label);
-}
-
-void plot_panel_check(PropPanel* panel, int32_t id, int on)
-{
-    if (panel && plot_window().check) plot_window().check(panel, id, on);
-}
-
-void plot_panel_redraw(PropPanel* panel, int mode)
-{
-    if (panel && plot_window().redraw) plot_window().redraw(panel, mode);
-}
+#define PLOT_WINDOW_CALL(answer, slot, call, params, args, none) \
+    answer call params                                          \
+    {                                                           \
+        return plot_window().slot ? plot_window().slot args : none; \
+    }
+PLOT_WINDOW_SLOTS(PLOT_WINDOW_CALL)
+#undef PLOT_WINDOW_CALL

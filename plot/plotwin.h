@@ -1,7 +1,10 @@
-// The plot window's record as the plot job keeps it between plots (weeding,
-// tool and filter choices, the tool table's lists, the drag state), the ids
-// of the side panel's items the job asks about, and the slots through which
-// the plot floor reaches the window (ui/plotwin/plotwin.h, which fills them).
+// The plot window as the plot job sees it: the record of what the job reads
+// and the window edits between plots (weeding, tool and filter choices, the
+// tool table's lists) with the window's handles the job hands on, and the
+// slots through which the plot floor reaches the window (ui/plotwin/, which
+// fills them). The window's own state (its tool bar, the preview's
+// rectangles and drags, the side panel's items) is the window floor's
+// record (ui/plotwin/plotwin.h).
 #pragma once
 
 #include "platform/toolkit/xvt.h"
@@ -13,29 +16,15 @@ struct DocContext;
 struct PropPanel;
 struct ToolListItem;
 
-// Drag modes of the preview.
-enum : int32_t {
-    PLOTWIN_DRAG_CLICK = 0,    // a press; a release selects segments
-    PLOTWIN_DRAG_MOVE = 10,    // moving the job
-    PLOTWIN_DRAG_RESIZE = 11,  // resizing the job
-};
-
 struct PlotWindow {
-    WINDOW win;             // the plot window; NULL_WIN while none is open
+    // The window's handles the job hands on: the plot window as the parent
+    // of the writers' dialogs (NULL_WIN while none is open), the side panel
+    // to the plot_panel_* calls of the modules' switches (null while none).
+    // The window sets them; the rest of its state is its own record
+    // (ui/plotwin/plotwin.h).
+    WINDOW win;
+    PropPanel* sidepanel;
     DocContext* plot_copy;  // the copy of the document's context the window plots
-    PropPanel* toolbar;     // along the top
-    PropPanel* sidepanel;   // along the right edge
-    RCT preview_area;       // where the media preview is drawn
-    RCT resize_handle;      // at the corner of the first job frame
-    RCT first_frame;        // the first copy's frame
-    RCT media_rect;         // the media
-    double preview_scale;   // millimetres per preview pixel
-    double snap_step;       // pointer snap step while dragging (mm)
-    int16_t dragging;       // a button went down in the preview area or on the handle
-    PNT press;              // where it went down
-    PNT last;               // last pointer position while dragging
-    int32_t drag_mode;      // PLOTWIN_DRAG_*
-    double drag_start[2];   // job position or size when the drag began
     double weed_dist;       // weeding distance (mm)
     int32_t weed_type;
     int32_t weed_flags;
@@ -59,53 +48,11 @@ struct PlotWindow {
     int32_t* tool_numbers;
     int32_t tool_entry_count;
     ToolListItem* tool_entries;
-    int16_t hatch_fill;        // hatch-fill switch of the side panel
-    int16_t selection_chosen;  // the filter entry chosen is "Selektierte Objekte"
-    int32_t list_flags;        // PLOTWIN_LIST_*
-    int16_t progress_shown;    // the progress bar is visible
-    int16_t dragged_items[3];  // side-panel items shown as plain numbers for a drag, -1 none
+    int16_t hatch_fill;  // hatch-fill switch of the side panel
 };
 
-// list_flags: a module replaced the quality list; a quality change then
-// redraws the preview.
-constexpr int32_t PLOTWIN_LIST_MODULE_QUALITY = 0x1;
-
-// The items of the side panel (ids).
-enum : int32_t {
-    PSP_PROGRESS = 0,
-    PSP_FILTER = 1,
-    PSP_TOOL = 2,
-    PSP_SPEED = 3,
-    PSP_ACCEL = 4,
-    PSP_MODULE_LIST = 5,  // collapsed; modules may fill it
-    PSP_QUALITY = 6,
-    PSP_MEASURE = 7,
-    PSP_SPARE_LABEL = 8,
-    PSP_GO_ORIGIN = 9,
-    PSP_RESET_ORIGIN = 10,
-    PSP_POS_X = 11,
-    PSP_POS_Y = 12,
-    PSP_RESET_SIZE = 13,
-    PSP_HEIGHT = 14,
-    PSP_WIDTH = 15,
-    PSP_RESET_SCALE = 16,
-    PSP_SCALE = 17,
-    PSP_SPARE_EDIT = 18,
-    PSP_RESET_COPIES = 19,
-    PSP_COPIES_X = 20,
-    PSP_COPIES_Y = 21,
-    PSP_RESET_PAGES = 22,
-    PSP_PAGES = 23,
-    PSP_SPARE_EDIT2 = 24,
-    PSP_START = 25,
-    PSP_STOP = 26,
-    PSP_COUNT = 27,
-};
-
-// The plot window's record and the plot settings it edits are fields of
-// the plot job's record (plot.h: window, media_x ...). The window itself,
-// its panels and the item ids of its tool bar are the window floor's
-// (ui/plotwin/plotwin.h).
+// The record is the plot job's field window (plot.h), beside the plot
+// settings the window edits (media_x ...).
 
 // The media length or width of an endless axis.
 constexpr double PLOT_MEDIA_ENDLESS = 1000001;
@@ -115,69 +62,60 @@ constexpr double PLOT_MEDIA_ENDLESS = 1000001;
 DocContext* plotwin_job_doc();
 // What plotwin_job_doc answers is the plot job's job_context.
 DocContext* plotwin_doc();
-// Inverts the preview rectangle of segment (column, row) after bringing the
-// window up to date: the segment being plotted.
-void plotwin_invert_segment(int column, int row);
 // Copies the names of list entries first .. count - 1 into buf, each
 // followed by a NUL and a further NUL after the last: the number of names,
 // or -1 when the next name and two terminators would reach size.
 int plotwin_list_names(const ToolListItem* items, int count, int first, char* buf, int size);
-// Cursors of the preview: over the first frame, over the resize handle
-// (y up and y down).
-constexpr int PLOTWIN_CURSOR_MOVE = 129;
-constexpr int PLOTWIN_CURSOR_RESIZE_DOWN = 151;
-constexpr int PLOTWIN_CURSOR_RESIZE = 152;
 
 // What the plot floor asks of the plot window. The window floor fills the
 // slots when the floors start to serve (floors_serve_document) and empties
-// them at the end; an empty slot means "no window": the calls below then
-// do nothing and answer 0 (-1 for plot_module_command).
+// them at the end; an empty slot means "no window": its call then does
+// nothing and answers as the list says.
+//
+// The list names each slot once: X(answer, slot, call, parameters,
+// arguments, answer of an empty slot). The calls:
+// - plot_window_open: opens the window for a copy of the document
+//   (plotpara_start);
+// - plot_window_show_values: writes the switches and sizes into both panels;
+// - plot_window_redraw_panels: redraws the changed items of both panels;
+// - plot_window_show_progress: the running job's progress in the side panel;
+// - plot_window_recompute: the job changed: extent, tiling, totals, values
+//   and preview;
+// - plot_window_invert_segment: inverts the preview rectangle of segment
+//   (column, row) after bringing the window up to date: the segment being
+//   plotted;
+// - plot_module_command: a module's HOST_PLOT request;
+// - plot_panel_*: the switches the plot floor's modules put into the side
+//   panel (a rec->panel of EV_PLOT_PANEL_BEGIN): 1 while the panel is a
+//   live panel of the window; a text switch that keeps the given id; an
+//   icon switch (image, tooltip) numbered by the panel, answering its id
+//   or -1; a switch's text and its pressed state; a redraw of the panel
+//   (panel.h's modes). A null panel is none.
+#define PLOT_WINDOW_SLOTS(X)                                                                                     \
+    X(int, open, plot_window_open, (DocContext * doc), (doc), 0)                                                 \
+    X(void, show_values, plot_window_show_values, (), (), void())                                                \
+    X(void, redraw_panels, plot_window_redraw_panels, (), (), void())                                            \
+    X(void, show_progress, plot_window_show_progress, (int16_t show), (show), void())                            \
+    X(void, recompute, plot_window_recompute, (DocContext * plot_copy, bool extent), (plot_copy, extent), void()) \
+    X(void, invert_segment, plot_window_invert_segment, (int column, int row), (column, row), void())            \
+    X(int, module_command, plot_module_command, (int32_t code, void* arg1, void* arg2), (code, arg1, arg2), -1)  \
+    X(int, panel_valid, plot_panel_live, (PropPanel * panel), (panel), 0)                                        \
+    X(void, append_switch, plot_panel_append_switch, (PropPanel * panel, int32_t id, const char* label, bool on), \
+      (panel, id, label, on), void())                                                                            \
+    X(int32_t, append_icon_switch, plot_panel_append_icon_switch,                                                \
+      (PropPanel * panel, int32_t image, const char* tooltip), (panel, image, tooltip), -1)                      \
+    X(void, switch_text, plot_panel_switch_text, (PropPanel * panel, int32_t id, const char* label),             \
+      (panel, id, label), void())                                                                                \
+    X(void, check, plot_panel_check, (PropPanel * panel, int32_t id, int on), (panel, id, on), void())           \
+    X(void, redraw, plot_panel_redraw, (PropPanel * panel, int mode), (panel, mode), void())
+
+#define PLOT_WINDOW_SLOT(answer, slot, call, params, args, none) answer(*slot) params;
 struct PlotWindowSlots {
-    // Opens the window for a copy of the document (plotpara_start).
-    int (*open)(DocContext* doc);
-    // Writes the switches and sizes into both panels.
-    void (*show_values)();
-    // Redraws the changed items of both panels.
-    void (*redraw_panels)();
-    // The running job's progress in the side panel.
-    void (*show_progress)(int16_t show);
-    // The job changed: extent, tiling, totals, values and preview.
-    void (*recompute)(DocContext* plot_copy, bool extent);
-    // Side-panel items as plain numbers during a drag, and its live values.
-    void (*drag_items)(const int32_t* items, int count, bool on);
-    void (*show_drag_values)(DocContext* plot_copy, int32_t mode);
-    // 1 when the side panel is open and shows the item hidden or without
-    // a value.
-    int (*side_item_hidden)(int32_t item);
-    // A module's HOST_PLOT request (plot_module_command).
-    int (*module_command)(int32_t code, void* arg1, void* arg2);
-    // The switches the plot floor's modules put into the side panel (a
-    // rec->panel of EV_PLOT_PANEL_BEGIN): whether the panel still lives; a
-    // text switch that keeps the given id; an icon switch (image, tooltip)
-    // numbered by the panel, answering its id or -1; a switch's text and
-    // its pressed state; a redraw of the panel (panel.h's modes).
-    int (*panel_valid)(PropPanel* panel);
-    void (*append_switch)(PropPanel* panel, int32_t id, const char* label, bool on);
-    int32_t (*append_icon_switch)(PropPanel* panel, int32_t image, const char* tooltip);
-    void (*switch_text)(PropPanel* panel, int32_t id, const char* label);
-    void (*check)(PropPanel* panel, int32_t id, int on);
-    void (*redraw)(PropPanel* panel, int mode);
+    PLOT_WINDOW_SLOTS(PLOT_WINDOW_SLOT)
 };
+#undef PLOT_WINDOW_SLOT
 PlotWindowSlots& plot_window();
 
-// The calls through the slots (see PlotWindowSlots).
-int plot_window_open(DocContext* doc);
-void plot_window_show_values();
-void plot_window_redraw_panels();
-void plot_window_show_progress(int16_t show);
-void plot_window_recompute(DocContext* plot_copy, bool extent);
-void plot_window_drag_items(const int32_t* items, int count, bool on);
-void plot_window_show_drag_values(DocContext* plot_copy, int32_t mode);
-int plot_window_side_item_hidden(int32_t item);
-// 1 while panel is a live panel of the window.
-int plot_panel_live(PropPanel* panel);
-void plot_panel_append_switch(PropPanel* panel, int32_t id, const char* label, bool on);
-int32_t plot_panel_append_icon_switch(PropPanel* panel, int32_t image, const char* tooltip);
-void plot_panel_switch_text(PropPanel* panel, int32_t id, const char* label);
-void plot_panel_check(PropPanel* panel, int32_t id, int on);
-void plot_panel_redraw(PropPanel* panel, int mode);
+#define PLOT_WINDOW_CALL(answer, slot, call, params, args, none) answer call params;
+PLOT_WINDOW_SLOTS(PLOT_WINDOW_CALL)
+#undef PLOT_WINDOW_CALL

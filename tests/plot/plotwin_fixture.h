@@ -9,6 +9,7 @@
 #include "platform/toolkit/headless.h"
 #include "plot/plotprev.h"
 #include "ui/plotwin/plotwin.h"
+#include "ui/plotwin/preview.h"
 #include "plotjob_fixture.h"
 #include "ui/docwin.h"
 #include "ui/menu.h"
@@ -26,6 +27,7 @@ class PlotWindowTest : public PlotJobTest {
     void SetUp() override
     {
         PlotJobTest::SetUp();
+        plotwin_state() = PlotWinState{};
         xvt_headless_open(screen_width_, 1024);
         // The task window with the program's menu bar, the menus and the
         // window list, as the program has them when a plot command comes.

@@ -84,7 +84,7 @@ TEST_F(ModuleCommands, ListsAreReadAndReplaced)
     EXPECT_GE(plot_module_command(0x1012, const_cast<char*>("fein|mittel|grob"), reinterpret_cast<void*>('|')), 0);
     EXPECT_EQ(plotwin_list_count(PSP_QUALITY), 3);
     EXPECT_STREQ(plotwin_list_entry(PSP_QUALITY, 2), "grob");
-    EXPECT_TRUE(plot_job().window.list_flags & PLOTWIN_LIST_MODULE_QUALITY);
+    EXPECT_TRUE(plotwin_state().list_flags & PLOTWIN_LIST_MODULE_QUALITY);
 }
 
 TEST_F(ModuleCommands, ItemsHiddenScaleAndMedia)
@@ -101,12 +101,12 @@ TEST_F(ModuleCommands, ItemsHiddenScaleAndMedia)
 
     double scale = 0;
     EXPECT_EQ(plot_module_command(0x1015, &scale, nullptr), 0);
-    EXPECT_DOUBLE_EQ(scale, plot_job().window.preview_scale);
+    EXPECT_DOUBLE_EQ(scale, plotwin_state().preview_scale);
     EXPECT_GT(scale, 0);
     RCT media{};
     EXPECT_EQ(plot_module_command(0x1016, &media, nullptr), 0);
-    EXPECT_EQ(media.right, plot_job().window.media_rect.right);
-    EXPECT_EQ(media.top, plot_job().window.media_rect.top);
+    EXPECT_EQ(media.right, plotwin_state().media_rect.right);
+    EXPECT_EQ(media.top, plotwin_state().media_rect.top);
 
     EXPECT_EQ(plot_module_command(0x100E, &doc, nullptr), 0);
     EXPECT_EQ(plot_job().window.win, NULL_WIN);

@@ -22,7 +22,7 @@ constexpr const char* kPlotter = "CMDLANGUAGE=1\nRESOLUTION=40\nSTRINIT=\"IN;\"\
 TEST_F(PlotWindowTest, PanelsCarryEveryItemWithTheirTextsAndLists)
 {
     ASSERT_EQ(plotpara_start(&doc), 1);
-    PropPanel* tb = plot_job().window.toolbar;
+    PropPanel* tb = plotwin_state().toolbar;
     PropPanel* sp = plot_job().window.sidepanel;
     ASSERT_NE(tb, nullptr);
     ASSERT_NE(sp, nullptr);
@@ -49,7 +49,7 @@ TEST_F(PlotWindowTest, PanelsCarryEveryItemWithTheirTextsAndLists)
     plotwin_set_running(0);
     EXPECT_STREQ(sp->items[PSP_STOP].value.text, "Schließen");
     // The panels sit around the preview.
-    const RCT a = plot_job().window.preview_area;
+    const RCT a = plotwin_state().preview_area;
     EXPECT_EQ(a.top, tb->rect.bottom + 5);
     EXPECT_EQ(a.right, sp->rect.left - 5);
     EXPECT_EQ(sp->rect.top, tb->rect.bottom);
@@ -87,7 +87,7 @@ class NarrowScreen : public PlotWindowTest {
 TEST_F(NarrowScreen, TheToolBarHasNoSegmentCounts)
 {
     ASSERT_EQ(plotpara_start(&doc), 1);
-    PropPanel* tb = plot_job().window.toolbar;
+    PropPanel* tb = plotwin_state().toolbar;
     EXPECT_EQ(tb->count, PTB_COUNT_NARROW);
     for (int32_t id : {PTB_SEG_LABEL, PTB_SEGS_X, PTB_SEGS_Y}) EXPECT_LT(panel_find_item(tb, id), 0) << id;
     EXPECT_GE(panel_find_item(tb, PTB_DIMENSIONS), 0);
@@ -127,7 +127,7 @@ TEST_F(PlotWindowTest, ItemsCollapseByPlotterAndMode)
         describe(std::string(kPlotter) + c.keys, 1000, 400);
         plot_job().print_mode = c.printing;
         ASSERT_EQ(plotpara_start(&doc), 1);
-        PropPanel* tb = plot_job().window.toolbar;
+        PropPanel* tb = plotwin_state().toolbar;
         PropPanel* sp = plot_job().window.sidepanel;
         for (int32_t id : c.tb_gone) EXPECT_TRUE(collapsed(tb, id)) << id;
         for (int32_t id : c.tb_there) EXPECT_FALSE(collapsed(tb, id)) << id;
@@ -162,7 +162,7 @@ TEST_F(PlotWindowTest, EndlessMediaShowNoSizeAndDoNotHoldThePosition)
         ASSERT_EQ(plotpara_start(&doc), 1);
         EXPECT_DOUBLE_EQ(plot_job().output.job_pos_x, c.x);
         EXPECT_DOUBLE_EQ(plot_job().output.job_pos_y, c.y);
-        PropPanel* tb = plot_job().window.toolbar;
+        PropPanel* tb = plotwin_state().toolbar;
         EXPECT_NE(panel_get_item_flags(tb, c.blank) & PITEM_NO_VALUE, 0u);
         EXPECT_EQ(panel_get_item_flags(tb, c.shown) & PITEM_NO_VALUE, 0u);
         xvt_vobj_destroy(plot_job().window.win);
@@ -178,7 +178,7 @@ TEST_F(PlotWindowTest, ToolBarSwitchesSetThePlotSettings)
     plot_job().params.legend_on = 1;
     add(outline({rect(100, 50, 200, 150)}));
     ASSERT_EQ(plotpara_start(&doc), 1);
-    PropPanel* tb = plot_job().window.toolbar;
+    PropPanel* tb = plotwin_state().toolbar;
     EXPECT_TRUE(pressed(tb, PTB_AUTO_FEED));
     EXPECT_TRUE(pressed(tb, PTB_LEGEND));
     EXPECT_TRUE(disabled(tb, PTB_SEGMENT_LINE)) << "only without automatic feed";
@@ -225,7 +225,7 @@ TEST_F(PlotWindowTest, ToolBarSwitchesSetThePlotSettings)
 TEST_F(PlotWindowTest, MaximumCopiesFillTheMediaOrWithControlScaleOneCopy)
 {
     ASSERT_EQ(plotpara_start(&doc), 1);
-    PropPanel* tb = plot_job().window.toolbar;
+    PropPanel* tb = plotwin_state().toolbar;
     // The 400 x 300 mm page on 1000 x 400 mm media: two along, one across.
     press_item(tb, PTB_MAX_COPIES);
     EXPECT_EQ(plot_job().output.copies_x, 2);
@@ -245,7 +245,7 @@ TEST_F(PlotWindowTest, MaximumCopiesFillTheMediaOrWithControlScaleOneCopy)
 TEST_F(PlotWindowTest, ControlClickOnInitFileOpensTheChoiceAndShowsItsResult)
 {
     ASSERT_EQ(plotpara_start(&doc), 1);
-    PropPanel* tb = plot_job().window.toolbar;
+    PropPanel* tb = plotwin_state().toolbar;
     const std::string init = dir_ + "/HPGL.INI";
     test_files::spit(init, "IN;");
     xvt_headless_push_file(init.c_str());
@@ -331,7 +331,7 @@ TEST_F(PlotWindowTest, TheFilterMakesTheJobASubset)
     plotwin_sidepanel_cb(plot_job().window.sidepanel, PSP_FILTER, PANEL_REASON_SELECT, 1, 0);
     EXPECT_EQ(plot_job().window.filter, 1);
     EXPECT_EQ(plot_job().output.tool_mode, 1);
-    EXPECT_EQ(plot_job().window.selection_chosen, 1);
+    EXPECT_EQ(plotwin_state().selection_chosen, 1);
     plotwin_sidepanel_cb(plot_job().window.sidepanel, PSP_QUALITY, PANEL_REASON_SELECT, 0, 0);
     EXPECT_EQ(plot_job().quality, 9);
     plotwin_sidepanel_cb(plot_job().window.sidepanel, PSP_SPEED, PANEL_REASON_SELECT, 1, 0);
@@ -368,7 +368,7 @@ TEST_F(PlotWindowTest, TheSidePanelsListsAreChosenOnScreen)
 
     xvt_headless_select(control(PSP_FILTER), 1);
     EXPECT_EQ(plot_job().window.filter, 1);
-    EXPECT_EQ(plot_job().window.selection_chosen, 1);
+    EXPECT_EQ(plotwin_state().selection_chosen, 1);
     xvt_headless_select(control(PSP_QUALITY), 0);
     EXPECT_EQ(plot_job().quality, 9);
     xvt_headless_select(control(PSP_SPEED), 1);
@@ -387,8 +387,8 @@ TEST_F(PlotWindowTest, TheSidePanelFollowsADragLive)
     ASSERT_EQ(plotpara_start(&doc), 1);
     paint();
     PropPanel* sp = plot_job().window.sidepanel;
-    const double k = plot_job().window.preview_scale;
-    const RCT f = plot_job().window.first_frame;
+    const double k = plotwin_state().preview_scale;
+    const RCT f = plotwin_state().first_frame;
     const short v = short(f.bottom - 5), h = short(f.left + 5);
     xvt_headless_mouse(plot_job().window.win, E_MOUSE_DOWN, h, v);
     xvt_headless_mouse(plot_job().window.win, E_MOUSE_MOVE, short(h + 10), v);
@@ -406,7 +406,7 @@ TEST_F(PlotWindowTest, TheSidePanelFollowsADragLive)
 
     // Resizing shows the sizes, the scale and the totals as they go.
     paint();
-    const RCT hd = plot_job().window.resize_handle;
+    const RCT hd = plotwin_state().resize_handle;
     const PNT grip{short((hd.top + hd.bottom) / 2), short((hd.left + hd.right) / 2)};
     xvt_headless_mouse(plot_job().window.win, E_MOUSE_DOWN, grip.h, grip.v);
     xvt_headless_mouse(plot_job().window.win, E_MOUSE_MOVE, short(grip.h + 10), grip.v);
@@ -416,7 +416,7 @@ TEST_F(PlotWindowTest, TheSidePanelFollowsADragLive)
     EXPECT_LT(plot_job().params.scale, 1);
     EXPECT_DOUBLE_EQ(scale.value.d, plot_job().params.scale);
     EXPECT_DOUBLE_EQ(sp->items[panel_find_item(sp, PSP_WIDTH)].value.d, plot_job().params.job_width);
-    PropPanel* tb = plot_job().window.toolbar;
+    PropPanel* tb = plotwin_state().toolbar;
     EXPECT_DOUBLE_EQ(tb->items[panel_find_item(tb, PTB_TOTAL_X)].value.d, plot_job().total_x);
     EXPECT_EQ(tb->items[panel_find_item(tb, PTB_SEGS_X)].value.i, plot_job().params.seg_columns);
     xvt_headless_mouse(plot_job().window.win, E_MOUSE_UP, short(grip.h + short(400 / k)), grip.v);
@@ -440,7 +440,7 @@ int watch_progress(uint32_t code, void*, intptr_t)
     g_progress->percent.push_back(sp->items[PSP_PROGRESS].value.i);
     g_progress->shown = g_progress->shown && !(panel_get_item_flags(sp, PSP_PROGRESS) & PITEM_HIDDEN);
     g_progress->panels_off = g_progress->panels_off && (panel_get_item_flags(sp, PSP_START) & PITEM_DISABLED) &&
-                             (panel_get_item_flags(plot_job().window.toolbar, PTB_MIRROR) & PITEM_DISABLED);
+                             (panel_get_item_flags(plotwin_state().toolbar, PTB_MIRROR) & PITEM_DISABLED);
     g_progress->stop_on = g_progress->stop_on && !(panel_get_item_flags(sp, PSP_STOP) & PITEM_DISABLED);
     return 0;
 }
@@ -557,7 +557,7 @@ TEST_F(PlotWindowTest, TheWindowIsListedTitledAndChainsTheKeyHook)
     ASSERT_EQ(panels.size(), 2u);
     EXPECT_EQ(panels[0].code, EV_PLOT_PANEL_BEGIN);
     EXPECT_EQ(panels[0].panel, plot_job().window.sidepanel);
-    EXPECT_EQ(panels[1].panel, plot_job().window.toolbar);
+    EXPECT_EQ(panels[1].panel, plotwin_state().toolbar);
     // The focus is in the job position.
     EXPECT_EQ(plot_job().window.sidepanel->active, panel_find_item(plot_job().window.sidepanel, PSP_POS_X));
     // The stop button closes the idle window and gives everything back.
@@ -565,7 +565,7 @@ TEST_F(PlotWindowTest, TheWindowIsListedTitledAndChainsTheKeyHook)
     EXPECT_EQ(plot_job().window.win, NULL_WIN);
     EXPECT_EQ(docwin_list_name(win), nullptr);
     EXPECT_EQ(xvt_vobj_get_attr(NULL_WIN, ATTR_NATIVE_HOOK), reinterpret_cast<long>(+app_hook));
-    EXPECT_EQ(plot_job().window.toolbar, nullptr);
+    EXPECT_EQ(plotwin_state().toolbar, nullptr);
     xvt_vobj_set_attr(NULL_WIN, ATTR_NATIVE_HOOK, 0);
 }
 
@@ -603,7 +603,7 @@ TEST_F(PlotWindowTest, MenuCommandsReachTheWindowThroughTheDispatcher)
     xvt_app_process_pending_events();
     EXPECT_EQ(plot_job().params.initfile_on, 1);
     EXPECT_STREQ(plot_job().params.initfile.name, "CUT.INI");
-    EXPECT_TRUE(pressed(plot_job().window.toolbar, PTB_INITFILE));
+    EXPECT_TRUE(pressed(plotwin_state().toolbar, PTB_INITFILE));
     // 1794 "Legende..." opens the document dialog; 1797 the options.
     xvt_headless_clear_shown();
     xvt_headless_menu(win, 1794);
@@ -675,7 +675,7 @@ TEST_F(PlotWindowTest, ARefusedPhaseLeavesNoWindow)
     EXPECT_EQ(plot_job().window.win, NULL_WIN);
     EXPECT_EQ(plot_job().window.plot_copy, nullptr);
     EXPECT_EQ(plot_job().window_open, 0);
-    EXPECT_EQ(plot_job().window.toolbar, nullptr);
+    EXPECT_EQ(plotwin_state().toolbar, nullptr);
     EXPECT_EQ(docwin_list_first(), NULL_WIN);
     // The next window opens as usual.
     ASSERT_EQ(plotpara_start(&doc), 1);
@@ -706,8 +706,8 @@ TEST_F(PlotWindowTest, TheJobFramesShowTheObjectsAsTheyArePlotted)
     plot_job().params.preview = 1;
     ASSERT_EQ(plotpara_start(&doc), 1);
     paint();
-    const RCT f = plot_job().window.first_frame;
-    const double k = plot_job().window.preview_scale;  // mm per pixel
+    const RCT f = plotwin_state().first_frame;
+    const double k = plotwin_state().preview_scale;  // mm per pixel
     const int left_edge = f.left + int(20 / k), right_edge = f.left + int(80 / k);
     const int mirrored_left = f.left + int((400 - 80) / k), mirrored_right = f.left + int((400 - 20) / k);
     // Along the row through the bar's middle (150 mm up the job).
@@ -724,28 +724,28 @@ TEST_F(PlotWindowTest, TheJobFramesShowTheObjectsAsTheyArePlotted)
     EXPECT_FALSE(drawn_near((left_edge + right_edge) / 2)) << "an outline, not filled";
     EXPECT_FALSE(drawn_near(mirrored_left));
     // Mirrored, the bar lies at the other end of the job.
-    press_item(plot_job().window.toolbar, PTB_MIRROR);
+    press_item(plotwin_state().toolbar, PTB_MIRROR);
     paint();
     EXPECT_TRUE(drawn_near(mirrored_left));
     EXPECT_TRUE(drawn_near(mirrored_right));
     EXPECT_FALSE(drawn_near(left_edge));
     // Rotated as well: mirrored twice is plain, and x and y change places.
-    press_item(plot_job().window.toolbar, PTB_ROTATE);
+    press_item(plotwin_state().toolbar, PTB_ROTATE);
     paint();
-    const RCT r = plot_job().window.first_frame;
+    const RCT r = plotwin_state().first_frame;
     EXPECT_EQ(r.right - r.left, int(300 / k)) << "the page lies on its side";
     row = r.bottom - int(50 / k);
     EXPECT_TRUE(drawn_near(r.left + int(50 / k)));
     EXPECT_TRUE(drawn_near(r.left + int(250 / k)));
     EXPECT_FALSE(drawn_near(r.left + int(150 / k)));
-    press_item(plot_job().window.toolbar, PTB_ROTATE);
+    press_item(plotwin_state().toolbar, PTB_ROTATE);
     paint();
     row = f.bottom - int(150 / k);
     // The document keeps its own window, view and sinks.
     EXPECT_EQ(doc.window, NULL_WIN);
     EXPECT_EQ(doc.draw.move_to, nullptr);
     // Without "Objekte anzeigen" the frame stays empty.
-    press_item(plot_job().window.toolbar, PTB_SHOW_OBJECTS);
+    press_item(plotwin_state().toolbar, PTB_SHOW_OBJECTS);
     EXPECT_EQ(plot_job().show_objects, 0);
     paint();
     EXPECT_FALSE(drawn_near(mirrored_left));

@@ -3,6 +3,8 @@
 #include "platform/toolkit/headless.h"
 #include "plot/plotprev.h"
 #include "plot/plotwin.h"
+#include "ui/plotwin/plotwin.h"
+#include "ui/plotwin/preview.h"
 #include "plotjob_fixture.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@ class PlotPreviewWindow : public PlotJobTest {
     void SetUp() override
     {
         PlotJobTest::SetUp();
+        plotwin_state() = PlotWinState{};
         xvt_headless_open(1024, 768);
         // 1000 x 400 mm media; the area is 500 x 200 pixels: 2 mm per pixel.
         describe("CMDLANGUAGE=1\nRESOLUTION=40", 1000, 400);
@@ -26,7 +29,7 @@ class PlotPreviewWindow : public PlotJobTest {
         win_ = xvt_win_create(W_DOC, &r, "plot", 0, NULL_WIN, WSF_NONE, EM_ALL, nullptr, 0);
         ASSERT_NE(win_, NULL_WIN);
         plot_job().window.win = win_;
-        plot_job().window.preview_area = RCT{50, 10, 250, 510};
+        plotwin_state().preview_area = RCT{50, 10, 250, 510};
         plot_job().output.copies_x = plot_job().output.copies_y = 1;
         plot_job().output.job_pos_x = plot_job().output.job_pos_y = 0;
         plot_job().show_objects = 0;
@@ -69,15 +72,15 @@ TEST_F(PlotPreviewWindow, MediaAndFrameInTheArea)
 {
     job(200, 100, 100, 0);
     plotwin_draw_preview(&ctx);
-    EXPECT_DOUBLE_EQ(plot_job().window.preview_scale, 2);
+    EXPECT_DOUBLE_EQ(plotwin_state().preview_scale, 2);
     // The media fills the area (light grey); the frame starts 50 pixels in.
     EXPECT_EQ(pixel(300, 100), 0xD3D3D3u);
-    EXPECT_EQ(plot_job().window.first_frame.left, 60);
-    EXPECT_EQ(plot_job().window.first_frame.right, 160);
-    EXPECT_EQ(plot_job().window.first_frame.bottom, 250);
-    EXPECT_EQ(plot_job().window.first_frame.top, 200);
+    EXPECT_EQ(plotwin_state().first_frame.left, 60);
+    EXPECT_EQ(plotwin_state().first_frame.right, 160);
+    EXPECT_EQ(plotwin_state().first_frame.bottom, 250);
+    EXPECT_EQ(plotwin_state().first_frame.top, 200);
     EXPECT_EQ(pixel(60, 220), 0u);  // the frame's left edge, black
-    EXPECT_TRUE(plotwin_rect_has(plot_job().window.resize_handle, PNT{200, 160}));
+    EXPECT_TRUE(plotwin_rect_has(plotwin_state().resize_handle, PNT{200, 160}));
 }
 
 TEST_F(PlotPreviewWindow, YDownFramesHangFromTheTop)
@@ -85,9 +88,9 @@ TEST_F(PlotPreviewWindow, YDownFramesHangFromTheTop)
     plot_job().params.flags = PPF_ROWS_FROM_TOP;
     job(200, 100);
     plotwin_draw_preview(&ctx);
-    EXPECT_EQ(plot_job().window.media_rect.top, 50);
-    EXPECT_EQ(plot_job().window.first_frame.top, 50);
-    EXPECT_EQ(plot_job().window.first_frame.bottom, 100);
+    EXPECT_EQ(plotwin_state().media_rect.top, 50);
+    EXPECT_EQ(plotwin_state().first_frame.top, 50);
+    EXPECT_EQ(plotwin_state().first_frame.bottom, 100);
 }
 
 TEST_F(PlotPreviewWindow, ClicksSelectSegmentsAndControlTheRow)
@@ -120,13 +123,13 @@ TEST_F(PlotPreviewWindow, MovingTheJobSnapsAndStopsAtTheMedia)
 {
     job(200, 100, 100, 50);
     plotwin_draw_preview(&ctx);
-    plot_job().window.press = PNT{225, 70};
+    plotwin_state().press = PNT{225, 70};
     EVENT e = mouse(70, 225);
     plotwin_move_begin(&ctx, &e);
-    EXPECT_EQ(plot_job().window.drag_mode, PLOTWIN_DRAG_MOVE);
+    EXPECT_EQ(plotwin_state().drag_mode, PLOTWIN_DRAG_MOVE);
     EVENT to = mouse(70 + 51, 225 - 10);  // 102 mm right, 20 mm up
     plotwin_move_track(&ctx, &to);
-    const double step = plot_job().window.snap_step;
+    const double step = plotwin_state().snap_step;
     ASSERT_GT(step, 0);
     EXPECT_NEAR(std::fmod(plot_job().output.job_pos_x, step), 0, 1e-9);
     EXPECT_NEAR(plot_job().output.job_pos_x, 202, step);
@@ -136,14 +139,14 @@ TEST_F(PlotPreviewWindow, MovingTheJobSnapsAndStopsAtTheMedia)
     EXPECT_DOUBLE_EQ(plot_job().output.job_pos_x, 1000);
     EXPECT_DOUBLE_EQ(plot_job().output.job_pos_y, 0);
     plotwin_move_end(&ctx, &far);
-    EXPECT_EQ(plot_job().window.drag_mode, PLOTWIN_DRAG_CLICK);
+    EXPECT_EQ(plotwin_state().drag_mode, PLOTWIN_DRAG_CLICK);
 }
 
 TEST_F(PlotPreviewWindow, ResizingKeepsTheRatio)
 {
     job(200, 100);
     plotwin_draw_preview(&ctx);
-    plot_job().window.press = PNT{200, 110};
+    plotwin_state().press = PNT{200, 110};
     EVENT e = mouse(110, 200);
     plotwin_resize_begin(&ctx, &e);
     EVENT to = mouse(160, 198);  // 100 mm wider
@@ -174,7 +177,7 @@ TEST_F(PlotPreviewMouse, DragStates)
 {
     job(200, 100, 100, 50);
     plotwin_draw_preview(&ctx);
-    const RCT f = plot_job().window.first_frame;
+    const RCT f = plotwin_state().first_frame;
     struct Case {
         const char* what;
         PNT press;
@@ -183,7 +186,7 @@ TEST_F(PlotPreviewMouse, DragStates)
         double pos_x;  // job position after the release
         double scale;
     };
-    const RCT hd = plot_job().window.resize_handle;
+    const RCT hd = plotwin_state().resize_handle;
     const Case cases[] = {
         {"three pixels on the frame stay a click",
          {short(f.top + 10), short(f.left + 10)},
@@ -212,10 +215,10 @@ TEST_F(PlotPreviewMouse, DragStates)
         EXPECT_EQ(send(E_MOUSE_DOWN, c.press.h, c.press.v), 1) << c.what;
         send(E_MOUSE_MOVE, short(c.press.h + c.travel / 2), c.press.v);
         send(E_MOUSE_MOVE, short(c.press.h + c.travel), c.press.v);
-        EXPECT_EQ(plot_job().window.drag_mode, c.mode) << c.what;
+        EXPECT_EQ(plotwin_state().drag_mode, c.mode) << c.what;
         send(E_MOUSE_UP, short(c.press.h + c.travel), c.press.v);
-        EXPECT_EQ(plot_job().window.dragging, 0) << c.what;
-        EXPECT_EQ(plot_job().window.drag_mode, PLOTWIN_DRAG_CLICK) << c.what;
+        EXPECT_EQ(plotwin_state().dragging, 0) << c.what;
+        EXPECT_EQ(plotwin_state().drag_mode, PLOTWIN_DRAG_CLICK) << c.what;
         EXPECT_NEAR(plot_job().output.job_pos_x, c.pos_x, 1e-9) << c.what;
         EXPECT_NEAR(plot_job().params.scale, c.scale, 1e-9) << c.what;
     }
@@ -226,10 +229,10 @@ TEST_F(PlotPreviewMouse, IgnoredWhileAJobRunsAndOutsideTheArea)
     job(200, 100, 100, 50);
     plotwin_draw_preview(&ctx);
     EXPECT_EQ(send(E_MOUSE_DOWN, 2, 2), 0);
-    EXPECT_EQ(plot_job().window.dragging, 0);
+    EXPECT_EQ(plotwin_state().dragging, 0);
     plot_job().output.running = 1;
     EXPECT_EQ(send(E_MOUSE_DOWN, 100, 100), 0);
-    EXPECT_EQ(plot_job().window.dragging, 0);
+    EXPECT_EQ(plotwin_state().dragging, 0);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // around a copy and the cut lines along the segment borders.
 #include "core/arry.h"
 #include "plot/plotwin.h"
+#include "ui/plotwin/plotwin.h"
+#include "ui/plotwin/preview.h"
 #include "plot/tooltab.h"
 #include "platform/toolkit/headless.h"
 #include "plot/plotprev.h"
@@ -50,6 +52,7 @@ class PlotSeg : public PlotJobTest {
         plot_job().segcut_x = plot_job().segcut_y = 0;
         plot_job().window_open = 0;
         plot_job().window = PlotWindow{};
+        plotwin_state() = PlotWinState{};
         PlotJobTest::TearDown();
     }
     // Binds the plotter for the prepared job; drv_send is the capture.
@@ -452,8 +455,8 @@ TEST_F(PlotSeg, AContextWithoutAWindowLeavesThePlotWindowAlone)
     RCT r{0, 0, 200, 200};
     WINDOW win = xvt_win_create(W_DOC, &r, "plot", 0, NULL_WIN, WSF_NONE, EM_ALL, nullptr, 0);
     plot_job().window.win = win;
-    plot_job().window.preview_area = RCT{0, 0, 200, 200};
-    plot_job().window.preview_scale = 1;
+    plotwin_state().preview_area = RCT{0, 0, 200, 200};
+    plotwin_state().preview_scale = 1;
     plot_job().window_open = 1;
     RCT seg{};
     plotwin_segment_rect(&seg, 0, 0);

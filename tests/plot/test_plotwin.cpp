@@ -14,17 +14,17 @@ TEST_F(PlotWindowTest, PlaceSizeSelectAndPlot)
     EXPECT_EQ(plot_job().window_open, 1);
     EXPECT_DOUBLE_EQ(plot_job().media_x, 1000);
     paint();
-    const double k = plot_job().window.preview_scale;
+    const double k = plotwin_state().preview_scale;
     ASSERT_GT(k, 0);
     // The job is the 400 x 300 mm page. Drag its frame about 100 mm right.
-    const RCT f = plot_job().window.first_frame;
+    const RCT f = plotwin_state().first_frame;
     const short step = short(100 / k);
     drag(PNT{short(f.bottom - 5), short(f.left + 5)}, PNT{short(f.bottom - 5), short(f.left + 5 + step)});
     const double x = plot_job().output.job_pos_x;
-    EXPECT_NEAR(x, 100, plot_job().window.snap_step + k);
+    EXPECT_NEAR(x, 100, plotwin_state().snap_step + k);
     paint();
     // Pull the handle right until the job is about 2500 mm long: three columns.
-    const RCT hd = plot_job().window.resize_handle;
+    const RCT hd = plotwin_state().resize_handle;
     const PNT grip{short((hd.top + hd.bottom) / 2), short((hd.left + hd.right) / 2)};
     drag(grip, PNT{grip.v, short(grip.h + short(2100 / k))});
     EXPECT_NEAR(plot_job().params.job_width / plot_job().params.job_height, 400.0 / 300, 1e-9);
@@ -72,7 +72,7 @@ TEST_F(PlotWindowTest, TheJobReachesItsWindowThroughTheSlots)
     paint();
     EXPECT_EQ(plot_module_command(0x1015, &scale, nullptr), 0);
     EXPECT_GT(scale, 0);
-    EXPECT_DOUBLE_EQ(scale, plot_job().window.preview_scale);
+    EXPECT_DOUBLE_EQ(scale, plotwin_state().preview_scale);
     PropPanel* side = plot_job().window.sidepanel;
     ASSERT_EQ(plot_panel_live(side), 1);
     // A module's switch keeps its id, shows its text and its state.
@@ -86,7 +86,24 @@ TEST_F(PlotWindowTest, TheJobReachesItsWindowThroughTheSlots)
     EXPECT_NE(panel_get_item_flags(side, 4711) & PITEM_PRESSED, 0u);
     const int32_t given = plot_panel_append_icon_switch(side, 86, "Marker");
     EXPECT_GE(panel_find_item(side, given), 0);
-    EXPECT_EQ(plot_window_side_item_hidden(PSP_POS_X), 0);
+    EXPECT_EQ(plotwin_side_item_hidden(PSP_POS_X), 0);
+
+    // A null panel is none: the window does not reach for it.
+    EXPECT_EQ(plot_panel_live(nullptr), 0);
+    EXPECT_EQ(plot_panel_append_icon_switch(nullptr, 86, "Marker"), -1);
+    plot_panel_append_switch(nullptr, 4712, "Schalter", true);
+    plot_panel_switch_text(nullptr, 4712, "Anders");
+    plot_panel_check(nullptr, 4712, 1);
+    plot_panel_redraw(nullptr, 2);
+    // Emptied slots leave the live panel alone and answer as none.
+    plotwin_serve_end();
+    const int live = plot_panel_live(side);
+    const int32_t icon = plot_panel_append_icon_switch(side, 86, "Marker");
+    plot_panel_check(side, 4711, 0);
+    plotwin_serve();
+    EXPECT_EQ(live, 0);
+    EXPECT_EQ(icon, -1);
+    EXPECT_NE(panel_get_item_flags(side, 4711) & PITEM_PRESSED, 0u);
 }
 
 // Closing the plot window gives the keys back to the document's window, so

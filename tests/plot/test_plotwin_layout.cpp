@@ -33,8 +33,8 @@ TEST_F(PlotWindowLayout, TheRollFillsThePreviewAndTheJobIsLarge)
     ASSERT_EQ(plotpara_start(&doc), 1);
     paint();
     EXPECT_TRUE(xvt_headless_shown().empty()) << xvt_headless_shown().front().text;
-    const RCT area = plot_job().window.preview_area, job = plot_job().window.first_frame,
-              media = plot_job().window.media_rect;
+    const RCT area = plotwin_state().preview_area, job = plotwin_state().first_frame,
+              media = plotwin_state().media_rect;
     const int aw = area.right - area.left, ah = area.bottom - area.top;
     ASSERT_GT(aw, 100);
     // The 600 mm job on a roll 600 mm wide: one segment, the job frame at

@@ -6,6 +6,7 @@
 #include "plot/plotjob.h"
 #include "plot/plotprev.h"
 #include "ui/plotwin/plotwin.h"
+#include "ui/plotwin/preview.h"
 #include "plot/segments.h"
 #include "plot/print/print.h"
 #include "document/doccontext.h"
@@ -147,10 +148,10 @@ int window_requests(int32_t code, void* arg1, void* arg2)
         return 0;
     }
     case 0x1015:
-        if (arg1) *static_cast<double*>(arg1) = plot_job().window.preview_scale;
+        if (arg1) *static_cast<double*>(arg1) = plotwin_state().preview_scale;
         return 0;
     case 0x1016:
-        if (arg1) *static_cast<RCT*>(arg1) = plot_job().window.media_rect;
+        if (arg1) *static_cast<RCT*>(arg1) = plotwin_state().media_rect;
         return 0;
     default:
         return -1;
@@ -159,7 +160,7 @@ int window_requests(int32_t code, void* arg1, void* arg2)
 
 bool toolbar_pressed(int32_t item)
 {
-    return plot_job().window.toolbar && (panel_get_item_flags(plot_job().window.toolbar, item) & PITEM_PRESSED);
+    return plotwin_state().toolbar && (panel_get_item_flags(plotwin_state().toolbar, item) & PITEM_PRESSED);
 }
 
 void tell_modules(const PlotJobRequest& r, DocContext* ctx)
@@ -272,7 +273,7 @@ int plotwin_module_command(int32_t code, void* arg1, void* arg2)
         return replace_list(PSP_ACCEL, arg1, arg2);
     case 0x1012: {
         const int r = replace_list(PSP_QUALITY, arg1, arg2);
-        plot_job().window.list_flags |= PLOTWIN_LIST_MODULE_QUALITY;
+        plotwin_state().list_flags |= PLOTWIN_LIST_MODULE_QUALITY;
         return r;
     }
     case 0x1017:

@@ -15,6 +15,7 @@
 #include "plot/plotprev.h"
 #include "plot/plottool.h"
 #include "ui/plotwin/plotwin.h"
+#include "ui/plotwin/preview.h"
 #include "plot/segments.h"
 #include "plot/sendfile.h"
 #include "plot/tooltab.h"
@@ -152,7 +153,7 @@ bool is_list(int32_t item)
 
 PropPanel* toolbar()
 {
-    return plot_job().window.toolbar;
+    return plotwin_state().toolbar;
 }
 
 PropPanel* side()
@@ -374,7 +375,7 @@ void redraw_preview()
 {
     WINDOW win = plot_job().window.win;
     if (win == NULL_WIN) return;
-    RCT a = plot_job().window.preview_area;
+    RCT a = plotwin_state().preview_area;
     xvt_rect_inflate(&a, 5, 5);
     xvt_dwin_invalidate_rect(win, &a);
 }
@@ -487,7 +488,7 @@ void list_chosen(DocContext* copy, int32_t item, int selection)
         PlotWindow& w = plot_job().window;
         w.filter = std::max(0, selection);
         plot_job().output.tool_mode = w.filter >= 1;
-        w.selection_chosen = w.filter_entries && w.filter < w.total_entries &&
+        plotwin_state().selection_chosen = w.filter_entries && w.filter < w.total_entries &&
                              res_text(STR_SELECTED_OBJECTS) == w.filter_entries[w.filter].text;
         plotwin_recompute(copy, true);
         break;
@@ -503,7 +504,7 @@ void list_chosen(DocContext* copy, int32_t item, int selection)
         break;
     case PSP_QUALITY:
         plot_job().quality = clamp_quality(9 - selection);
-        if (plot_job().window.list_flags & PLOTWIN_LIST_MODULE_QUALITY) redraw_preview();
+        if (plotwin_state().list_flags & PLOTWIN_LIST_MODULE_QUALITY) redraw_preview();
         break;
     case PSP_MEASURE:
         plot_job().params.measure = std::clamp(selection, 0, 4);
@@ -579,9 +580,9 @@ int plotwin_build_panels(DocContext*)
     }
     sp->anchor = &tb->rect;
     for (int i = 0; i < PSP_COUNT; ++i) make_item(sp, sp->items[i], kSideItems[i]);
-    plot_job().window.toolbar = tb;
+    plotwin_state().toolbar = tb;
     plot_job().window.sidepanel = sp;
-    for (int16_t& d : plot_job().window.dragged_items) d = -1;
+    for (int16_t& d : plotwin_state().dragged_items) d = -1;
     // The modules of the plot window append their switches to the side
     // panel at the first message.
     broadcast_panel(EV_PLOT_PANEL_BEGIN, sp, copy_of());
@@ -595,10 +596,10 @@ int plotwin_build_panels(DocContext*)
 
 void plotwin_free_panels()
 {
-    PropPanel* tb = plot_job().window.toolbar;
+    PropPanel* tb = plotwin_state().toolbar;
     PropPanel* sp = plot_job().window.sidepanel;
-    plot_job().window.toolbar = plot_job().window.sidepanel = nullptr;
-    plot_job().window.progress_shown = 0;
+    plotwin_state().toolbar = plot_job().window.sidepanel = nullptr;
+    plotwin_state().progress_shown = 0;
     panel_free(sp);
     panel_free(tb);
 }
@@ -800,7 +801,7 @@ void plotwin_show_progress(int16_t show)
     if (!sp || printing() || total <= 0) return;
     if (show) {
         panel_hide_item(sp, PSP_PROGRESS, 0);
-        plot_job().window.progress_shown = 1;
+        plotwin_state().progress_shown = 1;
     }
     const int64_t percent = int64_t(plot_job().params.progress_done) * 100 / total;
     panel_set_item_int(sp, PSP_PROGRESS, int32_t(std::clamp<int64_t>(percent, 0, 100)));
@@ -812,7 +813,7 @@ void plotwin_hide_progress()
     PropPanel* sp = side();
     if (!sp) return;
     panel_hide_item(sp, PSP_PROGRESS, 1);
-    plot_job().window.progress_shown = 0;
+    plotwin_state().progress_shown = 0;
     panel_redraw(sp, 2);
 }
 
@@ -843,7 +844,7 @@ void plotwin_layout(WINDOW win)
         }
         right = sp->rect.left;
     }
-    RCT& a = plot_job().window.preview_area;
+    RCT& a = plotwin_state().preview_area;
     a.top = short(top + 5);
     a.left = 5;
     a.bottom = short(client.bottom - 5);

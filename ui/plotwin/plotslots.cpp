@@ -5,6 +5,7 @@
 #include "ui/plotwin/plotwin.h"
 
 #include "ui/panel.h"
+#include "ui/plotwin/preview.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,8 +27,6 @@ void set_switch_text(PropPanelItem& it, const char* label)
     it.value.text[n] = 0;
 }
 
-}  // namespace
-
 int plotwin_panel_valid(PropPanel* panel)
 {
     return panel && panel_is_valid(panel) ? 1 : 0;
@@ -35,6 +34,7 @@ int plotwin_panel_valid(PropPanel* panel)
 
 void plotwin_panel_append_switch(PropPanel* panel, int32_t id, const char* label, bool on)
 {
+    if (!panel) return;
     PropPanelItem it{};
     it.id = id;
     it.type = PANEL_TEXT_BUTTON;
@@ -50,6 +50,7 @@ void plotwin_panel_append_switch(PropPanel* panel, int32_t id, const char* label
 
 int32_t plotwin_panel_append_icon_switch(PropPanel* panel, int32_t image, const char* tooltip)
 {
+    if (!panel) return -1;
     PropPanelItem item{};
     item.type = PANEL_ICON_BUTTON;
     item.flags = kIconSwitchFlags;
@@ -60,19 +61,23 @@ int32_t plotwin_panel_append_icon_switch(PropPanel* panel, int32_t image, const 
 
 void plotwin_panel_switch_text(PropPanel* panel, int32_t id, const char* label)
 {
+    if (!panel) return;
     const int32_t i = panel_find_item(panel, id);
     if (i >= 0) set_switch_text(panel->items[i], label);
 }
 
 void plotwin_panel_check(PropPanel* panel, int32_t id, int on)
 {
+    if (!panel) return;
     panel_check_item(panel, id, on);
 }
 
 void plotwin_panel_redraw(PropPanel* panel, int mode)
 {
-    panel_redraw(panel, mode);
+    if (panel) panel_redraw(panel, mode);
 }
+
+}  // namespace
 
 void plotwin_serve()
 {
@@ -82,9 +87,7 @@ void plotwin_serve()
         .redraw_panels = plotwin_redraw_panels,
         .show_progress = plotwin_show_progress,
         .recompute = plotwin_recompute,
-        .drag_items = plotwin_drag_items,
-        .show_drag_values = plotwin_show_drag_values,
-        .side_item_hidden = plotwin_side_item_hidden,
+        .invert_segment = plotwin_invert_segment,
         .module_command = plotwin_module_command,
         .panel_valid = plotwin_panel_valid,
         .append_switch = plotwin_panel_append_switch,

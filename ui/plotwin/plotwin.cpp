@@ -1,6 +1,7 @@
 // The plot window: opening and closing it, its events, its menu commands,
 // and a job started from it.
 #include "ui/plotwin/plotwin.h"
+#include "ui/plotwin/preview.h"
 #include "plot/plotoutside.h"
 
 #include "core/bus.h"
@@ -166,7 +167,7 @@ void teardown(WINDOW win)
     plot_job().settings.cut = int16_t(plot_job().window.tool);
     // A window destroyed without plotwin_close (the program ends) still
     // gives its panels and lists back.
-    if (plot_job().window.toolbar || plot_job().window.sidepanel) {
+    if (plotwin_state().toolbar || plot_job().window.sidepanel) {
         plotwin_free_tool_lists();
         plotwin_free_panels();
     }
@@ -215,7 +216,7 @@ long plotwin_event(WINDOW win, EVENT* ep)
     DocContext* copy = reinterpret_cast<DocContext*>(xvt_vobj_get_data(win));
     const bool mouse = ep->type == E_MOUSE_DOWN || ep->type == E_MOUSE_MOVE || ep->type == E_MOUSE_UP;
     // Pointer moves of a drag in the preview go straight to the window.
-    const bool drag_move = ep->type == E_MOUSE_MOVE && plot_job().window.dragging;
+    const bool drag_move = ep->type == E_MOUSE_MOVE && plotwin_state().dragging;
     if (!drag_move && ep->type != E_CREATE && ep->type != E_DESTROY) {
         doc_window_event(win, ep);
         if (panel_event(win, ep)) return 0;
@@ -256,6 +257,12 @@ long plotwin_event(WINDOW win, EVENT* ep)
     return 0;
 }
 
+PlotWinState& plotwin_state()
+{
+    static PlotWinState state{};
+    return state;
+}
+
 int plotpara_start(DocContext* doc)
 {
     if (!doc || plot_job().window.win != NULL_WIN) return 0;
@@ -277,7 +284,7 @@ int plotpara_start(DocContext* doc)
     }
     doc->full_repaint = 1;
     plot_job().window.filter = 0;
-    plot_job().window.selection_chosen = 0;
+    plotwin_state().selection_chosen = 0;
     plot_job().output.tool_mode = 0;
     plot_job().window.tool = plot_job().settings.cut;
     plot_job().params.margin_mode = plot_job().params.no_segmentation = plot_job().params.preview = 0;
@@ -376,7 +383,7 @@ void plotwin_set_running(int16_t running)
     plotwin_hide_progress();
     if (!running) plotwin_redraw_panels();
     plot_job().output.running = running;
-    for (PropPanel* p : {plot_job().window.toolbar, plot_job().window.sidepanel}) {
+    for (PropPanel* p : {plotwin_state().toolbar, plot_job().window.sidepanel}) {
         if (!p) continue;
         panel_enable_item(p, -1, running ? 0 : 1);
         panel_redraw(p, 2);

@@ -1,9 +1,11 @@
 // The plot window (the window floor's): its window, the tool bar along the
 // top and the side panel along the right edge, their items and callbacks,
 // the window's menu commands, and the plot window's side of a module's
-// HOST_PLOT requests. What the window keeps between plots is the plot
-// job's record (plot/plotwin.h); the plot floor calls up into the window
-// through the slots plotwin_serve fills.
+// HOST_PLOT requests. What the window keeps for itself is its record
+// below (plotwin_state()); what the plot job reads of it (the choices the
+// panels edit, the window's handles) is the plot job's record
+// (plot/plotwin.h). The plot floor calls up into the window through the
+// slots plotwin_serve fills.
 #pragma once
 
 #include "plot/plotwin.h"
@@ -13,6 +15,78 @@
 
 struct DocContext;
 struct PropPanel;
+
+// Drag modes of the preview.
+enum : int32_t {
+    PLOTWIN_DRAG_CLICK = 0,    // a press; a release selects segments
+    PLOTWIN_DRAG_MOVE = 10,    // moving the job
+    PLOTWIN_DRAG_RESIZE = 11,  // resizing the job
+};
+
+// What the plot window keeps while it is open: its tool bar, the preview's
+// rectangles and scale, the drag in the preview and the side panel's
+// passing states. Made afresh when the window opens.
+struct PlotWinState {
+    PropPanel* toolbar;     // along the top
+    RCT preview_area;       // where the media preview is drawn
+    RCT resize_handle;      // at the corner of the first job frame
+    RCT first_frame;        // the first copy's frame
+    RCT media_rect;         // the media
+    double preview_scale;   // millimetres per preview pixel
+    double snap_step;       // pointer snap step while dragging (mm)
+    int16_t dragging;       // a button went down in the preview area or on the handle
+    PNT press;              // where it went down
+    PNT last;               // last pointer position while dragging
+    int32_t drag_mode;      // PLOTWIN_DRAG_*
+    double drag_start[2];   // job position or size when the drag began
+    int16_t selection_chosen;  // the filter entry chosen is "Selektierte Objekte"
+    int32_t list_flags;        // PLOTWIN_LIST_*
+    int16_t progress_shown;    // the progress bar is visible
+    int16_t dragged_items[3];  // side-panel items shown as plain numbers for a drag, -1 none
+};
+PlotWinState& plotwin_state();
+
+// list_flags: a module replaced the quality list; a quality change then
+// redraws the preview.
+constexpr int32_t PLOTWIN_LIST_MODULE_QUALITY = 0x1;
+
+// Cursors of the preview: over the first frame, over the resize handle
+// (y up and y down).
+constexpr int PLOTWIN_CURSOR_MOVE = 129;
+constexpr int PLOTWIN_CURSOR_RESIZE_DOWN = 151;
+constexpr int PLOTWIN_CURSOR_RESIZE = 152;
+
+// The items of the side panel (ids).
+enum : int32_t {
+    PSP_PROGRESS = 0,
+    PSP_FILTER = 1,
+    PSP_TOOL = 2,
+    PSP_SPEED = 3,
+    PSP_ACCEL = 4,
+    PSP_MODULE_LIST = 5,  // collapsed; modules may fill it
+    PSP_QUALITY = 6,
+    PSP_MEASURE = 7,
+    PSP_SPARE_LABEL = 8,
+    PSP_GO_ORIGIN = 9,
+    PSP_RESET_ORIGIN = 10,
+    PSP_POS_X = 11,
+    PSP_POS_Y = 12,
+    PSP_RESET_SIZE = 13,
+    PSP_HEIGHT = 14,
+    PSP_WIDTH = 15,
+    PSP_RESET_SCALE = 16,
+    PSP_SCALE = 17,
+    PSP_SPARE_EDIT = 18,
+    PSP_RESET_COPIES = 19,
+    PSP_COPIES_X = 20,
+    PSP_COPIES_Y = 21,
+    PSP_RESET_PAGES = 22,
+    PSP_PAGES = 23,
+    PSP_SPARE_EDIT2 = 24,
+    PSP_START = 25,
+    PSP_STOP = 26,
+    PSP_COUNT = 27,
+};
 
 // The items of the tool bar (ids).
 enum : int32_t {
@@ -126,14 +200,6 @@ int plotwin_command(WINDOW win, int command);
 // The plot window's side of a module's HOST_PLOT requests
 // (plot_module_command of the plot floor reaches it through its slot).
 int plotwin_module_command(int32_t code, void* arg1, void* arg2);
-// The side panel's switches of the plot floor's modules (the panel slots
-// of PlotWindowSlots).
-int plotwin_panel_valid(PropPanel* panel);
-void plotwin_panel_append_switch(PropPanel* panel, int32_t id, const char* label, bool on);
-int32_t plotwin_panel_append_icon_switch(PropPanel* panel, int32_t image, const char* tooltip);
-void plotwin_panel_switch_text(PropPanel* panel, int32_t id, const char* label);
-void plotwin_panel_check(PropPanel* panel, int32_t id, int on);
-void plotwin_panel_redraw(PropPanel* panel, int mode);
 // Fills the plot floor's slots of the window (plot_window()) with the
 // window's functions; plotwin_serve_end empties them.
 void plotwin_serve();
