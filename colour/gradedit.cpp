@@ -64,20 +64,6 @@ GradRect rect_of(WINDOW w)
     return GradRect{r.left, r.top, r.right, r.bottom};
 }
 
-bool signed_field(WINDOW w, long* out)
-{
-    char text[32] = "";
-    xvt_vobj_get_title(w, text, sizeof text);
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text, &end, 10);
-    if (end == text || errno == ERANGE) return false;
-    while (*end == ' ') ++end;
-    if (*end) return false;
-    *out = v;
-    return true;
-}
-
 void set_number(WINDOW w, long v)
 {
     char text[24];
@@ -319,7 +305,7 @@ void mode_chosen(GradEditorState* st)
 void param_typed(GradEditorState* st, int i)
 {
     long v = 0;
-    if (!signed_field(ctl(st, GCTL_PARAM + i), &v)) v = 0;
+    if (!grad_field_number(ctl(st, GCTL_PARAM + i), &v)) v = 0;
     st->work().head.param[i] = int32_t(v);
     if (int32_t* d = grad_mode_defaults(st->work().head.mode)) d[i] = int32_t(v);
     refresh(st, REFRESH_PREVIEW);
@@ -581,4 +567,18 @@ int grad_edit(void* record)
     c.work.stops.clear();
     host(0xB02, &undo, nullptr);
     return 0;
+}
+
+bool grad_field_number(WINDOW field, long* out)
+{
+    char text[32] = "";
+    xvt_vobj_get_title(field, text, sizeof text);
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || errno == ERANGE) return false;
+    while (*end == ' ') ++end;
+    if (*end) return false;
+    *out = v;
+    return true;
 }

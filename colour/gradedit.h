@@ -165,6 +165,8 @@ void grad_draw_bar(GradEditorState* st);
 int grad_kept_index(GradEditorState* st);
 // Sorts the stops by position (equal positions keep their order).
 void grad_stop_sort(GradEditorState* st);
+// A field's whole number (spaces may follow it): false when it holds none.
+bool grad_field_number(WINDOW field, long* out);
 
 // Mouse actions on the strips (down, move, up, right down); true when the
 // strips took the event.

@@ -5,7 +5,6 @@
 #include "colour/gradedit.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -130,21 +129,6 @@ bool in_strips(GradEditorState* st, int32_t x, int32_t y)
 int32_t limit_x(GradEditorState* st, int32_t x)
 {
     return std::clamp(x, st->strip.left, st->strip.right - 1);
-}
-
-// Reads a field as a number: false when it holds none.
-bool field_number(WINDOW dlg, int id, long* out)
-{
-    char text[32] = "";
-    xvt_vobj_get_title(xvt_win_get_ctl(dlg, id), text, sizeof text);
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text, &end, 10);
-    if (end == text || errno == ERANGE) return false;
-    while (*end == ' ') ++end;
-    if (*end) return false;
-    *out = v;
-    return true;
 }
 
 void set_marker_between(GradEditorState* st, int marker_index, const GradientStop& a, const GradientStop& b)
@@ -394,7 +378,7 @@ int grad_stop_read_colour(GradEditorState* st)
 {
     long v[3];
     for (int i = 0; i < 3; ++i)
-        if (!field_number(st->dlg, GCTL_RED + i, &v[i])) return -1 - i;
+        if (!grad_field_number(xvt_win_get_ctl(st->dlg, GCTL_RED + i), &v[i])) return -1 - i;
     st->current = uint32_t(v[0] & 0xFF) | uint32_t(v[1] & 0xFF) << 8 | uint32_t(v[2] & 0xFF) << 16;
     return 0;
 }
@@ -634,7 +618,7 @@ void grad_position_typed(GradEditorState* st)
     const int i = grad_stop_selected(st, &sel);
     if (!i) return;
     long v = 0;
-    if (!field_number(st->dlg, GCTL_POSITION, &v) || v < 0) v = v < 0 ? long(uint32_t(v)) : 0;
+    if (!grad_field_number(xvt_win_get_ctl(st->dlg, GCTL_POSITION), &v) || v < 0) v = v < 0 ? long(uint32_t(v)) : 0;
     int32_t p = 0;
     if (!sel.marker) {
         p = int32_t(std::clamp<long>(v, 0, 100));

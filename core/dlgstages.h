@@ -2,8 +2,11 @@
 // stages in a table (what it does when made, on its controls, on OK, on
 // cancel, when drawn, on its timer and when it goes) and dlg_stages_event
 // routes the toolkit's events to them, ends the dialog on OK (1) and
-// cancel (2) and keeps the dialog's place between runs.
+// cancel (2), or the buttons the dialog names, and keeps the dialog's place
+// between runs.
 #pragma once
+
+#include <new>
 
 #include "core/dlg.h"
 #include "platform/toolkit/xvt.h"
@@ -32,6 +35,9 @@ struct DlgStages {
     bool close_cancels = false;
     // The dialog's timer ticked.
     void (*timer)(WINDOW dlg, D& d) = nullptr;
+    // The buttons that end the dialog with OK and with cancel.
+    int ok_id = DLG_ID_OK;
+    int cancel_id = DLG_ID_CANCEL;
 };
 
 // The handler's body for a dialog whose data is a record its caller keeps
@@ -62,9 +68,9 @@ long dlg_stages_event(WINDOW dlg, EVENT* ev, const DlgStages<D>& s, D* d)
         dlg_end_cancel(dlg);
         break;
     case E_CONTROL:
-        if (ev->v.ctl.id == DLG_ID_OK) {
+        if (ev->v.ctl.id == s.ok_id) {
             if (!s.confirm || s.confirm(dlg, *d)) dlg_end_ok(dlg);
-        } else if (ev->v.ctl.id == DLG_ID_CANCEL) {
+        } else if (ev->v.ctl.id == s.cancel_id) {
             if (s.cancel) s.cancel(dlg, *d);
             dlg_end_cancel(dlg);
         } else if (s.control) {
@@ -83,4 +89,27 @@ template <class D>
 long dlg_stages_event(WINDOW dlg, EVENT* ev, const DlgStages<D>& s)
 {
     return dlg_stages_event(dlg, ev, s, ev ? reinterpret_cast<D*>(xvt_vobj_get_data(dlg)) : nullptr);
+}
+
+// The handler's body for a dialog whose working record W is made when the
+// dialog is made and goes with it; `work` holds it meanwhile (one such
+// dialog at a time). Without memory for it the dialog ends as cancelled.
+template <class W>
+long dlg_work_event(WINDOW dlg, EVENT* ev, const DlgStages<W>& s, W*& work)
+{
+    if (!ev) return 0;
+    if (ev->type == E_CREATE) {
+        work = new (std::nothrow) W{};
+        if (!work) {
+            dlg_no_memory();
+            dlg_end_cancel(dlg);
+            return 0;
+        }
+    }
+    dlg_stages_event(dlg, ev, s, work);
+    if (ev->type == E_DESTROY) {
+        delete work;
+        work = nullptr;
+    }
+    return 0;
 }

@@ -37,40 +37,37 @@ void export_scale(double* sx, double* sy)
     *sy = u->scale_y;
 }
 
-}  // namespace
-
-void exchange_serve_document()
+// The symbol and point-data rows and the services of this folder: filled
+// (on) or emptied.
+void serve(bool on)
 {
     ObjTypeClass symbol{};
     symbol.paint = sym_draw_object;
     symbol.edit = sym_edit_object;
-    obj_type_register(OBJ_LOGO, &symbol);
+    obj_type_register(OBJ_LOGO, on ? &symbol : nullptr);
     ObjTypeClass points{};
     points.paint = logo_draw_object;
     points.edit = vec_edit_object;
-    obj_type_register(OBJ_VECTOR, &points);
+    obj_type_register(OBJ_VECTOR, on ? &points : nullptr);
     DocServices& s = doc_services();
-    s.alloc_outline_ref = logo_obj_alloc_ref;
-    s.set_outline = logo_obj_set_container;
+    s.alloc_outline_ref = on ? logo_obj_alloc_ref : nullptr;
+    s.set_outline = on ? logo_obj_set_container : nullptr;
     OutServices& o = out_services();
-    o.draw_tempfile = logo_draw_tempfile;
-    o.ps_object_colour = eps_object_colour;
-    o.ps_cmyk = ps_cmyk;
-    o.eps_page = eps_page;
-    o.export_scale = export_scale;
+    o.draw_tempfile = on ? logo_draw_tempfile : nullptr;
+    o.ps_object_colour = on ? eps_object_colour : nullptr;
+    o.ps_cmyk = on ? ps_cmyk : nullptr;
+    o.eps_page = on ? eps_page : nullptr;
+    o.export_scale = on ? export_scale : nullptr;
+}
+
+}  // namespace
+
+void exchange_serve_document()
+{
+    serve(true);
 }
 
 void exchange_serve_end()
 {
-    obj_type_register(OBJ_LOGO, nullptr);
-    obj_type_register(OBJ_VECTOR, nullptr);
-    DocServices& s = doc_services();
-    s.alloc_outline_ref = nullptr;
-    s.set_outline = nullptr;
-    OutServices& o = out_services();
-    o.draw_tempfile = nullptr;
-    o.ps_object_colour = nullptr;
-    o.ps_cmyk = nullptr;
-    o.eps_page = nullptr;
-    o.export_scale = nullptr;
+    serve(false);
 }

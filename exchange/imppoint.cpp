@@ -493,39 +493,39 @@ void imp_arc_xy(ImportState* st, double cx, double cy, double sweep)
     st->in_run = 1;
 }
 
-void imp_circle_dxf(ImportState* st, double cx, double cy, double r)
+namespace {
+
+// A full circle from its rightmost point, counter-clockwise, as spline
+// knots res times as dense as 20 a turn; the knots next to the start and
+// end take the code `ends`, the last point closes it with a line.
+void put_circle(ImportState* st, double cx, double cy, double r, double res, int ends)
 {
-    const double res = std::clamp(st->circ_res, 1.0, 4.0);
     double x = 0, y = 0;
     write_move(st, cx + r, cy);
     on_circle(cx, cy, r, PI / 50, &x, &y);
-    put_bounded(st, PT_SPLINE_CLOSED, x, y);
+    put_bounded(st, ends, x, y);
     const double step = PI / (10 * res), stop = TWO_PI - PI / (15 * res);
     for (int k = 1; k * step <= stop; ++k) {
         on_circle(cx, cy, r, k * step, &x, &y);
         put_bounded(st, PT_SPLINE, x, y);
     }
     on_circle(cx, cy, r, TWO_PI - PI / 50, &x, &y);
-    put_bounded(st, PT_SPLINE_CLOSED, x, y);
+    put_bounded(st, ends, x, y);
     put_bounded(st, PT_LINE, cx + r, cy);
+}
+
+}  // namespace
+
+void imp_circle_dxf(ImportState* st, double cx, double cy, double r)
+{
+    put_circle(st, cx, cy, r, std::clamp(st->circ_res, 1.0, 4.0), PT_SPLINE_CLOSED);
 }
 
 void imp_circle_hpgl(ImportState* st, double r)
 {
     const double cx = st->cur_x, cy = st->cur_y;
     if (st->last_code == PT_MOVE) imp_unwrite_point(st);
-    double x = 0, y = 0;
-    write_move(st, cx + r, cy);
-    on_circle(cx, cy, r, PI / 50, &x, &y);
-    put_bounded(st, PT_SPLINE, x, y);
-    const double step = PI / 10, stop = TWO_PI - PI / 15;
-    for (int k = 1; k * step <= stop; ++k) {
-        on_circle(cx, cy, r, k * step, &x, &y);
-        put_bounded(st, PT_SPLINE, x, y);
-    }
-    on_circle(cx, cy, r, TWO_PI - PI / 50, &x, &y);
-    put_bounded(st, PT_SPLINE, x, y);
-    put_bounded(st, PT_LINE, cx + r, cy);
+    put_circle(st, cx, cy, r, 1.0, PT_SPLINE);
     // The pen goes back to the centre: a move that the next drawing
     // starts from, or that the next move replaces.
     write_move(st, cx, cy);

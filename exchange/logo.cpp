@@ -6,6 +6,7 @@
 #include "exchange/logo.h"
 
 #include "core/log.h"
+#include "core/storedform.h"
 #include "core/tempfile.h"
 #include "document/object.h"
 #include "fonts/fontmgr.h"
@@ -252,63 +253,68 @@ void logo_decode_points(const LgoLayout& layout, const uint8_t* records, int64_t
 
 // ---------------------------------------------------------------- 128-byte header
 
+namespace {
+
+// The fields of the header and of a path entry at their offsets (other
+// bytes zero).
+template <class Io, class H>
+void header_layout(Io& io, H& h)
+{
+    io.at(4, h.version);
+    io.at(8, h.point_count);
+    io.at(12, h.points_offset);
+    io.at(16, h.path_count);
+    io.at(18, h.index_offset);
+    io.at(28, h.preview_size);
+    io.at(32, h.preview_offset);
+    io.at(36, h.min_x);
+    io.at(40, h.min_y);
+    io.at(44, h.max_x);
+    io.at(48, h.max_y);
+    io.at(52, h.width);
+    io.at(56, h.height);
+}
+
+template <class Io, class E>
+void path_entry_layout(Io& io, E& e)
+{
+    io.at(8, e.count);
+    io.at(12, e.offset);
+    io.at(20, e.min_x);
+    io.at(24, e.min_y);
+    io.at(28, e.max_x);
+    io.at(32, e.max_y);
+}
+
+}  // namespace
+
 void logo_header_encode(const LgoHeader& h, uint8_t out[LOGO_HEAD_LARGE])
 {
     std::memset(out, 0, LOGO_HEAD_LARGE);
     std::memcpy(out, LOGO_MAGIC, 4);
-    put_le16(out + 4, uint16_t(h.version));
-    put_le32(out + 8, uint32_t(h.point_count));
-    put_le32(out + 12, uint32_t(h.points_offset));
-    put_le16(out + 16, h.path_count);
-    put_le32(out + 18, uint32_t(h.index_offset));
-    put_le32(out + 28, uint32_t(h.preview_size));
-    put_le32(out + 32, uint32_t(h.preview_offset));
-    put_le_f32(out + 36, h.min_x);
-    put_le_f32(out + 40, h.min_y);
-    put_le_f32(out + 44, h.max_x);
-    put_le_f32(out + 48, h.max_y);
-    put_le_f32(out + 52, h.width);
-    put_le_f32(out + 56, h.height);
+    StoredPut io{out};
+    header_layout(io, h);
 }
 
 void logo_header_decode(const uint8_t in[LOGO_HEAD_LARGE], LgoHeader* h)
 {
     if (!h) return;
-    h->version = int16_t(get_le16(in + 4));
-    h->point_count = int32_t(get_le32(in + 8));
-    h->points_offset = int32_t(get_le32(in + 12));
-    h->path_count = get_le16(in + 16);
-    h->index_offset = int32_t(get_le32(in + 18));
-    h->preview_size = int32_t(get_le32(in + 28));
-    h->preview_offset = int32_t(get_le32(in + 32));
-    h->min_x = get_le_f32(in + 36);
-    h->min_y = get_le_f32(in + 40);
-    h->max_x = get_le_f32(in + 44);
-    h->max_y = get_le_f32(in + 48);
-    h->width = get_le_f32(in + 52);
-    h->height = get_le_f32(in + 56);
+    StoredGet io{in};
+    header_layout(io, *h);
 }
 
 void logo_path_entry_encode(const LgoPathEntry& e, uint8_t out[LOGO_PATH_ENTRY_SIZE])
 {
     std::memset(out, 0, LOGO_PATH_ENTRY_SIZE);
-    put_le32(out + 8, uint32_t(e.count));
-    put_le32(out + 12, uint32_t(e.offset));
-    put_le_f32(out + 20, e.min_x);
-    put_le_f32(out + 24, e.min_y);
-    put_le_f32(out + 28, e.max_x);
-    put_le_f32(out + 32, e.max_y);
+    StoredPut io{out};
+    path_entry_layout(io, e);
 }
 
 void logo_path_entry_decode(const uint8_t in[LOGO_PATH_ENTRY_SIZE], LgoPathEntry* e)
 {
     if (!e) return;
-    e->count = int32_t(get_le32(in + 8));
-    e->offset = int32_t(get_le32(in + 12));
-    e->min_x = get_le_f32(in + 20);
-    e->min_y = get_le_f32(in + 24);
-    e->max_x = get_le_f32(in + 28);
-    e->max_y = get_le_f32(in + 32);
+    StoredGet io{in};
+    path_entry_layout(io, *e);
 }
 
 void logo_init_header(LgoHeader* h)

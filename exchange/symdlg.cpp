@@ -9,6 +9,7 @@
 #include "core/calcedit.h"
 #include "core/colour.h"
 #include "core/dlg.h"
+#include "core/dlgstages.h"
 #include "core/textfmt.h"
 #include "document/paintface.h"
 #include "document/object.h"
@@ -347,7 +348,7 @@ bool apply(WINDOW dlg, SymDlgState& d)
     return true;
 }
 
-void on_create(WINDOW dlg, SymDlgState& d, EVENT* ev)
+void on_create(WINDOW dlg, SymDlgState& d)
 {
     DocContext* doc = d.doc;
     DocObject* obj = d.obj;
@@ -390,17 +391,15 @@ void on_create(WINDOW dlg, SymDlgState& d, EVENT* ev)
         xvt_vobj_set_enabled(ctl(dlg, SC_X), false);
         xvt_vobj_set_enabled(ctl(dlg, SC_Y), false);
     }
-    dlg_restore_pos(dlg, SYM_DLG);
-    after_event(dlg, d, ev, true, false);
+    after_event(dlg, d, nullptr, true, false);
     select_all(dlg, SC_NAME);
 }
 
-void on_destroy(WINDOW dlg, SymDlgState& d)
+void on_destroy(WINDOW, SymDlgState& d)
 {
     calc_edits_destroy(d.calc, 4);
     dlg_timer_stop(&d.timer);
     close_logo(d);
-    dlg_save_pos(dlg, SYM_DLG);
 }
 
 // What a control asks of the dialog after it: the logo list refilled, the
@@ -507,15 +506,6 @@ void on_control(WINDOW dlg, SymDlgState& d, EVENT* ev)
     calc_edits_evaluate(d.doc, dlg, CALC_FIELDS, 4, d.calc, id);
     SymFollow follow;
     switch (id) {
-    case SC_OK:
-        if (apply(dlg, d)) {
-            dlg_end_ok(dlg);
-            return;
-        }
-        break;
-    case SC_CANCEL:
-        dlg_end_cancel(dlg);
-        return;
     case SC_LOGO_LIST:
         on_logo_list(dlg, d, ev, &follow);
         break;
@@ -541,36 +531,40 @@ void on_control(WINDOW dlg, SymDlgState& d, EVENT* ev)
     if (!follow.ended) after_event(dlg, d, ev, follow.dir_changed, follow.load);
 }
 
+// OK: true when the dialog closes; else the values show again.
+bool on_ok(WINDOW dlg, SymDlgState& d)
+{
+    if (apply(dlg, d)) return true;
+    EVENT ok{};
+    ok.type = E_CONTROL;
+    ok.v.ctl.id = SC_OK;
+    after_event(dlg, d, &ok, false, false);
+    return false;
+}
+
 long sym_dlg_cb(WINDOW dlg, EVENT* ev)
 {
-    auto* d = reinterpret_cast<SymDlgState*>(xvt_vobj_get_data(dlg));
-    if (!d) return 0;
-    switch (ev->type) {
-    case E_CREATE:
-        on_create(dlg, *d, ev);
-        break;
-    case E_DESTROY:
-        on_destroy(dlg, *d);
-        break;
-    case E_CLOSE:
-        xvt_vobj_destroy(dlg);
-        break;
-    case E_TIMER:
-        dlg_timer_stop(&d->timer);
-        after_event(dlg, *d, ev, false, true);
-        break;
-    case E_UPDATE:
-        if (d->glyph_ok)
-            font_draw_preview(dlg, 0, SC_PREVIEW, d->font, d->kind == PROBE_NAMED ? d->glyph_name : "A",
-                              d->kind == PROBE_NAMED ? 2 : 3);
-        break;
-    case E_CONTROL:
-        on_control(dlg, *d, ev);
-        break;
-    default:
-        break;
-    }
-    return 0;
+    static constexpr DlgStages<SymDlgState> STAGES{
+        SYM_DLG,
+        on_create,
+        on_control,
+        on_ok,
+        nullptr,
+        [](WINDOW w, SymDlgState& d) {
+            if (d.glyph_ok)
+                font_draw_preview(w, 0, SC_PREVIEW, d.font, d.kind == PROBE_NAMED ? d.glyph_name : "A",
+                                  d.kind == PROBE_NAMED ? 2 : 3);
+        },
+        on_destroy,
+        true,
+        [](WINDOW w, SymDlgState& d) {
+            dlg_timer_stop(&d.timer);
+            after_event(w, d, nullptr, false, true);
+        },
+        SC_OK,
+        SC_CANCEL,
+    };
+    return dlg_stages_event(dlg, ev, STAGES);
 }
 
 // The logo's objects (layout 0x500) into the object, with the first

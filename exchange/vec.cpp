@@ -4,6 +4,7 @@
 #include "core/bus.h"
 #include "core/colour.h"
 #include "core/dlg.h"
+#include "core/dlgstages.h"
 #include "core/ini.h"
 #include "core/msgcodes.h"
 #include "docfile/filedlg.h"
@@ -104,11 +105,11 @@ void dialog_create(WINDOW dlg, DialogWork* w)
     }
     show_values(dlg, w->level, w->min_pixels);
     show_switches(dlg, g_state);
-    dlg_restore_pos(dlg, VEC_DLG);
     w->active = true;
 }
 
-void dialog_ok(WINDOW dlg, DialogWork* w)
+// OK: true when the values hold, and then the work has them.
+bool dialog_ok(WINDOW dlg, DialogWork& w)
 {
     const int value = dlg_get_item_int(dlg, VEC_CTL_MIN_PIXELS);
     if (value < 0 || value > VEC_MIN_PIXELS_MAX) {
@@ -116,14 +117,14 @@ void dialog_ok(WINDOW dlg, DialogWork* w)
             xvt_scr_set_focus_vobj(field);
             xvt_ctl_set_text_sel(field, 0, 32767);
         }
-        return;
+        return false;
     }
-    w->min_pixels = value;
+    w.min_pixels = value;
     if (WINDOW list = xvt_win_get_ctl(dlg, VEC_CTL_LEVEL)) {
         const int sel = xvt_list_get_sel_index(list);
-        if (sel >= 0 && sel < VEC_LEVELS) w->level = sel;
+        if (sel >= 0 && sel < VEC_LEVELS) w.level = sel;
     }
-    dlg_end_ok(dlg);
+    return true;
 }
 
 void dialog_switch(WINDOW dlg, int id)
@@ -138,35 +139,33 @@ void dialog_switch(WINDOW dlg, int id)
     show_switches(dlg, s);
 }
 
+void dialog_control(WINDOW dlg, DialogWork&, EVENT* ev)
+{
+    switch (ev->v.ctl.id) {
+    case VEC_CTL_DEFAULTS: show_values(dlg, VEC_LEVEL_DEFAULT, VEC_MIN_PIXELS_DEFAULT); break;
+    case VEC_CTL_FADE:
+    case VEC_CTL_DELETE: dialog_switch(dlg, ev->v.ctl.id); break;
+    default: break;
+    }
+}
+
 long vec_dlg_proc(WINDOW dlg, EVENT* ev)
 {
-    auto* w = reinterpret_cast<DialogWork*>(xvt_vobj_get_data(dlg));
-    if (!w || !g_state) return 0;
-    switch (ev->type) {
-    case E_CREATE:
-        dialog_create(dlg, w);
-        break;
-    case E_CLOSE:
-        dlg_end_cancel(dlg);
-        break;
-    case E_DESTROY:
-        dlg_save_pos(dlg, VEC_DLG);
-        w->active = false;
-        break;
-    case E_CONTROL:
-        switch (ev->v.ctl.id) {
-        case VEC_CTL_OK: dialog_ok(dlg, w); break;
-        case VEC_CTL_CANCEL: dlg_end_cancel(dlg); break;
-        case VEC_CTL_DEFAULTS: show_values(dlg, VEC_LEVEL_DEFAULT, VEC_MIN_PIXELS_DEFAULT); break;
-        case VEC_CTL_FADE:
-        case VEC_CTL_DELETE: dialog_switch(dlg, ev->v.ctl.id); break;
-        default: break;
-        }
-        break;
-    default:
-        break;
-    }
-    return 0;
+    static constexpr DlgStages<DialogWork> STAGES{
+        VEC_DLG,
+        [](WINDOW d, DialogWork& w) { dialog_create(d, &w); },
+        dialog_control,
+        dialog_ok,
+        nullptr,
+        nullptr,
+        [](WINDOW, DialogWork& w) { w.active = false; },
+        true,
+        nullptr,
+        VEC_CTL_OK,
+        VEC_CTL_CANCEL,
+    };
+    if (!g_state) return 0;
+    return dlg_stages_event(dlg, ev, STAGES);
 }
 
 // ---------------------------------------------------------------- loading

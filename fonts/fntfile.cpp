@@ -35,6 +35,51 @@ FntByteOrder fnt_detect_order(const uint8_t first4[4])
     return be == FNT_MAGIC || be == FNT_MAGIC_CONVERTED ? FNT_BIG_ENDIAN : FNT_LITTLE_ENDIAN;
 }
 
+// ---------------------------------------------------------------- fields
+
+namespace {
+
+// The header's fields in file order; io reads (Fields) or writes (Out) them.
+template <class Io, class Header>
+void header_fields(Io& io, Header& h)
+{
+    io.u32(h.magic);
+    io.u16(h.version);
+    io.s16(h.char_count);
+    for (auto* v : {&h.index_offset, &h.kerning_offset, &h.points_offset, &h.point_total}) io.u32(*v);
+    io.bytes(h.long_name, sizeof h.long_name);
+    io.u8(h.reserved53);
+    io.bytes(h.font_name, sizeof h.font_name);
+    io.bytes(h.reserved83, sizeof h.reserved83);
+}
+
+// A glyph record's fields in file order; the big-endian layout pads the
+// code to two bytes and stores no tail.
+template <class Io, class Record>
+void record_fields(Io& io, Record& r)
+{
+    const bool be = io.order == FNT_BIG_ENDIAN;
+    io.u8(r.code);
+    if (be) io.pad(1);
+    for (auto* v : {&r.left_space, &r.right_space, &r.advance, &r.first_point}) io.s16(*v);
+    io.f32(r.scale);
+    for (auto* v : {&r.xmin, &r.ymin, &r.xmax, &r.ymax, &r.point_count, &r.reserved}) io.s16(*v);
+    if (be)
+        io.pad(6);
+    else
+        io.bytes(r.reserved_tail, sizeof r.reserved_tail);
+}
+
+template <class Io, class Point>
+void point_fields(Io& io, Point& p)
+{
+    io.s16(p.code);
+    io.s16(p.x);
+    io.s16(p.y);
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- reading
 
 namespace {
@@ -44,53 +89,19 @@ struct Fields {
     ByteSource& src;
     FntByteOrder order;
 
+    bool u8(uint8_t& v) { return src.u8(v); }
     bool u16(uint16_t& v) { return order == FNT_BIG_ENDIAN ? src.be16(v) : src.le16(v); }
     bool u32(uint32_t& v) { return order == FNT_BIG_ENDIAN ? src.be32(v) : src.le32(v); }
     bool s16(int16_t& v) { return order == FNT_BIG_ENDIAN ? src.be_i16(v) : src.le_i16(v); }
     bool f32(float& v) { return order == FNT_BIG_ENDIAN ? src.be_f32(v) : src.le_f32(v); }
+    bool bytes(uint8_t* p, size_t n) { return src.bytes(p, n); }
+    bool pad(size_t n) { return src.skip(n); }
 };
 
 bool fail(std::string* why, const std::string& text)
 {
     if (why) *why = text;
     return false;
-}
-
-void read_header(Fields& f, FntHeader* h)
-{
-    f.u32(h->magic);
-    f.u16(h->version);
-    f.s16(h->char_count);
-    f.u32(h->index_offset);
-    f.u32(h->kerning_offset);
-    f.u32(h->points_offset);
-    f.u32(h->point_total);
-    f.src.bytes(h->long_name, sizeof h->long_name);
-    f.src.u8(h->reserved53);
-    f.src.bytes(h->font_name, sizeof h->font_name);
-    f.src.bytes(h->reserved83, sizeof h->reserved83);
-}
-
-void read_record(Fields& f, FntCharRecord* r)
-{
-    bool be = f.order == FNT_BIG_ENDIAN;
-    f.src.u8(r->code);
-    if (be) f.src.skip(1);
-    f.s16(r->left_space);
-    f.s16(r->right_space);
-    f.s16(r->advance);
-    f.s16(r->first_point);
-    f.f32(r->scale);
-    f.s16(r->xmin);
-    f.s16(r->ymin);
-    f.s16(r->xmax);
-    f.s16(r->ymax);
-    f.s16(r->point_count);
-    f.s16(r->reserved);
-    if (be)
-        f.src.skip(6);
-    else
-        f.src.bytes(r->reserved_tail, sizeof r->reserved_tail);
 }
 
 // True when [offset, offset + length) lies inside a file of `size` bytes.
@@ -133,7 +144,7 @@ bool fnt_read_head(ByteSource& src, FntByteOrder order, FntFile* font, std::stri
     Fields f{src, order};
     FntFile out;
     FntHeader& h = out.header;
-    read_header(f, &h);
+    header_fields(f, h);
     if (!src.ok()) return fail(why, "Kopf nicht lesbar");
 
     const int n = h.char_count;
@@ -148,7 +159,7 @@ bool fnt_read_head(ByteSource& src, FntByteOrder order, FntFile* font, std::stri
 
     out.index.resize(size_t(n));
     src.seek(h.index_offset);
-    for (FntCharRecord& r : out.index) read_record(f, &r);
+    for (FntCharRecord& r : out.index) record_fields(f, r);
     out.kerning.resize(size_t(n) * size_t(n));
     src.seek(h.kerning_offset);
     src.bytes(out.kerning.data(), out.kerning.size());
@@ -169,11 +180,7 @@ bool fnt_read_points(ByteSource& src, FntByteOrder order, const FntHeader& heade
     if (!src.seek(uint64_t(header.points_offset) + uint64_t(FNT_POINT_SIZE) * first)) return false;
     if (!src.fits(count, FNT_POINT_SIZE)) return false;
     Fields f{src, order};
-    for (uint32_t k = 0; k < count; ++k) {
-        f.s16(out[k].code);
-        f.s16(out[k].x);
-        f.s16(out[k].y);
-    }
+    for (uint32_t k = 0; k < count; ++k) point_fields(f, out[k]);
     return src.ok();
 }
 
@@ -208,65 +215,38 @@ struct Out {
     ByteWriter& w;
     FntByteOrder order;
 
+    void u8(uint8_t v) { w.u8(v); }
     void u16(uint16_t v) { order == FNT_BIG_ENDIAN ? w.be16(v) : w.le16(v); }
     void u32(uint32_t v) { order == FNT_BIG_ENDIAN ? w.be32(v) : w.le32(v); }
     void s16(int16_t v) { u16(uint16_t(v)); }
     void f32(float v) { order == FNT_BIG_ENDIAN ? w.be_f32(v) : w.le_f32(v); }
+    void bytes(const uint8_t* p, size_t n) { w.bytes(p, n); }
+    void pad(size_t n) { w.zeros(n); }
 };
-
-void write_record(Out& o, const FntCharRecord& r)
-{
-    bool be = o.order == FNT_BIG_ENDIAN;
-    o.w.u8(r.code);
-    if (be) o.w.u8(0);
-    o.s16(r.left_space);
-    o.s16(r.right_space);
-    o.s16(r.advance);
-    o.s16(r.first_point);
-    o.f32(r.scale);
-    o.s16(r.xmin);
-    o.s16(r.ymin);
-    o.s16(r.xmax);
-    o.s16(r.ymax);
-    o.s16(r.point_count);
-    o.s16(r.reserved);
-    if (be)
-        o.w.zeros(6);
-    else
-        o.w.bytes(r.reserved_tail, sizeof r.reserved_tail);
-}
 
 }  // namespace
 
 void fnt_write(const FntFile& font, FntByteOrder order, ByteWriter& out)
 {
     Out o{out, order};
-    const FntHeader& h = font.header;
+    FntHeader h = font.header;
     const uint32_t n = uint32_t(font.index.size());
     const uint32_t rec_size = order == FNT_BIG_ENDIAN ? FNT_RECORD_SIZE_BE : FNT_RECORD_SIZE;
     const uint32_t index_at = FNT_HEADER_SIZE;
     const uint32_t kerning_at = index_at + rec_size * n;
     const uint32_t points_at = kerning_at + n * n;
 
-    o.u32(h.magic);
-    o.u16(h.version);
-    o.s16(int16_t(n));
-    o.u32(index_at);
-    o.u32(kerning_at);
-    o.u32(points_at);
-    o.u32(uint32_t(font.points.size()));
-    out.bytes(h.long_name, sizeof h.long_name);
-    out.u8(h.reserved53);
-    out.bytes(h.font_name, sizeof h.font_name);
-    out.bytes(h.reserved83, sizeof h.reserved83);
+    // The counts and places the file's parts get.
+    h.char_count = int16_t(n);
+    h.index_offset = index_at;
+    h.kerning_offset = kerning_at;
+    h.points_offset = points_at;
+    h.point_total = uint32_t(font.points.size());
+    header_fields(o, h);
 
-    for (const FntCharRecord& r : font.index) write_record(o, r);
+    for (const FntCharRecord& r : font.index) record_fields(o, r);
     for (size_t i = 0; i < size_t(n) * n; ++i) out.u8(i < font.kerning.size() ? uint8_t(font.kerning[i]) : 0);
-    for (const FntPoint& p : font.points) {
-        o.s16(p.code);
-        o.s16(p.x);
-        o.s16(p.y);
-    }
+    for (const FntPoint& p : font.points) point_fields(o, p);
 }
 
 int fnt_write_file(const char* path, const FntFile& font, FntByteOrder order)

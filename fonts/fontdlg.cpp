@@ -201,25 +201,26 @@ void paths_create(WINDOW dlg, PathsDlg* d)
         if (dir_at(d, i).flags & FONTDIR_VIRTUAL) arry_delete(d->dirs, i, 1);
     d->count = arry_count(d->dirs);
     show_fields(dlg, d, -1);
-    dlg_restore_pos(dlg, DLG_FONT_PATHS);
     fill_names(dlg, d);
 }
 
-void paths_close(WINDOW dlg, PathsDlg* d, bool ok)
+// OK: true when the fields hold, and then the list has the directories.
+bool paths_confirm(WINDOW dlg, PathsDlg& d)
 {
-    if (ok) {
-        if (!update_fields(dlg, d, false)) return;
-        font_dirs_add_virtual(d->list, d->dirs);
-        dlg_mark_ok();
-    } else {
-        arry_clear(d->dirs);
-        for (int i = 0; i < arry_count(d->copy); ++i) {
-            FontDir f{};
-            arry_get(d->copy, i, &f);
-            arry_append(d->dirs, &f);
-        }
+    if (!update_fields(dlg, &d, false)) return false;
+    font_dirs_add_virtual(d.list, d.dirs);
+    return true;
+}
+
+// Cancel: the directories as they were.
+void paths_cancel(WINDOW, PathsDlg& d)
+{
+    arry_clear(d.dirs);
+    for (int i = 0; i < arry_count(d.copy); ++i) {
+        FontDir f{};
+        arry_get(d.copy, i, &f);
+        arry_append(d.dirs, &f);
     }
-    xvt_vobj_destroy(dlg);
 }
 
 void paths_control(WINDOW dlg, PathsDlg* d, const EVENT* ev)
@@ -252,12 +253,6 @@ void paths_control(WINDOW dlg, PathsDlg* d, const EVENT* ev)
     case FPD_SET:
         choose_path(dlg, d);
         break;
-    case FONT_DLG_OK:
-        paths_close(dlg, d, true);
-        break;
-    case FONT_DLG_CANCEL:
-        paths_close(dlg, d, false);
-        break;
     default:
         break;
     }
@@ -265,25 +260,20 @@ void paths_control(WINDOW dlg, PathsDlg* d, const EVENT* ev)
 
 long font_paths_dlg_cb(WINDOW dlg, EVENT* ev)
 {
-    PathsDlg* d = reinterpret_cast<PathsDlg*>(xvt_vobj_get_data(dlg));
-    if (!ev || !d) return 0;
-    switch (ev->type) {
-    case E_CREATE:
-        paths_create(dlg, d);
-        break;
-    case E_CONTROL:
-        paths_control(dlg, d, ev);
-        break;
-    case E_CLOSE:
-        paths_close(dlg, d, false);
-        break;
-    case E_DESTROY:
-        dlg_save_pos(dlg, DLG_FONT_PATHS);
-        break;
-    default:
-        break;
-    }
-    return 0;
+    static constexpr DlgStages<PathsDlg> STAGES{
+        DLG_FONT_PATHS,
+        [](WINDOW w, PathsDlg& d) { paths_create(w, &d); },
+        [](WINDOW w, PathsDlg& d, EVENT* e) { paths_control(w, &d, e); },
+        paths_confirm,
+        paths_cancel,
+        nullptr,
+        nullptr,
+        true,
+        nullptr,
+        FONT_DLG_OK,
+        FONT_DLG_CANCEL,
+    };
+    return dlg_stages_event(dlg, ev, STAGES);
 }
 
 // ---------------------------------------------------------------- select

@@ -40,22 +40,25 @@ bool font_replacement(const char* family, char* name, size_t name_size, char* di
     return true;
 }
 
+// The document's font services: filled (on) or emptied.
+void serve(bool on)
+{
+    DocServices& s = doc_services();
+    s.font_present = on ? font_present : nullptr;
+    s.font_dir_path = on ? font_dir_path : nullptr;
+    s.font_replacement = on ? font_replacement : nullptr;
+}
+
 }  // namespace
 
 void fonts_serve_document()
 {
-    DocServices& s = doc_services();
-    s.font_present = font_present;
-    s.font_dir_path = font_dir_path;
-    s.font_replacement = font_replacement;
+    serve(true);
     font_host_init();
 }
 
 void fonts_serve_end()
 {
-    DocServices& s = doc_services();
-    s.font_present = nullptr;
-    s.font_dir_path = nullptr;
-    s.font_replacement = nullptr;
+    serve(false);
     font_host_exit();
 }

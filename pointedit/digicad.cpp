@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 #include "core/dlg.h"
+#include "core/dlgstages.h"
 #include "core/sysui.h"
 #include "pointedit/digi.h"
 #include "pointedit/digicurve.h"
@@ -417,13 +417,6 @@ void refresh(WINDOW dlg)
 
 void on_create(WINDOW dlg)
 {
-    work = new (std::nothrow) CadWork{};
-    if (!work) {
-        // The dialog closes as cancelled; the editor goes on.
-        dlg_no_memory();
-        dlg_end_cancel(dlg);
-        return;
-    }
     sync_in();
     work->factor = unit_of(dlg);
     if (cad.flags & CAD_VALID) work->x = cad.x0, work->y = cad.y0, work->b = cad.dx, work->h = cad.dy;
@@ -433,12 +426,13 @@ void on_create(WINDOW dlg)
     for (int i = 0; i < 8; ++i) work->radios[i] = xvt_win_get_ctl(dlg, CTL_KIND_FIRST + i);
     if (work->radios[work->kind]) xvt_ctl_check_radio_button(work->radios[work->kind], work->radios, 8);
     for (int ctl : {CTL_X, CTL_Y, CTL_H, CTL_B}) show_value(dlg, ctl);
-    dlg_restore_pos(dlg, DIGI_DLG_CAD);
     work->timer = xvt_timer_create(dlg, 200);
 }
 
 void on_timer(WINDOW dlg)
 {
+    // A tick after the timer stopped is late.
+    if (work->timer == XVT_TIMER_ERROR) return;
     dlg_timer_stop(&work->timer);
     for (int i = 0; i < 8; ++i) dlg_draw_icon(dlg, CTL_ICON_FIRST + i, ICON_FIRST + i);
     show_count(dlg);
@@ -451,17 +445,24 @@ void out_of_range(WINDOW dlg, int ctl)
     select_field(dlg, ctl);
 }
 
-void on_ok(WINDOW dlg)
+// OK: true when the values hold, and then the tool has them.
+bool on_ok(WINDOW dlg, CadWork&)
 {
-    if (std::fabs(work->h) < 0.01) return out_of_range(dlg, CTL_H);
+    if (std::fabs(work->h) < 0.01) {
+        out_of_range(dlg, CTL_H);
+        return false;
+    }
     if (centred(work->kind)) work->b = work->h;
-    if (std::fabs(work->b) < 0.01) return out_of_range(dlg, CTL_B);
+    if (std::fabs(work->b) < 0.01) {
+        out_of_range(dlg, CTL_B);
+        return false;
+    }
     cad.x0 = work->x, cad.y0 = work->y, cad.dx = work->b, cad.dy = work->h;
     cad.flags = work->flags | CAD_DIALOG;
     cad.kind = work->kind;
     cad.corners = work->corners;
     sync_out();
-    dlg_end_ok(dlg);
+    return true;
 }
 
 void on_control(WINDOW dlg, const EVENT* ev)
@@ -487,10 +488,6 @@ void on_control(WINDOW dlg, const EVENT* ev)
         if (what == SC_LINE_DOWN) work->corners = std::max(work->corners - 1, CAD_MIN_CORNERS);
         xvt_sbar_set_pos(xvt_win_get_ctl(dlg, CTL_SPIN), WC_VSCROLL, 0);
         show_count(dlg);
-    } else if (id == 1) {
-        on_ok(dlg);
-    } else if (id == 2) {
-        dlg_end_cancel(dlg);
     }
 }
 
@@ -498,26 +495,18 @@ void on_control(WINDOW dlg, const EVENT* ev)
 
 long cad_dlg_cb(WINDOW dlg, EVENT* ev)
 {
-    switch (ev->type) {
-    case E_CREATE:
-        on_create(dlg);
-        break;
-    case E_TIMER:
-        if (work && ev->v.timer.id == work->timer) on_timer(dlg);
-        break;
-    case E_CONTROL:
-        if (work) on_control(dlg, ev);
-        break;
-    case E_DESTROY:
-        dlg_save_pos(dlg, DIGI_DLG_CAD);
-        if (work) dlg_timer_stop(&work->timer);
-        delete work;
-        work = nullptr;
-        break;
-    default:
-        break;
-    }
-    return 0;
+    static constexpr DlgStages<CadWork> STAGES{
+        DIGI_DLG_CAD,
+        [](WINDOW w, CadWork&) { on_create(w); },
+        [](WINDOW w, CadWork&, EVENT* e) { on_control(w, e); },
+        on_ok,
+        nullptr,
+        nullptr,
+        [](WINDOW, CadWork& d) { dlg_timer_stop(&d.timer); },
+        false,
+        [](WINDOW w, CadWork&) { on_timer(w); },
+    };
+    return dlg_work_event(dlg, ev, STAGES, work);
 }
 
 void digi_cad_dialog(DocContext* doc)

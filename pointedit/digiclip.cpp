@@ -166,16 +166,21 @@ int digi_clip_read_data(DocContext* doc, const uint8_t* data, size_t size, std::
     return 0;
 }
 
+bool digi_read_rest(FILE* f, std::vector<uint8_t>* data)
+{
+    uint8_t piece[65536];
+    size_t n;
+    while ((n = std::fread(piece, 1, sizeof piece, f)) > 0) data->insert(data->end(), piece, piece + n);
+    return std::ferror(f) == 0;
+}
+
 int digi_clip_read(DocContext* doc, const char* path)
 {
     if (const int rc = check_args(doc, path)) return rc;
     FILE* f = os_fopen(path, "rb");
     if (!f) return DIGI_CLIP_NO_FILE;
     std::vector<uint8_t> data;
-    uint8_t piece[65536];
-    size_t n;
-    while ((n = std::fread(piece, 1, sizeof piece, f)) > 0) data.insert(data.end(), piece, piece + n);
-    const bool failed = std::ferror(f) != 0;
+    const bool failed = !digi_read_rest(f, &data);
     std::fclose(f);
     if (failed) return DIGI_CLIP_NO_FILE;
     std::string why;

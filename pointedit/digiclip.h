@@ -13,7 +13,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 struct DocContext;
 
@@ -33,6 +35,9 @@ constexpr double DIGI_CLIP_OFFSET = 20.0;
 // written (also kept in digi_state()->clip_points), 0 when nothing was
 // written or on any failure.
 int digi_clip_write(DocContext* doc, const char* path);
+// The rest of an open file into *data; false when reading failed (the
+// file stays open).
+bool digi_read_rest(FILE* f, std::vector<uint8_t>* data);
 // Reads the file as new loops: 0, or a failure code (a damaged file with a
 // message naming it).
 int digi_clip_read(DocContext* doc, const char* path);

@@ -11,6 +11,7 @@
 #include "core/dlg.h"
 #include "core/settings.h"
 #include "core/tempfile.h"
+#include "pointedit/digiclip.h"
 #include "pointedit/digicurve.h"
 #include "pointedit/digidraw.h"
 #include "pointedit/digistore.h"
@@ -636,10 +637,7 @@ int digi_read_lgo(DocContext* doc, const char* path, double height, double width
         return 0;
     }
     std::vector<uint8_t> data;
-    uint8_t piece[65536];
-    size_t n;
-    while ((n = std::fread(piece, 1, sizeof piece, f)) > 0) data.insert(data.end(), piece, piece + n);
-    const bool failed = std::ferror(f) != 0;
+    const bool failed = !digi_read_rest(f, &data);
     std::fclose(f);
     std::string why;
     if (failed) {

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <new>
 
 #include "core/dlg.h"
+#include "core/dlgstages.h"
 #include "core/sysui.h"
 #include "pointedit/digi.h"
 #include "pointedit/digiguide.h"
@@ -91,13 +91,6 @@ void check_type(WINDOW dlg)
 
 void on_create(WINDOW dlg, DigiPointRecord* rec)
 {
-    work = new (std::nothrow) PointWork{};
-    if (!work) {
-        // The dialog closes as cancelled; nothing of the editor changes.
-        dlg_no_memory();
-        dlg_end_cancel(dlg);
-        return;
-    }
     work->type_index = work->saved_index = std::max(rec->type - 2, 0);
     work->x = rec->x, work->y = rec->y, work->dx = rec->dx, work->dy = rec->dy;
     const bool offer_types = rec->input_mode && !rec->single;
@@ -131,12 +124,13 @@ void on_create(WINDOW dlg, DigiPointRecord* rec)
     }
     for (int ctl : {CTL_X, CTL_Y, CTL_DX, CTL_DY}) show_field(dlg, ctl);
     check_type(dlg);
-    dlg_restore_pos(dlg, DIGI_DLG_POINT);
     work->timer = xvt_timer_create(dlg, 200);
 }
 
 void on_timer(WINDOW dlg, DigiPointRecord* rec)
 {
+    // A tick after the timer stopped is late.
+    if (work->timer == XVT_TIMER_ERROR) return;
     dlg_timer_stop(&work->timer);
     if (rec->input_mode && rec->type != 1 && !rec->single)
         for (int i = 0; i < 4; ++i) dlg_draw_icon(dlg, CTL_ICON_FIRST + i, ICON_TYPE_FIRST + i);
@@ -175,57 +169,48 @@ void on_edit(WINDOW dlg, DigiPointRecord* rec, const EVENT* ev)
     }
 }
 
-void on_ok(WINDOW dlg, DigiPointRecord* rec)
+// OK: true when the values hold, and then the record has them.
+bool on_ok(WINDOW dlg, DigiPointRecord* rec)
 {
     if (rec->input_mode && !rec->single && std::fabs(work->dx) < 0.001 && std::fabs(work->dy) < 0.001) {
         // The new point would lie on the last one.
         sys_beep();
         select_field(dlg, CTL_DX);
-        return;
+        return false;
     }
     rec->x = work->x, rec->y = work->y, rec->dx = work->dx, rec->dy = work->dy;
     rec->type = work->type_index + 2;
-    dlg_end_ok(dlg);
+    return true;
+}
+
+void on_control(WINDOW dlg, DigiPointRecord* rec, const EVENT* ev)
+{
+    const int id = ev->v.ctl.id;
+    if (id >= CTL_X && id <= CTL_DY && ev->v.ctl.ci.type == WC_EDIT) {
+        on_edit(dlg, rec, ev);
+    } else if (id >= CTL_TYPE_FIRST && id < CTL_TYPE_FIRST + 4) {
+        work->type_index = id - CTL_TYPE_FIRST;
+        check_type(dlg);
+    }
 }
 
 }  // namespace
 
 long point_dlg_cb(WINDOW dlg, EVENT* ev)
 {
-    DigiPointRecord* rec = record_of(dlg);
-    if (!rec) return 0;
-    switch (ev->type) {
-    case E_CREATE:
-        on_create(dlg, rec);
-        break;
-    case E_TIMER:
-        if (work && ev->v.timer.id == work->timer) on_timer(dlg, rec);
-        break;
-    case E_CONTROL: {
-        if (!work) break;
-        const int id = ev->v.ctl.id;
-        if (id >= CTL_X && id <= CTL_DY && ev->v.ctl.ci.type == WC_EDIT) {
-            on_edit(dlg, rec, ev);
-        } else if (id >= CTL_TYPE_FIRST && id < CTL_TYPE_FIRST + 4) {
-            work->type_index = id - CTL_TYPE_FIRST;
-            check_type(dlg);
-        } else if (id == 1) {
-            on_ok(dlg, rec);
-        } else if (id == 2) {
-            dlg_end_cancel(dlg);
-        }
-        break;
-    }
-    case E_DESTROY:
-        dlg_save_pos(dlg, DIGI_DLG_POINT);
-        if (work) dlg_timer_stop(&work->timer);
-        delete work;
-        work = nullptr;
-        break;
-    default:
-        break;
-    }
-    return 0;
+    static constexpr DlgStages<PointWork> STAGES{
+        DIGI_DLG_POINT,
+        [](WINDOW w, PointWork&) { on_create(w, record_of(w)); },
+        [](WINDOW w, PointWork&, EVENT* e) { on_control(w, record_of(w), e); },
+        [](WINDOW w, PointWork&) { return on_ok(w, record_of(w)); },
+        nullptr,
+        nullptr,
+        [](WINDOW, PointWork& d) { dlg_timer_stop(&d.timer); },
+        false,
+        [](WINDOW w, PointWork&) { on_timer(w, record_of(w)); },
+    };
+    if (!record_of(dlg)) return 0;
+    return dlg_work_event(dlg, ev, STAGES, work);
 }
 
 namespace {

@@ -178,6 +178,40 @@ void contour_into_loops(DocContext* doc, DocObject* obj, const std::vector<PathP
     std::memcpy(obj->point_file, saved_file, sizeof saved_file);
 }
 
+// Visits each loop of the selected runs (groups g to next - 1 lie on one
+// loop) with its points locked: `each(loop, g, next, pts, idx)` may
+// rebuild the loop (pts and idx follow it); `released(loop)` runs once the
+// lock is gone.
+template <class Each, class Released>
+void for_run_loops(DigiLoopTable* t, Each each, Released released)
+{
+    for (int g = 0; g < S()->group_count;) {
+        const int loop = S()->groups[g].loop, next = runs_end(g);
+        if (loop >= 0 && loop < int(t->count)) {
+            PathPoint* pts = nullptr;
+            int idx = dc_lockLoop(S()->object, loop, &pts);
+            if (idx >= 0 && pts) each(loop, g, next, pts, idx);
+            digi_release_loop(S()->object, idx, DCE_CHANGED);
+            released(loop);
+        }
+        g = next;
+    }
+}
+
+// The points of groups g0 to g1 - 1 (one loop of n points) get the type;
+// fillers and the loop's open ends keep theirs.
+void retype_runs(PathPoint* pts, int n, int g0, int g1, int type)
+{
+    for (int k = g0; k < g1; ++k) {
+        const DigiGroup& r = S()->groups[k];
+        for (int i = std::max(r.start, 0); i <= std::min(r.end, n - 1); ++i) {
+            if (pts[i].code == PT_SPLINE_FILL) continue;
+            if ((i == 0 && (r.flags & DGF_FIRST)) || (i == n - 1 && (r.flags & DGF_LAST))) continue;
+            pts[i].code = PTF_SELECTED | type;
+        }
+    }
+}
+
 }  // namespace
 
 void digi_delete_command(DocContext* doc)
@@ -218,19 +252,13 @@ void digi_thin_mark(DocContext* doc, int step)
 {
     DigiLoopTable* t = table();
     if (!doc || !t || step < 2) return;
-    for (int g = 0; g < S()->group_count;) {
-        const int loop = S()->groups[g].loop, next = runs_end(g);
-        if (loop >= 0 && loop < int(t->count)) {
-            PathPoint* pts = nullptr;
-            int idx = dc_lockLoop(S()->object, loop, &pts);
-            if (idx >= 0 && pts) {
-                thin_loop_runs(doc, pts, loop, g, next, step);
-                rebuild(doc, loop, &pts, &idx, false);
-            }
-            digi_release_loop(S()->object, idx, DCE_CHANGED);
-        }
-        g = next;
-    }
+    for_run_loops(
+        t,
+        [&](int loop, int g, int next, PathPoint*& pts, int& idx) {
+            thin_loop_runs(doc, pts, loop, g, next, step);
+            rebuild(doc, loop, &pts, &idx, false);
+        },
+        [](int) {});
     digi_groups_free();
     digi_groups_build(doc);
 }
@@ -242,29 +270,15 @@ void digi_set_point_type(DocContext* doc, int type)
     digi_groups_free();
     digi_groups_build(doc);
     digi_undo_loops_begin(doc, 0, DIGI_UNDO_RETYPE);
-    for (int g = 0; g < S()->group_count;) {
-        const int loop = S()->groups[g].loop, next = runs_end(g);
-        if (loop >= 0 && loop < int(t->count)) {
-            PathPoint* pts = nullptr;
-            int idx = dc_lockLoop(S()->object, loop, &pts);
-            if (idx >= 0 && pts) {
-                digi_xor_loops(doc, loop, (t->loops[loop].flags & DLF_SELECTED) ? 1 : 0, 1);
-                const int n = int(t->loops[loop].count);
-                for (int k = g; k < next; ++k) {
-                    const DigiGroup& r = S()->groups[k];
-                    for (int i = std::max(r.start, 0); i <= std::min(r.end, n - 1); ++i) {
-                        if (pts[i].code == PT_SPLINE_FILL) continue;
-                        if ((i == 0 && (r.flags & DGF_FIRST)) || (i == n - 1 && (r.flags & DGF_LAST))) continue;
-                        pts[i].code = PTF_SELECTED | type;
-                    }
-                }
-                rebuild(doc, loop, &pts, &idx, digi_is_curve(type));
-            }
-            digi_release_loop(S()->object, idx, DCE_CHANGED);
-            digi_xor_loops(doc, loop, (t->loops[loop].flags & DLF_SELECTED) ? 1 : 0, 1);
-        }
-        g = next;
-    }
+    auto show = [&](int loop) { digi_xor_loops(doc, loop, (t->loops[loop].flags & DLF_SELECTED) ? 1 : 0, 1); };
+    for_run_loops(
+        t,
+        [&](int loop, int g, int next, PathPoint*& pts, int& idx) {
+            show(loop);
+            retype_runs(pts, int(t->loops[loop].count), g, next, type);
+            rebuild(doc, loop, &pts, &idx, digi_is_curve(type));
+        },
+        show);
     digi_flush_loops();
     // The state after holds the runs as the new fillers place them.
     digi_groups_free();

@@ -40,26 +40,36 @@ TextEditState* st_of(DocObject* o)
     return o && o->type == OBJ_TEXT ? o->tail.text.editor : nullptr;
 }
 
-// A point of the text frame (mm) in the drawing: turned by the forward
-// matrix about the object position.
-DPoint to_drawing(const TextEditState* st, const DocObject* o, double x, double y)
-{
-    DPoint p;
-    p.x = o->x + st->fwd[0] * (x - o->x) + st->fwd[1] * (y - o->y);
-    p.y = o->y + st->fwd[2] * (x - o->x) + st->fwd[3] * (y - o->y);
-    return p;
-}
-
-PNT to_window(DocContext* doc, const TextEditState* st, const DocObject* o, double x, double y)
-{
-    const DPoint p = to_drawing(st, o, x, y);
-    return view_world_to_window(doc, &p);
-}
-
 RCT client_of(DocContext* doc)
 {
     return doc->view.client_rect;
 }
+
+// Drawing clipped to the window's client area: the drawing tools and the
+// clip of before come back when it ends.
+class ClientDrawing {
+  public:
+    ClientDrawing(DocContext* doc, WINDOW win) : win_(win)
+    {
+        xvt_dwin_get_draw_ctools(win, &tools_);
+        had_clip_ = xvt_dwin_get_clip(win, &clip_);
+        const RCT client = client_of(doc);
+        xvt_dwin_set_clip(win, &client);
+    }
+    ~ClientDrawing()
+    {
+        xvt_dwin_set_draw_ctools(win_, &tools_);
+        xvt_dwin_set_clip(win_, had_clip_ ? &clip_ : nullptr);
+    }
+    ClientDrawing(const ClientDrawing&) = delete;
+    ClientDrawing& operator=(const ClientDrawing&) = delete;
+
+  private:
+    WINDOW win_;
+    DRAW_CTOOLS tools_{};
+    RCT clip_{};
+    bool had_clip_ = false;
+};
 
 void dirty_add(TextEditState* st, PNT p)
 {
@@ -89,6 +99,21 @@ DPoint tedit_transform_point(DPoint p, const double m[4], DPoint centre)
     return r;
 }
 
+DPoint tedit_frame_to_world(const TextEditState* st, const DocObject* o, double x, double y)
+{
+    DPoint p;
+    p.x = x, p.y = y;
+    DPoint centre;
+    centre.x = o->x, centre.y = o->y;
+    return tedit_transform_point(p, st->fwd, centre);
+}
+
+PNT tedit_frame_to_window(DocContext* doc, const TextEditState* st, const DocObject* o, double x, double y)
+{
+    const DPoint p = tedit_frame_to_world(st, o, x, y);
+    return view_world_to_window(doc, &p);
+}
+
 DRect tedit_rotated_box(DRect r, const double m[4], DPoint centre)
 {
     DRect out{-1.7976931348623157e308, 1.7976931348623157e308, 1.7976931348623157e308, -1.7976931348623157e308};
@@ -112,7 +137,7 @@ void tedit_slanted_polygon(DocContext* doc, DocObject* obj, double top, double l
     const double h = top - bottom;
     const double xs[4] = {left, left + h * t, right + h * t, right};
     const double ys[4] = {bottom, top, top, bottom};
-    for (int i = 0; i < 4; ++i) out[i] = to_window(doc, st, obj, xs[i], ys[i]);
+    for (int i = 0; i < 4; ++i) out[i] = tedit_frame_to_window(doc, st, obj, xs[i], ys[i]);
     out[4] = out[0];
 }
 
@@ -137,8 +162,8 @@ void tedit_place_caret(DocContext* doc)
     tedit_run_slant(doc, r);
     const double tt = st->slant[1];
     const double h = run ? run->size_factor : obj->height;
-    const PNT lo = to_window(doc, st, obj, cx * 0.001 - 0.3 * h * tt, cy * 0.001 - 0.3 * h);
-    const PNT hi = to_window(doc, st, obj, cx * 0.001 + 1.2 * h * tt, cy * 0.001 + 1.2 * h);
+    const PNT lo = tedit_frame_to_window(doc, st, obj, cx * 0.001 - 0.3 * h * tt, cy * 0.001 - 0.3 * h);
+    const PNT hi = tedit_frame_to_window(doc, st, obj, cx * 0.001 + 1.2 * h * tt, cy * 0.001 + 1.2 * h);
     st->caret_line[0] = lo.h;
     st->caret_line[1] = lo.v;
     st->caret_line[2] = hi.h;
@@ -168,17 +193,10 @@ void caret_draw(int show)
         st->flags &= ~TEDIT_CARET_DRAWN;
     WINDOW win = static_cast<WINDOW>(doc->window);
     if (!win) return;
-    DRAW_CTOOLS saved;
-    xvt_dwin_get_draw_ctools(win, &saved);
-    RCT clip{};
-    const bool had_clip = xvt_dwin_get_clip(win, &clip);
-    const RCT client = client_of(doc);
-    xvt_dwin_set_clip(win, &client);
+    const ClientDrawing drawing(doc, win);
     xvt_dwin_set_draw_ctools(win, &tedit_session().blink->tools);
     xvt_dwin_draw_set_pos(win, PNT{int16_t(st->caret_line[1]), int16_t(st->caret_line[0])});
     xvt_dwin_draw_line(win, PNT{int16_t(st->caret_line[3]), int16_t(st->caret_line[2])});
-    xvt_dwin_set_draw_ctools(win, &saved);
-    xvt_dwin_set_clip(win, had_clip ? &clip : nullptr);
 }
 
 void caret_blink_tick(DocContext* doc, EVENT*)
@@ -326,12 +344,7 @@ void tedit_draw_selection(DocContext* doc, DocObject* obj, int first, int last, 
     if (!st || !win) return;
     const auto polys = selection_polygons(doc, obj, first, last);
     if (polys.empty()) return;
-    DRAW_CTOOLS saved;
-    xvt_dwin_get_draw_ctools(win, &saved);
-    RCT clip{};
-    const bool had_clip = xvt_dwin_get_clip(win, &clip);
-    const RCT client = client_of(doc);
-    xvt_dwin_set_clip(win, &client);
+    const ClientDrawing drawing(doc, win);
     if (xor_mode) {
         xvt_dwin_set_std_cpen(win, STD_PEN_HOLLOW);
         xvt_dwin_set_std_cbrush(win, STD_BRUSH_BLACK);
@@ -346,8 +359,6 @@ void tedit_draw_selection(DocContext* doc, DocObject* obj, int first, int last, 
         if (!xor_mode)
             for (const PNT& q : p) dirty_add(st, q);
     }
-    xvt_dwin_set_draw_ctools(win, &saved);
-    xvt_dwin_set_clip(win, had_clip ? &clip : nullptr);
 }
 
 void tedit_selection_rect(DocContext* doc, DocObject* obj, int first, int last, RCT* out)
@@ -500,7 +511,7 @@ int tedit_draw_glyph(DocContext* doc, DocObject* obj, int index)
             const GlyphPoint& q = chunk[i];
             const double x = q.x * sx + tt * (q.y * s) + ox;
             const double y = q.y * s + oy;
-            const DPoint d = to_drawing(st, obj, x, y);
+            const DPoint d = tedit_frame_to_world(st, obj, x, y);
             PathPoint pp{PT_LINE, d.x, d.y};
             DcPoint w;
             view_path_point_to_window(doc, &pp, &w.h, &w.v);

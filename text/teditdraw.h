@@ -10,6 +10,7 @@
 
 struct DocContext;
 struct DocObject;
+struct TextEditState;
 
 // A point turned by a matrix (x' = a x + b y, y' = c x + d y) about a
 // centre.
@@ -17,6 +18,10 @@ DPoint tedit_transform_point(DPoint p, const double m[4], DPoint centre);
 // The bounding box of a rectangle's corners turned by a matrix about a
 // point.
 DRect tedit_rotated_box(DRect r, const double m[4], DPoint centre);
+// A point of the text frame (mm) in the drawing: turned by the text's
+// forward matrix about its position; and that point in the window.
+DPoint tedit_frame_to_world(const TextEditState* st, const DocObject* o, double x, double y);
+PNT tedit_frame_to_window(DocContext* doc, const TextEditState* st, const DocObject* o, double x, double y);
 // A rectangle of the text frame (mm) slanted by an angle about its bottom
 // edge, turned like the text and mapped into the window: five points, the
 // fifth the first.

@@ -79,22 +79,6 @@ WINDOW win_of(DocContext* doc)
     return doc ? static_cast<WINDOW>(doc->window) : nullptr;
 }
 
-// A point of the text frame (mm) in the drawing: the forward matrix about
-// the text's position.
-DPoint to_world(const TextEditState* st, const DocObject* o, double x, double y)
-{
-    DPoint p;
-    p.x = o->x + st->fwd[0] * (x - o->x) + st->fwd[1] * (y - o->y);
-    p.y = o->y + st->fwd[2] * (x - o->x) + st->fwd[3] * (y - o->y);
-    return p;
-}
-
-PNT to_window(DocContext* doc, const TextEditState* st, const DocObject* o, double x, double y)
-{
-    const DPoint p = to_world(st, o, x, y);
-    return view_world_to_window(doc, &p);
-}
-
 // A world vector into the text frame (inverse matrix).
 void to_frame(const TextEditState* st, double dx, double dy, double* fx, double* fy)
 {
@@ -365,7 +349,7 @@ int tedit_slant_press(DocContext* doc)
         return 0;
     }
     if (!in_handle(r->handles[0], doc_press_point(doc))) return 1;
-    r->pivot = to_world(st, o, r->right, r->bottom);
+    r->pivot = tedit_frame_to_world(st, o, r->right, r->bottom);
     start_drag(doc, r, IA_SLANT, CURSOR_SLANT_FRAME, tedit_slant_draw);
     return 1;
 }
@@ -486,8 +470,8 @@ void tedit_spacing_handles(DocContext* doc)
     r->first_line = first;
     r->last_line = last;
     const double x = st->origin_x * 0.001;
-    handle_at(to_window(doc, st, o, x, line_baseline(o, first) * 0.001), r->handles[0]);
-    handle_at(to_window(doc, st, o, x, line_baseline(o, last) * 0.001), r->handles[1]);
+    handle_at(tedit_frame_to_window(doc, st, o, x, line_baseline(o, first) * 0.001), r->handles[0]);
+    handle_at(tedit_frame_to_window(doc, st, o, x, line_baseline(o, last) * 0.001), r->handles[1]);
     r->factor = 1.0;
 }
 
@@ -508,8 +492,8 @@ void tedit_spacing_draw(DocContext* doc, int recompute)
     XorScope xs(doc);
     for (int i = r->first_line; i <= r->last_line; ++i) {
         const double y = base + (line_baseline(o, i) * 0.001 - base) * r->factor;
-        const PNT pts[2] = {to_window(doc, st, o, x, y),
-                            to_window(doc, st, o, std::max(t.lines[i].right * 0.001, x), y)};
+        const PNT pts[2] = {tedit_frame_to_window(doc, st, o, x, y),
+                            tedit_frame_to_window(doc, st, o, std::max(t.lines[i].right * 0.001, x), y)};
         xs.polygon(pts, 2);
     }
     if (!(r->flags & TEDIT_FRAME_DRAGGING)) {
@@ -635,7 +619,7 @@ void tedit_fit_frame(DocContext* doc)
     const int run = st->chars[first].run;
     if (r->top <= r->bottom && t.runs && run >= 0 && run < t.run_count) r->top += t.runs[run].size_factor;
     const double f = view_unit_factor(doc->unit);
-    const DPoint bl = to_world(st, o, r->left, r->bottom);
+    const DPoint bl = tedit_frame_to_world(st, o, r->left, r->bottom);
     doc->measure[0] = bl.x * f;
     doc->measure[1] = bl.y * f;
     doc->measure[2] = (r->right - r->left) * f;
@@ -649,10 +633,10 @@ void fit_points(DocContext* doc, TeditFrame* r)
     TextEditState* st = tedit_state(doc);
     DocObject* o = text_of(doc);
     const double top = r->top + r->scale_c, right = r->right + r->scale_b;
-    r->pts[0] = to_window(doc, st, o, r->left, r->bottom);
-    r->pts[1] = to_window(doc, st, o, r->left, top);
-    r->pts[2] = to_window(doc, st, o, right, top);
-    r->pts[3] = to_window(doc, st, o, right, r->bottom);
+    r->pts[0] = tedit_frame_to_window(doc, st, o, r->left, r->bottom);
+    r->pts[1] = tedit_frame_to_window(doc, st, o, r->left, top);
+    r->pts[2] = tedit_frame_to_window(doc, st, o, right, top);
+    r->pts[3] = tedit_frame_to_window(doc, st, o, right, r->bottom);
     r->pts[4] = r->pts[0];
     for (int i = 0; i < 5; ++i) {
         r->pts[i].h = int16_t(r->pts[i].h + r->move_dh);
@@ -778,7 +762,7 @@ void tedit_move_drag(DocContext* doc)
     move_delta(doc, st, &fx, &fy);
     if (doc->shift_down) {
         // The kept component turned back with the text into pixels.
-        const DPoint a = to_world(st, o, o->x, o->y), b = to_world(st, o, o->x + fx, o->y + fy);
+        const DPoint a = tedit_frame_to_world(st, o, o->x, o->y), b = tedit_frame_to_world(st, o, o->x + fx, o->y + fy);
         r->move_dh = int32_t(std::lround((b.x - a.x) * doc->view.scale_x));
         r->move_dv = int32_t(std::lround(-(b.y - a.y) * doc->view.scale_y));
     } else {
@@ -789,7 +773,7 @@ void tedit_move_drag(DocContext* doc)
     }
     fit_points(doc, r);
     const double f = view_unit_factor(doc->unit);
-    const DPoint bl = to_world(st, o, r->left, r->bottom);
+    const DPoint bl = tedit_frame_to_world(st, o, r->left, r->bottom);
     const DPoint p0 = press_world(doc);
     doc->measure[0] = bl.x * f;
     doc->measure[1] = bl.y * f;

@@ -454,7 +454,6 @@ void on_create(WINDOW dlg, TextDlg& d)
     char sample[64] = "";
     ini_read_string(app_get_ini_section(), "FONT_EXAMPLE", sample, 21, "");
     xvt_vobj_set_title(xvt_win_get_ctl(dlg, TC_SAMPLE), sample);
-    dlg_restore_pos(dlg, TEXT_DLG_FULL);
     if (d.text.empty()) d.text_changed = true;
     d.timer = d.font_name[0] ? xvt_timer_create(dlg, PREVIEW_DELAY_MS) : XVT_TIMER_ERROR;
     // The focus where the user types first: the text, or in the attribute
@@ -581,13 +580,12 @@ void read_text(WINDOW dlg, TextDlg& d)
     d.text = oem;
 }
 
-void on_destroy(WINDOW dlg, TextDlg& d)
+void on_destroy(WINDOW, TextDlg& d)
 {
     calc_edits_destroy(d.calc, 4);
     dlg_timer_stop(&d.timer);
     if (d.preview) font_close(d.preview);
     d.preview = nullptr;
-    dlg_save_pos(dlg, TEXT_DLG_FULL);
 }
 
 // Height or width typed: the value computed from them follows, and a new
@@ -737,12 +735,6 @@ void on_control(WINDOW dlg, TextDlg& d, const EVENT* ev)
     case TC_STEP_SECOND:
         step_sample(dlg, d, id - TC_STEP_FIRST, ev);
         break;
-    case TC_OK:
-        if (on_ok(dlg, d)) dlg_end_ok(dlg);
-        break;
-    case TC_CANCEL:
-        dlg_end_cancel(dlg);
-        break;
     default:
         break;
     }
@@ -750,32 +742,23 @@ void on_control(WINDOW dlg, TextDlg& d, const EVENT* ev)
 
 long text_dlg(WINDOW dlg, EVENT* ev)
 {
-    auto* d = reinterpret_cast<TextDlg*>(xvt_vobj_get_data(dlg));
-    if (!d) return 0;
-    switch (ev->type) {
-    case E_CREATE:
-        on_create(dlg, *d);
-        break;
-    case E_DESTROY:
-        on_destroy(dlg, *d);
-        break;
-    case E_TIMER:
-        dlg_timer_stop(&d->timer);
-        reopen_preview(dlg, *d);
-        break;
-    case E_UPDATE:
-        draw_preview(dlg, *d);
-        break;
-    case E_CLOSE:
-        xvt_vobj_destroy(dlg);
-        break;
-    case E_CONTROL:
-        on_control(dlg, *d, ev);
-        break;
-    default:
-        break;
-    }
-    return 0;
+    static constexpr DlgStages<TextDlg> STAGES{
+        TEXT_DLG_FULL,
+        on_create,
+        [](WINDOW w, TextDlg& d, EVENT* e) { on_control(w, d, e); },
+        on_ok,
+        nullptr,
+        [](WINDOW w, TextDlg& d) { draw_preview(w, d); },
+        on_destroy,
+        true,
+        [](WINDOW w, TextDlg& d) {
+            dlg_timer_stop(&d.timer);
+            reopen_preview(w, d);
+        },
+        TC_OK,
+        TC_CANCEL,
+    };
+    return dlg_stages_event(dlg, ev, STAGES);
 }
 
 // The options dialog's values.

@@ -238,18 +238,28 @@ int take_text(DocObject* obj, const Payload& p)
     return TEXT_TAG_TAKEN;
 }
 
+// A count tag: *count the count when the payload has room for that many
+// records of record_min bytes, else 0 (false). Records held that are too
+// few for the count, or any when it does not fit, go.
+template <class T>
+bool take_count(const Payload& p, int64_t record_min, T*& records, int32_t& capacity, int32_t* count)
+{
+    const int32_t n = p.i32();
+    const bool fits = n >= 0 && n <= p.bound(record_min);
+    if (records && (!fits || capacity < n)) {
+        std::free(records);
+        records = nullptr;
+        capacity = 0;
+    }
+    *count = fits ? n : 0;
+    return fits;
+}
+
 int take_run_count(DocObject* obj, TextTagState* st, const Payload& p)
 {
     ObjTextTail& t = obj->tail.text;
     st->run = -1;
-    const int32_t n = p.i32();
-    const bool fits = n >= 0 && n <= p.bound(kRunRecordMin);
-    if (t.runs && (!fits || t.run_capacity < n)) {
-        std::free(t.runs);
-        t.runs = nullptr;
-        t.run_capacity = 0;
-    }
-    t.run_count = fits ? n : 0;
+    const bool fits = take_count(p, kRunRecordMin, t.runs, t.run_capacity, &t.run_count);
     if (t.run_count > 0 && !t.runs) {
         // Exactly the runs the text holds: a document reads thousands of
         // texts, and editing makes its own room (text_grow_runs).
@@ -264,14 +274,8 @@ int take_line_count(DocObject* obj, TextTagState* st, const Payload& p)
 {
     ObjTextTail& t = obj->tail.text;
     st->line = -1;
-    const int32_t n = p.i32();
-    const bool fits = n >= 0 && n <= p.bound(kLineRecordMin);
-    if (t.lines && (!fits || t.line_capacity < n)) {
-        std::free(t.lines);
-        t.lines = nullptr;
-        t.line_capacity = 0;
-    }
-    const int32_t count = fits ? n : 0;
+    int32_t count = 0;
+    const bool fits = take_count(p, kLineRecordMin, t.lines, t.line_capacity, &count);
     if (count != t.line_count) {
         std::free(t.line_widths);
         t.line_widths = nullptr;

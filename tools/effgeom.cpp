@@ -206,3 +206,14 @@ PathLayer* effgeom_boolean(PathLayer* a, PathLayer* b, int32_t op)
     if (poly_bool_objects(oa.o.get(), ob.o.get(), &req) != 0) return nullptr;
     return oa.take();
 }
+
+OutlineContainer* effgeom_single(PathLayer* layer)
+{
+    OutlineContainer* c = cnta_new(1);
+    if (!c || cnta_append_layer(c, &layer) < 0) {
+        if (c) cnta_free(c);
+        layr_free(layer);
+        return nullptr;
+    }
+    return c;
+}

@@ -42,4 +42,6 @@ PathLayer* effgeom_offset(PathLayer* layer, double distance);
 // op (BOOL_UNION, BOOL_DIFFERENCE a - b, BOOL_INTERSECTION) of the two
 // layers, both consumed; the result in a's colour. Null on failure.
 PathLayer* effgeom_boolean(PathLayer* a, PathLayer* b, int32_t op);
+// A new container of the one layer (consumed). Null when memory ran out.
+OutlineContainer* effgeom_single(PathLayer* layer);
 constexpr int EFFECT_MSG_FAILED = 4190;

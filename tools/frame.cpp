@@ -2,6 +2,7 @@
 #include "tools/frame.h"
 
 #include "core/dlg.h"
+#include "core/dlgstages.h"
 #include "core/settings.h"
 #include "core/sysui.h"
 #include "document/object.h"
@@ -434,14 +435,14 @@ void on_create(WINDOW dlg, FrameWork& w)
     show_values(dlg, w);
     show_shape(dlg, w, false);
     show_kind(dlg, w, false);
-    dlg_restore_pos(dlg, FRAME_DIALOG);
     w.timer = xvt_timer_create(dlg, TIMER_MS);
     if (!w.page) select_field(dlg, FD_X);
 }
 
 void on_first_timer(WINDOW dlg, FrameWork& w)
 {
-    if (w.timer) xvt_timer_destroy(w.timer);
+    if (!w.timer) return;
+    xvt_timer_destroy(w.timer);
     w.timer = 0;
     if (w.page)
         for (int id = FD_X; id <= FD_WIDTH; ++id) dlg_enable_item(dlg, id, 0);
@@ -461,13 +462,14 @@ int refused_field(const FrameWork& w)
     return 0;
 }
 
-void on_ok(WINDOW dlg, FrameWork& w)
+// OK: true when the values hold, and then the frame has them.
+bool on_ok(WINDOW dlg, FrameWork& w)
 {
     for (int id = FD_X; id <= FD_DIST1 + 2; ++id) take_field(dlg, w, id);
     if (const int bad = refused_field(w)) {
         sys_beep();
         select_field(dlg, bad);
-        return;
+        return false;
     }
     DocObject* o = w.obj;
     const bool recorded = g_creating != o && !w.page &&
@@ -484,7 +486,7 @@ void on_ok(WINDOW dlg, FrameWork& w)
     for (int n = 0; n < 3; ++n) f.frame_values[n] = w.dist[n];
     if (recorded) undo_end_objects(w.doc, nullptr);
     frame_update_bbox(o);
-    dlg_end_ok(dlg);
+    return true;
 }
 
 void on_control(WINDOW dlg, FrameWork& w, const EVENT* ev)
@@ -503,36 +505,26 @@ void on_control(WINDOW dlg, FrameWork& w, const EVENT* ev)
         for (int n = 1; n < 3; ++n)
             if (w.kind >= n + 2) w.dist[n] = w.dist[0];
         show_values(dlg, w);
-    } else if (id == 1) {
-        on_ok(dlg, w);
-    } else if (id == 2) {
-        dlg_end_cancel(dlg);
     }
 }
 
 long frame_dlg_cb(WINDOW dlg, EVENT* ev)
 {
-    auto* w = reinterpret_cast<FrameWork*>(xvt_vobj_get_data(dlg));
-    if (!w) return 0;
-    switch (ev->type) {
-    case E_CREATE:
-        on_create(dlg, *w);
-        break;
-    case E_TIMER:
-        if (w->timer) on_first_timer(dlg, *w);
-        break;
-    case E_CONTROL:
-        on_control(dlg, *w, ev);
-        break;
-    case E_DESTROY:
-        if (w->timer) xvt_timer_destroy(w->timer);
-        w->timer = 0;
-        dlg_save_pos(dlg, FRAME_DIALOG);
-        break;
-    default:
-        break;
-    }
-    return 0;
+    static constexpr DlgStages<FrameWork> STAGES{
+        FRAME_DIALOG,
+        on_create,
+        [](WINDOW d, FrameWork& w, EVENT* e) { on_control(d, w, e); },
+        on_ok,
+        nullptr,
+        nullptr,
+        [](WINDOW, FrameWork& w) {
+            if (w.timer) xvt_timer_destroy(w.timer);
+            w.timer = 0;
+        },
+        false,
+        on_first_timer,
+    };
+    return dlg_stages_event(dlg, ev, STAGES);
 }
 
 FrameWork working_copy(DocContext* doc, DocObject* obj)

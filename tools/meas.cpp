@@ -309,6 +309,20 @@ int on_object(uint32_t code, void* data)
     return 0;
 }
 
+// The measuring mode's pointer and drawing state at its start and end.
+void reset_mode(CMeasurements& m, int32_t active)
+{
+    m.createState = 0;
+    m.buttonDown = 0;
+    m.active = active;
+    m.highlightedPin = -1;
+    m.dragGrip = -1;
+    m.pointerX = m.pointerY = m.pressX = m.pressY = 0;
+    m.editElement = nullptr;
+    m.dragging = 0;
+    m.hitIndex = -1;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- element and arrays
@@ -404,15 +418,7 @@ void CMeasurements::DeselectAll()
 int CMeasurements::EnterMode(DocContext* doc)
 {
     BuildPinPoints(doc);
-    createState = 0;
-    buttonDown = 0;
-    active = 1;
-    highlightedPin = -1;
-    dragGrip = -1;
-    pointerX = pointerY = pressX = pressY = 0;
-    editElement = nullptr;
-    dragging = 0;
-    hitIndex = -1;
+    reset_mode(*this, 1);
     list->context = selection->context = doc;
     delete dragOrigin;
     dragOrigin = NewElement();
@@ -432,15 +438,7 @@ int CMeasurements::LeaveMode(DocContext* doc)
     }
     delete pins;
     pins = nullptr;
-    createState = 0;
-    buttonDown = 0;
-    active = 0;
-    highlightedPin = -1;
-    dragGrip = -1;
-    pointerX = pointerY = pressX = pressY = 0;
-    editElement = nullptr;
-    dragging = 0;
-    hitIndex = -1;
+    reset_mode(*this, 0);
     delete dragOrigin;
     dragOrigin = nullptr;
     return 0;

@@ -883,14 +883,27 @@ int meas_paint(void* record)
     return set->DrawAll(wc.get(), MEAS_DRAW_COPY);
 }
 
+namespace {
+
+// The dimension lines a plot of the document draws: 0 and *set, or why
+// none (-10 no document, -20 no lines, -30 the plot shows none).
+int plotted_set(DocContext* ctx, CMeasurements** set)
+{
+    if (!ctx) return -10;
+    *set = ctx->measurements;
+    if (!*set) return -20;
+    if (!plot_job().params.dimension_display) return -30;
+    return 0;
+}
+
+}  // namespace
+
 int meas_plot(void* record)
 {
     auto* rec = static_cast<OutputEventRecord*>(record);
     DocContext* ctx = rec ? rec->doc : nullptr;
-    if (!ctx) return -10;
-    CMeasurements* set = ctx->measurements;
-    if (!set) return -20;
-    if (!plot_job().params.dimension_display) return -30;
+    CMeasurements* set = nullptr;
+    if (const int rc = plotted_set(ctx, &set)) return rc;
     DocContext* home = set->context;
     set->Bind(ctx);
     set->plotPass = 1;
@@ -908,10 +921,8 @@ int meas_plot_preview(void* record)
 {
     auto* rec = static_cast<DrawEventRecord*>(record);
     DocContext* ctx = rec ? rec->doc : nullptr;
-    if (!ctx) return -10;
-    CMeasurements* set = ctx->measurements;
-    if (!set) return -20;
-    if (!plot_job().params.dimension_display) return -30;
+    CMeasurements* set = nullptr;
+    if (const int rc = plotted_set(ctx, &set)) return rc;
     if (!plot_job().show_objects) return -40;
     DocContext* home = set->context;
     // The pin marks belong to the document window, not to the preview.

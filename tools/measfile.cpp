@@ -124,94 +124,43 @@ void close_length(ByteWriter& w, size_t at)
     w.patch_le32(at, uint32_t(w.size() - at - 4));
 }
 
-void write_fields(ByteWriter& w, const CMeasurementElement& e)
-{
-    w.le32(uint32_t(e.version));
-    w.le32(e.flags);
-    w.le_f64(e.textX);
-    w.le_f64(e.textY);
-    w.le_f64(e.textAngle);
-    w.le_f64(e.angle);
-    w.le32(uint32_t(e.startObject));
-    w.le32(uint32_t(e.endObject));
-    w.le32(uint32_t(e.startPin));
-    w.le32(uint32_t(e.endPin));
-    w.le32(e.binding);
-    w.le32(uint32_t(e.reserved2));
-    w.le32(uint32_t(e.reserved3));
-    w.le32(uint32_t(e.reserved4));
-    w.le32(e.lineColor);
-    w.le_f64(e.fontHeight);
-    w.le32(uint32_t(e.reserved1));
-    w.le32(e.textColor);
-    put_str(w, e.fontName);
-    put_str(w, e.text);
-    w.le_f64(e.startX);
-    w.le_f64(e.startY);
-    w.le_f64(e.endX);
-    w.le_f64(e.endY);
-    w.le_f64(e.lineShift);
-    w.le_f64(e.arrowHeight);
-    w.le32(e.gripColor);
-    w.le_f64(e.textShiftX);
-    w.le_f64(e.textShiftY);
-    w.le32(uint32_t(e.reserved5));
-    w.le32(uint32_t(e.digits));
-    w.le32(uint32_t(e.reserved6));
-    w.le32(uint32_t(e.reserved7));
-    w.le32(uint32_t(e.reserved8));
-    w.le32(uint32_t(e.reserved9));
-    w.le_f64(e.extensionOvershoot);
-    w.le_f64(e.boundLineShift);
-    w.le_f64(e.arrowWidth);
-    w.le_f64(e.shiftFactor);
-    w.le_f64(e.reserved10);
-    for (const std::string& s : e.reservedText) put_str(w, s);
-}
+// Writes one element record's fields (the counterpart of RecordReader).
+struct RecordWriter {
+    ByteWriter& w;
 
-void read_fields(RecordReader& r, CMeasurementElement& e, int32_t* digits)
+    void i32(int32_t v) { w.le32(uint32_t(v)); }
+    void u32(uint32_t v) { w.le32(v); }
+    void f64(double v) { w.le_f64(v); }
+    void str(const std::string& v) { put_str(w, v); }
+};
+
+// An element record's fields in file order, read or written by io; the
+// digits go through `digits` (a reader decides on them by the version).
+template <class Io, class E, class D>
+void element_fields(Io& io, E& e, D& digits)
 {
-    r.i32(e.version);
-    r.u32(e.flags);
-    r.f64(e.textX);
-    r.f64(e.textY);
-    r.f64(e.textAngle);
-    r.f64(e.angle);
-    r.i32(e.startObject);
-    r.i32(e.endObject);
-    r.i32(e.startPin);
-    r.i32(e.endPin);
-    r.u32(e.binding);
-    r.i32(e.reserved2);
-    r.i32(e.reserved3);
-    r.i32(e.reserved4);
-    r.u32(e.lineColor);
-    r.f64(e.fontHeight);
-    r.i32(e.reserved1);
-    r.u32(e.textColor);
-    r.str(e.fontName);
-    r.str(e.text);
-    r.f64(e.startX);
-    r.f64(e.startY);
-    r.f64(e.endX);
-    r.f64(e.endY);
-    r.f64(e.lineShift);
-    r.f64(e.arrowHeight);
-    r.u32(e.gripColor);
-    r.f64(e.textShiftX);
-    r.f64(e.textShiftY);
-    r.i32(e.reserved5);
-    r.i32(*digits);
-    r.i32(e.reserved6);
-    r.i32(e.reserved7);
-    r.i32(e.reserved8);
-    r.i32(e.reserved9);
-    r.f64(e.extensionOvershoot);
-    r.f64(e.boundLineShift);
-    r.f64(e.arrowWidth);
-    r.f64(e.shiftFactor);
-    r.f64(e.reserved10);
-    for (std::string& s : e.reservedText) r.str(s);
+    io.i32(e.version);
+    io.u32(e.flags);
+    for (auto* v : {&e.textX, &e.textY, &e.textAngle, &e.angle}) io.f64(*v);
+    for (auto* v : {&e.startObject, &e.endObject, &e.startPin, &e.endPin}) io.i32(*v);
+    io.u32(e.binding);
+    for (auto* v : {&e.reserved2, &e.reserved3, &e.reserved4}) io.i32(*v);
+    io.u32(e.lineColor);
+    io.f64(e.fontHeight);
+    io.i32(e.reserved1);
+    io.u32(e.textColor);
+    io.str(e.fontName);
+    io.str(e.text);
+    for (auto* v : {&e.startX, &e.startY, &e.endX, &e.endY, &e.lineShift, &e.arrowHeight}) io.f64(*v);
+    io.u32(e.gripColor);
+    io.f64(e.textShiftX);
+    io.f64(e.textShiftY);
+    io.i32(e.reserved5);
+    io.i32(digits);
+    for (auto* v : {&e.reserved6, &e.reserved7, &e.reserved8, &e.reserved9}) io.i32(*v);
+    for (auto* v : {&e.extensionOvershoot, &e.boundLineShift, &e.arrowWidth, &e.shiftFactor, &e.reserved10})
+        io.f64(*v);
+    for (auto& v : e.reservedText) io.str(v);
 }
 
 // The body of a set without dimension lines: set version, reserved, and
@@ -245,7 +194,8 @@ int CMeasurementElement::Write(ByteWriter& f)
     const uint32_t kept = flags;
     flags &= ~uint32_t(MEAS_SELECTED);
     const size_t len = open_length(f);
-    write_fields(f, *this);
+    RecordWriter w{f};
+    element_fields(w, *this, digits);
     close_length(f, len);
     flags = kept;
     return 0;
@@ -258,7 +208,7 @@ int CMeasurementElement::Read(ByteSource& f)
     const uint64_t end = f.position() + uint64_t(length);
     RecordReader r{f, end};
     int32_t stored_digits = digits;
-    read_fields(r, *this, &stored_digits);
+    element_fields(r, *this, stored_digits);
     f.seek(end);
     if (!r.ok) return -20;
     if (version > 1) digits = stored_digits;

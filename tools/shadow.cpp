@@ -171,12 +171,8 @@ int add_shadow_object(DocContext* doc, PathLayer* layer)
     ColorSpec black{};
     col_rgb_to_spec(0, &black);
     layr_set_colour(layer, &black);
-    OutlineContainer* c = cnta_new(1);
-    if (!c || cnta_append_layer(c, &layer) < 0) {
-        if (c) cnta_free(c);
-        layr_free(layer);
-        return SHADOW_ERR_GEOMETRY;
-    }
+    OutlineContainer* c = effgeom_single(layer);
+    if (!c) return SHADOW_ERR_GEOMETRY;
     DocObject* o = geo_new_outline_object(doc, c, nullptr);
     if (!o) return SHADOW_ERR_GEOMETRY;
     o->color = 0;

@@ -226,12 +226,8 @@ OutlineContainer* second_colour(OutlineContainer* c, PathLayer** pattern, const 
     ColorSpec colour = s->colour_spec;
     if (!colour.name[0]) col_rgb_to_spec(s->colour & 0xFFFFFF, &colour);
     layr_set_colour(all, &colour);
-    OutlineContainer* one = cnta_new(1);
-    if (!one || cnta_append_layer(one, &all) < 0) {
-        if (one) cnta_free(one);
-        layr_free(all);
-        return nullptr;
-    }
+    OutlineContainer* one = effgeom_single(all);
+    if (!one) return nullptr;
     OutlineContainer* out = cut_layers(one, *pattern, BOOL_INTERSECTION);
     cnta_free(one);
     return out;

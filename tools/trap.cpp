@@ -72,17 +72,6 @@ OutlineContainer* combine_layers(OutlineContainer* lower, PathLayer* upper, int3
     return out;
 }
 
-OutlineContainer* single(PathLayer* layer)
-{
-    OutlineContainer* c = cnta_new(1);
-    if (!c || cnta_append_layer(c, &layer) < 0) {
-        if (c) cnta_free(c);
-        layr_free(layer);
-        return nullptr;
-    }
-    return c;
-}
-
 }  // namespace
 
 int trap_apply(DocContext* doc, DocObject* a, DocObject* b, const OverlapParams* params)
@@ -161,8 +150,8 @@ int trap_overfill(DocContext* doc, DocObject* lower, DocObject* upper, double di
     }
     layr_set_colour(rest, &ca);
     layr_set_colour(over, &cb);
-    OutlineContainer* lower_new = layr_pool_count(rest) > 0 ? single(rest) : (layr_free(rest), nullptr);
-    OutlineContainer* upper_new = single(over);
+    OutlineContainer* lower_new = layr_pool_count(rest) > 0 ? effgeom_single(rest) : (layr_free(rest), nullptr);
+    OutlineContainer* upper_new = effgeom_single(over);
     DocObject* after = effobj_below(lower);
     effobj_replace(doc, TRAP_ACT_OVERLAP, {lower, upper}, {{lower_new, lower}, {upper_new, upper}}, after);
     return 0;

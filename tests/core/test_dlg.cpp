@@ -365,6 +365,130 @@ TEST_F(Dlg, StagedDialogOnAKeptRecordTicksAndClosesByItsBox)
     }
 }
 
+// A dialog whose OK and cancel are buttons 7 and 8: buttons 1 and 2 are
+// controls like any other.
+const DlgStages<StagedRun> STAGED_OWN_BUTTONS{
+    962,
+    [](WINDOW, StagedRun& r) { r.seen.push_back("create"); },
+    [](WINDOW, StagedRun& r, EVENT* ev) { r.seen.push_back("control " + std::to_string(ev->v.ctl.id)); },
+    [](WINDOW, StagedRun& r) {
+        r.seen.push_back("confirm");
+        return !r.refuse_ok;
+    },
+    [](WINDOW, StagedRun& r) { r.seen.push_back("cancel"); },
+    nullptr,
+    [](WINDOW, StagedRun& r) { r.seen.push_back("destroy"); },
+    false,
+    nullptr,
+    7,
+    8,
+};
+
+long staged_own_buttons_cb(WINDOW dlg, EVENT* ev)
+{
+    return dlg_stages_event(dlg, ev, STAGED_OWN_BUTTONS);
+}
+
+TEST_F(Dlg, StagedDialogEndsOnlyByTheButtonsItNames)
+{
+    std::string err;
+    ASSERT_TRUE(res_parse("dialog 962 modal center center 220 40 \"Probe\"\n"
+                          "  button 1 4 20 40 14 \"Eins\"\n"
+                          "  button 2 48 20 40 14 \"Zwei\"\n"
+                          "  button 7 92 20 40 14 \"OK\" default\n"
+                          "  button 8 136 20 40 14 \"Abbrechen\"\nend\n",
+                          "t.res", err))
+        << err;
+    const struct {
+        const char* name;
+        bool refuse_ok;
+        std::vector<int> clicks;
+        int answer;
+        std::vector<std::string> seen;
+    } cases[] = {
+        {"1 and 2 are controls, 7 confirms", false, {1, 2, 7}, 1,
+         {"create", "control 1", "control 2", "confirm", "destroy"}},
+        {"7 refused, then 8 cancels", true, {7, 8}, 0, {"create", "confirm", "cancel", "destroy"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StagedRun run;
+        run.refuse_ok = c.refuse_ok;
+        xvt_headless_push_step([&](WINDOW dlg) {
+            for (int id : c.clicks) xvt_headless_click_id(dlg, id);
+        });
+        EXPECT_EQ(dlg_run_modal(962, staged_own_buttons_cb, reinterpret_cast<long>(&run)), c.answer);
+        EXPECT_EQ(run.seen, c.seen);
+    }
+}
+
+// A dialog whose working record is made when the dialog is made: what
+// each stage found in it, and how many records live.
+struct WorkRecord {
+    static inline int alive = 0;
+    static inline std::vector<std::string> seen;
+    int clicks = 0;
+    WorkRecord() { ++alive; }
+    ~WorkRecord() { --alive; }
+    WorkRecord(const WorkRecord&) = delete;
+    WorkRecord& operator=(const WorkRecord&) = delete;
+};
+WorkRecord* g_work = nullptr;
+
+const DlgStages<WorkRecord> STAGED_WORK{
+    963,
+    [](WINDOW, WorkRecord& w) { WorkRecord::seen.push_back("create " + std::to_string(w.clicks)); },
+    [](WINDOW, WorkRecord& w, EVENT*) { ++w.clicks; },
+    [](WINDOW, WorkRecord& w) {
+        WorkRecord::seen.push_back("confirm " + std::to_string(w.clicks));
+        return true;
+    },
+    nullptr,
+    nullptr,
+    [](WINDOW, WorkRecord& w) {
+        WorkRecord::seen.push_back("destroy " + std::to_string(w.clicks) + (&w == g_work ? " held" : " lost"));
+    },
+};
+
+long staged_work_cb(WINDOW dlg, EVENT* ev)
+{
+    return dlg_work_event(dlg, ev, STAGED_WORK, g_work);
+}
+
+TEST_F(Dlg, StagedDialogMakesItsWorkingRecordAndLetsItGo)
+{
+    std::string err;
+    ASSERT_TRUE(res_parse("dialog 963 modal center center 160 40 \"Probe\"\n"
+                          "  button 1 4 20 40 14 \"OK\" default\n"
+                          "  button 2 56 20 40 14 \"Abbrechen\"\n"
+                          "  button 3 108 20 40 14 \"Mehr\"\nend\n",
+                          "t.res", err))
+        << err;
+    const struct {
+        const char* name;
+        std::vector<int> clicks;
+        int answer;
+        std::vector<std::string> seen;
+    } cases[] = {
+        {"two clicks, then OK", {3, 3, 1}, 1, {"create 0", "confirm 2", "destroy 2 held"}},
+        {"a new run starts afresh and cancels", {3, 2}, 0, {"create 0", "destroy 1 held"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkRecord::seen.clear();
+        xvt_headless_push_step([&](WINDOW dlg) {
+            EXPECT_NE(g_work, nullptr) << "the record lives while the dialog runs";
+            EXPECT_EQ(WorkRecord::alive, 1);
+            for (int id : c.clicks) xvt_headless_click_id(dlg, id);
+        });
+        EXPECT_EQ(dlg_run_modal(963, staged_work_cb, 0), c.answer);
+        EXPECT_EQ(WorkRecord::seen, c.seen);
+        EXPECT_EQ(g_work, nullptr) << "the record goes with the dialog";
+        EXPECT_EQ(WorkRecord::alive, 0);
+        EXPECT_GT(stored("963_x"), 0) << "the place is kept";
+    }
+}
+
 // ------------------------------------------------------------ positions and windows
 
 TEST_F(Dlg, RestoredPositionStaysOnTheScreen)
