@@ -83,14 +83,14 @@ inline double drv_trunc_near(double v)
 // not a number), cut then untouched.
 inline bool drv_trunc_near2(__m128d v, __m128d* cut)
 {
-    const __m128d size = _mm_andnot_pd(_mm_set1_pd(-0.0), v);
-    if (_mm_movemask_pd(_mm_cmplt_pd(size, _mm_set1_pd(2.0e9))) != 3) return false;
+    const __m128d sign = _mm_set1_pd(-0.0);
+    if (_mm_movemask_pd(_mm_cmplt_pd(_mm_andnot_pd(sign, v), _mm_set1_pd(2.0e9))) != 3) return false;
     const __m128d t = _mm_cvtepi32_pd(_mm_cvttpd_epi32(v));
     const __m128d f = _mm_sub_pd(v, t);
-    const __m128d one = _mm_set1_pd(1.0);
-    const __m128d up = _mm_and_pd(_mm_cmpgt_pd(f, _mm_set1_pd(1.0 - 1e-6)), one);
-    const __m128d down = _mm_and_pd(_mm_cmplt_pd(f, _mm_set1_pd(-(1.0 - 1e-6))), one);
-    *cut = _mm_sub_pd(_mm_add_pd(t, up), down);
+    // A unit of the fraction's sign where the fraction is a hair short of
+    // it (whole numbers: the sum is exact either way).
+    const __m128d unit = _mm_or_pd(_mm_set1_pd(1.0), _mm_and_pd(sign, f));
+    *cut = _mm_add_pd(t, _mm_and_pd(_mm_cmpnle_pd(_mm_andnot_pd(sign, f), _mm_set1_pd(1.0 - 1e-6)), unit));
     return true;
 }
 
