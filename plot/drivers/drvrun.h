@@ -117,25 +117,25 @@ void drv_run_rel_steps(const DrvDrawRun* run, int room, Put put)
             if constexpr (decltype(whole)::value) {
                 // Both axes at once (a point's y then x) where the steps
                 // fit the packed conversion (nearly always).
-                const __m128d v = _mm_sub_pd(
-                    _mm_mul_pd(_mm_add_pd(_mm_loadu_pd(&q->y), _mm_set_pd(off_x, off_y)), _mm_set1_pd(res)),
-                    _mm_set_pd(base_x, base_y));
+                const __m128d v =
+                    _mm_sub_pd(_mm_mul_pd(_mm_add_pd(_mm_loadu_pd(&q->y), _mm_set_pd(off_x, off_y)), _mm_set1_pd(res)),
+                               _mm_set_pd(base_x, base_y));
                 __m128d cut;
                 if (drv_trunc_near2(v, &cut)) {
                     if (_mm_movemask_pd(_mm_cmpeq_pd(cut, _mm_setzero_pd())) == 3) continue;
                     _mm_storeu_pd(&step.y, cut);
                 } else {
-                const double vx = (q->x + off_x) * res - base_x;
-                const double vy = (q->y + off_y) * res - base_y;
-                // drv_trunc's own way beyond the fast conversion's range.
-                if (std::fabs(vx) < 9.0e15 && std::fabs(vy) < 9.0e15) {
-                    step.x = drv_trunc_near(vx);
-                    step.y = drv_trunc_near(vy);
-                } else {
-                    step.x = drv_trunc(vx);
-                    step.y = drv_trunc(vy);
-                }
-                if (step.x == 0 && step.y == 0) continue;
+                    const double vx = (q->x + off_x) * res - base_x;
+                    const double vy = (q->y + off_y) * res - base_y;
+                    // drv_trunc's own way beyond the fast conversion's range.
+                    if (std::fabs(vx) < 9.0e15 && std::fabs(vy) < 9.0e15) {
+                        step.x = drv_trunc_near(vx);
+                        step.y = drv_trunc_near(vy);
+                    } else {
+                        step.x = drv_trunc(vx);
+                        step.y = drv_trunc(vy);
+                    }
+                    if (step.x == 0 && step.y == 0) continue;
                 }
             } else {
                 steps.base_x = base_x, steps.base_y = base_y;
