@@ -12,6 +12,7 @@
 #include "plot/plottool.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -30,6 +31,20 @@ constexpr uint8_t COMMAND[7][7] = {
     {29, 33, 37, 127, 38, 34, 30}, {53, 61, 25, 36, 24, 60, 52}, {49, 21, 57, 32, 56, 20, 48},
     {17, 41, 45, 28, 44, 40, 16},
 };
+
+// COMMAND's entry plus WIRE_OFFSET for a step's signs: up * 4 + down, where
+// up has bit 0 for a y above 0 and bit 1 for an x above 0, down the same
+// for below 0.
+constexpr std::array<uint8_t, 16> UNIT_COMMAND = [] {
+    std::array<uint8_t, 16> t{};
+    for (int up = 0; up < 4; ++up)
+        for (int down = 0; down < 4; ++down) {
+            if (up & down) continue;
+            const int sy = (up & 1) - (down & 1), sx = (up >> 1) - (down >> 1);
+            t[size_t(up * 4 + down)] = uint8_t(COMMAND[sy + 3][sx + 3] + WIRE_OFFSET);
+        }
+    return t;
+}();
 
 // The payload in its frame at out (room for FRAME_ROOM): the frame's length.
 constexpr int FRAME_ROOM = 16;
@@ -206,42 +221,57 @@ void drv28_draw_run(DocContext* ctx, const DrvDrawRun* run)
         }
         const double off_x = steps.off_x, off_y = steps.off_y, res = steps.res;
         double base_x = steps.base_x, base_y = steps.base_y;
+        const __m128d off = _mm_set_pd(off_x, off_y), scale = _mm_set1_pd(res);
+        const __m128d below = _mm_set1_pd(double(BASE)), sign = _mm_set1_pd(-0.0), zero = _mm_setzero_pd();
+        const __m128d near = _mm_set1_pd(1.0 - 1e-6), one = _mm_set1_pd(1.0);
+        __m128d base = _mm_set_pd(base_x, base_y);
+        const DPoint* const end = run->points + run->count;
         // The first point goes as it went after the pen, whatever the
         // pen's send answered.
-        for (int32_t k = 0; k < run->count && (k == 0 || !o.plot_abort); ++k) {
-            const DPoint& q = run->points[k];
-            const double vx = (q.x + off_x) * res - base_x;
-            const double vy = (q.y + off_y) * res - base_y;
-            if (!(std::fabs(vx) < BASE && std::fabs(vy) < BASE)) {
+        for (const DPoint* q = run->points; q != end && (q == run->points || !o.plot_abort); ++q) {
+            // Both axes at once, y then x as in a point: the step before
+            // its cut.
+            const __m128d v = _mm_sub_pd(_mm_mul_pd(_mm_add_pd(_mm_loadu_pd(&q->y), off), scale), base);
+            if (_mm_movemask_pd(_mm_cmplt_pd(_mm_andnot_pd(sign, v), below)) != 3) {
                 DPoint step{};
+                base_y = _mm_cvtsd_f64(base), base_x = _mm_cvtsd_f64(_mm_unpackhi_pd(base, base));
                 steps.base_x = base_x, steps.base_y = base_y;
-                if (steps.step(q, &step)) send_step(out, step.x, step.y, base_x, base_y);
+                if (steps.step(*q, &step)) send_step(out, step.x, step.y, base_x, base_y);
+                base = _mm_set_pd(base_x, base_y);
                 continue;
             }
-            // As steps.step and send_step: the whole units, each below
-            // BASE, rounded to themselves.
-            const int64_t x = int64_t(drv_trunc_near(vx)), y = int64_t(drv_trunc_near(vy));
-            if (x == 0 && y == 0) continue;
-            const int64_t ax = x < 0 ? -x : x, ay = y < 0 ? -y : y;
-            if (ax >= BASE || ay >= BASE) {
-                send_step(out, double(x), double(y), base_x, base_y);
+            // As steps.step and send_step: drv_trunc_near's whole units
+            // (the fraction a hair short of a unit goes to it), each
+            // below 2^31 here.
+            const __m128d t = _mm_cvtepi32_pd(_mm_cvttpd_epi32(v));
+            const __m128d f = _mm_sub_pd(v, t);
+            const __m128d unit = _mm_or_pd(one, _mm_and_pd(sign, f));
+            const __m128d cut = _mm_add_pd(t, _mm_and_pd(_mm_cmpgt_pd(_mm_andnot_pd(sign, f), near), unit));
+            const int up = _mm_movemask_pd(_mm_cmpgt_pd(cut, zero)), down = _mm_movemask_pd(_mm_cmplt_pd(cut, zero));
+            if ((up | down) == 0) continue;
+            const __m128d size = _mm_andnot_pd(sign, cut);
+            if (_mm_movemask_pd(_mm_cmplt_pd(size, below)) != 3) {
+                // A step of more than a digit an axis: rounded to itself.
+                base_y = _mm_cvtsd_f64(base), base_x = _mm_cvtsd_f64(_mm_unpackhi_pd(base, base));
+                send_step(out, _mm_cvtsd_f64(_mm_unpackhi_pd(cut, cut)), _mm_cvtsd_f64(cut), base_x, base_y);
+                base = _mm_set_pd(base_x, base_y);
                 continue;
             }
-            const int kx = ax != 0, ky = ay != 0;
+            const int64_t digits = _mm_cvtsi128_si64(_mm_cvttpd_epi32(size));
             if (out.used > int(sizeof out.bytes) - FRAME_ROOM) out.flush();
             char* p = out.bytes + out.used;
             *p++ = char(FRAME_START);
             *p++ = char(WIRE_OFFSET);
-            *p++ = char(COMMAND[(y < 0 ? -ky : ky) + 3][(x < 0 ? -kx : kx) + 3] + WIRE_OFFSET);
-            *p = char(ax + WIRE_OFFSET);
-            p += kx;
-            *p = char(ay + WIRE_OFFSET);
-            p += ky;
+            *p++ = char(UNIT_COMMAND[up * 4 + down]);
+            *p = char((digits >> 32) + WIRE_OFFSET);
+            p += (up | down) >> 1;
+            *p = char(int32_t(digits) + WIRE_OFFSET);
+            p += (up | down) & 1;
             *p++ = char(FRAME_END);
             out.used = int(p - out.bytes);
-            base_y += double(y);
-            base_x += double(x);
+            base = _mm_add_pd(base, cut);
         }
+        base_y = _mm_cvtsd_f64(base), base_x = _mm_cvtsd_f64(_mm_unpackhi_pd(base, base));
         steps.base_x = base_x, steps.base_y = base_y;
         steps.store();
         out.flush();

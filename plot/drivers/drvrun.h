@@ -8,6 +8,8 @@
 #include "plot/plot.h"
 #include "plot/plotdef.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -76,6 +78,22 @@ inline double drv_trunc_near(double v)
     return t + double(f > 1.0 - 1e-6) - double(f < -(1.0 - 1e-6));
 }
 
+// drv_trunc_near of both parts of v at once into cut,
+// where both are below 2.0e9 in size: false otherwise (a part beyond, or
+// not a number), cut then untouched.
+inline bool drv_trunc_near2(__m128d v, __m128d* cut)
+{
+    const __m128d sign = _mm_set1_pd(-0.0);
+    if (_mm_movemask_pd(_mm_cmplt_pd(_mm_andnot_pd(sign, v), _mm_set1_pd(2.0e9))) != 3) return false;
+    const __m128d t = _mm_cvtepi32_pd(_mm_cvttpd_epi32(v));
+    const __m128d f = _mm_sub_pd(v, t);
+    // A unit of the fraction's sign where the fraction is a hair short of
+    // it (whole numbers: the sum is exact either way).
+    const __m128d unit = _mm_or_pd(_mm_set1_pd(1.0), _mm_and_pd(sign, f));
+    *cut = _mm_add_pd(t, _mm_and_pd(_mm_cmpnle_pd(_mm_andnot_pd(sign, f), _mm_set1_pd(1.0 - 1e-6)), unit));
+    return true;
+}
+
 // Writes the relative steps of a run into one block: put(at, step, &sent,
 // whole) writes a step's command (room bytes at most) from at, returns its
 // end and sets sent to what the relative base advances by (the step unless
@@ -97,17 +115,28 @@ void drv_run_rel_steps(const DrvDrawRun* run, int room, Put put)
         for (const DPoint* q = run->points; q != end; ++q) {
             DPoint step{};
             if constexpr (decltype(whole)::value) {
-                const double vx = (q->x + off_x) * res - base_x;
-                const double vy = (q->y + off_y) * res - base_y;
-                // drv_trunc's own way beyond the fast conversion's range.
-                if (std::fabs(vx) < 9.0e15 && std::fabs(vy) < 9.0e15) {
-                    step.x = drv_trunc_near(vx);
-                    step.y = drv_trunc_near(vy);
+                // Both axes at once (a point's y then x) where the steps
+                // fit the packed conversion (nearly always).
+                const __m128d v =
+                    _mm_sub_pd(_mm_mul_pd(_mm_add_pd(_mm_loadu_pd(&q->y), _mm_set_pd(off_x, off_y)), _mm_set1_pd(res)),
+                               _mm_set_pd(base_x, base_y));
+                __m128d cut;
+                if (drv_trunc_near2(v, &cut)) {
+                    if (_mm_movemask_pd(_mm_cmpeq_pd(cut, _mm_setzero_pd())) == 3) continue;
+                    _mm_storeu_pd(&step.y, cut);
                 } else {
-                    step.x = drv_trunc(vx);
-                    step.y = drv_trunc(vy);
+                    const double vx = (q->x + off_x) * res - base_x;
+                    const double vy = (q->y + off_y) * res - base_y;
+                    // drv_trunc's own way beyond the fast conversion's range.
+                    if (std::fabs(vx) < 9.0e15 && std::fabs(vy) < 9.0e15) {
+                        step.x = drv_trunc_near(vx);
+                        step.y = drv_trunc_near(vy);
+                    } else {
+                        step.x = drv_trunc(vx);
+                        step.y = drv_trunc(vy);
+                    }
+                    if (step.x == 0 && step.y == 0) continue;
                 }
-                if (step.x == 0 && step.y == 0) continue;
             } else {
                 steps.base_x = base_x, steps.base_y = base_y;
                 if (!steps.step(*q, &step)) continue;

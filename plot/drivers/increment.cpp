@@ -148,6 +148,72 @@ void drv29_draw_run(DocContext* ctx, const DrvDrawRun* run)
     if (run->count > 0 && !job.output.plot_abort && pen) pen(0);
     // A command is two signs, two numbers of 20 characters and the return.
     constexpr int STEP = 48;
+    if (job.output.plot_abort) return;
+    DrvRelSteps steps;
+    if (steps.quantum == 1.0) {
+        // Whole units: both axes at once (y then x as in a point), steps
+        // of up to two digits an axis written straight from the table.
+        DrvBlock out;
+        const __m128d off = _mm_set_pd(steps.off_x, steps.off_y), scale = _mm_set1_pd(steps.res);
+        const __m128d sign = _mm_set1_pd(-0.0);
+        __m128d base = _mm_set_pd(steps.base_x, steps.base_y);
+        // A step's command, in general: its signs ('+' for 0) and sizes.
+        auto put = [](char* c, double x, double y) {
+            *c++ = sign_of(x);
+            c = drv_put_long(c, long(std::fabs(x)));
+            *c++ = sign_of(y);
+            c = drv_put_long(c, long(std::fabs(y)));
+            *c++ = '\r';
+            return c;
+        };
+        char* c = out.end;
+        const DPoint* const end = run->points + run->count;
+        for (const DPoint* q = run->points; q != end; ++q) {
+            const __m128d v = _mm_sub_pd(_mm_mul_pd(_mm_add_pd(_mm_loadu_pd(&q->y), off), scale), base);
+            __m128d cut;
+            if (drv_trunc_near2(v, &cut)) {
+                // Both parts below 2^31 in size.
+                const int64_t both = _mm_cvtsi128_si64(_mm_cvttpd_epi32(cut));
+                if (both == 0) continue;
+                const int64_t sizes = _mm_cvtsi128_si64(_mm_cvttpd_epi32(_mm_andnot_pd(sign, cut)));
+                const uint32_t ay = uint32_t(sizes), ax = uint32_t(uint64_t(sizes) >> 32);
+                if (ax < 100 && ay < 100) {
+                    const bool onex = ax < 10, oney = ay < 10;
+                    *c++ = char('+' + 2 * int(uint64_t(both) >> 63));
+                    std::memcpy(c, &DRV_TWO_DIGITS[2 * ax + onex], 2);
+                    c += 2 - onex;
+                    *c++ = char('+' + 2 * int(uint32_t(both) >> 31));
+                    std::memcpy(c, &DRV_TWO_DIGITS[2 * ay + oney], 2);
+                    c += 2 - oney;
+                    *c++ = '\r';
+                } else {
+                    c = put(c, _mm_cvtsd_f64(_mm_unpackhi_pd(cut, cut)), _mm_cvtsd_f64(cut));
+                }
+            } else {
+                // Beyond the packed conversion: drv_trunc's own way.
+                const double vy = _mm_cvtsd_f64(v), vx = _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
+                cut = std::fabs(vx) < 9.0e15 && std::fabs(vy) < 9.0e15
+                          ? _mm_set_pd(drv_trunc_near(vx), drv_trunc_near(vy))
+                          : _mm_set_pd(drv_trunc(vx), drv_trunc(vy));
+                if (_mm_movemask_pd(_mm_cmpeq_pd(cut, _mm_setzero_pd())) == 3) continue;
+                c = put(c, _mm_cvtsd_f64(_mm_unpackhi_pd(cut, cut)), _mm_cvtsd_f64(cut));
+            }
+            base = _mm_add_pd(base, cut);
+            if (c > out.bytes + DrvBlock::SIZE - STEP) {
+                out.end = c;
+                steps.base_y = _mm_cvtsd_f64(base), steps.base_x = _mm_cvtsd_f64(_mm_unpackhi_pd(base, base));
+                steps.store();
+                out.flush();
+                c = out.end;
+                if (job.output.plot_abort) break;
+            }
+        }
+        out.end = c;
+        steps.base_y = _mm_cvtsd_f64(base), steps.base_x = _mm_cvtsd_f64(_mm_unpackhi_pd(base, base));
+        steps.store();
+        out.flush();
+        return;
+    }
     drv_run_rel_steps(run, STEP, [](char* c, DPoint step, DPoint*, auto whole) {
         // As step_to.
         *c++ = sign_of(step.x);

@@ -289,6 +289,56 @@ void drv45_draw_run(DocContext* ctx, const DrvDrawRun* run)
     DrvRelSteps steps;
     const bool whole = steps.quantum == 1.0;
     DrvBlock out;
+    if (whole) {
+        // A quantum of 1: steps.step's cut, which a second cut keeps, for
+        // both axes at once (y then x as in a point).
+        const __m128d off = _mm_set_pd(steps.off_x, steps.off_y), scale = _mm_set1_pd(steps.res);
+        const __m128d shifted = _mm_set_pd(0.0, shift), zero = _mm_setzero_pd();
+        __m128d base = _mm_set_pd(steps.base_x, steps.base_y);
+        bool first = g_first_pair;
+        const DPoint* const end = run->points + run->count;
+        for (const DPoint* q = run->points; q != end && !o.plot_abort; ++q) {
+            // As drv45_draw; a zero step sends the prefix alone.
+            char* p = out.end;
+            if (!o.pen_down || job.hpgl_prefix_again) {
+                o.pen_down = 1;
+                job.hpgl_prefix_again = 0;
+                p = drv_put_text(p, "PR;PD");
+                first = true;
+            }
+            const __m128d v =
+                _mm_sub_pd(_mm_mul_pd(_mm_add_pd(_mm_sub_pd(_mm_loadu_pd(&q->y), shifted), off), scale), base);
+            __m128d cut;
+            if (!drv_trunc_near2(v, &cut)) {
+                // Beyond the packed conversion: drv_trunc's own way.
+                const double vy = _mm_cvtsd_f64(v), vx = _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
+                cut = std::fabs(vx) < 9.0e15 && std::fabs(vy) < 9.0e15
+                          ? _mm_set_pd(drv_trunc_near(vx), drv_trunc_near(vy))
+                          : _mm_set_pd(drv_trunc(vx), drv_trunc(vy));
+            }
+            if (_mm_movemask_pd(_mm_cmpeq_pd(cut, zero)) != 3) {
+                *p = ',';
+                p += !first;
+                first = false;
+                p = drv_put_long(p, long(_mm_cvtsd_f64(_mm_unpackhi_pd(cut, cut))));
+                *p++ = ',';
+                p = drv_put_long(p, long(_mm_cvtsd_f64(cut)));
+                base = _mm_add_pd(base, cut);
+            }
+            out.end = p;
+            if (out.full(PAIR)) {
+                g_first_pair = first;
+                steps.base_y = _mm_cvtsd_f64(base), steps.base_x = _mm_cvtsd_f64(_mm_unpackhi_pd(base, base));
+                steps.store();
+                out.flush();
+            }
+        }
+        g_first_pair = first;
+        steps.base_y = _mm_cvtsd_f64(base), steps.base_x = _mm_cvtsd_f64(_mm_unpackhi_pd(base, base));
+        steps.store();
+        out.flush();
+        return;
+    }
     for (int32_t k = 0; k < run->count && !o.plot_abort; ++k) {
         // As drv45_draw; a zero step sends the prefix alone.
         char* p = out.end;

@@ -522,6 +522,13 @@ TEST_F(PlotSend, TheLinesOfAPathInsideReachTheWriterInRunsAsTheyWouldOneByOne)
     std::vector<PathPoint> fine{{PT_MOVE, 10, 10}, {PT_LINE, 10.001, 10}};
     for (int i = 1; i <= 700; ++i)
         fine.push_back({PT_LINE, 10 + 0.0071 * i + 0.013 * (i % 97), 10 + 0.011 * ((i * 7) % 31) + 0.3 * (i % 5)});
+    // Steps back and forth from 92 to 104 units on both axes: around the
+    // largest a writer puts in a digit or two, and their fractions a hair
+    // short of a unit now and then.
+    for (int i = 0; i <= 120; ++i) {
+        const double d = (i % 2 ? 2.3 + 0.0025 * i : 0) + 0.00000125 * (i % 3);
+        fine.push_back({PT_LINE, 20 + d, 30 + 0.9999999 * d});
+    }
     // A circle turning by 1.8 degrees a point and a polygon turning by 10.
     for (int i = 0; i <= 200; ++i)
         fine.push_back({PT_LINE, 60 + 20 * std::cos(i * GEO_PI / 100), 60 + 20 * std::sin(i * GEO_PI / 100)});
