@@ -15,7 +15,7 @@ namespace {
 // "setzen" as a file dialog would answer it: a file and its size.
 void choose_file(SizeRequest* rq)
 {
-    std::snprintf(rq->content, sizeof rq->content, "%s", "/tmp/chosen.mor");
+    std::snprintf(rq->content, sizeof rq->content, "%s", "/signs/chosen.mor");
     rq->base_width = rq->natural_width = 120;
     rq->height = rq->natural_height = 80;
 }
@@ -54,7 +54,7 @@ TEST_F(SizeRequestFile, OkIsRefusedOnlyWithoutAFileThatTheDialogAsksFor)
         size_t messages;
     };
     const Case cases[] = {
-        {"", 2048, SR_OK, 1, 1},          {"/tmp/a.mor", 2048, SR_OK, 0, 0}, {"", 0, SR_OK, 0, 0},
+        {"", 2048, SR_OK, 1, 1},          {"/signs/a.mor", 2048, SR_OK, 0, 0}, {"", 0, SR_OK, 0, 0},
         {"", 2048, SR_DESTROY, 0, 0},     {"", 2048, SR_CREATED, 0, 0},      {"", 2048, SR_CANCEL, 0, 0},
     };
     for (const Case& c : cases) {
@@ -71,16 +71,16 @@ TEST_F(SizeRequestFile, OkIsRefusedOnlyWithoutAFileThatTheDialogAsksFor)
 // opened; one confirmed with OK stays.
 TEST_F(SizeRequestFile, CancelPutsBackWhatTheDialogOpenedWith)
 {
-    const SizeRequest opened = opened_request("/tmp/old.mor");
+    const SizeRequest opened = opened_request("/signs/old.mor");
     SizeRequest rq = opened;
     SizeRequestStart start;
     EXPECT_EQ(size_request_file_answer(&rq, SR_CREATED, start, choose_file, 2048), 0);
     EXPECT_EQ(size_request_file_answer(&rq, SR_SET, start, choose_file, 2048), 0);
-    EXPECT_STREQ(rq.content, "/tmp/chosen.mor");
+    EXPECT_STREQ(rq.content, "/signs/chosen.mor");
     EXPECT_EQ(rq.natural_width, 120);
     SizeRequest confirmed = rq;
     EXPECT_EQ(size_request_file_answer(&confirmed, SR_OK, start, choose_file, 2048), 0);
-    EXPECT_STREQ(confirmed.content, "/tmp/chosen.mor");
+    EXPECT_STREQ(confirmed.content, "/signs/chosen.mor");
     EXPECT_EQ(size_request_file_answer(&rq, SR_CANCEL, start, choose_file, 2048), 0);
     EXPECT_TRUE(same_file_part(rq, opened));
 }
