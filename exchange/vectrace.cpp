@@ -25,8 +25,14 @@ constexpr int JUNCTION_FACTOR = 8;
 // over the vertices may still leave out vertices within its own
 // tolerance, so the polygon takes less of it.
 constexpr double POLYGON_SHARE = 0.7;
-// After the fit a corner may become smooth and a smooth point may go when
-// the drawn spline stays within MERGE_REACH pixels of the traced points;
+// The fit splits the polygon's chords under this share of its tolerance:
+// the merging after it leaves out again what the drawn spline does not
+// need, judged against the trace rather than against the vertices.
+constexpr double FIT_SHARE = 0.6;
+// After the fit a corner may become smooth when the drawn spline stays
+// within SMOOTH_REACH pixels of the traced points, and a smooth point may
+// go when it stays within DROP_REACH (a corner made smooth turns a sharp
+// outline round, a smooth point left out only straightens a gentle curve);
 // curves are sampled in chords of at most SAMPLE_CHORD pixels, at most
 // MERGE_STEPS to a segment, in at most MERGE_PASSES passes
 // over a loop. A change is judged on the knots of its run up to RUN_SIDE
@@ -34,9 +40,10 @@ constexpr double POLYGON_SHARE = 0.7;
 constexpr int MERGE_STEPS = 16;
 constexpr double SAMPLE_CHORD = 1.5;
 constexpr int MERGE_PASSES = 6;
-constexpr double MERGE_REACH = 0.5;
+constexpr double SMOOTH_REACH = 0.35;
+constexpr double DROP_REACH = 0.6;
 constexpr int RUN_SIDE = 6;
-constexpr double SETTLE_LIMIT = 0.25;
+constexpr double SETTLE_LIMIT = 0.4;
 // A short edge between two sharp turns is a rounded-off corner when the
 // lines of its neighbours meet within this many polygon tolerances.
 constexpr double JOIN_REACH = 8;
@@ -81,11 +88,17 @@ inline void ensure_marked(VecTrace* t, int r)
     while (t->rows_marked <= r) mark_one_row(t, t->rows_marked++);
 }
 
-// The fraction of the crossing from pixel value d towards e, in 1/256.
+// The fraction of the crossing from pixel value d towards e, in 1/256,
+// rounded. The crossing lies at the grey level midway between the
+// brightest dark value and the darkest bright one (grey values are
+// multiples of 4), so that it never falls on a dark pixel's centre: an
+// outline through a pixel centre leaves that pixel to chance once the
+// outline is smoothed.
 int32_t fraction(int threshold, int d, int e)
 {
-    if (threshold < d) return int32_t((d - threshold) * SUB / (d - e));
-    return int32_t((threshold - d) * SUB / (e - d));
+    const int level = (threshold & ~3) + 2;
+    if (threshold < d) return int32_t(((d - level) * SUB * 2 + (d - e)) / (2 * (d - e)));
+    return int32_t(((level - d) * SUB * 2 + (e - d)) / (2 * (e - d)));
 }
 
 enum Kind { HORIZ, VERT };
@@ -210,7 +223,8 @@ struct Fitter {
     const std::vector<VecPoint>* ring;
     int64_t tolerance;
     double polygon_tolerance;  // of the point selection, in 1/256 pixel
-    double merge_reach;        // of the merged curve from the traced points, in output units
+    double smooth_reach;       // of the curve from the traced points where a corner becomes smooth, in output units
+    double drop_reach;         // the same where a smooth point goes
     Segment previous{};
     bool have_previous = false;
     PointPool* path = nullptr;
@@ -339,7 +353,7 @@ bool fit_ring(Fitter* f)
     while (!stack.empty()) {
         const auto [p, q] = stack.back();
         stack.pop_back();
-        const int r = split_node(*f->ring, p, q, f->tolerance);
+        const int r = split_node(*f->ring, p, q, int64_t(FIT_SHARE * double(f->tolerance)));
         if (r >= 0) {
             stack.emplace_back(r, q);
             stack.emplace_back(p, r);
@@ -744,7 +758,7 @@ void settle(std::vector<PathPoint>* points, const std::vector<int>& at, const st
 bool merge_smooth(Fitter* f, const std::vector<VecPoint>& traced, std::vector<PathPoint>* scratch)
 {
     PointPool* path = f->path;
-    const double scale = f->t->scale, reach = f->merge_reach;
+    const double scale = f->t->scale;
     std::vector<PathPoint>& v = *scratch;
     std::vector<int>& at = f->emitted_at;
     const int n = pool_point_count(path);
@@ -767,7 +781,7 @@ bool merge_smooth(Fitter* f, const std::vector<VecPoint>& traced, std::vector<Pa
         bool changed = false;
         for (size_t j = 1; j + 1 < v.size(); j++) {
             if (v[j].code != PT_LINE || calm[j]) continue;
-            if (smooth_holds(v, at, j, traced, scale, reach, f->work)) {
+            if (smooth_holds(v, at, j, traced, scale, f->smooth_reach, f->work)) {
                 v[j].code = PT_SPLINE;
                 changed = true;
                 stir(j);
@@ -783,7 +797,7 @@ bool merge_smooth(Fitter* f, const std::vector<VecPoint>& traced, std::vector<Pa
         for (size_t k = 1; k + 1 < count; k++) {
             const PathPoint c = v[k];
             if (c.code == PT_SPLINE && !dropped && !firm[k]) {
-                if (drop_holds(v, at, w, k, traced, scale, reach, f->work)) {
+                if (drop_holds(v, at, w, k, traced, scale, f->drop_reach, f->work)) {
                     dropped = true;
                     calm[w - 1] = 0;
                     if (w >= 2) calm[w - 2] = 0;
@@ -943,7 +957,8 @@ int vec_fit_loops(VecTrace* t)
              nullptr,
              tol,
              POLYGON_SHARE * double(tol) / SUB,
-             MERGE_REACH * std::fabs(t->scale),
+             SMOOTH_REACH * std::fabs(t->scale),
+             DROP_REACH * std::fabs(t->scale),
              {},
              false,
              nullptr,

@@ -215,6 +215,40 @@ TEST_F(VecTraceTest, EveryCrossingOnce)
     for (uint8_t v : t.grey) EXPECT_EQ(v & 0x3, 0) << "a crossing was left unmarked";
 }
 
+// A dark pixel among bright ones: its four crossings lie at the grey level
+// midway between the brightest dark value and the darkest bright one,
+// each the same distance from its centre, never on it (a pixel exactly at
+// the threshold included).
+TEST_F(VecTraceTest, CrossingsMidwayBetweenDarkAndBright)
+{
+    struct Row {
+        int threshold;
+        uint8_t dark, bright;
+        int32_t from_centre;  // in 1/256 pixel
+    } rows[] = {
+        {128, 128, 160, 16},   // level 130: 2/32 of the way
+        {131, 128, 160, 16},   // the low bits of the threshold do not count
+        {130, 128, 132, 128},  // the two values one step apart: halfway
+        {100, 0, 252, 104},    // level 102: 102/252, rounded
+        {100, 3, 255, 104},    // the low bits of the grey values do not count
+    };
+    for (const Row& r : rows) {
+        Picture p = filled(7, 7, r.bright);
+        set(p, 3, 3, r.dark);
+        VecTrace t;
+        ASSERT_GE(vec_histogram_threshold(&t, p.grey()), 0);
+        ASSERT_EQ(vec_trace_contours(&t, r.threshold), 0);
+        ASSERT_EQ(t.loops.size(), 1u) << "threshold " << r.threshold;
+        ASSERT_EQ(t.loops[0].size(), 5u);
+        for (const VecPoint& q : t.loops[0]) {
+            const int32_t dx = std::abs(q.x - 3 * 256), dy = std::abs(q.y - 3 * 256);
+            EXPECT_EQ(std::min(dx, dy), 0);
+            EXPECT_EQ(std::max(dx, dy), r.from_centre)
+                << "threshold " << r.threshold << ", dark " << int(r.dark) << ", bright " << int(r.bright);
+        }
+    }
+}
+
 // Finer levels give more points; every path starts with a move and ends
 // with a line on its start.
 TEST_F(VecTraceTest, LevelsAndPointCodes)
