@@ -62,21 +62,73 @@ inline bool bright(const VecTrace* t, uint8_t v)
     return t->threshold < (v & GREY_MASK);
 }
 
+// Eight pixels at a time: a grey value g (a multiple of 4) is bright when
+// g / 4 > threshold / 4 (rounded down), and with both under 64 the sum
+// g / 4 + 63 - threshold / 4 carries into bit 6 exactly then, never out
+// of its byte.
+struct Brightness {
+    uint64_t add;
+    // (A threshold outside 0 .. 255 counts as -1 or 255: all bright or none.)
+    explicit Brightness(int threshold)
+        : add(uint64_t(63 - (std::clamp(threshold, -1, 255) >> 2)) * 0x0101010101010101ull)
+    {
+    }
+    // Bit 0 of each byte: 1 where that pixel is bright (marks ignored).
+    uint64_t operator()(uint64_t px) const
+    {
+        return ((((px >> 2) & 0x3F3F3F3F3F3F3F3Full) + add) >> 6) & 0x0101010101010101ull;
+    }
+};
+
+inline uint64_t load8(const uint8_t* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+inline void store8(uint8_t* p, uint64_t v)
+{
+    std::memcpy(p, &v, 8);
+}
+
+// The rows' low bits are clear when a row is marked (row 0 is the frame,
+// every other row was cleared as the row above of the one before), so the
+// marks are set without branches, eight pixels at a time: a noisy picture
+// near the threshold would mispredict every other pixel.
 void mark_one_row(VecTrace* t, int r)
 {
     const int w = t->width, h = t->height;
+    const Brightness bright8(t->threshold);
     uint8_t* row = row_of(t, r);
     if (r == 0) std::memset(row, FRAME, size_t(w));
-    for (int i = 0; i + 1 < w; i++)
-        if (bright(t, row[i]) != bright(t, row[i + 1])) row[i] |= MARK_RIGHT;
+    uint8_t* up = nullptr;
     if (r < h - 1) {
-        uint8_t* up = row_of(t, r + 1);
+        up = row_of(t, r + 1);
         up[0] = FRAME;
         up[w - 1] = FRAME;
         if (r + 1 == h - 1) std::memset(up, FRAME, size_t(w));
-        for (int i = 0; i < w; i++) up[i] &= GREY_MASK;
-        for (int i = 0; i < w; i++)
-            if (bright(t, row[i]) != bright(t, up[i])) row[i] |= MARK_UP;
+    }
+    constexpr uint64_t GREY8 = 0x0101010101010101ull * GREY_MASK;
+    int i = 0;
+    // Each block reads one pixel past its eight (the right neighbours).
+    for (; i + 8 < w; i += 8) {
+        const uint64_t here = load8(row + i), b = bright8(here);
+        uint64_t marks = b ^ bright8(load8(row + i + 1));  // MARK_RIGHT
+        if (up) {
+            const uint64_t above = load8(up + i) & GREY8;
+            store8(up + i, above);
+            marks |= (b ^ bright8(above)) << 1;  // MARK_UP
+        }
+        store8(row + i, here | marks);
+    }
+    for (; i < w; i++) {
+        const uint8_t b = bright(t, row[i]);
+        if (i + 1 < w) row[i] |= uint8_t(b ^ bright(t, row[i + 1]));  // MARK_RIGHT
+        if (up) {
+            up[i] &= GREY_MASK;
+            row[i] |= uint8_t((b ^ bright(t, up[i])) << 1);  // MARK_UP
+        }
     }
     t->row_marked[size_t(r)] = 1;
 }
@@ -923,11 +975,15 @@ int vec_trace_contours(VecTrace* t, int threshold)
 {
     t->threshold = threshold;
     t->loops.clear();
+    constexpr uint64_t ANY_MARK = 0x0303030303030303ull;
     try {
         for (int r = 0; r + 1 < t->height; r++) {
             ensure_marked(t, r);
             const uint8_t* row = row_of(t, r);
             for (int c = 0; c + 1 < t->width; c++) {
+                // Eight pixels without a crossing left are passed at once.
+                uint64_t eight;
+                while (c + 9 < t->width && (std::memcpy(&eight, row + c, 8), !(eight & ANY_MARK))) c += 8;
                 if (!(row[c] & (MARK_RIGHT | MARK_UP))) continue;  // no crossing left here
                 VecPoint p;
                 for (;;) {
