@@ -21,7 +21,7 @@
 // With VEC_TRACE_DIGEST set in the environment, each family also prints a
 // digest of our traced paths (every point's code and coordinates, bit for
 // bit), so that a change meant to keep the output can be checked for it.
-// Targets: ratio at most 1.5, ours_err at most potrace_err, seg_ratio at
+// Targets: ratio at most 1, ours_err at most potrace_err, seg_ratio at
 // most 1.2, ours_mb under 400 for 24 megapixels.
 #include "tests/support/vec_judge.h"
 #include "ui/floorserve.h"
