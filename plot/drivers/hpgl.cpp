@@ -359,6 +359,92 @@ template <bool WholeUnits>
     wx = long(int32_t(uint32_t(uint64_t(both) >> 32)));
     return true;
 }
+
+// Whether the quantum is a unit divided by a whole number (a hundredth, a
+// half): a step cut to it and then to whole units is, but within a hair
+// of a whole unit, the step cut to whole units.
+inline bool quantum_divides_unit(double q)
+{
+    const double parts = 1.0 / q;
+    return q < 1.0 && parts < 1.0e6 && parts == std::nearbyint(parts);
+}
+
+// Whether both lanes are whole numbers well inside the 32-bit range.
+[[gnu::always_inline]] inline bool whole_pair(__m128d v)
+{
+    return in_range_pair(v) &&
+           _mm_movemask_pd(_mm_cmpeq_pd(_mm_cvtepi32_pd(_mm_cvttpd_epi32(v)), v)) == 3;
+}
+
+// Where a step from a whole-unit base towards the device place at most
+// likely leaves the base: at cut down to whole units when it lies ahead
+// (or level), cut up when behind, a hundred-millionth of a unit short of
+// a whole unit counting as that unit.
+[[gnu::always_inline]] inline __m128d base_guess(__m128d at, __m128d base)
+{
+    const __m128d hair = _mm_set1_pd(1e-8), one = _mm_set1_pd(1.0);
+    const __m128d lo = _mm_add_pd(at, hair);
+    __m128d down = _mm_cvtepi32_pd(_mm_cvttpd_epi32(lo));
+    down = _mm_sub_pd(down, _mm_and_pd(_mm_cmpgt_pd(down, lo), one));
+    const __m128d hi = _mm_sub_pd(at, hair);
+    __m128d up = _mm_cvtepi32_pd(_mm_cvttpd_epi32(hi));
+    up = _mm_add_pd(up, _mm_and_pd(_mm_cmplt_pd(up, hi), one));
+    const __m128d ahead = _mm_cmpge_pd(at, base);
+    return _mm_or_pd(_mm_and_pd(ahead, down), _mm_andnot_pd(ahead, up));
+}
+
+// Whether a and b hold the same bits.
+[[gnu::always_inline]] inline bool same_bits(__m128d a, __m128d b)
+{
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castpd_si128(a), _mm_castpd_si128(b))) == 0xFFFF;
+}
+
+// put_steps' loop for a quantum that divides the unit, from a whole-unit
+// base: every step is cut as rel_steps_pair cuts it, but the next point
+// starts from the guessed base, not from the end of this point's division
+// and two cuts, so that the points' work overlaps; where the guess and
+// the cut base differ (a place a hair short of a whole unit) the cut base
+// is taken. Stops where rel_steps_pair does not answer, and at an abort
+// (then at n); answers the point it stopped at, with the block's end in p
+// and the base in base.
+[[gnu::noinline]] int32_t put_quantum_steps(const DPoint* pts, int32_t k, int32_t n, __m128d off, __m128d res,
+                                            __m128d q, __m128d& base, char* block, char*& p, const char* full)
+{
+    if (!whole_pair(base)) return k;
+    PlotOutputState& o = plot_job().output;
+    __m128d b = base;
+    char* at_end = p;
+    for (; k < n; ++k) {
+        const __m128d mm = _mm_loadu_pd(&pts[k].y);
+        long wx, wy;
+        __m128d s;
+        if (!rel_steps_pair<false>(mm, off, res, b, q, s, wx, wy)) break;
+        const bool moved = (wx | wy) != 0;
+        const __m128d cut = moved ? _mm_add_pd(b, s) : b;
+        __m128d next = base_guess(_mm_mul_pd(_mm_add_pd(mm, off), res), b);
+        if (__builtin_expect(!same_bits(next, cut), 0)) next = cut;
+        b = next;
+        if (!moved) continue;
+        at_end = put_comma_long(at_end, wx);
+        at_end = put_comma_long(at_end, wy);
+        if (at_end > full) {
+            double bx, by;
+            _mm_storel_pd(&by, b);
+            _mm_storeh_pd(&bx, b);
+            o.rel_base_x = bx;
+            o.rel_base_y = by;
+            drv_send_block(block, at_end);
+            at_end = block;
+            if (o.plot_abort) {
+                k = n;
+                break;
+            }
+        }
+    }
+    base = b;
+    p = at_end;
+    return k;
+}
 #endif
 
 // The run's steps from point k on into the block at p, each pair after
@@ -388,6 +474,9 @@ void put_steps(const DrvDrawRun* run, int32_t k, char* block, size_t size, char*
         static_assert(offsetof(DPoint, y) == 0 && offsetof(DPoint, x) == sizeof(double));
         const __m128d off = _mm_set_pd(off_x, off_y), res2 = _mm_set1_pd(res), q2 = _mm_set1_pd(q);
         __m128d base = _mm_set_pd(base_x, base_y);
+        if constexpr (!WholeUnits) {
+            if (quantum_divides_unit(q)) k = put_quantum_steps(pts, k, n, off, res2, q2, base, block, p, full);
+        }
         for (; k < n; ++k) {
             long wx, wy;
             __m128d s;

@@ -145,6 +145,9 @@ TEST_F(Hpgl, ARunOfDrawsWritesTheBytesOfItsDrawsOneByOne)
         int before;  // 0 after a move, 1 with the command running, 2 after an arc
         int points;
         double jump = 0;  // millimetres added to x from the middle point on
+        // Device units off whole units (above, then below, in turn) where
+        // every point is put on a whole unit first; 0: points as they come.
+        double hair = 0;
     } cases[] = {
         {"after a move", "", 1.0, 0, 0, 40},
         {"in a running command", "", 1.0, 0, 1, 40},
@@ -155,6 +158,11 @@ TEST_F(Hpgl, ARunOfDrawsWritesTheBytesOfItsDrawsOneByOne)
         {"the hundredth of language 8, a long run", "PLOTOFFSETY=3.3\n", 0.01, 0, 0, 3000},
         {"a step of more thousandths than 32 bits hold, the steps after it", "", 0.001, 0, 0, 600, 60000},
         {"a step of more units than 32 bits hold", "", 1.0, 0, 1, 300, 6.0e7},
+        // A quarter counts a place 1e-7 short of a whole unit as that unit
+        // (its cut allows 2.5e-7): the next place is not where a plain cut
+        // to whole units puts it.
+        {"a quarter, places a hair either side of whole units", "", 0.25, 0, 0, 600, 0, 1e-7},
+        {"the hundredth of language 8, places a hair either side of whole units", "", 0.01, 0, 1, 600, 0, 2e-9},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,7 +174,12 @@ TEST_F(Hpgl, ARunOfDrawsWritesTheBytesOfItsDrawsOneByOne)
             const double t = k * 0.37, r = 40 + 30 * std::sin(t * 0.11);
             const double step = k % 7 == 0 ? 0.004 : 1.0;
             const double jump = k >= c.points / 2 ? c.jump : 0;
-            pts.push_back(DPoint{100 + r * std::sin(t * step) + k * 0.001, 200 + r * std::cos(t * step) + jump});
+            DPoint p{100 + r * std::sin(t * step) + k * 0.001, 200 + r * std::cos(t * step) + jump};
+            if (c.hair != 0) {
+                const double off = k % 2 ? -c.hair : c.hair;
+                p = DPoint{(std::round(p.x * 40) + off) / 40, (std::round(p.y * 40) - off) / 40};
+            }
+            pts.push_back(p);
             job.push_back(DPoint{pts.back().y, pts.back().x});
             codes.push_back(PT_LINE);
         }

@@ -518,6 +518,7 @@ TEST_F(PlotSend, TheLinesOfAPathInsideReachTheWriterInRunsAsTheyWouldOneByOne)
         {30, "STRPENUP=\"PU\"\nSTRPENDOWN=\"PD\"\n"},
         {45, ""},
         {25, "RINT1=50\nRINT2=50\nRINT3=10\nRINT4=20\nRINT5=40\nRINT6=10\n", true},
+        {8, ""},
     };
     std::vector<PathPoint> fine{{PT_MOVE, 10, 10}, {PT_LINE, 10.001, 10}};
     for (int i = 1; i <= 700; ++i)
