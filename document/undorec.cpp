@@ -1077,6 +1077,9 @@ static bool read_block_fields(UndoStack* st, DocObject* obj, Staged& s, UndoRecF
         point_data_file(obj);
         ok = load_points(obj, st->fd) >= 0 && r.within();
         s.v.logo_refs = obj->logo_refs;
+        // The points of an object kept in its outline come as a new
+        // container, and loading freed the one staged above.
+        s.v.outline = obj->outline;
     }
     if (ok && (f & URF_PLUGIN)) {
         ok = r.i32(s.v.tail.plug.module_id) && r.f64_any(s.v.tail.plug.plugin_value_a) &&

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <sys/stat.h>
 
+#include "document/plugin.h"
+#include "document/plugin_api.h"
 #include "platform/os/bytes.h"
 #include "ui/docwin.h"
 
@@ -692,6 +694,58 @@ TEST_F(UndoTest, RecordedNumbersOutOfRangeLoseTheStep)
             expect_redo_loses_step(&doc, id);
             EXPECT_EQ(shown().size(), 1u);
         }
+    }
+}
+
+// A module names the field groups its object record keeps. The point data
+// of an object whose points lie in its outline carry that outline: a record
+// of the point data with or without the other groups gives the outline of
+// its state back, and the frame follows the outline.
+TEST_F(UndoTest, AModuleRecordOfThePointDataBringsTheOutlineBack)
+{
+    const struct Case {
+        const char* what;
+        UndoRecFlags groups;
+    } cases[] = {
+        {"the point data alone", URF_POINTDATA},
+        {"the point data and the symbol", URF_POINTDATA | URF_SYMBOL},
+        {"the point data and the common group", URF_POINTDATA | URF_COMMON},
+        {"every group of the type", undo_type_groups(OBJ_VECTOR)},
+    };
+    auto frame_of = [](const DocObject* o) {
+        return std::to_string(o->frame.left) + " " + std::to_string(o->frame.bottom) + " " +
+               std::to_string(o->frame.right) + " " + std::to_string(o->frame.top);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        undo_reset(&doc);
+        DocObject* o = make(OBJ_VECTOR, 1);
+        ASSERT_TRUE(o->flags & OBJF_OUTLINE);
+        DRect box{};
+        ASSERT_EQ(cnta_query(o->outline, CNTAQ_BBOX, &box), 0);
+        recompute(&doc, o);
+        const std::string outline_before = container_bytes(o->outline), frame_before = frame_of(o);
+
+        HostUndoRec rec{HOSTREC_UNDO, sizeof rec, &doc, o, nullptr, 50, static_cast<int32_t>(c.groups), 0};
+        ASSERT_EQ(plugin_host(0xB01, &rec, nullptr), 1);
+        cnta_free(o->outline);
+        o->outline = make_outline(3);
+        ASSERT_EQ(cnta_query(o->outline, CNTAQ_BBOX, &box), 0);
+        recompute(&doc, o);
+        rec.obj = nullptr;  // no object created
+        ASSERT_EQ(plugin_host(0xB02, &rec, nullptr), 1);
+        const std::string outline_after = container_bytes(o->outline), frame_after = frame_of(o);
+        ASSERT_NE(frame_before, frame_after);
+        ASSERT_EQ(st()->count, 1);
+
+        ASSERT_EQ(undo_undo(&doc), 0);
+        EXPECT_EQ(container_bytes(o->outline), outline_before);
+        EXPECT_EQ(frame_of(o), frame_before);
+        ASSERT_EQ(undo_redo(&doc), 0);
+        EXPECT_EQ(container_bytes(o->outline), outline_after);
+        EXPECT_EQ(frame_of(o), frame_after);
+        EXPECT_TRUE(shown().empty());
+        obj_unlink_free(&doc, o, 0, 1);
     }
 }
 
