@@ -62,32 +62,28 @@ void reset()
     g_pen_down = false;
 }
 
+// The HPGL writers differ only in how splines reach them.
+constexpr ExportWriter hpgl_writer(FlattenParams flatten, void (*setup)(ExportDriver* d))
+{
+    return {
+        .mode = EXP_MODE_OTHER,
+        .units_per_mm = HPGL_UNITS_PER_MM,
+        .flatten = flatten,
+        .setup = setup,
+        .reset = reset,
+        .finish = nullptr,
+        .header = EXP_STR_HPGL_HEADER,
+        .trailer = 0,
+        .sink = exp_line_sink,
+        .settings = nullptr,
+    };
+}
+
 }  // namespace
 
 // Splines as lines at a resolution of 1 mm.
-const ExportWriter exp_hpgl_writer = {
-    .mode = EXP_MODE_OTHER,
-    .units_per_mm = HPGL_UNITS_PER_MM,
-    .flatten = exp_flattening(FLAT_SPLINES, 0, 0, 0, 1.0),
-    .setup = setup_lines,
-    .reset = reset,
-    .finish = nullptr,
-    .header = EXP_STR_HPGL_HEADER,
-    .trailer = 0,
-    .sink = exp_line_sink,
-    .settings = nullptr,
-};
+const ExportWriter exp_hpgl_writer = hpgl_writer(exp_flattening(FLAT_SPLINES, 0, 0, 0, 1.0), setup_lines);
 
 // Splines as three-point arcs, sent as AA commands.
-const ExportWriter exp_hpgl_arc_writer = {
-    .mode = EXP_MODE_OTHER,
-    .units_per_mm = HPGL_UNITS_PER_MM,
-    .flatten = exp_flattening(FLAT_SPLINES | FLAT_SPLINE_ARCS, 2, 0, 0, 0),
-    .setup = setup_arcs,
-    .reset = reset,
-    .finish = nullptr,
-    .header = EXP_STR_HPGL_HEADER,
-    .trailer = 0,
-    .sink = exp_line_sink,
-    .settings = nullptr,
-};
+const ExportWriter exp_hpgl_arc_writer =
+    hpgl_writer(exp_flattening(FLAT_SPLINES | FLAT_SPLINE_ARCS, 2, 0, 0, 0), setup_arcs);

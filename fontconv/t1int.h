@@ -6,6 +6,7 @@
 #include "fontconv/t1.h"
 #include "fonts/fntfile.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -28,7 +29,7 @@ struct T1Slot {
     const char* name;
     int kern_code;
 };
-extern const T1Slot t1_slots[T1_SLOTS];
+extern const std::array<T1Slot, T1_SLOTS> t1_slots;
 
 // Index of the first table entry of that name, -1 when none.
 int t1_name_index(const std::string& name);

@@ -1,9 +1,10 @@
 // The glyph-name and slot tables of the Type 1 converter.
 #include "fontconv/t1int.h"
 
+#include <array>
 #include <cstring>
 
-const T1Name t1_names[T1_NAMES] = {
+constexpr T1Name t1_names[T1_NAMES] = {
     // The StandardEncoding, codes 32 to 126.
     {"space", 32},
     {"exclam", 33},
@@ -200,103 +201,10 @@ const T1Name t1_names[T1_NAMES] = {
 // four; slots 95 to 144 the letters the program's character map places
 // there; slot 145 the euro sign, which texts store as code 254 (their
 // Windows-1252 0x80).
-const T1Slot t1_slots[T1_SLOTS] = {
-    {"space", 32},
-    {"exclam", 33},
-    {"quotedblright", 34},
-    {"numbersign", 35},
-    {"dollar", 36},
-    {"percent", 37},
-    {"ampersand", 38},
-    {"quoteright", 39},
-    {"parenleft", 40},
-    {"parenright", 41},
-    {"asterisk", 42},
-    {"plus", 43},
-    {"comma", 44},
-    {"endash", 177},
-    {"period", 46},
-    {"slash", 47},
-    {"zero", 48},
-    {"one", 49},
-    {"two", 50},
-    {"three", 51},
-    {"four", 52},
-    {"five", 53},
-    {"six", 54},
-    {"seven", 55},
-    {"eight", 56},
-    {"nine", 57},
-    {"colon", 58},
-    {"semicolon", 59},
-    {"less", 60},
-    {"equal", 61},
-    {"greater", 62},
-    {"question", 63},
-    {"at", 64},
-    {"A", 65},
-    {"B", 66},
-    {"C", 67},
-    {"D", 68},
-    {"E", 69},
-    {"F", 70},
-    {"G", 71},
-    {"H", 72},
-    {"I", 73},
-    {"J", 74},
-    {"K", 75},
-    {"L", 76},
-    {"M", 77},
-    {"N", 78},
-    {"O", 79},
-    {"P", 80},
-    {"Q", 81},
-    {"R", 82},
-    {"S", 83},
-    {"T", 84},
-    {"U", 85},
-    {"V", 86},
-    {"W", 87},
-    {"X", 88},
-    {"Y", 89},
-    {"Z", 90},
-    {"bracketleft", 91},
-    {"backslash", 92},
-    {"bracketright", 93},
-    {"quotedblleft", 170},
-    {"hyphen", 45},
-    {"quoteleft", 96},
-    {"a", 97},
-    {"b", 98},
-    {"c", 99},
-    {"d", 100},
-    {"e", 101},
-    {"f", 102},
-    {"g", 103},
-    {"h", 104},
-    {"i", 105},
-    {"j", 106},
-    {"k", 107},
-    {"l", 108},
-    {"m", 109},
-    {"n", 110},
-    {"o", 111},
-    {"p", 112},
-    {"q", 113},
-    {"r", 114},
-    {"s", 115},
-    {"t", 116},
-    {"u", 117},
-    {"v", 118},
-    {"w", 119},
-    {"x", 120},
-    {"y", 121},
-    {"z", 122},
-    {"braceleft", 123},
-    {"bar", 124},
-    {"braceright", 125},
-    {"asciitilde", 126},
-    // 95
+namespace {
+
+// Slots 95 on.
+constexpr T1Slot LATER_SLOTS[T1_SLOTS - 95] = {
     {"section", 167},
     {"Ccedilla", 67},
     {"udieresis", 117},
@@ -359,6 +267,30 @@ const T1Slot t1_slots[T1_SLOTS] = {
     // 145
     {"Euro", -1},
 };
+
+// The four of slots 0 to 94 that differ from the StandardEncoding.
+constexpr struct {
+    int slot;
+    T1Slot is;
+} OWN_SLOTS[] = {
+    {2, {"quotedblright", 34}},
+    {13, {"endash", 177}},
+    {62, {"quotedblleft", 170}},
+    {63, {"hyphen", 45}},
+};
+
+constexpr std::array<T1Slot, T1_SLOTS> slot_table()
+{
+    std::array<T1Slot, T1_SLOTS> t{};
+    for (int i = 0; i < 95; ++i) t[size_t(i)] = T1Slot{t1_names[i].name, t1_names[i].code};
+    for (const auto& o : OWN_SLOTS) t[size_t(o.slot)] = o.is;
+    for (int i = 95; i < T1_SLOTS; ++i) t[size_t(i)] = LATER_SLOTS[i - 95];
+    return t;
+}
+
+}  // namespace
+
+constexpr std::array<T1Slot, T1_SLOTS> t1_slots = slot_table();
 
 int t1_name_index(const std::string& name)
 {

@@ -352,14 +352,8 @@ void select_create(WINDOW dlg, SelectDlg* d)
         sys_load_string_n(d->title, caption, sizeof caption);
         if (caption[0]) xvt_vobj_set_title(dlg, caption);
     }
-    WINDOW combo = xvt_win_get_ctl(dlg, FSD_DIRS);
-    ArryHeader* dirs = font_dirs_get(FONT_LIST_FONTS);
-    for (int i = 0; i < arry_count(dirs); ++i) {
-        FontDir f{};
-        arry_get(dirs, i, &f);
-        xvt_list_add(combo, -1, f.name);
-        if (strcasecmp(f.name, d->dir) == 0) xvt_list_set_sel(combo, i, true);
-    }
+    font_dirs_fill_list(xvt_win_get_ctl(dlg, FSD_DIRS),
+                        [d](int, const char* name) { return strcasecmp(name, d->dir) == 0; });
     if (d->mode < 0) {
         for (int id : {FSD_MODE_LABEL, FSD_MODE_PAIRS, FSD_MODE_FONT, FSD_MODE_LETTER, FSD_LETTER})
             dlg_show_item(dlg, id, 0);

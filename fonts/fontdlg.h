@@ -4,7 +4,9 @@
 // user left them ("DialogPos"). User-interface thread only.
 #pragma once
 
+#include "core/arry.h"
 #include "fonts/fontmgr.h"
+#include "platform/toolkit/xvt.h"
 
 #include <cstdint>
 
@@ -55,3 +57,16 @@ int font_dir_check(FontDir dir);
 int font_select_dlg(char* dir_name, char* font_name, void* unused, int* mode, char* letter);
 // The caption (a string resource) of the next font_select_dlg only.
 void font_select_dlg_title(int string_id);
+// Fills a dialog's list with the names of the font directories, selecting
+// those for which picked(index, name) is true.
+template <class Picked>
+void font_dirs_fill_list(WINDOW list, Picked picked)
+{
+    ArryHeader* dirs = font_dirs_get(FONT_LIST_FONTS);
+    for (int i = 0; i < arry_count(dirs); ++i) {
+        FontDir f{};
+        arry_get(dirs, i, &f);
+        xvt_list_add(list, -1, f.name);
+        if (picked(i, f.name)) xvt_list_set_sel(list, i, true);
+    }
+}

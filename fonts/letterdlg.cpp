@@ -211,17 +211,11 @@ void create(WINDOW dlg, LetterDlg* d)
     d->letter = p->character;
     d->metrics = p->use_metrics;
     d->unit = p->doc ? view_unit_factor(p->doc->unit) : 1.0;
-    WINDOW combo = xvt_win_get_ctl(dlg, LTD_DIRS);
-    ArryHeader* dirs = font_dirs_get(FONT_LIST_FONTS);
-    for (int i = 0; i < arry_count(dirs); ++i) {
-        FontDir f{};
-        arry_get(dirs, i, &f);
-        xvt_list_add(combo, -1, f.name);
-        if (i == 0 || (d->dir[0] && strncasecmp(f.name, d->dir, std::strlen(d->dir)) == 0)) {
-            xvt_list_set_sel(combo, i, true);
-            std::snprintf(d->dir, sizeof d->dir, "%s", f.name);
-        }
-    }
+    font_dirs_fill_list(xvt_win_get_ctl(dlg, LTD_DIRS), [d](int i, const char* name) {
+        if (i != 0 && !(d->dir[0] && strncasecmp(name, d->dir, std::strlen(d->dir)) == 0)) return false;
+        std::snprintf(d->dir, sizeof d->dir, "%s", name);
+        return true;
+    });
     if (p->read_mode) {
         char caption[256];
         sys_load_string_n(STR_READ_CAPTION, caption, sizeof caption);

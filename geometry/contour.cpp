@@ -98,6 +98,28 @@ class PoolOffsetter {
         emit(p.x - d_ * s.sn, p.y + d_ * s.cs, code);
     }
     bool spline_at(int j) const { return j >= 0 && j < n_ && is_spline(pt_[j].code); }
+    // A corner that goes straight on: the normal of the segment out where
+    // a spline leads in, else of the segment in.
+    void emit_straight(int j, const SegDir& in, const SegDir& out)
+    {
+        emit_normal(pt_[j], spline_at(j - 1) ? out : in, pt_[j].code);
+    }
+    // An inner corner: by winding its miter set back from the corner by
+    // back(), else the normals of both segments; false where the corner
+    // is not inner.
+    template <class Back>
+    bool emit_inner(int j, bool inner, Back back, const SegDir& in, const SegDir& out)
+    {
+        if (!inner) return false;
+        const PathPoint& p = pt_[j];
+        if (by_winding_) {
+            inner_corner(j, back(), in, out);
+        } else {
+            emit_normal(p, in, j == n_ - 1 ? PT_LINE : p.code);
+            emit_normal(p, out, p.code);
+        }
+        return true;
+    }
     bool setup_run(int j, int k);
     int slot_of(int j) const;
     void corner(int j, const SegDir& in, const SegDir& out);
@@ -258,12 +280,8 @@ void PoolOffsetter::corner(int j, const SegDir& in, const SegDir& out)
     }
     const PathPoint& p = pt_[j];
     const int32_t code = p.code;
-    const int32_t first_code = j == n_ - 1 ? PT_LINE : code;
     if (tc > 0 && std::fabs(ts) < straight_sine) {
-        if (spline_at(j - 1))
-            emit_normal(p, out, code);
-        else
-            emit_normal(p, in, code);
+        emit_straight(j, in, out);
         return;
     }
     // The corner angle is a half turn less the turn: below a half turn
@@ -279,17 +297,10 @@ void PoolOffsetter::corner(int j, const SegDir& in, const SegDir& out)
     } else if (bevel_inner_) {
         inner = d_ > 0 ? ts > 0 : ts < 0;
     }
-    if (inner && by_winding_) {
-        // The miter lies back from the corner by the distance times the
-        // tangent of half the turn.
-        inner_corner(j, std::fabs(d_) * std::fabs(ts) / (1 + tc), in, out);
-        return;
-    }
-    if (inner) {
-        emit_normal(p, in, first_code);
-        emit_normal(p, out, code);
-        return;
-    }
+    // The miter lies back from the corner by the distance times the
+    // tangent of half the turn.
+    const auto back = [&] { return std::fabs(d_) * std::fabs(ts) / (1 + tc); };
+    if (emit_inner(j, inner, back, in, out)) return;
     double mx, my;
     mitre(p, in, out, &mx, &my);
     emit(mx, my, code);
@@ -317,10 +328,7 @@ void PoolOffsetter::corner_by_angle(int j, const SegDir& in, const SegDir& out)
     else if (h >= CORNER_TOP)
         h = std::nextafter(CORNER_TOP, 0.0);
     if (std::fabs(h - PI) < 0.04) {
-        if (spline_at(j - 1))
-            emit_normal(p, out, code);
-        else
-            emit_normal(p, in, code);
+        emit_straight(j, in, out);
         return;
     }
     bool inner = false;
@@ -342,15 +350,8 @@ void PoolOffsetter::corner_by_angle(int j, const SegDir& in, const SegDir& out)
         // bevels cross and the fold is cut away.
         inner = d_ > 0 ? h < PI : h > PI;
     }
-    if (inner && by_winding_) {
-        inner_corner(j, std::fabs(d_) * std::tan(std::fabs(PI - h) / 2), in, out);
-        return;
-    }
-    if (inner) {
-        emit_normal(p, in, first_code);
-        emit_normal(p, out, code);
-        return;
-    }
+    const auto back = [&] { return std::fabs(d_) * std::tan(std::fabs(PI - h) / 2); };
+    if (emit_inner(j, inner, back, in, out)) return;
     double mx, my;
     mitre(p, in, out, &mx, &my);
     if (!sharp) {

@@ -249,11 +249,7 @@ PointPool* result_pool(const std::vector<OvlPoint>& pts, bool closed)
         return nullptr;
     }
     for (size_t i = 0; i < pts.size(); ++i) {
-        int32_t code = pts[i].code < 0 ? PT_LINE : pts[i].code & 0xFF;
-        if (code == PT_CROSSING || code == PT_MOVE || code == PT_CLOSE) code = PT_LINE;
-        if (code == PT_SPLINE_CLOSED) code = PT_SPLINE;
-        if (i == 0) code = PT_MOVE;
-        if (closed && i + 1 == pts.size()) code = PT_CLOSE;
+        const int32_t code = overlay_result_code(pts[i].code, i == 0, closed && i + 1 == pts.size());
         out.push_back(PathPoint{code, pts[i].x, pts[i].y});
     }
     return pool_new_reduced(out, 0x14);
@@ -273,11 +269,7 @@ PointPool* loop_pool(const Overlay& ov, const std::vector<OvlStep>& loop)
     PathPoint* d = pool_points(p);
     bool plain = true;
     for (size_t i = 0; i < n; ++i) {
-        int32_t code = d[i].code < 0 ? PT_LINE : d[i].code & 0xFF;
-        if (code == PT_CROSSING || code == PT_MOVE || code == PT_CLOSE) code = PT_LINE;
-        if (code == PT_SPLINE_CLOSED) code = PT_SPLINE;
-        if (i == 0) code = PT_MOVE;
-        if (i + 1 == n) code = PT_CLOSE;
+        const int32_t code = overlay_result_code(d[i].code, i == 0, i + 1 == n);
         d[i].code = code;
         const int kind = pt_kind(code);
         plain = plain && kind != PT_ARC_SAMPLE && kind != PT_SPLINE_FILL;

@@ -1365,6 +1365,17 @@ Overlay::open_runs(const std::function<bool(int set, const OvlWinding& left, con
     return runs;
 }
 
+// The code of a loop pool's point i of n whose input code is code, as
+// overlay_result_code makes it; false where the point is left out (a
+// crossing or generated spline point between the first and the last).
+static bool loop_point_code(int32_t code, size_t i, size_t n, int32_t* out)
+{
+    const int32_t raw = code < 0 ? PT_LINE : code & 0xFF;
+    if ((raw == PT_SPLINE_FILL || raw == PT_CROSSING) && i > 0 && i + 1 < n) return false;
+    *out = overlay_result_code(raw, i == 0, i + 1 == n);
+    return true;
+}
+
 PointPool* overlay_loop_pool(const std::vector<OvlPoint>& pts)
 {
     std::vector<PathPoint> out;
@@ -1374,13 +1385,8 @@ PointPool* overlay_loop_pool(const std::vector<OvlPoint>& pts)
         return nullptr;
     }
     for (size_t i = 0; i < pts.size(); ++i) {
-        int32_t code = pts[i].code < 0 ? PT_LINE : pts[i].code & 0xFF;
-        const bool last = i + 1 == pts.size();
-        if ((code == PT_SPLINE_FILL || code == PT_CROSSING) && i > 0 && !last) continue;
-        if (code == PT_CROSSING || code == PT_MOVE || code == PT_CLOSE || code == PT_SPLINE_FILL) code = PT_LINE;
-        if (code == PT_SPLINE_CLOSED) code = PT_SPLINE;
-        if (i == 0) code = PT_MOVE;
-        if (last) code = PT_CLOSE;
+        int32_t code;
+        if (!loop_point_code(pts[i].code, i, pts.size(), &code)) continue;
         out.push_back(PathPoint{code, pts[i].x, pts[i].y});
     }
     PointPool* p = pool_new(int(out.size()) + 1);
@@ -1416,13 +1422,8 @@ PointPool* overlay_loop_pool(const Overlay& ov, const std::vector<OvlStep>& loop
     // The kept points moved down in their order, their codes as above.
     size_t m = 0;
     for (size_t i = 0; i < n; ++i) {
-        int32_t code = d[i].code < 0 ? PT_LINE : d[i].code & 0xFF;
-        const bool last = i + 1 == n;
-        if ((code == PT_SPLINE_FILL || code == PT_CROSSING) && i > 0 && !last) continue;
-        if (code == PT_CROSSING || code == PT_MOVE || code == PT_CLOSE || code == PT_SPLINE_FILL) code = PT_LINE;
-        if (code == PT_SPLINE_CLOSED) code = PT_SPLINE;
-        if (i == 0) code = PT_MOVE;
-        if (last) code = PT_CLOSE;
+        int32_t code;
+        if (!loop_point_code(d[i].code, i, n, &code)) continue;
         d[m] = PathPoint{code, d[i].x, d[i].y};
         ++m;
     }

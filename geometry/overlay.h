@@ -134,6 +134,20 @@ class Overlay {
     std::unique_ptr<Impl> d_;
 };
 
+// The code of a result loop's point whose input code is code: a move
+// first, a close last where the loop closes there, line points for
+// crossing points, moves and closes inside (and an input point's place
+// without one), closed spline knots open.
+inline int32_t overlay_result_code(int32_t code, bool first, bool close)
+{
+    int32_t c = code < 0 ? PT_LINE : code & 0xFF;
+    if (c == PT_CROSSING || c == PT_MOVE || c == PT_CLOSE) c = PT_LINE;
+    if (c == PT_SPLINE_CLOSED) c = PT_SPLINE;
+    if (first) c = PT_MOVE;
+    if (close) c = PT_CLOSE;
+    return c;
+}
+
 // A new pool of a linked loop's points as the pool walks write a loop: a
 // move first, line points at the places without an input point, crossing
 // and generated spline points left out, moves and closes inside as line

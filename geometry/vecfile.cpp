@@ -75,8 +75,10 @@ void encode(uint8_t* b, const PathPoint& p)
 // bypass the stream's own small buffer).
 constexpr int RECORD_BLOCK = 2048;
 
-// Reads n records from index on; the caller has checked the range.
-bool read_records(FILE* f, long long index, int n, PathPoint* out)
+// Moves n records from index on through blocks: block(bytes, done, k)
+// carries the k records from done on between the buffer and the file.
+template <class Block>
+bool move_records(FILE* f, long long index, int n, Block block)
 {
     if (n <= 0) return true;
     if (std::fseek(f, long(record_offset(index)), SEEK_SET) != 0) return false;
@@ -89,31 +91,28 @@ bool read_records(FILE* f, long long index, int n, PathPoint* out)
     int done = 0;
     while (done < n) {
         int k = n - done < RECORD_BLOCK ? n - done : RECORD_BLOCK;
-        if (std::fread(b.data(), VECFILE_RECORD_SIZE, size_t(k), f) != size_t(k)) return false;
-        for (int i = 0; i < k; ++i) decode(b.data() + i * VECFILE_RECORD_SIZE, &out[done + i]);
+        if (!block(b.data(), done, k)) return false;
         done += k;
     }
     return true;
 }
 
+// Reads n records from index on; the caller has checked the range.
+bool read_records(FILE* f, long long index, int n, PathPoint* out)
+{
+    return move_records(f, index, n, [&](uint8_t* b, int done, int k) {
+        if (std::fread(b, VECFILE_RECORD_SIZE, size_t(k), f) != size_t(k)) return false;
+        for (int i = 0; i < k; ++i) decode(b + i * VECFILE_RECORD_SIZE, &out[done + i]);
+        return true;
+    });
+}
+
 bool write_records(FILE* f, long long index, int n, const PathPoint* in)
 {
-    if (n <= 0) return true;
-    if (std::fseek(f, long(record_offset(index)), SEEK_SET) != 0) return false;
-    std::vector<uint8_t> b;
-    try {
-        b.resize(size_t(VECFILE_RECORD_SIZE) * size_t(n < RECORD_BLOCK ? n : RECORD_BLOCK));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    int done = 0;
-    while (done < n) {
-        int k = n - done < RECORD_BLOCK ? n - done : RECORD_BLOCK;
-        for (int i = 0; i < k; ++i) encode(b.data() + i * VECFILE_RECORD_SIZE, in[done + i]);
-        if (std::fwrite(b.data(), VECFILE_RECORD_SIZE, size_t(k), f) != size_t(k)) return false;
-        done += k;
-    }
-    return true;
+    return move_records(f, index, n, [&](uint8_t* b, int done, int k) {
+        for (int i = 0; i < k; ++i) encode(b + i * VECFILE_RECORD_SIZE, in[done + i]);
+        return std::fwrite(b, VECFILE_RECORD_SIZE, size_t(k), f) == size_t(k);
+    });
 }
 
 bool write_record(FILE* f, long long index, const PathPoint& p)

@@ -162,18 +162,6 @@ int fnt_read_count(int fd)
 
 // ---------------------------------------------------------------- the class
 
-static int cls_open(const char* path, void** font)
-{
-    FntOpenFont* f = fnt_open(path);
-    *font = f;
-    return f ? 1 : 0;
-}
-
-static void cls_close(void* font)
-{
-    fnt_close(static_cast<FntOpenFont*>(font));
-}
-
 static int cls_info(void* font, int selector, void* out)
 {
     return fnt_get_info(selector, static_cast<FntOpenFont*>(font), static_cast<float*>(out));
@@ -213,9 +201,9 @@ const GlyphDriverClass fnt_driver_class = {
     .name = "fnt",
     .priority = GLYPHDRV_PRIORITY_FNT,
     .mask = MSG_CLASS_FONT,
-    .open = cls_open,
+    .open = glyphdrv_open_slot<FntOpenFont, fnt_open>,
     .open_logo = nullptr,
-    .close = cls_close,
+    .close = glyphdrv_close_slot<FntOpenFont, fnt_close>,
     .info = cls_info,
     .glyph = cls_glyph,
     .spacing = cls_spacing,

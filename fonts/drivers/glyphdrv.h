@@ -112,6 +112,22 @@ BusSubscriber* glyphdrv_subscription(const GlyphDriverClass* cls);
 // Carries out one message for a driver (what its subscription does).
 int glyphdrv_dispatch(const GlyphDriverClass* cls, uint32_t code, void* data);
 
+// A class's open slot over a driver's own open of its font type F: the
+// font into *font, 1 where it opened, else 0.
+template <class F, F* (*Open)(const char*)>
+int glyphdrv_open_slot(const char* path, void** font)
+{
+    F* f = Open(path);
+    *font = f;
+    return f ? 1 : 0;
+}
+// A class's close slot over the driver's own close.
+template <class F, int (*Close)(F*)>
+void glyphdrv_close_slot(void* font)
+{
+    Close(static_cast<F*>(font));
+}
+
 // The drivers that the font manager starts, in the order it registers them.
 extern const GlyphDriverClass* const glyph_driver_classes[];
 extern const int glyph_driver_count;

@@ -177,18 +177,6 @@ OutlineContainer* font_lgo_objects(LgoGlyphFile* file)
 
 // ---------------------------------------------------------------- the class
 
-static int cls_open(const char* path, void** font)
-{
-    LgoGlyphFile* f = font_lgo_open(path);
-    *font = f;
-    return f ? 1 : 0;
-}
-
-static void cls_close(void* font)
-{
-    font_lgo_close(static_cast<LgoGlyphFile*>(font));
-}
-
 static int cls_info(void* font, int selector, void* out)
 {
     return font_lgo_info(selector, static_cast<LgoGlyphFile*>(font), out);
@@ -237,9 +225,9 @@ const GlyphDriverClass lgo_driver_class = {
     .name = "logo",
     .priority = GLYPHDRV_PRIORITY_LOGO,
     .mask = MSG_CLASS_FONT,
-    .open = cls_open,
-    .open_logo = cls_open,
-    .close = cls_close,
+    .open = glyphdrv_open_slot<LgoGlyphFile, font_lgo_open>,
+    .open_logo = glyphdrv_open_slot<LgoGlyphFile, font_lgo_open>,
+    .close = glyphdrv_close_slot<LgoGlyphFile, font_lgo_close>,
     .info = cls_info,
     .glyph = cls_glyph,
     .spacing = nullptr,

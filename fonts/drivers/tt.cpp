@@ -481,18 +481,6 @@ int font_tt_pair_spacing(TtFont* font, const char* left, const char* right, doub
 
 // ---------------------------------------------------------------- the class
 
-static int cls_open(const char* path, void** font)
-{
-    TtFont* f = font_tt_open(path);
-    *font = f;
-    return f ? 1 : 0;
-}
-
-static void cls_close(void* font)
-{
-    font_tt_close(static_cast<TtFont*>(font));
-}
-
 static int cls_info(void* font, int selector, void* out)
 {
     return font_tt_get_info(selector, static_cast<TtFont*>(font), static_cast<float*>(out));
@@ -529,9 +517,9 @@ const GlyphDriverClass tt_driver_class = {
     .name = "truetype",
     .priority = GLYPHDRV_PRIORITY_TRUETYPE,
     .mask = MSG_CLASS_FONT,
-    .open = cls_open,
+    .open = glyphdrv_open_slot<TtFont, font_tt_open>,
     .open_logo = nullptr,
-    .close = cls_close,
+    .close = glyphdrv_close_slot<TtFont, font_tt_close>,
     .info = cls_info,
     .glyph = cls_glyph,
     .spacing = cls_spacing,

@@ -178,3 +178,39 @@ inline char* drv_put_fixed2(char* p, double value)
     std::memcpy(p, &DRV_TWO_DIGITS[2 * (n % 100)], 2);
     return p + 2;
 }
+
+// The run hook of a writer whose draw sends the letter and the step's two
+// whole numbers ("D12,-5\r") and advances the relative base by them, the
+// pen going down first through the default pen state: draw is that draw
+// hook, cut how it cuts a step to whole units where the quantum is not 1
+// (each writer keeps its own way there). With another draw or pen-state
+// hook in the job, or where one_by_one, the run goes point by point.
+template <class Cut>
+void drv_run_letter_steps(DocContext* ctx, const DrvDrawRun* run, DrvPointFn draw, bool one_by_one, char letter,
+                          Cut cut)
+{
+    PlotJob& job = plot_job();
+    const DrvPenStateFn pen = job.hooks.drv_pen_state;
+    if (job.hooks.drv_draw != draw || one_by_one || (pen && pen != drv_pen_state_default)) {
+        drv_draw_run_gathered(ctx, run);
+        return;
+    }
+    // The default pen state sends only when the pen changes: once, before
+    // the first draw.
+    if (run->count > 0 && !job.output.plot_abort && pen) pen(0);
+    // A step is the letter, two numbers of 20 characters, the comma and
+    // the return.
+    constexpr int STEP = 48;
+    drv_run_rel_steps(run, STEP, [letter, cut](char* p, DPoint step, DPoint* sent, auto whole) {
+        if constexpr (decltype(whole)::value)
+            *sent = DPoint{step.y, step.x};
+        else
+            *sent = DPoint{cut(step.y), cut(step.x)};
+        *p++ = letter;
+        p = drv_put_long(p, long(sent->x));
+        *p++ = ',';
+        p = drv_put_long(p, long(sent->y));
+        *p++ = '\r';
+        return p;
+    });
+}

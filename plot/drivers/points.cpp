@@ -58,36 +58,13 @@ void drv30_draw(DocContext*, DPoint* point)
     send_step30(letter, point);
 }
 
-// A run of draws: its steps written into one block. In a curve run (whose
-// letters follow the run's state), or with another draw or pen-state hook
-// in place of this writer's, point by point.
+// A run of draws: its steps written into one block; in a curve run (whose
+// letters follow the run's state) point by point.
 void drv30_draw_run(DocContext* ctx, const DrvDrawRun* run)
 {
-    PlotJob& job = plot_job();
-    const DrvPenStateFn pen = job.hooks.drv_pen_state;
-    if (job.hooks.drv_draw != drv30_draw || job.params.in_curve_run || (pen && pen != drv_pen_state_default)) {
-        drv_draw_run_gathered(ctx, run);
-        return;
-    }
-    // The default pen state sends only when the pen changes: once, before
-    // the first draw.
-    if (run->count > 0 && !job.output.plot_abort) pen_state(0);
-    // A step is the letter, two numbers of 20 characters, the comma and
-    // the return.
-    constexpr int STEP = 48;
-    drv_run_rel_steps(run, STEP, [](char* p, DPoint step, DPoint* sent, auto whole) {
-        // As send_step30: the base advances by the whole units sent.
-        if constexpr (decltype(whole)::value)
-            *sent = DPoint{step.y, step.x};
-        else
-            *sent = DPoint{drv_trunc(step.y), drv_trunc(step.x)};
-        *p++ = 'D';
-        p = drv_put_long(p, long(sent->x));
-        *p++ = ',';
-        p = drv_put_long(p, long(sent->y));
-        *p++ = '\r';
-        return p;
-    });
+    // As send_step30: the base advances by the whole units sent.
+    drv_run_letter_steps(ctx, run, drv30_draw, plot_job().params.in_curve_run, 'D',
+                         [](double v) { return drv_trunc(v); });
 }
 
 // ---------------------------------------------------------------- language 39

@@ -147,35 +147,11 @@ void drv12_draw(DocContext*, DPoint* p)
     if (step_to(p, &step)) send12("I", step);
 }
 
-// A run of draws: its steps written into one block; with another draw or
-// pen-state hook in place of this writer's, point by point.
+// A run of draws: its steps written into one block.
 void drv12_draw_run(DocContext* ctx, const DrvDrawRun* run)
 {
-    PlotJob& job = plot_job();
-    const DrvPenStateFn pen = job.hooks.drv_pen_state;
-    if (job.hooks.drv_draw != drv12_draw || (pen && pen != drv_pen_state_default)) {
-        drv_draw_run_gathered(ctx, run);
-        return;
-    }
-    // The default pen state sends only when the pen changes: once, before
-    // the first draw.
-    if (run->count > 0 && !job.output.plot_abort) pen_state(0);
-    // A step is the letter, two numbers of 20 characters, the comma and
-    // the return.
-    constexpr int STEP = 48;
-    drv_run_rel_steps(run, STEP, [](char* p, DPoint step, DPoint* sent, auto whole) {
-        // As send12: the base advances by the whole units sent.
-        if constexpr (decltype(whole)::value)
-            *sent = DPoint{step.y, step.x};
-        else
-            *sent = DPoint{std::trunc(step.y), std::trunc(step.x)};
-        *p++ = 'I';
-        p = drv_put_long(p, long(sent->x));
-        *p++ = ',';
-        p = drv_put_long(p, long(sent->y));
-        *p++ = '\r';
-        return p;
-    });
+    // As send12: the base advances by the whole units sent.
+    drv_run_letter_steps(ctx, run, drv12_draw, false, 'I', [](double v) { return std::trunc(v); });
 }
 
 // ---------------------------------------------------------------- language 22

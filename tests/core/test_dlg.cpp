@@ -9,11 +9,44 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace {
 
-using Dlg = DialogTest;
+// The dialog tests; for the modal and staged runs, a dialog of buttons
+// side by side, run with the buttons clicked in turn.
+class Dlg : public DialogTest {
+  protected:
+    struct Button {
+        int id;
+        const char* text;
+        bool is_default = false;
+    };
+    static void make_dialog(int rid, std::initializer_list<Button> buttons)
+    {
+        std::string text = "dialog " + std::to_string(rid) + " modal center center " +
+                           std::to_string(4 + 52 * buttons.size()) + " 40 \"Probe\"\n";
+        int x = 4;
+        for (const Button& b : buttons) {
+            text += "  button " + std::to_string(b.id) + " " + std::to_string(x) + " 20 40 14 \"" + b.text + "\"" +
+                    (b.is_default ? " default" : "") + "\n";
+            x += 52;
+        }
+        std::string err;
+        ASSERT_TRUE(res_parse(text + "end\n", "t.res", err)) << err;
+    }
+    // The answer of dialog rid run by handler with data, its buttons
+    // clicked in turn.
+    static int run_clicking(int rid, EVENT_HANDLER handler, long data, const std::vector<int>& clicks)
+    {
+        xvt_headless_push_step([clicks](WINDOW dlg) {
+            for (int id : clicks) xvt_headless_click_id(dlg, id);
+        });
+        return dlg_run_modal(rid, handler, data);
+    }
+};
 
 const XvtShown& last_shown()
 {
@@ -217,13 +250,7 @@ long ok_cancel_cb(WINDOW dlg, EVENT* ev)
 
 TEST_F(Dlg, ModalRunAnswersItsOwnOkOrCancelWhenRunsNest)
 {
-    std::string err;
-    ASSERT_TRUE(res_parse("dialog 960 modal center center 160 40 \"Probe\"\n"
-                          "  button 1 4 20 40 14 \"OK\" default\n"
-                          "  button 2 56 20 40 14 \"Abbrechen\"\n"
-                          "  button 3 108 20 40 14 \"Noch einer\"\nend\n",
-                          "t.res", err))
-        << err;
+    ASSERT_NO_FATAL_FAILURE(make_dialog(960, {{1, "OK", true}, {2, "Abbrechen"}, {3, "Noch einer"}}));
     const struct {
         const char* name;
         int outer_button, inner_button;  // inner 0: no inner run
@@ -254,19 +281,39 @@ TEST_F(Dlg, ModalRunAnswersItsOwnOkOrCancelWhenRunsNest)
 struct StagedRun {
     bool refuse_ok = false;
     std::vector<std::string> seen;
+
+    static void create(WINDOW, StagedRun& r) { r.seen.push_back("create"); }
+    static void control(WINDOW, StagedRun& r, EVENT* ev)
+    {
+        r.seen.push_back("control " + std::to_string(ev->v.ctl.id));
+    }
+    static bool confirm(WINDOW, StagedRun& r)
+    {
+        r.seen.push_back("confirm");
+        return !r.refuse_ok;
+    }
+    static void cancel(WINDOW, StagedRun& r) { r.seen.push_back("cancel"); }
+    static void destroy(WINDOW, StagedRun& r) { r.seen.push_back("destroy"); }
+};
+
+// A staged case: whether OK is refused, the buttons clicked, the answer
+// and what the stages saw.
+struct StagedCase {
+    const char* name;
+    bool refuse_ok;
+    std::vector<int> clicks;
+    int answer;
+    std::vector<std::string> seen;
 };
 
 const DlgStages<StagedRun> STAGED{
     960,
-    [](WINDOW, StagedRun& r) { r.seen.push_back("create"); },
-    [](WINDOW, StagedRun& r, EVENT* ev) { r.seen.push_back("control " + std::to_string(ev->v.ctl.id)); },
-    [](WINDOW, StagedRun& r) {
-        r.seen.push_back("confirm");
-        return !r.refuse_ok;
-    },
-    [](WINDOW, StagedRun& r) { r.seen.push_back("cancel"); },
+    StagedRun::create,
+    StagedRun::control,
+    StagedRun::confirm,
+    StagedRun::cancel,
     nullptr,
-    [](WINDOW, StagedRun& r) { r.seen.push_back("destroy"); },
+    StagedRun::destroy,
 };
 
 long staged_cb(WINDOW dlg, EVENT* ev)
@@ -276,20 +323,8 @@ long staged_cb(WINDOW dlg, EVENT* ev)
 
 TEST_F(Dlg, StagedDialogRoutesItsButtonsAndKeepsItsPlace)
 {
-    std::string err;
-    ASSERT_TRUE(res_parse("dialog 960 modal center center 160 40 \"Probe\"\n"
-                          "  button 1 4 20 40 14 \"OK\" default\n"
-                          "  button 2 56 20 40 14 \"Abbrechen\"\n"
-                          "  button 3 108 20 40 14 \"Mehr\"\nend\n",
-                          "t.res", err))
-        << err;
-    const struct {
-        const char* name;
-        bool refuse_ok;
-        std::vector<int> clicks;
-        int answer;
-        std::vector<std::string> seen;
-    } cases[] = {
+    ASSERT_NO_FATAL_FAILURE(make_dialog(960, {{1, "OK", true}, {2, "Abbrechen"}, {3, "Mehr"}}));
+    const StagedCase cases[] = {
         {"OK confirmed", false, {3, 1}, 1, {"create", "control 3", "confirm", "destroy"}},
         {"OK refused, then cancel", true, {1, 2}, 0, {"create", "confirm", "cancel", "destroy"}},
     };
@@ -297,10 +332,7 @@ TEST_F(Dlg, StagedDialogRoutesItsButtonsAndKeepsItsPlace)
         SCOPED_TRACE(c.name);
         StagedRun run;
         run.refuse_ok = c.refuse_ok;
-        xvt_headless_push_step([&](WINDOW dlg) {
-            for (int id : c.clicks) xvt_headless_click_id(dlg, id);
-        });
-        EXPECT_EQ(dlg_run_modal(960, staged_cb, reinterpret_cast<long>(&run)), c.answer);
+        EXPECT_EQ(run_clicking(960, staged_cb, reinterpret_cast<long>(&run), c.clicks), c.answer);
         EXPECT_EQ(run.seen, c.seen);
         EXPECT_GT(stored("960_x"), 0) << "the place is kept";
     }
@@ -318,9 +350,9 @@ const DlgStages<StagedRun> STAGED_KEPT{
     },
     nullptr,
     nullptr,
-    [](WINDOW, StagedRun& r) { r.seen.push_back("cancel"); },
+    StagedRun::cancel,
     nullptr,
-    [](WINDOW, StagedRun& r) { r.seen.push_back("destroy"); },
+    StagedRun::destroy,
     true,
     [](WINDOW, StagedRun& r) { r.seen.push_back("timer"); },
 };
@@ -332,12 +364,7 @@ long staged_kept_cb(WINDOW dlg, EVENT* ev)
 
 TEST_F(Dlg, StagedDialogOnAKeptRecordTicksAndClosesByItsBox)
 {
-    std::string err;
-    ASSERT_TRUE(res_parse("dialog 961 modal center center 160 40 \"Probe\"\n"
-                          "  button 1 4 20 40 14 \"OK\" default\n"
-                          "  button 2 56 20 40 14 \"Abbrechen\"\nend\n",
-                          "t.res", err))
-        << err;
+    ASSERT_NO_FATAL_FAILURE(make_dialog(961, {{1, "OK", true}, {2, "Abbrechen"}}));
     const struct {
         const char* name;
         bool close_box;
@@ -369,15 +396,12 @@ TEST_F(Dlg, StagedDialogOnAKeptRecordTicksAndClosesByItsBox)
 // controls like any other.
 const DlgStages<StagedRun> STAGED_OWN_BUTTONS{
     962,
-    [](WINDOW, StagedRun& r) { r.seen.push_back("create"); },
-    [](WINDOW, StagedRun& r, EVENT* ev) { r.seen.push_back("control " + std::to_string(ev->v.ctl.id)); },
-    [](WINDOW, StagedRun& r) {
-        r.seen.push_back("confirm");
-        return !r.refuse_ok;
-    },
-    [](WINDOW, StagedRun& r) { r.seen.push_back("cancel"); },
+    StagedRun::create,
+    StagedRun::control,
+    StagedRun::confirm,
+    StagedRun::cancel,
     nullptr,
-    [](WINDOW, StagedRun& r) { r.seen.push_back("destroy"); },
+    StagedRun::destroy,
     false,
     nullptr,
     7,
@@ -391,21 +415,8 @@ long staged_own_buttons_cb(WINDOW dlg, EVENT* ev)
 
 TEST_F(Dlg, StagedDialogEndsOnlyByTheButtonsItNames)
 {
-    std::string err;
-    ASSERT_TRUE(res_parse("dialog 962 modal center center 220 40 \"Probe\"\n"
-                          "  button 1 4 20 40 14 \"Eins\"\n"
-                          "  button 2 48 20 40 14 \"Zwei\"\n"
-                          "  button 7 92 20 40 14 \"OK\" default\n"
-                          "  button 8 136 20 40 14 \"Abbrechen\"\nend\n",
-                          "t.res", err))
-        << err;
-    const struct {
-        const char* name;
-        bool refuse_ok;
-        std::vector<int> clicks;
-        int answer;
-        std::vector<std::string> seen;
-    } cases[] = {
+    ASSERT_NO_FATAL_FAILURE(make_dialog(962, {{1, "Eins"}, {2, "Zwei"}, {7, "OK", true}, {8, "Abbrechen"}}));
+    const StagedCase cases[] = {
         {"1 and 2 are controls, 7 confirms", false, {1, 2, 7}, 1,
          {"create", "control 1", "control 2", "confirm", "destroy"}},
         {"7 refused, then 8 cancels", true, {7, 8}, 0, {"create", "confirm", "cancel", "destroy"}},
@@ -414,10 +425,7 @@ TEST_F(Dlg, StagedDialogEndsOnlyByTheButtonsItNames)
         SCOPED_TRACE(c.name);
         StagedRun run;
         run.refuse_ok = c.refuse_ok;
-        xvt_headless_push_step([&](WINDOW dlg) {
-            for (int id : c.clicks) xvt_headless_click_id(dlg, id);
-        });
-        EXPECT_EQ(dlg_run_modal(962, staged_own_buttons_cb, reinterpret_cast<long>(&run)), c.answer);
+        EXPECT_EQ(run_clicking(962, staged_own_buttons_cb, reinterpret_cast<long>(&run), c.clicks), c.answer);
         EXPECT_EQ(run.seen, c.seen);
     }
 }
@@ -457,13 +465,7 @@ long staged_work_cb(WINDOW dlg, EVENT* ev)
 
 TEST_F(Dlg, StagedDialogMakesItsWorkingRecordAndLetsItGo)
 {
-    std::string err;
-    ASSERT_TRUE(res_parse("dialog 963 modal center center 160 40 \"Probe\"\n"
-                          "  button 1 4 20 40 14 \"OK\" default\n"
-                          "  button 2 56 20 40 14 \"Abbrechen\"\n"
-                          "  button 3 108 20 40 14 \"Mehr\"\nend\n",
-                          "t.res", err))
-        << err;
+    ASSERT_NO_FATAL_FAILURE(make_dialog(963, {{1, "OK", true}, {2, "Abbrechen"}, {3, "Mehr"}}));
     const struct {
         const char* name;
         std::vector<int> clicks;

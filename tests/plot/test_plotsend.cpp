@@ -502,6 +502,8 @@ TEST_F(PlotSend, TheLinesOfAPathInsideReachTheWriterInRunsAsTheyWouldOneByOne)
         // It sends through its own sender to a file (a port that cannot
         // answer), not through the capture.
         bool own_sender = false;
+        // The relative steps' quantum, where it is not a whole unit.
+        double quantum = 1.0;
     };
     const Language languages[] = {
         {9, ""},
@@ -516,6 +518,8 @@ TEST_F(PlotSend, TheLinesOfAPathInsideReachTheWriterInRunsAsTheyWouldOneByOne)
         {28, ""},
         {29, ""},
         {30, "STRPENUP=\"PU\"\nSTRPENDOWN=\"PD\"\n"},
+        {12, "STRPENUP=\"U;\"\nSTRPENDOWN=\"D;\"\n", false, false, 1.4},
+        {30, "STRPENUP=\"PU\"\nSTRPENDOWN=\"PD\"\n", false, false, 1.4},
         {45, ""},
         {25, "RINT1=50\nRINT2=50\nRINT3=10\nRINT4=20\nRINT5=40\nRINT6=10\n", true},
         {8, ""},
@@ -530,6 +534,9 @@ TEST_F(PlotSend, TheLinesOfAPathInsideReachTheWriterInRunsAsTheyWouldOneByOne)
         const double d = (i % 2 ? 2.3 + 0.0025 * i : 0) + 0.00000125 * (i % 3);
         fine.push_back({PT_LINE, 20 + d, 30 + 0.9999999 * d});
     }
+    // Steps of 63 units: in quanta of 1.4 units a hair short of a whole
+    // unit (45 x 1.4), where the writers cut each in their own way.
+    for (int i = 1; i <= 40; ++i) fine.push_back({PT_LINE, 20 + 1.575 * i, 40 + 1.575 * (i % 3)});
     // A circle turning by 1.8 degrees a point and a polygon turning by 10.
     for (int i = 0; i <= 200; ++i)
         fine.push_back({PT_LINE, 60 + 20 * std::cos(i * GEO_PI / 100), 60 + 20 * std::sin(i * GEO_PI / 100)});
@@ -565,6 +572,7 @@ TEST_F(PlotSend, TheLinesOfAPathInsideReachTheWriterInRunsAsTheyWouldOneByOne)
             plotter("CMDLANGUAGE=" + std::to_string(l.language) + "\nRESOLUTION=40\n" + l.keys);
             ASSERT_NE(plot_job().hooks.drv_draw_run, nullptr) << "the writer has a run hook";
             if (!runs) plot_job().hooks.drv_draw_run = nullptr;
+            plot_job().output.rel_quantum = l.quantum;
             // Both passes start from the same relative base.
             plot_job().output.rel_base_x = plot_job().output.rel_base_y = 0;
             if (l.keeps_position) {
