@@ -16,6 +16,7 @@
 #include "core/bus.h"
 #include "core/idtable.h"
 #include "core/dlg.h"
+#include "core/dlink.h"
 #include "core/log.h"
 #include "core/msgcodes.h"
 #include "core/tempfile.h"
@@ -219,12 +220,7 @@ DocObject* obj_alloc(DocContext* doc)
         dlg_no_memory();
         return nullptr;
     }
-    obj->prev = doc->last_object;
-    if (doc->last_object)
-        doc->last_object->next = obj;
-    else
-        doc->first_object = obj;
-    doc->last_object = obj;
+    dlink_insert_before(doc->first_object, doc->last_object, obj, nullptr);
     obj->doc = doc;
     doc->object_count++;
     doc_set_modified(doc, 1);
@@ -303,12 +299,7 @@ static void text_defaults(DocContext* doc, DocObject* obj)
     ObjTextTail& t = obj->tail.text;
     const DocTextDefaults& d = doc->object_defaults;
     t.text = nullptr;
-    t.editor = nullptr;
-    t.line_widths = nullptr;
-    t.lines = nullptr;
-    t.line_count = t.line_capacity = 0;
-    t.runs = nullptr;
-    t.run_count = t.run_capacity = 0;
+    obj_text_forget_records(t);
     copy_text(obj->name, sizeof(obj->name), d.font_name);
     copy_text(obj->style_name, sizeof(obj->style_name), d.font_dir);
     obj->height = d.height;
@@ -714,16 +705,32 @@ int32_t obj_iterate(DocContext* doc, DocObject* obj, int32_t options, ObjIterate
 // ---------------------------------------------------------------------------
 // Unlinking and freeing.
 
-static void list_unlink(DocContext* doc, DocObject* o)
+void obj_list_remove(DocContext* doc, DocObject* o)
 {
-    if (o->prev)
-        o->prev->next = o->next;
-    else if (doc->first_object == o)
-        doc->first_object = o->next;
-    if (o->next)
-        o->next->prev = o->prev;
-    else if (doc->last_object == o)
-        doc->last_object = o->prev;
+    dlink_remove(doc->first_object, doc->last_object, o);
+    o->prev = o->next = nullptr;
+}
+
+void obj_list_insert_before(DocContext* doc, DocObject* o, DocObject* at)
+{
+    dlink_insert_before(doc->first_object, doc->last_object, o, at);
+}
+
+void obj_list_exchange(DocContext* doc, DocObject* a, DocObject* b)
+{
+    if (a == b) return;
+    if (b->next == a) std::swap(a, b);
+    if (a->next == b) {  // neighbours: b goes before a
+        obj_list_remove(doc, b);
+        obj_list_insert_before(doc, b, a);
+        return;
+    }
+    DocObject* after_a = a->next;
+    DocObject* after_b = b->next;
+    obj_list_remove(doc, a);
+    obj_list_remove(doc, b);
+    obj_list_insert_before(doc, a, after_b);
+    obj_list_insert_before(doc, b, after_a);
 }
 
 static void unlink_free(DocContext* doc, DocObject* obj, int16_t invalidate, int16_t with_members, bool relink_group);
@@ -734,14 +741,9 @@ static void release_type_data(DocContext* doc, DocObject* o, int16_t with_member
     case OBJ_TEXT: {
         ObjTextTail& t = o->tail.text;
         std::free(t.text);
-        std::free(t.line_widths);
-        std::free(t.runs);
-        std::free(t.lines);
         t.text = nullptr;
-        t.line_widths = nullptr;
-        t.runs = nullptr;
-        t.lines = nullptr;
-        t.line_count = t.line_capacity = t.run_count = t.run_capacity = 0;
+        obj_text_free_records(t);
+        t.line_count = 0;
         if (t.tabs) {
             arry_destroy(t.tabs);
             t.tabs = nullptr;
@@ -779,6 +781,26 @@ static void release_type_data(DocContext* doc, DocObject* o, int16_t with_member
 void obj_release_type_data(DocContext* doc, DocObject* obj, int16_t with_members)
 {
     if (doc && obj) release_type_data(doc, obj, with_members);
+}
+
+void obj_text_free_records(ObjTextTail& t)
+{
+    std::free(t.line_widths);
+    std::free(t.lines);
+    std::free(t.runs);
+    t.line_widths = nullptr;
+    t.lines = nullptr;
+    t.runs = nullptr;
+    t.run_count = t.run_capacity = t.line_capacity = 0;
+}
+
+void obj_text_forget_records(ObjTextTail& t)
+{
+    t.editor = nullptr;
+    t.line_widths = nullptr;
+    t.lines = nullptr;
+    t.runs = nullptr;
+    t.line_count = t.line_capacity = t.run_count = t.run_capacity = 0;
 }
 
 static void release_files(DocObject* o)
@@ -863,7 +885,7 @@ static void unlink_free(DocContext* doc, DocObject* obj, int16_t invalidate, int
         // Where a walk along the selection goes on: taken before o leaves
         // the selection (a member keeps its links until it is freed).
         DocObject* selection_next = o->chain_next;
-        list_unlink(doc, o);
+        dlink_remove(doc->first_object, doc->last_object, o);
         if (!member)
             sel_unlink(doc, o);
         else if (chain_mode && !with_members)
@@ -902,59 +924,6 @@ static void unlink_free(DocContext* doc, DocObject* obj, int16_t invalidate, int
 
 // ---------------------------------------------------------------------------
 // Deep copy.
-
-// Exchanges the list positions of two objects.
-static void list_swap(DocContext* doc, DocObject* a, DocObject* b)
-{
-    if (a == b) return;
-    if (a->next == b || b->next == a) {
-        if (b->next == a) {
-            DocObject* t = a;
-            a = b;
-            b = t;
-        }
-        // a directly before b
-        DocObject* before = a->prev;
-        DocObject* after = b->next;
-        b->prev = before;
-        b->next = a;
-        a->prev = b;
-        a->next = after;
-        if (before)
-            before->next = b;
-        else
-            doc->first_object = b;
-        if (after)
-            after->prev = a;
-        else
-            doc->last_object = a;
-        return;
-    }
-    DocObject* ap = a->prev;
-    DocObject* an = a->next;
-    DocObject* bp = b->prev;
-    DocObject* bn = b->next;
-    a->prev = bp;
-    a->next = bn;
-    b->prev = ap;
-    b->next = an;
-    if (ap)
-        ap->next = b;
-    else
-        doc->first_object = b;
-    if (an)
-        an->prev = b;
-    else
-        doc->last_object = b;
-    if (bp)
-        bp->next = a;
-    else
-        doc->first_object = a;
-    if (bn)
-        bn->prev = a;
-    else
-        doc->last_object = a;
-}
 
 template <typename T>
 static T* dup_block(const T* src, size_t bytes)
@@ -1096,7 +1065,7 @@ int32_t obj_clone(DocContext* src_doc, DocObject* src, DocContext* dst_doc, DocO
         DocObject* pc = nullptr;
         made += obj_clone(src_doc, src->partner, dst_doc, &pc, 0.0, 0.0, 0.0, 0);
         if (pc) {
-            list_swap(dst_doc, c, pc);
+            obj_list_exchange(dst_doc, c, pc);
             c->partner = pc;
             c->partner_id = pc->id;
             pc->partner = c;

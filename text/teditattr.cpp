@@ -256,12 +256,7 @@ int tedit_attr_dialog(DocContext* doc, DocObject* obj, int run, int with_spacing
     DocObject stand_in;
     std::memcpy(&stand_in, obj, sizeof stand_in);
     ObjTextTail& s = stand_in.tail.text;
-    s.editor = nullptr;
-    s.line_widths = nullptr;
-    s.lines = nullptr;
-    s.line_count = s.line_capacity = 0;
-    s.runs = nullptr;
-    s.run_count = s.run_capacity = 0;
+    obj_text_forget_records(s);
     s.text = sample;
     stand_in.height = a.size_factor;
     stand_in.width_factor = a.width_factor;

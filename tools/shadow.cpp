@@ -177,16 +177,7 @@ int add_shadow_object(DocContext* doc, PathLayer* layer)
     if (!o) return SHADOW_ERR_GEOMETRY;
     o->color = 0;
     col_spec_copy(&black, &o->color_spec);
-    // Clearing takes the handles off the screen.
-    sel_clear(doc, 0);
-    sel_add(doc, o, 1, 0);
-    obj_recompute(doc, o);
-    obj_invalidate(doc, o, 1);
-    sel_draw_handles(doc, nullptr, nullptr);
-    undo_begin_list(doc, 1, SHADOW_UNDO_ACTION);
-    undo_write_objects(doc, o, undo_type_groups(o->type) | URF_CREATED | URF_QUIET);
-    undo_end_list(doc);
-    doc_set_modified(doc, 1);
+    geo_take_new_object(doc, o, SHADOW_UNDO_ACTION);
     return 0;
 }
 
