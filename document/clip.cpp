@@ -23,6 +23,7 @@
 #include "document/group.h"
 #include "document/moddata.h"
 #include "document/object.h"
+#include "document/objtext.h"
 #include "document/objframe.h"
 #include "document/plugin.h"
 #include "document/select.h"

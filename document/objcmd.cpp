@@ -11,6 +11,7 @@
 #include "document/statusface.h"
 #include "document/docref.h"
 #include "document/group.h"
+#include "document/objlist.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/objtype.h"

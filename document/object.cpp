@@ -29,6 +29,8 @@
 #include "document/group.h"
 #include "document/moddata.h"
 #include "document/objframe.h"
+#include "document/objlist.h"
+#include "document/objtext.h"
 #include "document/objtype.h"
 #include "document/plugobj.h"
 #include "document/select.h"
@@ -590,18 +592,7 @@ static int32_t walk_group(DocContext* doc, DocObject* grp, int32_t options, ObjI
         if (r != 0) return r < 0 ? r : 0;
     }
     Xform* gx = &grp->tail.group.xform;
-    xform_init(gx);
-    enum { NONE, PERSP, CORNERS, SPHERE } distortion = NONE;
-    if (grp->perspective) {
-        xform_perspective_init(grp, 0, gx);
-        distortion = PERSP;
-    } else if (grp->freeform) {
-        xform_corners_init(grp, gx);
-        distortion = CORNERS;
-    } else if (grp->sphere) {
-        sphere_begin(grp, gx);
-        distortion = SPHERE;
-    }
+    const int distortion = grp_distortion_begin(grp, gx);
     int32_t prev_flags = 0;
     xform_push_object(doc, grp, gx, &prev_flags);
 
@@ -635,12 +626,7 @@ static int32_t walk_group(DocContext* doc, DocObject* grp, int32_t options, ObjI
     }
 
     xform_pop(doc, gx, prev_flags);
-    if (distortion == PERSP)
-        xform_perspective_clear(gx);
-    else if (distortion == CORNERS)
-        xform_corners_clear(gx);
-    else if (distortion == SPHERE)
-        sphere_end(gx);
+    grp_distortion_end(gx, distortion);
     if (result < 0) return result;
 
     if (options & OIT_GROUP_AFTER) {
@@ -705,34 +691,6 @@ int32_t obj_iterate(DocContext* doc, DocObject* obj, int32_t options, ObjIterate
 // ---------------------------------------------------------------------------
 // Unlinking and freeing.
 
-void obj_list_remove(DocContext* doc, DocObject* o)
-{
-    dlink_remove(doc->first_object, doc->last_object, o);
-    o->prev = o->next = nullptr;
-}
-
-void obj_list_insert_before(DocContext* doc, DocObject* o, DocObject* at)
-{
-    dlink_insert_before(doc->first_object, doc->last_object, o, at);
-}
-
-void obj_list_exchange(DocContext* doc, DocObject* a, DocObject* b)
-{
-    if (a == b) return;
-    if (b->next == a) std::swap(a, b);
-    if (a->next == b) {  // neighbours: b goes before a
-        obj_list_remove(doc, b);
-        obj_list_insert_before(doc, b, a);
-        return;
-    }
-    DocObject* after_a = a->next;
-    DocObject* after_b = b->next;
-    obj_list_remove(doc, a);
-    obj_list_remove(doc, b);
-    obj_list_insert_before(doc, a, after_b);
-    obj_list_insert_before(doc, b, after_a);
-}
-
 static void unlink_free(DocContext* doc, DocObject* obj, int16_t invalidate, int16_t with_members, bool relink_group);
 
 static void release_type_data(DocContext* doc, DocObject* o, int16_t with_members)
@@ -781,26 +739,6 @@ static void release_type_data(DocContext* doc, DocObject* o, int16_t with_member
 void obj_release_type_data(DocContext* doc, DocObject* obj, int16_t with_members)
 {
     if (doc && obj) release_type_data(doc, obj, with_members);
-}
-
-void obj_text_free_records(ObjTextTail& t)
-{
-    std::free(t.line_widths);
-    std::free(t.lines);
-    std::free(t.runs);
-    t.line_widths = nullptr;
-    t.lines = nullptr;
-    t.runs = nullptr;
-    t.run_count = t.run_capacity = t.line_capacity = 0;
-}
-
-void obj_text_forget_records(ObjTextTail& t)
-{
-    t.editor = nullptr;
-    t.line_widths = nullptr;
-    t.lines = nullptr;
-    t.runs = nullptr;
-    t.line_count = t.line_capacity = t.run_count = t.run_capacity = 0;
 }
 
 static void release_files(DocObject* o)
@@ -1066,14 +1004,7 @@ int32_t obj_clone(DocContext* src_doc, DocObject* src, DocContext* dst_doc, DocO
         made += obj_clone(src_doc, src->partner, dst_doc, &pc, 0.0, 0.0, 0.0, 0);
         if (pc) {
             obj_list_exchange(dst_doc, c, pc);
-            c->partner = pc;
-            c->partner_id = pc->id;
-            pc->partner = c;
-            pc->partner_id = c->id;
-            if (c->flags & OBJF_FITTED)
-                xform_shapefit_link(dst_doc, c, pc, 0);
-            else if (const auto bind = obj_type_class(OBJ_TEXT).bind_path)
-                bind(dst_doc, c, pc, 0);
+            xform_pair_link(dst_doc, c, pc);
         }
     }
 

@@ -380,23 +380,10 @@ bool obj_pair_matches(const DocObject* master, const DocObject* partner);
 // object whose partner points back at the freed one loses that pointer,
 // whatever the flags of either say; a master left so loses its pair.
 void obj_unlink_free(DocContext* doc, DocObject* obj, int16_t invalidate, int16_t with_members);
-// The object list's links: o taken out of the list (its own links
-// cleared); o put before `at` (at the end for null); two objects
-// exchanging their places.
-void obj_list_remove(DocContext* doc, DocObject* o);
-void obj_list_insert_before(DocContext* doc, DocObject* o, DocObject* at);
-void obj_list_exchange(DocContext* doc, DocObject* a, DocObject* b);
 // Frees what the object's type owns (a text's buffers, a group's members
 // with with_members, a placed document's reference, a plug-in object's
 // owner data); the object stays in the list, its common fields as they are.
 void obj_release_type_data(DocContext* doc, DocObject* obj, int16_t with_members);
-// Frees a text's widths, line records and runs and forgets them (the run
-// count and the capacities 0); its line count, text and editor stay.
-void obj_text_free_records(ObjTextTail& t);
-// Forgets, without freeing, what a text tail shares with the object it was
-// made from: the editor, the widths, the line records and the runs, every
-// count 0. For a fresh tail or a stand-in copy of an object; the text stays.
-void obj_text_forget_records(ObjTextTail& t);
 // Deep copy of src into dst_doc (null: the source document), appended to
 // its list; a group's members are copied before it, a pair master's
 // partner just before the master. Mode OCL_MOVE moves the copy by (a, b),

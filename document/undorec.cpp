@@ -30,6 +30,7 @@
 #include "document/docservice.h"
 #include "document/group.h"
 #include "document/moddata.h"
+#include "document/objlist.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/plugin.h"
@@ -1076,13 +1077,7 @@ static void relink_partner(DocContext* doc, DocObject* obj)
     if (obj->partner && obj->partner != p && obj->partner->partner == obj) obj->partner->partner = nullptr;
     int16_t keep[4];
     std::memcpy(keep, obj->screen_rect, sizeof(keep));
-    obj->partner = p;
-    p->partner = obj;
-    p->partner_id = obj->id;
-    if (obj->flags & OBJF_FITTED)
-        xform_shapefit_link(doc, obj, p, 0);
-    else if (const auto bind = obj_type_class(OBJ_TEXT).bind_path)
-        bind(doc, obj, p, 0);
+    xform_pair_link(doc, obj, p);
     std::memcpy(obj->screen_rect, keep, sizeof(keep));
 }
 

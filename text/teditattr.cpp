@@ -12,6 +12,7 @@
 #include "document/paintface.h"
 #include "document/statusface.h"
 #include "document/object.h"
+#include "document/objtext.h"
 #include "document/objframe.h"
 #include "document/select.h"
 #include "document/undo.h"

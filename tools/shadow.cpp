@@ -73,31 +73,17 @@ bool loop_bands(PointPool* p, double base, double dx, double dy, PathLayer* out,
     const int m = int(v.size());
     if (m < 3) return true;
     std::vector<char> facing(size_t(m), 0);
-    int start = -1;
-    for (int i = 0; i < m; ++i) {
-        facing[size_t(i)] = faces(v[size_t(i)], v[size_t((i + 1) % m)], base);
-        if (!facing[size_t(i)] && start < 0) start = i;
-    }
-    if (start < 0) return true;  // no loop faces every way
-    // Starting at a segment that does not face, a run that wraps over the
-    // loop's first point is one run.
-    for (int k = 0; k < m;) {
-        const int i = (start + k) % m;
-        if (!facing[size_t(i)]) {
-            ++k;
-            continue;
-        }
-        int len = 0;
-        while (k + len < m && facing[size_t((start + k + len) % m)]) ++len;
+    for (int i = 0; i < m; ++i) facing[size_t(i)] = faces(v[size_t(i)], v[size_t((i + 1) % m)], base);
+    // No loop faces every way: a loop of only facing segments has no band.
+    return loop_marked_runs(facing, [&](int i, int len) {
         PointPool* band = band_of(v, i, len, dx, dy);
         if (!band || layr_append_pool(out, &band) < 0) {
             if (band) pool_free(band);
             return false;
         }
         ++*bands;
-        k += len;
-    }
-    return true;
+        return true;
+    });
 }
 
 }  // namespace
