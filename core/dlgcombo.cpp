@@ -2,6 +2,8 @@
 // drawing of one entry and the selection hand-over.
 #include "core/dlgcombo.h"
 
+#include "core/dlink.h"
+
 #include "platform/os/charset.h"
 
 #include <cairo.h>
@@ -64,25 +66,12 @@ int text_height()
 
 void link(OwnerDrawList* c)
 {
-    c->prev = g_last;
-    c->next = nullptr;
-    if (g_last)
-        g_last->next = c;
-    else
-        g_first = c;
-    g_last = c;
+    dlink_insert_before(g_first, g_last, c, nullptr);
 }
 
 void unlink(OwnerDrawList* c)
 {
-    if (c->prev)
-        c->prev->next = c->next;
-    else
-        g_first = c->next;
-    if (c->next)
-        c->next->prev = c->prev;
-    else
-        g_last = c->prev;
+    dlink_remove(g_first, g_last, c);
     c->prev = c->next = nullptr;
 }
 

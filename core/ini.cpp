@@ -704,6 +704,21 @@ const char* program_dir_text()
     return app_info ? app_get_program_dir() : "";
 }
 
+// Reads a number of the reader's type over the value it had (INI_KEEP)
+// or over the key's default, and stores it in the field's type; true when
+// the key was there.
+template <class Stored, class Value>
+bool read_number(void* v, bool keep, double def, int (*read)(const char*, const char*, Value*, Value), const char* sec,
+                 const char* name)
+{
+    Stored* p = static_cast<Stored*>(v);
+    const Value d = keep ? Value(*p) : Value(def);
+    Value x = d;
+    const bool found = read(sec, name, &x, d) == 0;
+    *p = x;
+    return found;
+}
+
 // Reads one value; true when the key was there, as far as its type tells.
 bool read_value(const char* sec, const char* name, const IniKey& k, void* v)
 {
@@ -718,38 +733,14 @@ bool read_value(const char* sec, const char* name, const IniKey& k, void* v)
         *p = k.type == INI_T_SWITCH ? (x > 0) : x;
         return true;
     }
-    case INI_T_FLAG: {
-        int16_t* p = static_cast<int16_t*>(v);
-        const int16_t d = keep ? *p : int16_t(k.def);
-        int16_t x = d;
-        const bool found = ini_read_bool(sec, name, &x, d) == 0;
-        *p = x;
-        return found;
-    }
-    case INI_T_FLAG32: {
-        int32_t* p = static_cast<int32_t*>(v);
-        const int16_t d = keep ? int16_t(*p) : int16_t(k.def);
-        int16_t x = d;
-        const bool found = ini_read_bool(sec, name, &x, d) == 0;
-        *p = x;
-        return found;
-    }
-    case INI_T_LONG: {
-        int32_t* p = static_cast<int32_t*>(v);
-        const int32_t d = keep ? *p : int32_t(k.def);
-        int32_t x = d;
-        const bool found = ini_read_long(sec, name, &x, d) == 0;
-        *p = x;
-        return found;
-    }
-    case INI_T_DOUBLE: {
-        double* p = static_cast<double*>(v);
-        const double d = keep ? *p : k.def;
-        double x = d;
-        const bool found = ini_read_double(sec, name, &x, d) == 0;
-        *p = x;
-        return found;
-    }
+    case INI_T_FLAG:
+        return read_number<int16_t>(v, keep, k.def, ini_read_bool, sec, name);
+    case INI_T_FLAG32:
+        return read_number<int32_t>(v, keep, k.def, ini_read_bool, sec, name);
+    case INI_T_LONG:
+        return read_number<int32_t>(v, keep, k.def, ini_read_long, sec, name);
+    case INI_T_DOUBLE:
+        return read_number<double>(v, keep, k.def, ini_read_double, sec, name);
     case INI_T_TEXT: {
         const std::string d = keep ? text_value(k, v) : std::string(k.def_text ? k.def_text : "");
         ini_read_string(sec, name, static_cast<char*>(v), k.size, d.c_str());

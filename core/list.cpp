@@ -1,5 +1,7 @@
 #include "core/list.h"
 
+#include "core/dlink.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -38,12 +40,7 @@ ListHeader* list_new(int32_t payload_size)
     auto* list = static_cast<ListHeader*>(std::calloc(1, sizeof(ListHeader)));
     if (!list) return nullptr;
     list->payload_size = payload_size;
-    list->prev = list_registry->newest;
-    if (list_registry->newest)
-        list_registry->newest->next = list;
-    else
-        list_registry->oldest = list;
-    list_registry->newest = list;
+    dlink_insert_before(list_registry->oldest, list_registry->newest, list, nullptr);
     ++list_registry->list_count;
     return list;
 }
@@ -52,14 +49,7 @@ int list_free(ListHeader* list)
 {
     if (!list) return -1;
     if (list_registry) {
-        if (list->prev)
-            list->prev->next = list->next;
-        else if (list_registry->oldest == list)
-            list_registry->oldest = list->next;
-        if (list->next)
-            list->next->prev = list->prev;
-        else if (list_registry->newest == list)
-            list_registry->newest = list->prev;
+        dlink_remove(list_registry->oldest, list_registry->newest, list);
         --list_registry->list_count;
     }
     while (list->first) list_remove(list, list->first);
@@ -98,12 +88,7 @@ ListEntry* list_append_sized(ListHeader* list, const void* payload, int32_t leng
 {
     ListEntry* e = list_alloc_entry(list, payload, length);
     if (!e) return nullptr;
-    e->prev = list->last;
-    if (list->last)
-        list->last->next = e;
-    else
-        list->first = e;
-    list->last = e;
+    dlink_insert_before(list->first, list->last, e, nullptr);
     return e;
 }
 
@@ -117,27 +102,14 @@ ListEntry* list_insert_after(ListHeader* list, ListEntry* entry, const void* pay
     if (!list || !entry) return nullptr;
     ListEntry* e = list_alloc_entry(list, payload, length);
     if (!e) return nullptr;
-    e->prev = entry;
-    e->next = entry->next;
-    if (entry->next)
-        entry->next->prev = e;
-    else
-        list->last = e;
-    entry->next = e;
+    dlink_insert_before(list->first, list->last, e, entry->next);
     return e;
 }
 
 int list_remove(ListHeader* list, ListEntry* entry)
 {
     if (!list || !entry) return -1;
-    if (entry->prev)
-        entry->prev->next = entry->next;
-    else
-        list->first = entry->next;
-    if (entry->next)
-        entry->next->prev = entry->prev;
-    else
-        list->last = entry->prev;
+    dlink_remove(list->first, list->last, entry);
     std::free(entry);
     --list->count;
     return 0;

@@ -3,6 +3,7 @@
 #include "core/dlg.h"
 #include "core/syspict.h"
 #include "platform/draw/dc.h"
+#include "platform/toolkit/drawkeep.h"
 
 #include <algorithm>
 #include <cstring>
@@ -122,18 +123,13 @@ int sys_restore_screen(SysScreenSave* save)
 {
     if (!save || !save->pict) return -10;
     if (xvt_vobj_is_valid(save->win)) {
-        DRAW_CTOOLS ct;
-        xvt_dwin_get_draw_ctools(save->win, &ct);
-        RCT clip;
-        bool clipped = xvt_dwin_get_clip(save->win, &clip);
+        const XvtDrawKeep kept(save->win);
         xvt_dwin_set_clip(save->win, nullptr);
         xvt_dwin_set_draw_mode(save->win, M_COPY);
         int w = 0, h = 0;
         xvt_pict_get_size(save->pict, &w, &h);
         RCT dest{save->rect.top, save->rect.left, (short)(save->rect.top + h), (short)(save->rect.left + w)};
         xvt_dwin_draw_pict(save->win, save->pict, &dest, nullptr);
-        xvt_dwin_set_draw_ctools(save->win, &ct);
-        xvt_dwin_set_clip(save->win, clipped ? &clip : nullptr);
     }
     xvt_pict_destroy(save->pict);
     save->pict = nullptr;

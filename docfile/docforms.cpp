@@ -308,18 +308,6 @@ bool skip16(DocReader& r, uint32_t tag, uint32_t count)
     return r.in->skip(uint64_t(count) * uint64_t(size));
 }
 
-int lend_stream16(DocReader& r, uint32_t count, int64_t* end)
-{
-    if (!r.in->fits(count, 1)) return -2;
-    *end = int64_t(r.in->position() + count);
-    return r.in->lend();
-}
-
-bool resume16(DocReader& r, int64_t end)
-{
-    return r.in->seek(uint64_t(end));
-}
-
 // A text record through the form's element reader: the values in memory
 // form are the current form's bytes, which the text component takes.
 int take_text_values(DocReader& r, DocObject* obj, uint32_t tag, uint32_t count)
@@ -340,8 +328,10 @@ int text_record16(DocReader& r, DocObject* obj, uint32_t tag, uint32_t count)
 }
 
 const DocReaderHooks hooks16 = {
-    begin16,          end16,         block_begin_none, block_end16, end_of_data16,     read_tag16, read_values16,
-    embedded_points16, point_stream16, skip16,         lend_stream16, resume16, text_record16,
+    begin16,        end16,      block_begin_none,     block_end16,
+    end_of_data16,  read_tag16, read_values16,        embedded_points16,
+    point_stream16, skip16,     doc_lend_file_stream, doc_resume_file_stream,
+    text_record16,
 };
 
 // ---------------------------------------------------------------- text forms

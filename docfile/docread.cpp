@@ -346,18 +346,6 @@ bool skip_current(DocReader& r, uint32_t tag, uint32_t count)
     return r.in->skip(uint64_t(count) * uint64_t(size));
 }
 
-int lend_stream_current(DocReader& r, uint32_t count, int64_t* end)
-{
-    if (!r.in->fits(count, 1)) return -2;
-    *end = int64_t(r.in->position() + count);
-    return r.in->lend();
-}
-
-bool resume_current(DocReader& r, int64_t end)
-{
-    return r.in->seek(uint64_t(end));
-}
-
 int text_record_current(DocReader& r, DocObject* obj, uint32_t tag, uint32_t count)
 {
     DocInput& in = *r.in;
@@ -377,10 +365,23 @@ int text_record_current(DocReader& r, DocObject* obj, uint32_t tag, uint32_t cou
 
 }  // namespace
 
+int doc_lend_file_stream(DocReader& r, uint32_t count, int64_t* end)
+{
+    if (!r.in->fits(count, 1)) return -2;
+    *end = int64_t(r.in->position() + count);
+    return r.in->lend();
+}
+
+bool doc_resume_file_stream(DocReader& r, int64_t end)
+{
+    return r.in->seek(uint64_t(end));
+}
+
 const DocReaderHooks doc_hooks_current = {
-    begin_current,       end_current,         block_begin_current,     block_end_current,    end_of_data_current,
-    read_tag_current,    read_values_current, embedded_points_current, point_stream_current, skip_current,
-    lend_stream_current, resume_current,      text_record_current,
+    begin_current,        end_current,      block_begin_current,  block_end_current,
+    end_of_data_current,  read_tag_current, read_values_current,  embedded_points_current,
+    point_stream_current, skip_current,     doc_lend_file_stream, doc_resume_file_stream,
+    text_record_current,
 };
 
 // ---------------------------------------------------------------- records

@@ -169,3 +169,8 @@ struct DocReaderHooks {
 
 // The hooks of the current form.
 extern const DocReaderHooks doc_hooks_current;
+
+// The inner stream and the resumption behind it of the binary forms, whose
+// streams lie in the file itself (lend_stream and resume above).
+int doc_lend_file_stream(DocReader& r, uint32_t count, int64_t* end);
+bool doc_resume_file_stream(DocReader& r, int64_t end);

@@ -23,6 +23,7 @@
 #include "document/group.h"
 #include "document/moddata.h"
 #include "document/object.h"
+#include "document/objtext.h"
 #include "document/objframe.h"
 #include "document/plugin.h"
 #include "document/select.h"
@@ -476,13 +477,7 @@ void take_text(DocObject* o, BufferReader& r)
     r.le_f64(t.bottom_factor);
     r.le_i32(lines);
     r.le_i32(runs);
-    std::free(t.runs);
-    std::free(t.lines);
-    std::free(t.line_widths);
-    t.runs = nullptr;
-    t.lines = nullptr;
-    t.line_widths = nullptr;
-    t.run_count = t.run_capacity = t.line_capacity = 0;
+    obj_text_free_records(t);
     // An array that cannot be had goes with its counts.
     if (runs > 0 && !(g_text_hooks.take_records && g_text_hooks.take_records(r, o, runs, lines)))
         r.seek(OFF_TEXT_VAR + uint64_t(text_records(runs, lines)));

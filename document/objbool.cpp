@@ -316,21 +316,7 @@ bool pool_shadow_faces(PointPool* p, double dx, double dy, double base, PathLaye
         while (rel >= 2 * M_PI) rel -= 2 * M_PI;
         back[size_t(i)] = rel > M_PI;
     }
-    int first = -1;
-    for (int i = 0; i < m; ++i)
-        if (!back[size_t(i)]) {
-            first = i;
-            break;
-        }
-    if (first < 0) return true;
-    for (int k = 0; k < m;) {
-        const int i = (first + k) % m;
-        if (!back[size_t(i)]) {
-            ++k;
-            continue;
-        }
-        int len = 0;
-        while (k + len < m && back[size_t((first + k + len) % m)]) ++len;
+    return loop_marked_runs(back, [&](int i, int len) {
         // Segments i .. i+len-1: from point w = i to point C = i+len.
         PointPool* f = pool_new(2 * len + 4);
         if (!f) return false;
@@ -353,9 +339,8 @@ bool pool_shadow_faces(PointPool* p, double dx, double dy, double base, PathLaye
             pool_free(f);
             return false;
         }
-        k += len;
-    }
-    return true;
+        return true;
+    });
 }
 
 }  // namespace

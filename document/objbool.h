@@ -11,6 +11,7 @@
 #include "geometry/layer.h"
 
 #include <cstdint>
+#include <vector>
 
 struct ArryHeader;
 struct DocContext;
@@ -100,6 +101,31 @@ int poly_objects_pool_crossings(DocObject* first, LoopInfo* loops_first, DocObje
                                 ArryHeader** list, int32_t flags);
 int poly_objects_pool_assemble(DocObject* first, LoopInfo* loops_first, DocObject* second, LoopInfo* loops_second,
                                ArryHeader* list, int32_t op, int32_t flags);
+
+// The runs of marked segments around a closed loop (marks: one a segment),
+// each handed to each(first segment, count) in order; a run over the
+// loop's first segment is one run. Nothing when no segment or every
+// segment is marked. False as soon as `each` answers false.
+template <class Each>
+bool loop_marked_runs(const std::vector<char>& marks, Each each)
+{
+    const int m = int(marks.size());
+    int start = -1;
+    for (int i = 0; i < m && start < 0; ++i)
+        if (!marks[size_t(i)]) start = i;
+    if (start < 0) return true;
+    for (int k = 0; k < m;) {
+        if (!marks[size_t((start + k) % m)]) {
+            ++k;
+            continue;
+        }
+        int len = 0;
+        while (k + len < m && marks[size_t((start + k + len) % m)]) ++len;
+        if (!each((start + k) % m, len)) return false;
+        k += len;
+    }
+    return true;
+}
 
 // The direction angle of the vector (x, y) in [0, 2 pi).
 double geo_vector_angle(double x, double y);

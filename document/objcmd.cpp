@@ -11,6 +11,7 @@
 #include "document/statusface.h"
 #include "document/docref.h"
 #include "document/group.h"
+#include "document/objlist.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/objtype.h"
@@ -78,25 +79,6 @@ int32_t count_after(DocContext* doc, DocObject* last)
     int32_t n = 0;
     for (DocObject* o = last ? last->next : doc->first_object; o; o = o->next) ++n;
     return n;
-}
-
-// ------------------------------------------------------------------ list
-
-void list_exchange(DocContext* doc, DocObject* a, DocObject* b)
-{
-    if (a == b) return;
-    if (b->next == a) std::swap(a, b);
-    if (a->next == b) {  // neighbours: b goes before a
-        obj_list_remove(doc, b);
-        obj_list_insert_before(doc, b, a);
-        return;
-    }
-    DocObject* after_a = a->next;
-    DocObject* after_b = b->next;
-    obj_list_remove(doc, a);
-    obj_list_remove(doc, b);
-    obj_list_insert_before(doc, a, after_b);
-    obj_list_insert_before(doc, b, after_a);
 }
 
 // The frame of an order change: the record before, the change, the
@@ -567,35 +549,6 @@ void circle_apply(DocContext* doc, const ObjCircleCopyRequest& q)
 
 }  // namespace
 
-// ------------------------------------------------------------------ list links
-
-void obj_list_remove(DocContext* doc, DocObject* o)
-{
-    if (o->prev)
-        o->prev->next = o->next;
-    else
-        doc->first_object = o->next;
-    if (o->next)
-        o->next->prev = o->prev;
-    else
-        doc->last_object = o->prev;
-    o->prev = o->next = nullptr;
-}
-
-void obj_list_insert_before(DocContext* doc, DocObject* o, DocObject* at)
-{
-    o->next = at;
-    o->prev = at ? at->prev : doc->last_object;
-    if (o->prev)
-        o->prev->next = o;
-    else
-        doc->first_object = o;
-    if (at)
-        at->prev = o;
-    else
-        doc->last_object = o;
-}
-
 // ------------------------------------------------------------------ delete
 
 void obj_delete_selection(DocContext* doc, DocObject* obj, int32_t action)
@@ -741,20 +694,20 @@ void obj_to_back(DocContext* doc, DocObject* obj, int with_undo)
 void obj_forward(DocContext* doc, DocObject* obj, int with_undo)
 {
     if (!doc || !obj || !obj->next) return;
-    reorder(doc, obj, nullptr, with_undo, [&] { list_exchange(doc, obj, obj->next); });
+    reorder(doc, obj, nullptr, with_undo, [&] { obj_list_exchange(doc, obj, obj->next); });
 }
 
 void obj_backward(DocContext* doc, DocObject* obj, int with_undo)
 {
     if (!doc || !obj || !obj->prev) return;
-    reorder(doc, obj, nullptr, with_undo, [&] { list_exchange(doc, obj, obj->prev); });
+    reorder(doc, obj, nullptr, with_undo, [&] { obj_list_exchange(doc, obj, obj->prev); });
 }
 
 void obj_swap(DocContext* doc, DocObject* a, DocObject* b, int with_undo)
 {
     // With a single selected object there is nothing to exchange with.
     if (!doc || !a || !b || a == b) return;
-    reorder(doc, a, b, with_undo, [&] { list_exchange(doc, a, b); });
+    reorder(doc, a, b, with_undo, [&] { obj_list_exchange(doc, a, b); });
 }
 
 // -------------------------------------------------------------- attributes

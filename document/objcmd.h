@@ -82,10 +82,6 @@ int32_t obj_copy_array(DocContext* doc, DocObject* obj, int32_t nx, int32_t ny, 
 int32_t obj_duplicate(DocContext* doc);
 int32_t obj_area_copy(DocContext* doc);
 int32_t obj_circle_copy(DocContext* doc);
-// The object list's links: o taken out of the list (its own links
-// cleared), and o put before `at` (at the end for null).
-void obj_list_remove(DocContext* doc, DocObject* o);
-void obj_list_insert_before(DocContext* doc, DocObject* o, DocObject* at);
 
 // Drawing order: to the end of the list (drawn last), to its start, one
 // step forward or back; the swap exchanges the places of two objects.

@@ -16,6 +16,7 @@
 #include "core/bus.h"
 #include "core/idtable.h"
 #include "core/dlg.h"
+#include "core/dlink.h"
 #include "core/log.h"
 #include "core/msgcodes.h"
 #include "core/tempfile.h"
@@ -28,6 +29,8 @@
 #include "document/group.h"
 #include "document/moddata.h"
 #include "document/objframe.h"
+#include "document/objlist.h"
+#include "document/objtext.h"
 #include "document/objtype.h"
 #include "document/plugobj.h"
 #include "document/select.h"
@@ -219,12 +222,7 @@ DocObject* obj_alloc(DocContext* doc)
         dlg_no_memory();
         return nullptr;
     }
-    obj->prev = doc->last_object;
-    if (doc->last_object)
-        doc->last_object->next = obj;
-    else
-        doc->first_object = obj;
-    doc->last_object = obj;
+    dlink_insert_before(doc->first_object, doc->last_object, obj, nullptr);
     obj->doc = doc;
     doc->object_count++;
     doc_set_modified(doc, 1);
@@ -303,12 +301,7 @@ static void text_defaults(DocContext* doc, DocObject* obj)
     ObjTextTail& t = obj->tail.text;
     const DocTextDefaults& d = doc->object_defaults;
     t.text = nullptr;
-    t.editor = nullptr;
-    t.line_widths = nullptr;
-    t.lines = nullptr;
-    t.line_count = t.line_capacity = 0;
-    t.runs = nullptr;
-    t.run_count = t.run_capacity = 0;
+    obj_text_forget_records(t);
     copy_text(obj->name, sizeof(obj->name), d.font_name);
     copy_text(obj->style_name, sizeof(obj->style_name), d.font_dir);
     obj->height = d.height;
@@ -599,18 +592,7 @@ static int32_t walk_group(DocContext* doc, DocObject* grp, int32_t options, ObjI
         if (r != 0) return r < 0 ? r : 0;
     }
     Xform* gx = &grp->tail.group.xform;
-    xform_init(gx);
-    enum { NONE, PERSP, CORNERS, SPHERE } distortion = NONE;
-    if (grp->perspective) {
-        xform_perspective_init(grp, 0, gx);
-        distortion = PERSP;
-    } else if (grp->freeform) {
-        xform_corners_init(grp, gx);
-        distortion = CORNERS;
-    } else if (grp->sphere) {
-        sphere_begin(grp, gx);
-        distortion = SPHERE;
-    }
+    const int distortion = grp_distortion_begin(grp, gx);
     int32_t prev_flags = 0;
     xform_push_object(doc, grp, gx, &prev_flags);
 
@@ -644,12 +626,7 @@ static int32_t walk_group(DocContext* doc, DocObject* grp, int32_t options, ObjI
     }
 
     xform_pop(doc, gx, prev_flags);
-    if (distortion == PERSP)
-        xform_perspective_clear(gx);
-    else if (distortion == CORNERS)
-        xform_corners_clear(gx);
-    else if (distortion == SPHERE)
-        sphere_end(gx);
+    grp_distortion_end(gx, distortion);
     if (result < 0) return result;
 
     if (options & OIT_GROUP_AFTER) {
@@ -714,18 +691,6 @@ int32_t obj_iterate(DocContext* doc, DocObject* obj, int32_t options, ObjIterate
 // ---------------------------------------------------------------------------
 // Unlinking and freeing.
 
-static void list_unlink(DocContext* doc, DocObject* o)
-{
-    if (o->prev)
-        o->prev->next = o->next;
-    else if (doc->first_object == o)
-        doc->first_object = o->next;
-    if (o->next)
-        o->next->prev = o->prev;
-    else if (doc->last_object == o)
-        doc->last_object = o->prev;
-}
-
 static void unlink_free(DocContext* doc, DocObject* obj, int16_t invalidate, int16_t with_members, bool relink_group);
 
 static void release_type_data(DocContext* doc, DocObject* o, int16_t with_members)
@@ -734,14 +699,9 @@ static void release_type_data(DocContext* doc, DocObject* o, int16_t with_member
     case OBJ_TEXT: {
         ObjTextTail& t = o->tail.text;
         std::free(t.text);
-        std::free(t.line_widths);
-        std::free(t.runs);
-        std::free(t.lines);
         t.text = nullptr;
-        t.line_widths = nullptr;
-        t.runs = nullptr;
-        t.lines = nullptr;
-        t.line_count = t.line_capacity = t.run_count = t.run_capacity = 0;
+        obj_text_free_records(t);
+        t.line_count = 0;
         if (t.tabs) {
             arry_destroy(t.tabs);
             t.tabs = nullptr;
@@ -863,7 +823,7 @@ static void unlink_free(DocContext* doc, DocObject* obj, int16_t invalidate, int
         // Where a walk along the selection goes on: taken before o leaves
         // the selection (a member keeps its links until it is freed).
         DocObject* selection_next = o->chain_next;
-        list_unlink(doc, o);
+        dlink_remove(doc->first_object, doc->last_object, o);
         if (!member)
             sel_unlink(doc, o);
         else if (chain_mode && !with_members)
@@ -902,59 +862,6 @@ static void unlink_free(DocContext* doc, DocObject* obj, int16_t invalidate, int
 
 // ---------------------------------------------------------------------------
 // Deep copy.
-
-// Exchanges the list positions of two objects.
-static void list_swap(DocContext* doc, DocObject* a, DocObject* b)
-{
-    if (a == b) return;
-    if (a->next == b || b->next == a) {
-        if (b->next == a) {
-            DocObject* t = a;
-            a = b;
-            b = t;
-        }
-        // a directly before b
-        DocObject* before = a->prev;
-        DocObject* after = b->next;
-        b->prev = before;
-        b->next = a;
-        a->prev = b;
-        a->next = after;
-        if (before)
-            before->next = b;
-        else
-            doc->first_object = b;
-        if (after)
-            after->prev = a;
-        else
-            doc->last_object = a;
-        return;
-    }
-    DocObject* ap = a->prev;
-    DocObject* an = a->next;
-    DocObject* bp = b->prev;
-    DocObject* bn = b->next;
-    a->prev = bp;
-    a->next = bn;
-    b->prev = ap;
-    b->next = an;
-    if (ap)
-        ap->next = b;
-    else
-        doc->first_object = b;
-    if (an)
-        an->prev = b;
-    else
-        doc->last_object = b;
-    if (bp)
-        bp->next = a;
-    else
-        doc->first_object = a;
-    if (bn)
-        bn->prev = a;
-    else
-        doc->last_object = a;
-}
 
 template <typename T>
 static T* dup_block(const T* src, size_t bytes)
@@ -1096,15 +1003,8 @@ int32_t obj_clone(DocContext* src_doc, DocObject* src, DocContext* dst_doc, DocO
         DocObject* pc = nullptr;
         made += obj_clone(src_doc, src->partner, dst_doc, &pc, 0.0, 0.0, 0.0, 0);
         if (pc) {
-            list_swap(dst_doc, c, pc);
-            c->partner = pc;
-            c->partner_id = pc->id;
-            pc->partner = c;
-            pc->partner_id = c->id;
-            if (c->flags & OBJF_FITTED)
-                xform_shapefit_link(dst_doc, c, pc, 0);
-            else if (const auto bind = obj_type_class(OBJ_TEXT).bind_path)
-                bind(dst_doc, c, pc, 0);
+            obj_list_exchange(dst_doc, c, pc);
+            xform_pair_link(dst_doc, c, pc);
         }
     }
 

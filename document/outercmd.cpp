@@ -116,18 +116,7 @@ int make_object(DocContext* doc, PathLayer* layer, const OuterContourSettings* s
     col_spec_copy(&s->pen, &o->color_spec);
     o->color = uint32_t(s->rgb);
     obj_to_back(doc, o, 0);
-    // Clearing takes the handles off the screen.
-    sel_clear(doc, 0);
-    sel_add(doc, o, 1, 0);
-    obj_calc_frame(o);
-    obj_calc_handles(doc, o, o->frame, o->handles);
-    obj_calc_bbox(doc, o);
-    obj_invalidate(doc, o, 1);
-    sel_draw_handles(doc, nullptr, nullptr);
-    undo_begin_list(doc, 1, OUTL_ACT_CONTOUR);
-    undo_write_objects(doc, o, undo_type_groups(o->type) | URF_CREATED | URF_QUIET);
-    undo_end_list(doc);
-    doc_set_modified(doc, 1);
+    geo_take_new_object(doc, o, OUTL_ACT_CONTOUR);
     return 0;
 }
 

@@ -191,6 +191,20 @@ DocObject* geo_new_outline_object(DocContext* doc, OutlineContainer* container, 
     return o;
 }
 
+void geo_take_new_object(DocContext* doc, DocObject* obj, intptr_t action)
+{
+    // Clearing takes the handles off the screen.
+    sel_clear(doc, 0);
+    sel_add(doc, obj, 1, 0);
+    obj_recompute(doc, obj);
+    obj_invalidate(doc, obj, 1);
+    sel_draw_handles(doc, nullptr, nullptr);
+    undo_begin_list(doc, 1, action);
+    record_created(doc, obj);
+    undo_end_list(doc);
+    doc_set_modified(doc, 1);
+}
+
 int32_t geo_cut_object_by_lines(DocContext* doc, DocObject* obj, PathLayer* lines, int32_t)
 {
     if (!doc || !obj || !(obj->flags & OBJF_OUTLINE) || !obj->outline || !lines) {

@@ -77,6 +77,9 @@ int32_t geo_cut_object_by_lines(DocContext* doc, DocObject* obj, PathLayer* line
 // the position {y, x} when given; null when it cannot be made (the
 // container is then freed).
 DocObject* geo_new_outline_object(DocContext* doc, OutlineContainer* container, const double* position);
+// Makes a newly made object the only one selected, draws it and records
+// its making as one undo step of the action; the document is modified.
+void geo_take_new_object(DocContext* doc, DocObject* obj, intptr_t action);
 
 // The contour settings of an object as the dialog shows them.
 void contour_settings_of(DocContext* doc, const DocObject* obj, ContourSettings* out);

@@ -11,6 +11,7 @@
 #include "document/docservice.h"
 #include "document/object.h"
 #include "document/objframe.h"
+#include "document/objtype.h"
 #include "document/select.h"
 #include "document/undo.h"
 #include "geometry/container.h"
@@ -307,6 +308,18 @@ int32_t xform_shapefit_cmd(DocContext* doc)
 }
 
 // ---------------------------------------------------------------- links
+
+void xform_pair_link(DocContext* doc, DocObject* master, DocObject* partner)
+{
+    master->partner = partner;
+    master->partner_id = partner->id;
+    partner->partner = master;
+    partner->partner_id = master->id;
+    if (master->flags & OBJF_FITTED)
+        xform_shapefit_link(doc, master, partner, 0);
+    else if (const auto bind = obj_type_class(OBJ_TEXT).bind_path)
+        bind(doc, master, partner, 0);
+}
 
 void xform_shapefit_link(DocContext* doc, DocObject* shape, DocObject* content, int redraw)
 {

@@ -54,6 +54,10 @@ int16_t xform_shapefit_check(DocContext* doc);
 int32_t xform_shapefit_cmd(DocContext* doc);
 // Makes the pair; with redraw both are redrawn.
 void xform_shapefit_link(DocContext* doc, DocObject* shape, DocObject* content, int redraw);
+// Links the master and the partner of any pair (fitted shape or text on a
+// path) both ways, pointers and ids, and binds the master's layout to the
+// partner again, without a redraw.
+void xform_pair_link(DocContext* doc, DocObject* master, DocObject* partner);
 // Releases the pair of the current shape master with undo action 64.
 void xform_shapefit_unfit(DocContext* doc);
 // Dissolves the pair: the content is visible and selected again.

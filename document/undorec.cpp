@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <unordered_map>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "document/docservice.h"
 #include "document/group.h"
 #include "document/moddata.h"
+#include "document/objlist.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/plugin.h"
@@ -466,14 +468,21 @@ int undo_end_objects(DocContext* doc, DocObject* first_created)
     return finish_record(doc);
 }
 
-int undo_begin_list(DocContext* doc, int32_t count, intptr_t action)
+// Opens a record of the restore whose head holds the values, and sets its
+// mark 1: 1, or 0 without an undo stack.
+static int begin_record(DocContext* doc, intptr_t action, UndoRestoreFn restore, std::initializer_list<int32_t> head)
 {
     UndoStack* st = undo_stack_of(doc);
     if (!st) return 0;
-    undo_push(doc, action, undo_restore_list);
-    write_i32(st, count);
+    undo_push(doc, action, restore);
+    for (int32_t v : head) write_i32(st, v);
     undo_mark(doc, 1);
     return 1;
+}
+
+int undo_begin_list(DocContext* doc, int32_t count, intptr_t action)
+{
+    return begin_record(doc, action, undo_restore_list, {count});
 }
 
 int undo_end_list(DocContext* doc)
@@ -485,13 +494,7 @@ int undo_end_list(DocContext* doc)
 
 int undo_begin_objects_raw(DocContext* doc, int32_t count, UndoRecFlags flags, intptr_t action)
 {
-    UndoStack* st = undo_stack_of(doc);
-    if (!st) return 0;
-    undo_push(doc, action, undo_restore_objects);
-    write_i32(st, static_cast<int32_t>(flags));
-    write_i32(st, count);
-    undo_mark(doc, 1);
-    return 1;
+    return begin_record(doc, action, undo_restore_objects, {static_cast<int32_t>(flags), count});
 }
 
 int undo_mark_after(DocContext* doc)
@@ -562,12 +565,7 @@ void undo_record_selection(DocContext* doc, DocObject* obj, UndoRecFlags flags)
 
 int undo_begin_module(DocContext* doc, int32_t module_id, intptr_t action)
 {
-    UndoStack* st = undo_stack_of(doc);
-    if (!st) return 0;
-    undo_push(doc, action, undo_restore_module);
-    write_i32(st, module_id);
-    undo_mark(doc, 1);
-    return 1;
+    return begin_record(doc, action, undo_restore_module, {module_id});
 }
 
 int32_t undo_write_raw(DocContext* doc, const void* buffer, int32_t length)
@@ -909,31 +907,10 @@ static bool in_list(DocContext* doc, const DocObject* obj)
 // Puts obj back at list position index (objects before it).
 static void move_to_index(DocContext* doc, DocObject* obj, int32_t index)
 {
-    if (obj->prev)
-        obj->prev->next = obj->next;
-    else
-        doc->first_object = obj->next;
-    if (obj->next)
-        obj->next->prev = obj->prev;
-    else
-        doc->last_object = obj->prev;
-    obj->prev = obj->next = nullptr;
-    DocObject* before = nullptr;
+    obj_list_remove(doc, obj);
     DocObject* at = doc->first_object;
-    for (int32_t i = 0; i < index && at; ++i) {
-        before = at;
-        at = at->next;
-    }
-    obj->prev = before;
-    obj->next = at;
-    if (before)
-        before->next = obj;
-    else
-        doc->first_object = obj;
-    if (at)
-        at->prev = obj;
-    else
-        doc->last_object = obj;
+    for (int32_t i = 0; i < index && at; ++i) at = at->next;
+    obj_list_insert_before(doc, obj, at);
 }
 
 // A block may change whether an object is a member: it leaves the chain it
@@ -1103,13 +1080,7 @@ static void relink_partner(DocContext* doc, DocObject* obj)
     if (obj->partner && obj->partner != p && obj->partner->partner == obj) obj->partner->partner = nullptr;
     int16_t keep[4];
     std::memcpy(keep, obj->screen_rect, sizeof(keep));
-    obj->partner = p;
-    p->partner = obj;
-    p->partner_id = obj->id;
-    if (obj->flags & OBJF_FITTED)
-        xform_shapefit_link(doc, obj, p, 0);
-    else if (const auto bind = obj_type_class(OBJ_TEXT).bind_path)
-        bind(doc, obj, p, 0);
+    xform_pair_link(doc, obj, p);
     std::memcpy(obj->screen_rect, keep, sizeof(keep));
 }
 

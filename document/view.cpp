@@ -224,11 +224,23 @@ DRect view_window_to_world_rect(DocContext* doc, RCT rect)
 // ---------------------------------------------------------------------------
 // Rectangles
 
-static RCT normalised(RCT r)
+// A box with left <= right and top <= bottom (for window rectangles the
+// smaller vertical value in top).
+template <class Box>
+static Box ordered(Box r)
 {
     if (r.left > r.right) std::swap(r.left, r.right);
     if (r.top > r.bottom) std::swap(r.top, r.bottom);
     return r;
+}
+
+// True when the two boxes, each ordered, share a point or an edge.
+template <class Box>
+static int16_t boxes_overlap(Box a, Box b)
+{
+    a = ordered(a);
+    b = ordered(b);
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
 }
 
 RCT view_rect_union(RCT a, RCT b)
@@ -257,32 +269,19 @@ DRect view_drect_intersect(DRect a, DRect b)
 
 int16_t view_rects_overlap(RCT a, RCT b)
 {
-    a = normalised(a);
-    b = normalised(b);
-    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+    return boxes_overlap(a, b);
 }
 
 int16_t view_rect_inside(RCT a, RCT b)
 {
-    a = normalised(a);
-    b = normalised(b);
+    a = ordered(a);
+    b = ordered(b);
     return a.left >= b.left && a.right <= b.right && a.top >= b.top && a.bottom <= b.bottom;
-}
-
-// A box with left <= right and, as window rectangles have it, the smaller
-// vertical value in top.
-static DRect ordered(DRect r)
-{
-    if (r.left > r.right) std::swap(r.left, r.right);
-    if (r.top > r.bottom) std::swap(r.top, r.bottom);
-    return r;
 }
 
 int16_t view_drects_overlap(DRect a, DRect b)
 {
-    a = ordered(a);
-    b = ordered(b);
-    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+    return boxes_overlap(a, b);
 }
 
 int16_t view_point_in_drect(double x, double y, DRect rect)
@@ -377,7 +376,7 @@ void view_draw_xor_rect(WINDOW win, RCT rect)
     const CBRUSH hollow{PAT_HOLLOW, COLOR_WHITE};
     xvt_dwin_set_cbrush(win, &hollow);
     xvt_dwin_set_draw_mode(win, M_XOR);
-    const RCT r = normalised(rect);
+    const RCT r = ordered(rect);
     xvt_dwin_draw_rect(win, &r);
 }
 
@@ -387,7 +386,7 @@ void view_draw_box(DocContext* doc, PNT a, PNT b, const CBRUSH* brush)
     WINDOW win = doc->window;
     RCT r{static_cast<short>(a.v - 1), static_cast<short>(a.h - 1), static_cast<short>(b.v + 1),
           static_cast<short>(b.h + 1)};
-    r = normalised(r);
+    r = ordered(r);
     xvt_dwin_set_std_cpen(win, STD_PEN_BLACK);
     if (brush)
         xvt_dwin_set_cbrush(win, brush);

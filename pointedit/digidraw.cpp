@@ -12,6 +12,7 @@
 #include "pointedit/diginput.h"
 #include "pointedit/digiorder.h"
 #include "pointedit/digiroute.h"
+#include "platform/toolkit/drawkeep.h"
 #include "pointedit/digistore.h"
 #include "tablet/tablet.h"
 #include "document/object.h"
@@ -24,30 +25,18 @@ namespace {
 // area; the window's tools and clipping come back at the end.
 class XorPen {
   public:
-    XorPen(WINDOW win, COLOR colour, const RCT* clip) : win_(win)
+    XorPen(WINDOW win, COLOR colour, const RCT* clip) : kept_(win)
     {
-        xvt_dwin_get_draw_ctools(win, &saved_);
-        had_clip_ = xvt_dwin_get_clip(win, &saved_clip_);
-        DRAW_CTOOLS ct = saved_;
+        DRAW_CTOOLS ct = kept_.tools();
         ct.pen = CPEN{1, PAT_SOLID, P_SOLID, colour};
         ct.brush = CBRUSH{PAT_HOLLOW, colour};
         ct.mode = M_XOR;
         xvt_dwin_set_draw_ctools(win, &ct);
         if (clip) xvt_dwin_set_clip(win, clip);
     }
-    ~XorPen()
-    {
-        xvt_dwin_set_draw_ctools(win_, &saved_);
-        xvt_dwin_set_clip(win_, had_clip_ ? &saved_clip_ : nullptr);
-    }
-    XorPen(const XorPen&) = delete;
-    XorPen& operator=(const XorPen&) = delete;
 
   private:
-    WINDOW win_;
-    DRAW_CTOOLS saved_{};
-    RCT saved_clip_{};
-    bool had_clip_ = false;
+    XvtDrawKeep kept_;
 };
 
 WINDOW window_of(DocContext* doc)

@@ -6,12 +6,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "core/dlg.h"
 #include "document/paintface.h"
 #include "document/statusface.h"
 #include "document/object.h"
+#include "document/objtext.h"
 #include "document/objframe.h"
 #include "document/select.h"
 #include "document/undo.h"
@@ -235,6 +237,36 @@ int tedit_set_alignment(DocContext* doc, int alignment)
 
 // -------------------------------------------------------- attribute dialog
 
+namespace {
+
+// The run's values and where the dialog's stand-in object holds them: one
+// list for the way there and the way back.
+template <class Copy>
+void run_on_stand_in(TextAttr& a, DocObject& o, Copy copy)
+{
+    copy(a.size_factor, o.height);
+    copy(a.width_factor, o.width_factor);
+    copy(a.spacing_mode, o.tail.text.spacing_mode);
+    copy(a.spacing, o.tail.text.letter_spacing);
+    copy(a.font_name, o.name);
+    copy(a.font_dir, o.style_name);
+    copy(a.x_offset, o.x);
+    copy(a.y_offset, o.y);
+    copy(a.slant, o.tail.text.italic_angle);
+}
+
+// A value, or a name cut to its field.
+template <class T>
+void put(T& to, const T& from)
+{
+    if constexpr (std::is_array_v<T>)
+        std::snprintf(to, sizeof to, "%s", from);
+    else
+        to = from;
+}
+
+}  // namespace
+
 int tedit_attr_dialog(DocContext* doc, DocObject* obj, int run, int with_spacing)
 {
     TextEditState* st = state_of(obj);
@@ -256,22 +288,9 @@ int tedit_attr_dialog(DocContext* doc, DocObject* obj, int run, int with_spacing
     DocObject stand_in;
     std::memcpy(&stand_in, obj, sizeof stand_in);
     ObjTextTail& s = stand_in.tail.text;
-    s.editor = nullptr;
-    s.line_widths = nullptr;
-    s.lines = nullptr;
-    s.line_count = s.line_capacity = 0;
-    s.runs = nullptr;
-    s.run_count = s.run_capacity = 0;
+    obj_text_forget_records(s);
     s.text = sample;
-    stand_in.height = a.size_factor;
-    stand_in.width_factor = a.width_factor;
-    s.spacing_mode = a.spacing_mode;
-    s.letter_spacing = a.spacing;
-    std::snprintf(stand_in.name, sizeof stand_in.name, "%s", a.font_name);
-    std::snprintf(stand_in.style_name, sizeof stand_in.style_name, "%s", a.font_dir);
-    stand_in.x = a.x_offset;
-    stand_in.y = a.y_offset;
-    s.italic_angle = a.slant;
+    run_on_stand_in(a, stand_in, [](auto& run, auto& held) { put(held, run); });
     s.line_spacing = with_spacing && t.lines && t.line_count > 0 ? t.lines[0].spacing : 0.0;
     stand_in.text_align = st->alignment;
     text_count_lines(&stand_in);
@@ -289,15 +308,7 @@ int tedit_attr_dialog(DocContext* doc, DocObject* obj, int run, int with_spacing
     if (doc->window) xvt_dwin_update(static_cast<WINDOW>(doc->window));
 
     if (ok) {
-        a.size_factor = stand_in.height;
-        a.width_factor = stand_in.width_factor;
-        a.spacing_mode = s.spacing_mode;
-        a.spacing = s.letter_spacing;
-        std::snprintf(a.font_name, sizeof a.font_name, "%s", stand_in.name);
-        std::snprintf(a.font_dir, sizeof a.font_dir, "%s", stand_in.style_name);
-        a.x_offset = stand_in.x;
-        a.y_offset = stand_in.y;
-        a.slant = s.italic_angle;
+        run_on_stand_in(a, stand_in, [](auto& run, auto& held) { put(run, held); });
         st->alignment = std::clamp(stand_in.text_align, 0, 3);
         if (with_spacing) {
             if (t.lines && t.line_count > 0) t.lines[0].spacing = s.line_spacing;

@@ -14,6 +14,7 @@
 #include "fonts/glyph.h"
 #include "geometry/arcfit.h"
 #include "platform/draw/dc.h"
+#include "platform/toolkit/drawkeep.h"
 #include "text/tedit.h"
 #include "text/teditdraw.h"
 #include "text/teditinput.h"
@@ -49,26 +50,14 @@ RCT client_of(DocContext* doc)
 // clip of before come back when it ends.
 class ClientDrawing {
   public:
-    ClientDrawing(DocContext* doc, WINDOW win) : win_(win)
+    ClientDrawing(DocContext* doc, WINDOW win) : kept_(win)
     {
-        xvt_dwin_get_draw_ctools(win, &tools_);
-        had_clip_ = xvt_dwin_get_clip(win, &clip_);
         const RCT client = client_of(doc);
         xvt_dwin_set_clip(win, &client);
     }
-    ~ClientDrawing()
-    {
-        xvt_dwin_set_draw_ctools(win_, &tools_);
-        xvt_dwin_set_clip(win_, had_clip_ ? &clip_ : nullptr);
-    }
-    ClientDrawing(const ClientDrawing&) = delete;
-    ClientDrawing& operator=(const ClientDrawing&) = delete;
 
   private:
-    WINDOW win_;
-    DRAW_CTOOLS tools_{};
-    RCT clip_{};
-    bool had_clip_ = false;
+    XvtDrawKeep kept_;
 };
 
 void dirty_add(TextEditState* st, PNT p)

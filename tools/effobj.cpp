@@ -3,6 +3,7 @@
 
 #include "core/colour.h"
 #include "document/objcmd.h"
+#include "document/objlist.h"
 #include "document/statusface.h"
 #include "document/object.h"
 #include "document/objframe.h"

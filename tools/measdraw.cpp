@@ -21,6 +21,7 @@
 #include "platform/draw/dc.h"
 #include "platform/fontsys/fontsys.h"
 #include "platform/os/charset.h"
+#include "platform/toolkit/drawkeep.h"
 #include "plot/plot.h"
 #include "plot/plotdef.h"
 #include "plot/plotwin.h"
@@ -143,32 +144,21 @@ void canvas_rect(MeasCanvas& c, const RCT& r)
 // drawing tools come back when it goes.
 class WindowCanvas {
   public:
-    explicit WindowCanvas(DocContext* doc, int mode)
+    explicit WindowCanvas(DocContext* doc, int mode) : kept_(doc ? doc->window : NULL_WIN)
     {
         if (!doc || !doc->window) return;
         canvas_.win = doc->window;
         canvas_.mode = mode;
-        xvt_dwin_get_draw_ctools(doc->window, &kept_);
         // Within a paint the window keeps to the area being painted.
-        clipped_ = xvt_dwin_get_clip(doc->window, &clip_);
-        const RCT area = clipped_ ? view_rect_intersect(clip_, doc->view.client_rect) : doc->view.client_rect;
+        const RCT* clip = kept_.clip();
+        const RCT area = clip ? view_rect_intersect(*clip, doc->view.client_rect) : doc->view.client_rect;
         xvt_dwin_set_clip(doc->window, &area);
     }
-    ~WindowCanvas()
-    {
-        if (!canvas_.win) return;
-        xvt_dwin_set_clip(canvas_.win, clipped_ ? &clip_ : nullptr);
-        xvt_dwin_set_draw_ctools(canvas_.win, &kept_);
-    }
-    WindowCanvas(const WindowCanvas&) = delete;
-    WindowCanvas& operator=(const WindowCanvas&) = delete;
     MeasCanvas* get() { return canvas_.win ? &canvas_ : nullptr; }
 
   private:
     MeasCanvas canvas_;
-    DRAW_CTOOLS kept_{};
-    bool clipped_ = false;
-    RCT clip_{};
+    XvtDrawKeep kept_;
 };
 
 // ---------------------------------------------------------------- label outline

@@ -73,31 +73,17 @@ bool loop_bands(PointPool* p, double base, double dx, double dy, PathLayer* out,
     const int m = int(v.size());
     if (m < 3) return true;
     std::vector<char> facing(size_t(m), 0);
-    int start = -1;
-    for (int i = 0; i < m; ++i) {
-        facing[size_t(i)] = faces(v[size_t(i)], v[size_t((i + 1) % m)], base);
-        if (!facing[size_t(i)] && start < 0) start = i;
-    }
-    if (start < 0) return true;  // no loop faces every way
-    // Starting at a segment that does not face, a run that wraps over the
-    // loop's first point is one run.
-    for (int k = 0; k < m;) {
-        const int i = (start + k) % m;
-        if (!facing[size_t(i)]) {
-            ++k;
-            continue;
-        }
-        int len = 0;
-        while (k + len < m && facing[size_t((start + k + len) % m)]) ++len;
+    for (int i = 0; i < m; ++i) facing[size_t(i)] = faces(v[size_t(i)], v[size_t((i + 1) % m)], base);
+    // No loop faces every way: a loop of only facing segments has no band.
+    return loop_marked_runs(facing, [&](int i, int len) {
         PointPool* band = band_of(v, i, len, dx, dy);
         if (!band || layr_append_pool(out, &band) < 0) {
             if (band) pool_free(band);
             return false;
         }
         ++*bands;
-        k += len;
-    }
-    return true;
+        return true;
+    });
 }
 
 }  // namespace
@@ -177,16 +163,7 @@ int add_shadow_object(DocContext* doc, PathLayer* layer)
     if (!o) return SHADOW_ERR_GEOMETRY;
     o->color = 0;
     col_spec_copy(&black, &o->color_spec);
-    // Clearing takes the handles off the screen.
-    sel_clear(doc, 0);
-    sel_add(doc, o, 1, 0);
-    obj_recompute(doc, o);
-    obj_invalidate(doc, o, 1);
-    sel_draw_handles(doc, nullptr, nullptr);
-    undo_begin_list(doc, 1, SHADOW_UNDO_ACTION);
-    undo_write_objects(doc, o, undo_type_groups(o->type) | URF_CREATED | URF_QUIET);
-    undo_end_list(doc);
-    doc_set_modified(doc, 1);
+    geo_take_new_object(doc, o, SHADOW_UNDO_ACTION);
     return 0;
 }
 

@@ -449,24 +449,40 @@ static ImgFormat sniff(const uint8_t* d, size_t n)
     return FMT_UNKNOWN;
 }
 
+namespace {
+
+// The decoder of one readable format: the whole image and the header alone.
+struct ImgFormatReader {
+    ImgFormat format;
+    int (*decode)(const uint8_t* data, size_t size, const char* name, std::vector<uint8_t>& dib);
+    int (*info)(const uint8_t* data, size_t size, const char* name, BmpInfoHeader& h);
+};
+
+const ImgFormatReader k_readers[] = {
+    {FMT_BMP, img_decode_bmp, img_info_bmp},    {FMT_PNG, img_decode_png, img_info_png},
+    {FMT_JPEG, img_decode_jpeg, img_info_jpeg}, {FMT_TIFF, img_decode_tiff, img_info_tiff},
+    {FMT_GIF, img_decode_gif, img_info_gif},
+};
+
+}  // namespace
+
+// The reader of the format the data's first bytes name; null, with the
+// failure code in *rc, for data of a format that cannot be read.
+static const ImgFormatReader* reader_of(const uint8_t* data, size_t size, const char* name, int* rc)
+{
+    const ImgFormat f = sniff(data, size);
+    for (const ImgFormatReader& k : k_readers)
+        if (k.format == f) return &k;
+    *rc = f == FMT_PSD ? img_fail(IMG_ERR_UNSUPPORTED, "%s: Photoshop files (PSD) cannot be read", name)
+                       : img_fail(IMG_ERR_FORMAT, "%s: not an image file of a known format", name);
+    return nullptr;
+}
+
 static int decode_format(const uint8_t* data, size_t size, const char* name, std::vector<uint8_t>& dib)
 {
-    switch (sniff(data, size)) {
-    case FMT_BMP:
-        return img_decode_bmp(data, size, name, dib);
-    case FMT_PNG:
-        return img_decode_png(data, size, name, dib);
-    case FMT_JPEG:
-        return img_decode_jpeg(data, size, name, dib);
-    case FMT_TIFF:
-        return img_decode_tiff(data, size, name, dib);
-    case FMT_GIF:
-        return img_decode_gif(data, size, name, dib);
-    case FMT_PSD:
-        return img_fail(IMG_ERR_UNSUPPORTED, "%s: Photoshop files (PSD) cannot be read", name);
-    default:
-        return img_fail(IMG_ERR_FORMAT, "%s: not an image file of a known format", name);
-    }
+    int rc = 0;
+    const ImgFormatReader* k = reader_of(data, size, name, &rc);
+    return k ? k->decode(data, size, name, dib) : rc;
 }
 
 // Decodes; a decode the status callback stopped fails with IMG_ERR_STOPPED
@@ -537,29 +553,8 @@ int IMGLOW_get_fileinfo(const char* path, BmpInfoHeader* out)
     int rc = slurp(path, data);
     if (rc < 0) return rc;
     BmpInfoHeader h{};
-    switch (sniff(data.data(), data.size())) {
-    case FMT_BMP:
-        rc = img_info_bmp(data.data(), data.size(), path, h);
-        break;
-    case FMT_PNG:
-        rc = img_info_png(data.data(), data.size(), path, h);
-        break;
-    case FMT_JPEG:
-        rc = img_info_jpeg(data.data(), data.size(), path, h);
-        break;
-    case FMT_TIFF:
-        rc = img_info_tiff(data.data(), data.size(), path, h);
-        break;
-    case FMT_GIF:
-        rc = img_info_gif(data.data(), data.size(), path, h);
-        break;
-    case FMT_PSD:
-        rc = img_fail(IMG_ERR_UNSUPPORTED, "%s: Photoshop files (PSD) cannot be read", path);
-        break;
-    default:
-        rc = img_fail(IMG_ERR_FORMAT, "%s: not an image file of a known format", path);
-        break;
-    }
+    if (const ImgFormatReader* k = reader_of(data.data(), data.size(), path, &rc))
+        rc = k->info(data.data(), data.size(), path, h);
     if (rc == 0) *out = h;
     return rc;
 }

@@ -70,6 +70,23 @@ int img_info_jpeg(const uint8_t* data, size_t size, const char* name, BmpInfoHea
 int img_info_tiff(const uint8_t* data, size_t size, const char* name, BmpInfoHeader& h);
 int img_info_gif(const uint8_t* data, size_t size, const char* name, BmpInfoHeader& h);
 
+// A decoder's one pass over the data: the image into `dib`, or with
+// header_only only its header into `head`. 0 or a failure code.
+using ImgReadFn = int (*)(const uint8_t* data, size_t size, const char* name, std::vector<uint8_t>& dib,
+                          bool header_only, BmpInfoHeader& head);
+// The two entry points of a decoder made of one pass: the whole image, and
+// the header alone.
+inline int img_read_image(ImgReadFn read, const uint8_t* data, size_t size, const char* name, std::vector<uint8_t>& dib)
+{
+    BmpInfoHeader unused;
+    return read(data, size, name, dib, false, unused);
+}
+inline int img_read_header(ImgReadFn read, const uint8_t* data, size_t size, const char* name, BmpInfoHeader& h)
+{
+    std::vector<uint8_t> none;
+    return read(data, size, name, none, true, h);
+}
+
 // Dots per metre (BMP files) to dots per inch and back, rounded.
 int img_dpm_to_dpi(int32_t dpm);
 int32_t img_dpi_to_dpm(int dpi);

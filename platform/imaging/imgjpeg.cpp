@@ -134,12 +134,10 @@ int run(const uint8_t* d, size_t n, const char* name, std::vector<uint8_t>& dib,
 
 int img_decode_jpeg(const uint8_t* d, size_t n, const char* name, std::vector<uint8_t>& dib)
 {
-    BmpInfoHeader unused;
-    return run(d, n, name, dib, false, unused);
+    return img_read_image(run, d, n, name, dib);
 }
 
 int img_info_jpeg(const uint8_t* d, size_t n, const char* name, BmpInfoHeader& h)
 {
-    std::vector<uint8_t> none;
-    return run(d, n, name, none, true, h);
+    return img_read_header(run, d, n, name, h);
 }

@@ -29,6 +29,20 @@ XvtPict* live_pict(PICTURE p)
     return p && g_picts.count(p) ? p : nullptr;
 }
 
+// A new picture owning the surface; null (the surface destroyed) when cairo
+// could not make it.
+XvtPict* adopt_surface(cairo_surface_t* s)
+{
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    XvtPict* p = new XvtPict;
+    p->surface = s;
+    g_picts.insert(p);
+    return p;
+}
+
 // A window that can be drawn on: a live non-control with pixels.
 XvtWin* drawable(WINDOW win)
 {
@@ -628,15 +642,7 @@ unsigned long xvt_font_get_style(XVT_FNTID font)
 PICTURE xvt_pict_create_size(int width, int height)
 {
     if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return nullptr;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(s);
-        return nullptr;
-    }
-    XvtPict* p = new XvtPict;
-    p->surface = s;
-    g_picts.insert(p);
-    return p;
+    return adopt_surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
 }
 
 PICTURE xvt_pict_create(const char* data, long size)
@@ -852,15 +858,8 @@ PICTURE xvt_res_get_icon(int rid)
     const std::string* png = res_find_image(RES_ICON, rid);
     if (!png) return nullptr;
     PngSource src{png, 0};
-    cairo_surface_t* s = cairo_image_surface_create_from_png_stream(read_png, &src);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(s);
-        return nullptr;
-    }
-    XvtPict* p = new XvtPict;
-    p->surface = s;
-    g_picts.insert(p);
-    g_icons[rid] = p;
+    XvtPict* p = adopt_surface(cairo_image_surface_create_from_png_stream(read_png, &src));
+    if (p) g_icons[rid] = p;
     return p;
 }
 

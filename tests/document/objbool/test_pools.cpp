@@ -9,6 +9,8 @@
 #include "objfix.h"
 
 #include <random>
+#include <utility>
+#include <vector>
 
 using namespace objbool_test;
 
@@ -549,4 +551,37 @@ TEST_F(BoolTest, UnitePoolsOfRandomLayersMatchesGeos)
         g.free(e);
         layr_free(l);
     }
+}
+
+// The runs of marked segments of a closed loop, one a run even over the
+// loop's start; a loop marked everywhere or nowhere has none.
+TEST(LoopRuns, MarkedRunsWrapOverTheLoopStart)
+{
+    const struct {
+        const char* marks;
+        std::vector<std::pair<int, int>> runs;  // first segment, count
+    } cases[] = {
+        {"", {}},
+        {"0000", {}},
+        {"1111", {}},
+        {"0110", {{1, 2}}},
+        {"1001", {{3, 2}}},
+        {"1010", {{2, 1}, {0, 1}}},
+        {"110111", {{3, 5}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.marks);
+        std::vector<char> marks;
+        for (const char* p = c.marks; *p; ++p) marks.push_back(*p == '1');
+        std::vector<std::pair<int, int>> got;
+        EXPECT_TRUE(loop_marked_runs(marks, [&](int first, int count) {
+            got.emplace_back(first, count);
+            return true;
+        }));
+        EXPECT_EQ(got, c.runs);
+    }
+    // A refusal ends the walk at once.
+    int calls = 0;
+    EXPECT_FALSE(loop_marked_runs(std::vector<char>{1, 0, 1, 0}, [&](int, int) { return ++calls > 5; }));
+    EXPECT_EQ(calls, 1);
 }

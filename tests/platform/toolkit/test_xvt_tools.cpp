@@ -4,6 +4,7 @@
 // clipping rectangle, and text edits that type, select and draw.
 #include "core/sysui.h"
 #include "platform/toolkit/backend.h"
+#include "platform/toolkit/drawkeep.h"
 #include "platform/toolkit/headless.h"
 #include "platform/toolkit/res.h"
 #include "platform/toolkit/xvt.h"
@@ -187,6 +188,46 @@ TEST_F(ToolkitTools, GradientsEndInExactlyTheirTwoColours)
     EXPECT_EQ(px(105, 75), 0xFFFFFFu);
     xvt_dwin_set_clip(win, nullptr);
     EXPECT_FALSE(xvt_dwin_get_clip(win, &got));
+}
+
+// Drawing that changes the tools and the clip for a while leaves the
+// window as it found it: clipped or not, in its own pen and mode.
+TEST_F(ToolkitTools, AKeeperPutsBackToolsAndClip)
+{
+    const RCT before_clip{5, 6, 50, 60};
+    for (const bool clipped : {true, false}) {
+        SCOPED_TRACE(clipped ? "clipped before" : "unclipped before");
+        xvt_dwin_set_clip(win, clipped ? &before_clip : nullptr);
+        xvt_dwin_set_std_cpen(win, STD_PEN_BLACK);
+        xvt_dwin_set_draw_mode(win, M_COPY);
+        DRAW_CTOOLS before{};
+        xvt_dwin_get_draw_ctools(win, &before);
+        {
+            const XvtDrawKeep kept(win);
+            EXPECT_EQ(kept.clip() != nullptr, clipped);
+            xvt_dwin_set_std_cpen(win, STD_PEN_WHITE);
+            xvt_dwin_set_draw_mode(win, M_XOR);
+            const RCT narrow{0, 0, 3, 3};
+            xvt_dwin_set_clip(win, &narrow);
+        }
+        DRAW_CTOOLS after{};
+        xvt_dwin_get_draw_ctools(win, &after);
+        EXPECT_EQ(after.mode, before.mode);
+        EXPECT_EQ(after.pen.color, before.pen.color);
+        EXPECT_EQ(after.pen.width, before.pen.width);
+        RCT got{};
+        ASSERT_EQ(xvt_dwin_get_clip(win, &got), clipped);
+        if (clipped) EXPECT_EQ(got.right, before_clip.right);
+        // Drawn after it, a rectangle reaches as far as the old clip lets it.
+        fill(RCT{0, 0, 100, 100}, COLOR_RED);
+        EXPECT_EQ(px(55, 40), 0xFF0000u);
+        EXPECT_EQ(px(70, 70), clipped ? 0xFFFFFFu : 0xFF0000u);
+        fill(RCT{0, 0, 200, 300}, COLOR_WHITE);
+        xvt_dwin_set_clip(win, nullptr);
+        fill(RCT{0, 0, 200, 300}, COLOR_WHITE);
+    }
+    const XvtDrawKeep none(NULL_WIN);
+    EXPECT_EQ(none.clip(), nullptr);
 }
 
 TEST_F(ToolkitTools, SavedScreenAreasComeBackPixelForPixel)

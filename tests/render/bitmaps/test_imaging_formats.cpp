@@ -259,6 +259,14 @@ TEST(Formats, RefusalsNameTheFile)
         EXPECT_NE(why.find(dir / c.name), std::string::npos) << why;
         EXPECT_NE(why.find(c.words), std::string::npos) << why;
     }
+    // Asked for the header alone, a file of no readable format gets the same answer.
+    for (const auto& c : cases) {
+        if (c.code == IMG_ERR_CORRUPT) continue;
+        SCOPED_TRACE(c.name);
+        BmpInfoHeader info{};
+        EXPECT_EQ(IMGLOW_get_fileinfo((dir / c.name).c_str(), &info), c.code);
+        EXPECT_NE(std::string(IMG_last_error()).find(c.words), std::string::npos) << IMG_last_error();
+    }
     EXPECT_EQ(IMG_decompress_bitmap((dir / "missing.png").c_str()), IMG_ERR_FILE);
     EXPECT_NE(std::string(IMG_last_error()).find("missing.png"), std::string::npos);
     EXPECT_EQ(IMG_count(), 0);
