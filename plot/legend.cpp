@@ -211,7 +211,7 @@ void plot_legend()
     if (!p.legend_file.name[0] || !job) return;
     DocContext* label = doc_create_hidden(&p.legend_file, DOC_LOAD | DOC_HIDDEN);
     if (!label) return;
-    label->window = job->window != NULL_WIN ? job->window : plot_job().window.win;
+    label->window = job->window != NULL_WIN ? job->window : plot_window_handle();
     label->kind |= LEGEND_WINDOW_KIND;
     plot_legend_fill(label, p.plot_doc);
     const KeptJob kept = keep_job();

@@ -336,7 +336,7 @@ int plotwin_options(DocContext* plot_copy)
     g_options_ok = 0;
     xvt_dlg_create_res(WD_MODAL, DLG_OPTIONS, EM_ALL, plotwin_options_dlg_cb, 0);
     weed_block_from_window();
-    if (plot_job().window.win != NULL_WIN && plot_copy) plot_window_recompute(plot_copy, false);
+    if (plot_window_handle() != NULL_WIN && plot_copy) plot_window_recompute(plot_copy, false);
     return g_options_ok & 0xFFFF;
 }
 

@@ -1,10 +1,11 @@
 // The plot window as the plot job sees it: the record of what the job reads
 // and the window edits between plots (weeding, tool and filter choices, the
-// tool table's lists) with the window's handles the job hands on, and the
-// slots through which the plot floor reaches the window (ui/plotwin/, which
-// fills them). The window's own state (its tool bar, the preview's
-// rectangles and drags, the side panel's items) is the window floor's
-// record (ui/plotwin/plotwin.h).
+// tool table's lists), and the slots through which the plot floor reaches
+// the window (ui/plotwin/, which fills them). The window's own state (its
+// handle, its tool bar and side panel, the preview's rectangles and drags)
+// is the window floor's record (ui/plotwin/plotwin.h); the job asks for the
+// window and its side panel through the slots (plot_window_handle,
+// plot_window_side_panel).
 #pragma once
 
 #include "platform/toolkit/xvt.h"
@@ -17,13 +18,6 @@ struct PropPanel;
 struct ToolListItem;
 
 struct PlotWindow {
-    // The window's handles the job hands on: the plot window as the parent
-    // of the writers' dialogs (NULL_WIN while none is open), the side panel
-    // to the plot_panel_* calls of the modules' switches (null while none).
-    // The window sets them; the rest of its state is its own record
-    // (ui/plotwin/plotwin.h).
-    WINDOW win;
-    PropPanel* sidepanel;
     DocContext* plot_copy;  // the copy of the document's context the window plots
     double weed_dist;       // weeding distance (mm)
     int32_t weed_type;
@@ -76,6 +70,11 @@ int plotwin_list_names(const ToolListItem* items, int count, int first, char* bu
 // arguments, answer of an empty slot). The calls:
 // - plot_window_open: opens the window for a copy of the document
 //   (plotpara_start);
+// - plot_window_handle: the open plot window (NULL_WIN while none is open):
+//   the parent the writers' dialogs open beside, the window whose menu a
+//   module extends, the window a print disables while it runs;
+// - plot_window_side_panel: the open window's side panel (null while none),
+//   the panel the modules put their switches into with plot_panel_*;
 // - plot_window_show_values: writes the switches and sizes into both panels;
 // - plot_window_redraw_panels: redraws the changed items of both panels;
 // - plot_window_show_progress: the running job's progress in the side panel;
@@ -86,13 +85,15 @@ int plotwin_list_names(const ToolListItem* items, int count, int first, char* bu
 //   plotted;
 // - plot_module_command: a module's HOST_PLOT request;
 // - plot_panel_*: the switches the plot floor's modules put into the side
-//   panel (a rec->panel of EV_PLOT_PANEL_BEGIN): 1 while the panel is a
-//   live panel of the window; a text switch that keeps the given id; an
-//   icon switch (image, tooltip) numbered by the panel, answering its id
-//   or -1; a switch's text and its pressed state; a redraw of the panel
-//   (panel.h's modes). A null panel is none.
+//   panel (a rec->panel of EV_PLOT_PANEL_BEGIN, or plot_window_side_panel):
+//   1 while the panel is a live panel of the window; a text switch that
+//   keeps the given id; an icon switch (image, tooltip) numbered by the
+//   panel, answering its id or -1; a switch's text and its pressed state; a
+//   redraw of the panel (panel.h's modes). A null panel is none.
 #define PLOT_WINDOW_SLOTS(X)                                                                                     \
     X(int, open, plot_window_open, (DocContext * doc), (doc), 0)                                                 \
+    X(WINDOW, handle, plot_window_handle, (), (), NULL_WIN)                                                      \
+    X(PropPanel*, side_panel, plot_window_side_panel, (), (), nullptr)                                           \
     X(void, show_values, plot_window_show_values, (), (), void())                                                \
     X(void, redraw_panels, plot_window_redraw_panels, (), (), void())                                            \
     X(void, show_progress, plot_window_show_progress, (int16_t show), (show), void())                            \

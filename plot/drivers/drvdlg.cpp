@@ -1,7 +1,6 @@
 #include "plot/drivers/drvdlg.h"
 
 #include "core/dlg.h"
-#include "plot/plot.h"
 #include "plot/plotwin.h"
 
 namespace {
@@ -44,7 +43,7 @@ void close_dialog(WINDOW dlg, DrvFieldDialog* d)
 void on_create(WINDOW dlg, DrvFieldDialog* d)
 {
     d->ok = 0;
-    if (plot_job().window.win != NULL_WIN) dlg_place_window(dlg, plot_job().window.win, PLACE_BESIDE);
+    if (WINDOW plot = plot_window_handle(); plot != NULL_WIN) dlg_place_window(dlg, plot, PLACE_BESIDE);
     dlg_restore_pos(dlg, d->rid);
     for (int i = 0; i < d->field_count; ++i) drv_field_show(dlg, d->fields[i]);
     if (d->setup) d->setup(dlg, d->data);

@@ -439,7 +439,7 @@ struct VarDialog {
 
 void vars_create(WINDOW dlg, VarDialog* d)
 {
-    if (plot_job().window.win != NULL_WIN) dlg_place_window(dlg, plot_job().window.win, PLACE_BESIDE);
+    if (WINDOW plot = plot_window_handle(); plot != NULL_WIN) dlg_place_window(dlg, plot, PLACE_BESIDE);
     dlg_restore_pos(dlg, DLG_VARIABLES);
     for (int i = 0; i < V_ROWS; ++i) {
         xvt_vobj_set_visible(xvt_win_get_ctl(dlg, V_LABEL + i), false);

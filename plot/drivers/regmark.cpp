@@ -88,14 +88,14 @@ void open_mark_dialog(MarkBlock* b)
 // The menu item and the side panel's check item of the plot window.
 void add_controls(MarkBlock* b)
 {
-    WINDOW win = plot_job().window.win;
+    WINDOW win = plot_window_handle();
     if (win != NULL_WIN) {
         char title[256] = "";
         sys_load_string(STR_MARK_MENU, title);
         b->menu_item = int16_t(doc_menu_append(win, PLOT_SUBMENU, title, 0));
         if (b->menu_item && doc_menu_has_id(b->menu_item)) xvt_menu_set_item_enabled(win, b->menu_item, true);
     }
-    b->panel = plot_job().window.sidepanel;
+    b->panel = plot_window_side_panel();
     if (!b->panel) return;
     b->panel_item = plot_panel_append_icon_switch(b->panel, MARK_ITEM_IMAGE, b->label);
     if (b->panel_item >= 0) plot_panel_check(b->panel, b->panel_item, b->marks_on);

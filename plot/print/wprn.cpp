@@ -384,7 +384,7 @@ int wprn_begin_copy(DocContext*)
     if (plot_job().output.plot_abort) return 0;
     r->page_open = 0;
     g.doc_failed = g.user_cancelled = false;
-    g.parent = plot_job().window.win;
+    g.parent = plot_window_handle();
     if (g.dialog == NULL_WIN) xvt_dlg_create_res(WD_MODELESS, WPRN_DLG_ABORT, EM_ALL, abort_dlg_cb, 0);
     if (g.dialog == NULL_WIN) return 0;
     xvt_vobj_set_title(g.dialog, g.doc_name.c_str());

@@ -58,7 +58,7 @@ class PlotWindowTest : public PlotJobTest {
     void TearDown() override
     {
         bus_unsubscribe(segs_);
-        if (plot_job().window.win != NULL_WIN) xvt_vobj_destroy(plot_job().window.win);
+        if (plotwin_state().win != NULL_WIN) xvt_vobj_destroy(plotwin_state().win);
         app_init_done = 0;
         menu_exit();
         docwin_list_exit();
@@ -78,23 +78,23 @@ class PlotWindowTest : public PlotJobTest {
     }
     void paint()
     {
-        xvt_dwin_invalidate_rect(plot_job().window.win, nullptr);
-        xvt_dwin_update(plot_job().window.win);
+        xvt_dwin_invalidate_rect(plotwin_state().win, nullptr);
+        xvt_dwin_update(plotwin_state().win);
     }
     void drag(PNT from, PNT to)
     {
-        xvt_headless_mouse(plot_job().window.win, E_MOUSE_DOWN, from.h, from.v);
-        xvt_headless_mouse(plot_job().window.win, E_MOUSE_MOVE, short((from.h + to.h) / 2), short((from.v + to.v) / 2));
-        xvt_headless_mouse(plot_job().window.win, E_MOUSE_MOVE, to.h, to.v);
-        xvt_headless_mouse(plot_job().window.win, E_MOUSE_UP, to.h, to.v);
+        xvt_headless_mouse(plotwin_state().win, E_MOUSE_DOWN, from.h, from.v);
+        xvt_headless_mouse(plotwin_state().win, E_MOUSE_MOVE, short((from.h + to.h) / 2), short((from.v + to.v) / 2));
+        xvt_headless_mouse(plotwin_state().win, E_MOUSE_MOVE, to.h, to.v);
+        xvt_headless_mouse(plotwin_state().win, E_MOUSE_UP, to.h, to.v);
     }
     void click(int column, int row)
     {
         RCT s{};
         plotwin_segment_rect(&s, column, row);
         const short h = short((s.left + s.right) / 2), v = short((s.top + s.bottom) / 2);
-        xvt_headless_mouse(plot_job().window.win, E_MOUSE_DOWN, h, v);
-        xvt_headless_mouse(plot_job().window.win, E_MOUSE_UP, h, v);
+        xvt_headless_mouse(plotwin_state().win, E_MOUSE_DOWN, h, v);
+        xvt_headless_mouse(plotwin_state().win, E_MOUSE_UP, h, v);
     }
     // Presses and releases the mouse over a panel item (with Control).
     void press_item(PropPanel* p, int32_t id, bool control = false)
@@ -102,24 +102,24 @@ class PlotWindowTest : public PlotJobTest {
         RCT r{};
         ASSERT_EQ(panel_get_item_rect(p, id, &r), 1) << id;
         const short h = short((r.left + r.right) / 2), v = short((r.top + r.bottom) / 2);
-        xvt_headless_mouse(plot_job().window.win, E_MOUSE_DOWN, h, v, false, control);
-        xvt_headless_mouse(plot_job().window.win, E_MOUSE_UP, h, v, false, control);
+        xvt_headless_mouse(plotwin_state().win, E_MOUSE_DOWN, h, v, false, control);
+        xvt_headless_mouse(plotwin_state().win, E_MOUSE_UP, h, v, false, control);
     }
     // Types a value into an edit field of the side panel and presses Enter.
     void type_into(int32_t id, const std::string& text)
     {
-        PropPanel* sp = plot_job().window.sidepanel;
+        PropPanel* sp = plotwin_state().sidepanel;
         RCT r{};
         ASSERT_EQ(panel_get_item_rect(sp, id, &r), 1) << id;
-        xvt_headless_mouse(plot_job().window.win, E_MOUSE_DOWN, short((r.left + r.right) / 2),
+        xvt_headless_mouse(plotwin_state().win, E_MOUSE_DOWN, short((r.left + r.right) / 2),
                            short((r.top + r.bottom) / 2));
-        xvt_headless_mouse(plot_job().window.win, E_MOUSE_UP, short((r.left + r.right) / 2),
+        xvt_headless_mouse(plotwin_state().win, E_MOUSE_UP, short((r.left + r.right) / 2),
                            short((r.top + r.bottom) / 2));
         ASSERT_EQ(sp->items[panel_find_item(sp, id)].id, id);
         ASSERT_EQ(sp->active, panel_find_item(sp, id)) << id;
         xvt_tx_set_sel(sp->items[panel_find_item(sp, id)].text_edit, 0, -1);
-        for (char c : text) xvt_headless_key(plot_job().window.win, c);
-        xvt_headless_key(plot_job().window.win, K_ENTER);
+        for (char c : text) xvt_headless_key(plotwin_state().win, c);
+        xvt_headless_key(plotwin_state().win, K_ENTER);
     }
     bool pressed(PropPanel* p, int32_t id) { return (panel_get_item_flags(p, id) & PITEM_PRESSED) != 0; }
     bool collapsed(PropPanel* p, int32_t id) { return (panel_get_item_flags(p, id) & PITEM_COLLAPSED) != 0; }
@@ -127,7 +127,7 @@ class PlotWindowTest : public PlotJobTest {
     std::string field(int32_t id)
     {
         char buf[64] = "";
-        panel_get_text(plot_job().window.sidepanel, id, buf, sizeof buf);
+        panel_get_text(plotwin_state().sidepanel, id, buf, sizeof buf);
         return buf;
     }
     int screen_width_ = 1280;

@@ -92,12 +92,12 @@ TEST_F(ModuleCommands, ItemsHiddenScaleAndMedia)
     int32_t item = PSP_MEASURE;
     int16_t hide = 1;
     EXPECT_EQ(plot_module_command(0x1014, &item, &hide), 0);
-    const uint32_t hidden = panel_get_item_flags(plot_job().window.sidepanel, PSP_MEASURE);
+    const uint32_t hidden = panel_get_item_flags(plotwin_state().sidepanel, PSP_MEASURE);
     EXPECT_TRUE(hidden & PITEM_HIDDEN);
     EXPECT_TRUE(hidden & PITEM_DISABLED);
     hide = 0;
     plot_module_command(0x1014, &item, &hide);
-    EXPECT_FALSE(panel_get_item_flags(plot_job().window.sidepanel, PSP_MEASURE) & (PITEM_HIDDEN | PITEM_DISABLED));
+    EXPECT_FALSE(panel_get_item_flags(plotwin_state().sidepanel, PSP_MEASURE) & (PITEM_HIDDEN | PITEM_DISABLED));
 
     double scale = 0;
     EXPECT_EQ(plot_module_command(0x1015, &scale, nullptr), 0);
@@ -109,7 +109,7 @@ TEST_F(ModuleCommands, ItemsHiddenScaleAndMedia)
     EXPECT_EQ(media.top, plotwin_state().media_rect.top);
 
     EXPECT_EQ(plot_module_command(0x100E, &doc, nullptr), 0);
-    EXPECT_EQ(plot_job().window.win, NULL_WIN);
+    EXPECT_EQ(plotwin_state().win, NULL_WIN);
 }
 
 TEST_F(ModuleCommands, AJobRequestPlotsTheModulesDocumentAndPutsTheWindowBack)
@@ -139,7 +139,7 @@ TEST_F(ModuleCommands, AJobRequestPlotsTheModulesDocumentAndPutsTheWindowBack)
     EXPECT_EQ(plot_job().settings.width, width);
     EXPECT_EQ(plot_job().params.scale, scale);
     EXPECT_EQ(plot_job().window.tool, tool);
-    EXPECT_NE(plot_job().window.win, NULL_WIN);
+    EXPECT_NE(plotwin_state().win, NULL_WIN);
 }
 
 }  // namespace

@@ -252,13 +252,13 @@ TEST_F(PlotOptions, TheStopButtonAsksAndContinuingLowersThePenAgain)
             EXPECT_EQ(plot_job().output.pen_down, 0) << "the pen is up while the question is asked";
             xvt_headless_click_id(dlg, c.button);
         });
-        press_item(plot_job().window.sidepanel, PSP_STOP);
+        press_item(plotwin_state().sidepanel, PSP_STOP);
         EXPECT_EQ(pen_calls(), c.calls);
         EXPECT_EQ(plot_job().output.plot_abort, c.abort);
         ASSERT_EQ(xvt_headless_shown().size(), 1u);
         EXPECT_EQ(xvt_headless_shown()[0].rid, 146);
         EXPECT_EQ(xvt_headless_shown()[0].text, "Sind Sie sicher, daß Sie die Ausgabe unterbrechen wollen ?");
-        EXPECT_NE(plot_job().window.win, NULL_WIN) << "the window stays while the job runs";
+        EXPECT_NE(plotwin_state().win, NULL_WIN) << "the window stays while the job runs";
     }
     plot_job().hooks.drv_pen_state = saved;
 }

@@ -23,7 +23,7 @@ TEST_F(PlotWindowTest, PanelsCarryEveryItemWithTheirTextsAndLists)
 {
     ASSERT_EQ(plotpara_start(&doc), 1);
     PropPanel* tb = plotwin_state().toolbar;
-    PropPanel* sp = plot_job().window.sidepanel;
+    PropPanel* sp = plotwin_state().sidepanel;
     ASSERT_NE(tb, nullptr);
     ASSERT_NE(sp, nullptr);
     EXPECT_EQ(tb->count, PTB_COUNT_WIDE);
@@ -128,7 +128,7 @@ TEST_F(PlotWindowTest, ItemsCollapseByPlotterAndMode)
         plot_job().print_mode = c.printing;
         ASSERT_EQ(plotpara_start(&doc), 1);
         PropPanel* tb = plotwin_state().toolbar;
-        PropPanel* sp = plot_job().window.sidepanel;
+        PropPanel* sp = plotwin_state().sidepanel;
         for (int32_t id : c.tb_gone) EXPECT_TRUE(collapsed(tb, id)) << id;
         for (int32_t id : c.tb_there) EXPECT_FALSE(collapsed(tb, id)) << id;
         for (int32_t id : c.sp_gone) EXPECT_TRUE(collapsed(sp, id)) << id;
@@ -140,7 +140,7 @@ TEST_F(PlotWindowTest, ItemsCollapseByPlotterAndMode)
         // The pages show only while printing.
         EXPECT_EQ((panel_get_item_flags(sp, PSP_PAGES) & PITEM_HIDDEN) != 0, !c.printing);
         EXPECT_STREQ(sp->items[PSP_START].value.text, c.printing ? "Drucken" : "Plotten");
-        xvt_vobj_destroy(plot_job().window.win);
+        xvt_vobj_destroy(plotwin_state().win);
         plot_job().print_mode = 0;
     }
 }
@@ -165,7 +165,7 @@ TEST_F(PlotWindowTest, EndlessMediaShowNoSizeAndDoNotHoldThePosition)
         PropPanel* tb = plotwin_state().toolbar;
         EXPECT_NE(panel_get_item_flags(tb, c.blank) & PITEM_NO_VALUE, 0u);
         EXPECT_EQ(panel_get_item_flags(tb, c.shown) & PITEM_NO_VALUE, 0u);
-        xvt_vobj_destroy(plot_job().window.win);
+        xvt_vobj_destroy(plotwin_state().win);
     }
 }
 
@@ -200,9 +200,9 @@ TEST_F(PlotWindowTest, ToolBarSwitchesSetThePlotSettings)
     EXPECT_DOUBLE_EQ(plot_job().params.margin_box.left, 14);
     EXPECT_DOUBLE_EQ(plot_job().total_x, 400 + 28);
     // ... and the dimensioning list is locked at "Keine Vermaßung".
-    EXPECT_TRUE(disabled(plot_job().window.sidepanel, PSP_MEASURE));
+    EXPECT_TRUE(disabled(plotwin_state().sidepanel, PSP_MEASURE));
     press_item(tb, PTB_REG_MARKS);
-    EXPECT_FALSE(disabled(plot_job().window.sidepanel, PSP_MEASURE));
+    EXPECT_FALSE(disabled(plotwin_state().sidepanel, PSP_MEASURE));
 
     // "Objekte auf Nullpunkt" makes the job the objects' box; mirrored and
     // unrotated, the job origin is negative.
@@ -314,7 +314,7 @@ TEST_F(PlotWindowTest, TypedValuesMoveScaleAndCopyTheJob)
     EXPECT_FALSE(plotwin_start_job());
     EXPECT_EQ(segments(), 0);
     // The reset button brings one copy back.
-    press_item(plot_job().window.sidepanel, PSP_RESET_COPIES);
+    press_item(plotwin_state().sidepanel, PSP_RESET_COPIES);
     EXPECT_EQ(plot_job().output.copies_x, 1);
     EXPECT_EQ(field(PSP_COPIES_X), "1");
 }
@@ -328,13 +328,13 @@ TEST_F(PlotWindowTest, TheFilterMakesTheJobASubset)
     ASSERT_GE(plotwin_list_count(PSP_FILTER), 2);
     EXPECT_STREQ(plotwin_list_entry(PSP_FILTER, 1), "Selektierte Objekte");
     panel_combo_cb(nullptr, 1, 1);  // no control: nothing
-    plotwin_sidepanel_cb(plot_job().window.sidepanel, PSP_FILTER, PANEL_REASON_SELECT, 1, 0);
+    plotwin_sidepanel_cb(plotwin_state().sidepanel, PSP_FILTER, PANEL_REASON_SELECT, 1, 0);
     EXPECT_EQ(plot_job().window.filter, 1);
     EXPECT_EQ(plot_job().output.tool_mode, 1);
     EXPECT_EQ(plotwin_state().selection_chosen, 1);
-    plotwin_sidepanel_cb(plot_job().window.sidepanel, PSP_QUALITY, PANEL_REASON_SELECT, 0, 0);
+    plotwin_sidepanel_cb(plotwin_state().sidepanel, PSP_QUALITY, PANEL_REASON_SELECT, 0, 0);
     EXPECT_EQ(plot_job().quality, 9);
-    plotwin_sidepanel_cb(plot_job().window.sidepanel, PSP_SPEED, PANEL_REASON_SELECT, 1, 0);
+    plotwin_sidepanel_cb(plotwin_state().sidepanel, PSP_SPEED, PANEL_REASON_SELECT, 1, 0);
     EXPECT_EQ(plot_job().settings.speed, 2);
     doc.current_object = nullptr;
 }
@@ -347,7 +347,7 @@ TEST_F(PlotWindowTest, TheSidePanelsListsAreChosenOnScreen)
     DocObject* second = add(outline({rect(100, 100, 150, 150)}));
     doc.current_object = second;
     ASSERT_EQ(plotpara_start(&doc), 1);
-    PropPanel* sp = plot_job().window.sidepanel;
+    PropPanel* sp = plotwin_state().sidepanel;
     auto control = [&](int32_t item) {
         const OwnerDrawList* c = sp->items[panel_find_item(sp, item)].combo;
         return c ? c->hwnd : NULL_WIN;
@@ -355,7 +355,7 @@ TEST_F(PlotWindowTest, TheSidePanelsListsAreChosenOnScreen)
     for (int32_t item : {PSP_FILTER, PSP_SPEED, PSP_QUALITY, PSP_MEASURE}) {
         WINDOW ctl = control(item);
         ASSERT_NE(ctl, NULL_WIN) << item;
-        EXPECT_EQ(xvt_vobj_get_parent(ctl), plot_job().window.win);
+        EXPECT_EQ(xvt_vobj_get_parent(ctl), plotwin_state().win);
         EXPECT_EQ(xvt_list_count_all(ctl), plotwin_list_count(item)) << item;
         EXPECT_EQ(xvt_list_get_sel_index(ctl), sp->items[panel_find_item(sp, item)].value.i) << item;
     }
@@ -386,19 +386,19 @@ TEST_F(PlotWindowTest, TheSidePanelFollowsADragLive)
     add(outline({rect(0, 0, 400, 100)}));
     ASSERT_EQ(plotpara_start(&doc), 1);
     paint();
-    PropPanel* sp = plot_job().window.sidepanel;
+    PropPanel* sp = plotwin_state().sidepanel;
     const double k = plotwin_state().preview_scale;
     const RCT f = plotwin_state().first_frame;
     const short v = short(f.bottom - 5), h = short(f.left + 5);
-    xvt_headless_mouse(plot_job().window.win, E_MOUSE_DOWN, h, v);
-    xvt_headless_mouse(plot_job().window.win, E_MOUSE_MOVE, short(h + 10), v);
-    xvt_headless_mouse(plot_job().window.win, E_MOUSE_MOVE, short(h + short(200 / k)), v);
+    xvt_headless_mouse(plotwin_state().win, E_MOUSE_DOWN, h, v);
+    xvt_headless_mouse(plotwin_state().win, E_MOUSE_MOVE, short(h + 10), v);
+    xvt_headless_mouse(plotwin_state().win, E_MOUSE_MOVE, short(h + short(200 / k)), v);
     // While dragging the position is a plain number showing the position.
     const PropPanelItem& x = sp->items[panel_find_item(sp, PSP_POS_X)];
     EXPECT_EQ(x.type, PANEL_NUMBER);
     EXPECT_GT(plot_job().output.job_pos_x, 150);
     EXPECT_DOUBLE_EQ(x.value.d, plot_job().output.job_pos_x);
-    xvt_headless_mouse(plot_job().window.win, E_MOUSE_UP, short(h + short(200 / k)), v);
+    xvt_headless_mouse(plotwin_state().win, E_MOUSE_UP, short(h + short(200 / k)), v);
     EXPECT_EQ(x.type, PANEL_TEXT_EDIT);
     char want[32];
     std::snprintf(want, sizeof want, "%.3f", plot_job().output.job_pos_x);
@@ -408,9 +408,9 @@ TEST_F(PlotWindowTest, TheSidePanelFollowsADragLive)
     paint();
     const RCT hd = plotwin_state().resize_handle;
     const PNT grip{short((hd.top + hd.bottom) / 2), short((hd.left + hd.right) / 2)};
-    xvt_headless_mouse(plot_job().window.win, E_MOUSE_DOWN, grip.h, grip.v);
-    xvt_headless_mouse(plot_job().window.win, E_MOUSE_MOVE, short(grip.h + 10), grip.v);
-    xvt_headless_mouse(plot_job().window.win, E_MOUSE_MOVE, short(grip.h + short(400 / k)), grip.v);
+    xvt_headless_mouse(plotwin_state().win, E_MOUSE_DOWN, grip.h, grip.v);
+    xvt_headless_mouse(plotwin_state().win, E_MOUSE_MOVE, short(grip.h + 10), grip.v);
+    xvt_headless_mouse(plotwin_state().win, E_MOUSE_MOVE, short(grip.h + short(400 / k)), grip.v);
     const PropPanelItem& scale = sp->items[panel_find_item(sp, PSP_SCALE)];
     EXPECT_EQ(scale.type, PANEL_NUMBER);
     EXPECT_LT(plot_job().params.scale, 1);
@@ -419,7 +419,7 @@ TEST_F(PlotWindowTest, TheSidePanelFollowsADragLive)
     PropPanel* tb = plotwin_state().toolbar;
     EXPECT_DOUBLE_EQ(tb->items[panel_find_item(tb, PTB_TOTAL_X)].value.d, plot_job().total_x);
     EXPECT_EQ(tb->items[panel_find_item(tb, PTB_SEGS_X)].value.i, plot_job().params.seg_columns);
-    xvt_headless_mouse(plot_job().window.win, E_MOUSE_UP, short(grip.h + short(400 / k)), grip.v);
+    xvt_headless_mouse(plotwin_state().win, E_MOUSE_UP, short(grip.h + short(400 / k)), grip.v);
     EXPECT_EQ(scale.type, PANEL_TEXT_EDIT);
 }
 
@@ -435,7 +435,7 @@ ProgressSeen* g_progress = nullptr;
 
 int watch_progress(uint32_t code, void*, intptr_t)
 {
-    PropPanel* sp = plot_job().window.sidepanel;
+    PropPanel* sp = plotwin_state().sidepanel;
     if (code != EV_PLOT_PATH_END || !g_progress || !sp) return 0;
     g_progress->percent.push_back(sp->items[PSP_PROGRESS].value.i);
     g_progress->shown = g_progress->shown && !(panel_get_item_flags(sp, PSP_PROGRESS) & PITEM_HIDDEN);
@@ -452,7 +452,7 @@ TEST_F(PlotWindowTest, TheProgressBarFollowsTheJob)
     ProgressSeen seen;
     g_progress = &seen;
     BusSubscriber* sub = bus_subscribe(watch_progress, MSG_CLASS_PLOT, 5, 0);
-    press_item(plot_job().window.sidepanel, PSP_START);
+    press_item(plotwin_state().sidepanel, PSP_START);
     bus_unsubscribe(sub);
     g_progress = nullptr;
     // The job went to the plotter's port (a file here): eight squares.
@@ -465,7 +465,7 @@ TEST_F(PlotWindowTest, TheProgressBarFollowsTheJob)
     EXPECT_TRUE(seen.panels_off) << "the panels are disabled while the job runs";
     EXPECT_TRUE(seen.stop_on) << "but for the stop button";
     // Afterwards the bar is gone and the panels work again.
-    PropPanel* sp = plot_job().window.sidepanel;
+    PropPanel* sp = plotwin_state().sidepanel;
     EXPECT_NE(panel_get_item_flags(sp, PSP_PROGRESS) & PITEM_HIDDEN, 0u);
     EXPECT_EQ(panel_get_item_flags(sp, PSP_START) & PITEM_DISABLED, 0u);
     EXPECT_EQ(plot_job().output.running, 0);
@@ -476,9 +476,9 @@ int close_mid_job(uint32_t code, void*, intptr_t)
     // The close box while the job runs; the job runner lets the window have
     // its events meanwhile.
     // Would the port be asked about, the answer is "Unterbrechen".
-    if (code == EV_PLOT_PATH_END && plot_job().window.win != NULL_WIN && !plot_job().output.plot_abort) {
+    if (code == EV_PLOT_PATH_END && plotwin_state().win != NULL_WIN && !plot_job().output.plot_abort) {
         xvt_headless_push_answer(2);
-        xvt_headless_close_box(plot_job().window.win);
+        xvt_headless_close_box(plotwin_state().win);
         xvt_app_process_pending_events();
     }
     return 0;
@@ -488,17 +488,17 @@ TEST_F(PlotWindowTest, ClosingDuringAJobInterruptsItAndKeepsTheWindow)
 {
     for (int i = 0; i < 8; ++i) add(outline({rect(10 + 40 * i, 10, 40 + 40 * i, 40)}));
     ASSERT_EQ(plotpara_start(&doc), 1);
-    const WINDOW win = plot_job().window.win;
+    const WINDOW win = plotwin_state().win;
     BusSubscriber* sub = bus_subscribe(close_mid_job, MSG_CLASS_PLOT, 5, 0);
     ASSERT_EQ(plotwin_start_job(), 1);
     bus_unsubscribe(sub);
-    EXPECT_EQ(plot_job().window.win, win) << "the job's copy outlives the job";
+    EXPECT_EQ(plotwin_state().win, win) << "the job's copy outlives the job";
     EXPECT_NE(plot_job().window.plot_copy, nullptr);
     EXPECT_LT(count(EV_PLOT_PATH_END), 8u) << "the job was interrupted";
     // Idle, the close box closes.
     xvt_headless_close_box(win);
     xvt_app_process_pending_events();
-    EXPECT_EQ(plot_job().window.win, NULL_WIN);
+    EXPECT_EQ(plotwin_state().win, NULL_WIN);
 }
 
 TEST_F(PlotWindowTest, TheKnifeAtJobStartFollowsTheToolCount)
@@ -521,7 +521,7 @@ TEST_F(PlotWindowTest, TheKnifeAtJobStartFollowsTheToolCount)
         plot_job().window.tool = c.tool;
         ASSERT_EQ(plotwin_start_job(), 1);
         EXPECT_EQ(plot_job().settings.cut, c.cut);
-        xvt_vobj_destroy(plot_job().window.win);
+        xvt_vobj_destroy(plotwin_state().win);
     }
 }
 
@@ -546,7 +546,7 @@ TEST_F(PlotWindowTest, TheWindowIsListedTitledAndChainsTheKeyHook)
         MSG_CLASS_PLOT, 10, 0);
     ASSERT_EQ(plotpara_start(&doc), 1);
     bus_unsubscribe(sub);
-    const WINDOW win = plot_job().window.win;
+    const WINDOW win = plotwin_state().win;
     ASSERT_NE(docwin_list_name(win), nullptr);
     EXPECT_STREQ(docwin_list_name(win), "Schild --> P");
     EXPECT_STREQ(plot_job().window.plot_copy->title, "Schild --> P");
@@ -556,13 +556,13 @@ TEST_F(PlotWindowTest, TheWindowIsListedTitledAndChainsTheKeyHook)
     // their switches to it), the tool bar with the second.
     ASSERT_EQ(panels.size(), 2u);
     EXPECT_EQ(panels[0].code, EV_PLOT_PANEL_BEGIN);
-    EXPECT_EQ(panels[0].panel, plot_job().window.sidepanel);
+    EXPECT_EQ(panels[0].panel, plotwin_state().sidepanel);
     EXPECT_EQ(panels[1].panel, plotwin_state().toolbar);
     // The focus is in the job position.
-    EXPECT_EQ(plot_job().window.sidepanel->active, panel_find_item(plot_job().window.sidepanel, PSP_POS_X));
+    EXPECT_EQ(plotwin_state().sidepanel->active, panel_find_item(plotwin_state().sidepanel, PSP_POS_X));
     // The stop button closes the idle window and gives everything back.
-    press_item(plot_job().window.sidepanel, PSP_STOP);
-    EXPECT_EQ(plot_job().window.win, NULL_WIN);
+    press_item(plotwin_state().sidepanel, PSP_STOP);
+    EXPECT_EQ(plotwin_state().win, NULL_WIN);
     EXPECT_EQ(docwin_list_name(win), nullptr);
     EXPECT_EQ(xvt_vobj_get_attr(NULL_WIN, ATTR_NATIVE_HOOK), reinterpret_cast<long>(+app_hook));
     EXPECT_EQ(plotwin_state().toolbar, nullptr);
@@ -576,16 +576,16 @@ TEST_F(PlotWindowTest, ClosingWithTheBusyPortAsksFirst)
     ASSERT_GE(plot_job().settings.port.handle, 0);
     xvt_headless_clear_shown();
     xvt_headless_push_answer(1);  // "Weitermachen"
-    EXPECT_EQ(plotwin_close(plot_job().window.win), 0);
-    ASSERT_NE(plot_job().window.win, NULL_WIN);
+    EXPECT_EQ(plotwin_close(plotwin_state().win), 0);
+    ASSERT_NE(plotwin_state().win, NULL_WIN);
     EXPECT_EQ(plot_job().window_open, 1);
     ASSERT_EQ(xvt_headless_shown().size(), 1u);
     EXPECT_EQ(xvt_headless_shown()[0].text, "Es werden noch Daten zum Plotter gesendet !  Unterbrechen ?");
     // The close box asks the same; "Unterbrechen" closes port and window.
     xvt_headless_push_answer(2);
-    xvt_headless_close_box(plot_job().window.win);
+    xvt_headless_close_box(plotwin_state().win);
     xvt_app_process_pending_events();
-    EXPECT_EQ(plot_job().window.win, NULL_WIN);
+    EXPECT_EQ(plotwin_state().win, NULL_WIN);
     EXPECT_EQ(plot_job().settings.port.handle, -1);
     EXPECT_EQ(plot_job().window_open, 0);
 }
@@ -593,7 +593,7 @@ TEST_F(PlotWindowTest, ClosingWithTheBusyPortAsksFirst)
 TEST_F(PlotWindowTest, MenuCommandsReachTheWindowThroughTheDispatcher)
 {
     ASSERT_EQ(plotpara_start(&doc), 1);
-    const WINDOW win = plot_job().window.win;
+    const WINDOW win = plotwin_state().win;
     xvt_headless_focus(win);
     // 1793 "Init-Datei..."
     const std::string init = dir_ + "/CUT.INI";
@@ -640,11 +640,11 @@ TEST_F(PlotWindowTest, MenuCommandsReachTheWindowThroughTheDispatcher)
         MSG_CLASS_MENU, 10, 0);
     xvt_headless_menu(win, 261);
     xvt_app_process_pending_events();
-    EXPECT_EQ(plot_job().window.win, win);
+    EXPECT_EQ(plotwin_state().win, win);
     bus_unsubscribe(sub);
     xvt_headless_menu(win, 261);
     xvt_app_process_pending_events();
-    EXPECT_EQ(plot_job().window.win, NULL_WIN);
+    EXPECT_EQ(plotwin_state().win, NULL_WIN);
 }
 
 int g_phases[3];
@@ -672,7 +672,7 @@ TEST_F(PlotWindowTest, ARefusedPhaseLeavesNoWindow)
     EXPECT_EQ(g_phases[2], 1) << "the driver's phases end with the window";
     EXPECT_EQ(plot_job().hooks.drv_phase, nullptr);
     EXPECT_EQ(xvt_count_top_windows(), windows);
-    EXPECT_EQ(plot_job().window.win, NULL_WIN);
+    EXPECT_EQ(plotwin_state().win, NULL_WIN);
     EXPECT_EQ(plot_job().window.plot_copy, nullptr);
     EXPECT_EQ(plot_job().window_open, 0);
     EXPECT_EQ(plotwin_state().toolbar, nullptr);
@@ -716,7 +716,7 @@ TEST_F(PlotWindowTest, TheJobFramesShowTheObjectsAsTheyArePlotted)
         int best = 0;
         for (int dh = -1; dh <= 1; ++dh)
             for (int dv = -1; dv <= 1; ++dv)
-                best = std::max(best, darkness(xvt_headless_pixel(plot_job().window.win, h + dh, row + dv)));
+                best = std::max(best, darkness(xvt_headless_pixel(plotwin_state().win, h + dh, row + dv)));
         return best > 300;
     };
     EXPECT_TRUE(drawn_near(left_edge));

@@ -41,7 +41,7 @@ class PlotPorts : public PlotWindowTest {
     {
         ASSERT_EQ(plotpara_start(&doc), 1);
         paint();
-        press_item(plot_job().window.sidepanel, PSP_START);
+        press_item(plotwin_state().sidepanel, PSP_START);
     }
     // The job as hp2xx reads it: one closed path of 100 x 50 mm.
     static void expect_job(const std::string& bytes)
@@ -140,7 +140,7 @@ TEST_F(PlotPorts, APortThatCannotBeOpenedSaysSo)
         const std::string said = shown();
         EXPECT_NE(said.find(c.named), std::string::npos) << said;
         EXPECT_EQ(plot_job().output.running, 0);
-        xvt_vobj_destroy(plot_job().window.win);
+        xvt_vobj_destroy(plotwin_state().win);
     }
 }
 

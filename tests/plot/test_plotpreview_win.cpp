@@ -28,7 +28,7 @@ class PlotPreviewWindow : public PlotJobTest {
         RCT r{0, 0, 300, 600};
         win_ = xvt_win_create(W_DOC, &r, "plot", 0, NULL_WIN, WSF_NONE, EM_ALL, nullptr, 0);
         ASSERT_NE(win_, NULL_WIN);
-        plot_job().window.win = win_;
+        plotwin_state().win = win_;
         plotwin_state().preview_area = RCT{50, 10, 250, 510};
         plot_job().output.copies_x = plot_job().output.copies_y = 1;
         plot_job().output.job_pos_x = plot_job().output.job_pos_y = 0;
@@ -41,7 +41,7 @@ class PlotPreviewWindow : public PlotJobTest {
     }
     void TearDown() override
     {
-        plot_job().window.win = NULL_WIN;
+        plotwin_state().win = NULL_WIN;
         xvt_vobj_destroy(win_);
         xvt_headless_close();
         plot_job().params.flags = 0;

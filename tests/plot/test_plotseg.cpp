@@ -454,7 +454,7 @@ TEST_F(PlotSeg, AContextWithoutAWindowLeavesThePlotWindowAlone)
     xvt_headless_open(800, 600);
     RCT r{0, 0, 200, 200};
     WINDOW win = xvt_win_create(W_DOC, &r, "plot", 0, NULL_WIN, WSF_NONE, EM_ALL, nullptr, 0);
-    plot_job().window.win = win;
+    plotwin_state().win = win;
     plotwin_state().preview_area = RCT{0, 0, 200, 200};
     plotwin_state().preview_scale = 1;
     plot_job().window_open = 1;
@@ -466,7 +466,7 @@ TEST_F(PlotSeg, AContextWithoutAWindowLeavesThePlotWindowAlone)
         {
             if (code != EV_PLOT_SEGMENT_END) return 0;
             auto* seen = reinterpret_cast<COLOR*>(user);
-            *seen = xvt_headless_pixel(plot_job().window.win, seen[1], seen[2]) & 0xFFFFFF;
+            *seen = xvt_headless_pixel(plotwin_state().win, seen[1], seen[2]) & 0xFFFFFF;
             return 0;
         }
     };
@@ -483,7 +483,7 @@ TEST_F(PlotSeg, AContextWithoutAWindowLeavesThePlotWindowAlone)
         EXPECT_EQ(seen[0], c.during) << c.kind;
         EXPECT_EQ(xvt_headless_pixel(win, int(seen[1]), int(seen[2])) & 0xFFFFFF, 0xFFFFFFu) << c.kind;
     }
-    plot_job().window.win = NULL_WIN;
+    plotwin_state().win = NULL_WIN;
     plot_job().window_open = 0;
     xvt_vobj_destroy(win);
     xvt_headless_close();

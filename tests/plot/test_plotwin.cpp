@@ -1,6 +1,8 @@
 // The plot window on a document: opened headless, the job dragged to a new
 // place and size, two segments selected, and the job started; what reaches
 // the plotter's port is read back.
+#include "core/ini.h"
+#include "plot/drivers/drvdlg.h"
 #include "plot/override.h"
 #include "plotwin_fixture.h"
 
@@ -10,7 +12,7 @@ TEST_F(PlotWindowTest, PlaceSizeSelectAndPlot)
 {
     add(outline({rect(0, 0, 400, 100)}));
     ASSERT_EQ(plotpara_start(&doc), 1);
-    ASSERT_NE(plot_job().window.win, NULL_WIN);
+    ASSERT_NE(plotwin_state().win, NULL_WIN);
     EXPECT_EQ(plot_job().window_open, 1);
     EXPECT_DOUBLE_EQ(plot_job().media_x, 1000);
     paint();
@@ -52,14 +54,18 @@ TEST_F(PlotWindowTest, PlaceSizeSelectAndPlot)
 }
 
 // The plot job reaches its window only through the slots the window floor
-// fills: emptied, the job opens no window and refuses a module's window
-// requests; filled again, each call reaches the window.
+// fills: emptied, the job opens no window, sees neither a window nor a side
+// panel and refuses a module's window requests; filled again, each call
+// reaches the window, and a closed window is none again.
 TEST_F(PlotWindowTest, TheJobReachesItsWindowThroughTheSlots)
 {
+    // Before any window the filled slots answer none.
+    EXPECT_EQ(plot_window_handle(), NULL_WIN);
+    EXPECT_EQ(plot_window_side_panel(), nullptr);
     plotwin_serve_end();
     double scale = -1;
     const int opened = plot_window_open(&doc);
-    const WINDOW win = plot_job().window.win;
+    const WINDOW win = plotwin_state().win;
     const int refused = plot_module_command(0x1015, &scale, nullptr);
     plotwin_serve();
     EXPECT_EQ(opened, 0);
@@ -68,12 +74,17 @@ TEST_F(PlotWindowTest, TheJobReachesItsWindowThroughTheSlots)
     EXPECT_EQ(scale, -1);
 
     ASSERT_EQ(plot_window_open(&doc), 1);
-    ASSERT_NE(plot_job().window.win, NULL_WIN);
+    ASSERT_NE(plotwin_state().win, NULL_WIN);
+    // The open window answers with itself (the parent of the writers'
+    // dialogs) and with its side panel (where the modules' switches go).
+    EXPECT_EQ(plot_window_handle(), plotwin_state().win);
+    PropPanel* side = plot_window_side_panel();
+    ASSERT_NE(side, nullptr);
+    EXPECT_EQ(side, plotwin_state().sidepanel);
     paint();
     EXPECT_EQ(plot_module_command(0x1015, &scale, nullptr), 0);
     EXPECT_GT(scale, 0);
     EXPECT_DOUBLE_EQ(scale, plotwin_state().preview_scale);
-    PropPanel* side = plot_job().window.sidepanel;
     ASSERT_EQ(plot_panel_live(side), 1);
     // A module's switch keeps its id, shows its text and its state.
     plot_panel_append_switch(side, 4711, "Schalter", false);
@@ -95,15 +106,53 @@ TEST_F(PlotWindowTest, TheJobReachesItsWindowThroughTheSlots)
     plot_panel_switch_text(nullptr, 4712, "Anders");
     plot_panel_check(nullptr, 4712, 1);
     plot_panel_redraw(nullptr, 2);
-    // Emptied slots leave the live panel alone and answer as none.
+    // Emptied slots leave the live panel alone and answer as none, the
+    // window and its panel included.
     plotwin_serve_end();
     const int live = plot_panel_live(side);
     const int32_t icon = plot_panel_append_icon_switch(side, 86, "Marker");
     plot_panel_check(side, 4711, 0);
+    const WINDOW emptied_win = plot_window_handle();
+    PropPanel* const emptied_side = plot_window_side_panel();
     plotwin_serve();
     EXPECT_EQ(live, 0);
     EXPECT_EQ(icon, -1);
     EXPECT_NE(panel_get_item_flags(side, 4711) & PITEM_PRESSED, 0u);
+    EXPECT_EQ(emptied_win, NULL_WIN);
+    EXPECT_EQ(emptied_side, nullptr);
+    EXPECT_EQ(plot_window_handle(), plotwin_state().win);
+
+    // Closed, the window and its side panel are gone for the job too.
+    ASSERT_EQ(plotwin_close(plotwin_state().win), 1);
+    EXPECT_EQ(plot_window_handle(), NULL_WIN);
+    EXPECT_EQ(plot_window_side_panel(), nullptr);
+}
+
+// A writer's option dialog opens centred at the foot of the plot window
+// when it has no place of its own kept.
+TEST_F(PlotWindowTest, AWritersDialogOpensAtTheFootOfThePlotWindow)
+{
+    constexpr int kZAxisDialog = 196;
+    ini_write_int("DialogPos", "196_x", 0);
+    ini_write_int("DialogPos", "196_y", 0);
+    ASSERT_EQ(plotpara_start(&doc), 1);
+    const WINDOW plot = plotwin_state().win;
+    RCT area{};
+    ASSERT_TRUE(xvt_vobj_get_client_rect(plot, &area));
+    RCT seen{};
+    xvt_headless_push_step([&](WINDOW dlg) {
+        RCT own{};
+        xvt_vobj_get_client_rect(dlg, &own);
+        PNT corners[2] = {{own.top, own.left}, {own.bottom, own.right}};
+        xvt_vobj_translate_points(dlg, plot, corners, 2);
+        seen = RCT{corners[0].v, corners[0].h, corners[1].v, corners[1].h};
+    });
+    DrvFieldDialog d{kZAxisDialog, nullptr, 0, nullptr, nullptr, nullptr, nullptr, 0};
+    drv_field_dlg_run(&d);
+    EXPECT_EQ(xvt_headless_steps_left(), 0);
+    ASSERT_GT(seen.right, seen.left) << "the dialog opened";
+    EXPECT_EQ(seen.bottom, area.bottom - 5);
+    EXPECT_LE(std::abs((seen.left + seen.right) - (area.left + area.right)), 2);
 }
 
 // Closing the plot window gives the keys back to the document's window, so
@@ -121,7 +170,7 @@ TEST_F(PlotWindowTest, ClosingHandsTheFocusBackAndLeavesNoJobOnTheCopy)
     EXPECT_NE(xvt_scr_get_focus_vobj(), own) << "the plot window has the keys while it is open";
     plot_job().params.job_ctx = plot_job().window.plot_copy;  // as a job of the window leaves it
     plot_job().params.progress_total = 10;
-    ASSERT_EQ(plotwin_close(plot_job().window.win), 1);
+    ASSERT_EQ(plotwin_close(plotwin_state().win), 1);
     EXPECT_EQ(xvt_scr_get_focus_vobj(), own);
     EXPECT_EQ(plot_job().params.job_ctx, nullptr) << "no job refers to the freed copy";
     plot_progress_step();  // an export's drawing after the window closed
@@ -135,28 +184,28 @@ TEST_F(PlotWindowTest, AMenuKeyInThePlotWindowLeavesTheCopyAlone)
 {
     doc.view_flags |= VIEW_STATUS;
     ASSERT_EQ(plotpara_start(&doc), 1);
-    const WINDOW win = plot_job().window.win;
+    const WINDOW win = plotwin_state().win;
     xvt_headless_focus(win);
     xvt_input_key(win, 'A', false, true, false);
     while (xvt_pending_count() > 0) xvt_app_process_pending_events();
     EXPECT_TRUE(xvt_vobj_is_valid(win));
-    EXPECT_EQ(plot_job().window.win, win);
+    EXPECT_EQ(plotwin_state().win, win);
 }
 
 TEST_F(PlotWindowTest, ASecondWindowOpensAtTheLastPlace)
 {
     ASSERT_EQ(plotpara_start(&doc), 1);
     RCT moved{100, 120, 700, 1000};
-    xvt_vobj_move(plot_job().window.win, &moved);
+    xvt_vobj_move(plotwin_state().win, &moved);
     RCT first{};
-    xvt_vobj_get_outer_rect(plot_job().window.win, &first);
-    ASSERT_EQ(plotwin_close(plot_job().window.win), 1);
+    xvt_vobj_get_outer_rect(plotwin_state().win, &first);
+    ASSERT_EQ(plotwin_close(plotwin_state().win), 1);
     EXPECT_EQ(plot_job().window_open, 0);
-    EXPECT_EQ(plot_job().window.win, NULL_WIN);
+    EXPECT_EQ(plotwin_state().win, NULL_WIN);
     EXPECT_EQ(plot_job().window.plot_copy, nullptr);
     ASSERT_EQ(plotpara_start(&doc), 1);
     RCT second{};
-    xvt_vobj_get_outer_rect(plot_job().window.win, &second);
+    xvt_vobj_get_outer_rect(plotwin_state().win, &second);
     EXPECT_EQ(second.left, first.left);
     EXPECT_EQ(second.top, first.top);
     EXPECT_EQ(second.right, first.right);
@@ -169,11 +218,11 @@ TEST_F(PlotWindowTest, TooSmallIsMadeLargeEnoughAndThePositionStaysOnTheMedia)
     ASSERT_EQ(plotpara_start(&doc), 1);
     EXPECT_DOUBLE_EQ(plot_job().output.job_pos_x, 1000);
     RCT small{50, 50, 250, 250};
-    xvt_vobj_move(plot_job().window.win, &small);
+    xvt_vobj_move(plotwin_state().win, &small);
     xvt_app_process_pending_events();
     xvt_app_process_pending_events();
     RCT client{};
-    xvt_vobj_get_client_rect(plot_job().window.win, &client);
+    xvt_vobj_get_client_rect(plotwin_state().win, &client);
     EXPECT_GE(client.right - client.left, 380);
     EXPECT_GE(client.bottom - client.top, 540);
 }

@@ -49,7 +49,7 @@ TEST_F(PlotWindowLayout, TheRollFillsThePreviewAndTheJobIsLarge)
 TEST_F(PlotWindowLayout, ListsAndSwitchesShowTheirWholeTexts)
 {
     ASSERT_EQ(plotpara_start(&doc), 1);
-    PropPanel* sp = plot_job().window.sidepanel;
+    PropPanel* sp = plotwin_state().sidepanel;
     // A switch of a module whose label is longer than an item's value.
     PropPanelItem sw{};
     sw.id = 900;
@@ -60,9 +60,9 @@ TEST_F(PlotWindowLayout, ListsAndSwitchesShowTheirWholeTexts)
     std::memcpy(sw.value.text, sw.tooltip_text, PANEL_TEXT_MAX);
     const int32_t given = panel_append_item(sp, &sw);
     ASSERT_GE(given, 0);
-    plotwin_layout(plot_job().window.win);
+    plotwin_layout(plotwin_state().win);
     paint();
-    WINDOW win = plot_job().window.win;
+    WINDOW win = plotwin_state().win;
     panel_set_font(win);
     for (int32_t id : {PSP_SPEED, PSP_ACCEL, PSP_MEASURE}) {
         RCT r{};

@@ -32,7 +32,7 @@ class QuickPlot : public PlotWindowTest {
     }
     void TearDown() override
     {
-        if (plot_job().window.win != NULL_WIN) xvt_vobj_destroy(plot_job().window.win);
+        if (plotwin_state().win != NULL_WIN) xvt_vobj_destroy(plotwin_state().win);
         quickplot_exit();
         font_exit();
         ini_close();
@@ -65,7 +65,7 @@ TEST_F(QuickPlot, TheTextIsCutInThePlotWindowAndTheNextRunStartsFromIt)
     xvt_headless_menu(task, 266);
     xvt_app_process_pending_events();
     for (const std::string& f : xvt_headless_faults()) ADD_FAILURE() << f;
-    ASSERT_NE(plot_job().window.win, NULL_WIN) << "the plot window opens for the text";
+    ASSERT_NE(plotwin_state().win, NULL_WIN) << "the plot window opens for the text";
     EXPECT_EQ(plot_job().output.quickplot_job, 1);
     ASSERT_NE(qp->first_object, nullptr);
     DocObject* text = qp->first_object;
@@ -74,8 +74,8 @@ TEST_F(QuickPlot, TheTextIsCutInThePlotWindowAndTheNextRunStartsFromIt)
     EXPECT_STREQ(text->tail.text.text, "AB");
     EXPECT_STREQ(qp->title, "QuickPlot Text...");
     EXPECT_DOUBLE_EQ(qp->page_width, text->bbox.right);
-    xvt_vobj_destroy(plot_job().window.win);
-    ASSERT_EQ(plot_job().window.win, NULL_WIN);
+    xvt_vobj_destroy(plotwin_state().win);
+    ASSERT_EQ(plotwin_state().win, NULL_WIN);
 
     // The second run starts from the first text, in the same object; a
     // cancelled dialog opens no window.
@@ -87,7 +87,7 @@ TEST_F(QuickPlot, TheTextIsCutInThePlotWindowAndTheNextRunStartsFromIt)
     EXPECT_EQ(quickplot_command(1), 0);
     EXPECT_EQ(shown, "AB");
     EXPECT_EQ(qp->first_object, text);
-    EXPECT_EQ(plot_job().window.win, NULL_WIN);
+    EXPECT_EQ(plotwin_state().win, NULL_WIN);
     EXPECT_EQ(plot_job().output.quickplot_job, 0);
 }
 

@@ -38,19 +38,19 @@ TEST_F(RegMarkWindow, TheWindowOffersTheMarksAndTheCutCarriesThem)
     ASSERT_NE(b, nullptr);
     // The menu item of string 2341 in the window's menu.
     ASSERT_NE(b->menu_item, 0);
-    const MENU_ITEM* item = menu_find_item(plot_job().window.win, b->menu_item);
+    const MENU_ITEM* item = menu_find_item(plotwin_state().win, b->menu_item);
     ASSERT_NE(item, nullptr);
     EXPECT_STREQ(item->text, "Summagraphics Marker...");
     // The side panel's check item, pressed as RINT4 says.
-    ASSERT_EQ(b->panel, plot_job().window.sidepanel);
+    ASSERT_EQ(b->panel, plotwin_state().sidepanel);
     ASSERT_GE(b->panel_item, 0);
-    EXPECT_TRUE(pressed(plot_job().window.sidepanel, b->panel_item));
+    EXPECT_TRUE(pressed(plotwin_state().sidepanel, b->panel_item));
     EXPECT_DOUBLE_EQ(b->shift, 6.5);
     paint();
-    press_item(plot_job().window.sidepanel, b->panel_item);
+    press_item(plotwin_state().sidepanel, b->panel_item);
     EXPECT_EQ(b->marks_on, 0) << "the check item switches the marks off";
     EXPECT_EQ(b->shift, 0);
-    press_item(plot_job().window.sidepanel, b->panel_item);
+    press_item(plotwin_state().sidepanel, b->panel_item);
     EXPECT_EQ(b->marks_on, 1);
 
     // The cut: the marks, "Ja", then the job.
@@ -78,8 +78,8 @@ TEST_F(RegMarkWindow, TheMarkDialogSetsAndStoresTheLayout)
         xvt_headless_type_id(dlg, 5, "4");
         xvt_headless_click_id(dlg, 1);
     });
-    xvt_headless_focus(plot_job().window.win);
-    xvt_headless_menu(plot_job().window.win, b->menu_item);
+    xvt_headless_focus(plotwin_state().win);
+    xvt_headless_menu(plotwin_state().win, b->menu_item);
     xvt_app_process_pending_events();
     ASSERT_FALSE(xvt_headless_shown().empty());
     EXPECT_EQ(xvt_headless_shown()[0].kind, SHOWN_DIALOG);
@@ -88,7 +88,7 @@ TEST_F(RegMarkWindow, TheMarkDialogSetsAndStoresTheLayout)
     EXPECT_EQ(b->dist_y, 90);
     EXPECT_EQ(b->count, 4);
 
-    ASSERT_EQ(plotwin_close(plot_job().window.win), 1);
+    ASSERT_EQ(plotwin_close(plotwin_state().win), 1);
     ASSERT_EQ(plotpara_start(&doc), 1);
     b = static_cast<MarkBlock*>(plot_job().params.writer_record);
     ASSERT_NE(b, nullptr);

@@ -28,7 +28,7 @@ int tool_offset()
 
 OwnerDrawList* combo_of(int32_t item)
 {
-    PropPanel* sp = plot_job().window.sidepanel;
+    PropPanel* sp = plotwin_state().sidepanel;
     if (!sp) return nullptr;
     const int32_t index = panel_find_item(sp, item);
     return index < 0 ? nullptr : sp->items[index].combo;
@@ -36,7 +36,7 @@ OwnerDrawList* combo_of(int32_t item)
 
 void show_choice(int32_t item, int selection)
 {
-    PropPanel* sp = plot_job().window.sidepanel;
+    PropPanel* sp = plotwin_state().sidepanel;
     if (!sp) return;
     const int32_t index = panel_find_item(sp, item);
     if (index < 0) return;
@@ -130,20 +130,20 @@ int window_requests(int32_t code, void* arg1, void* arg2)
         plotpara_start(static_cast<DocContext*>(arg1));
         return 0;
     case 0x100E:
-        if (plot_job().window.win != NULL_WIN && (!arg1 || arg1 == plot_job().params.plot_doc))
-            plotwin_close(plot_job().window.win);
+        if (plotwin_state().win != NULL_WIN && (!arg1 || arg1 == plot_job().params.plot_doc))
+            plotwin_close(plotwin_state().win);
         return 0;
     case 0x1013:
         plotwin_rebind();
         return 0;
     case 0x1014: {
-        if (!arg1 || !arg2 || !plot_job().window.sidepanel) return 0;
+        if (!arg1 || !arg2 || !plotwin_state().sidepanel) return 0;
         const int32_t item = read_int(arg1);
         const bool hide = *static_cast<int16_t*>(arg2) != 0;
         // Disabled while hidden (a hidden item keeps its enabled state).
-        if (hide) panel_enable_item(plot_job().window.sidepanel, item, 0);
-        panel_hide_item(plot_job().window.sidepanel, item, hide ? 1 : 0);
-        if (!hide) panel_enable_item(plot_job().window.sidepanel, item, 1);
+        if (hide) panel_enable_item(plotwin_state().sidepanel, item, 0);
+        panel_hide_item(plotwin_state().sidepanel, item, hide ? 1 : 0);
+        if (!hide) panel_enable_item(plotwin_state().sidepanel, item, 1);
         plotwin_redraw_panels();
         return 0;
     }
@@ -189,9 +189,9 @@ void job_request_end(DocContext* ctx, int16_t printing, const PlotParams& kept, 
     plot_job().output.axis_swap = swap;
     plot_job().output.mirror = mirror;
     plotwin_set_running(0);
-    if (plot_job().window.win != NULL_WIN) {
-        xvt_scr_set_focus_vobj(plot_job().window.win);
-        xvt_vobj_raise(plot_job().window.win);
+    if (plotwin_state().win != NULL_WIN) {
+        xvt_scr_set_focus_vobj(plotwin_state().win);
+        xvt_vobj_raise(plotwin_state().win);
     }
     plotwin_job_extent(ctx);
     calc_segments(ctx, 0);

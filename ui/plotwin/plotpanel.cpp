@@ -158,7 +158,7 @@ PropPanel* toolbar()
 
 PropPanel* side()
 {
-    return plot_job().window.sidepanel;
+    return plotwin_state().sidepanel;
 }
 
 DocContext* copy_of()
@@ -373,7 +373,7 @@ bool media_endless_y()
 
 void redraw_preview()
 {
-    WINDOW win = plot_job().window.win;
+    WINDOW win = plotwin_state().win;
     if (win == NULL_WIN) return;
     RCT a = plotwin_state().preview_area;
     xvt_rect_inflate(&a, 5, 5);
@@ -547,7 +547,7 @@ void side_button(DocContext* copy, int32_t item)
         if (plot_job().output.running)
             plotwin_interrupt();
         else
-            plotwin_close(plot_job().window.win);
+            plotwin_close(plotwin_state().win);
         return;
     default:
         return;
@@ -561,7 +561,7 @@ void side_button(DocContext* copy, int32_t item)
 
 int plotwin_build_panels(DocContext*)
 {
-    WINDOW win = plot_job().window.win;
+    WINDOW win = plotwin_state().win;
     if (win == NULL_WIN) return -1;
     const bool wide = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_WIDTH) >= PLOTWIN_WIDE_SCREEN;
     PropPanel* tb =
@@ -581,7 +581,7 @@ int plotwin_build_panels(DocContext*)
     sp->anchor = &tb->rect;
     for (int i = 0; i < PSP_COUNT; ++i) make_item(sp, sp->items[i], kSideItems[i]);
     plotwin_state().toolbar = tb;
-    plot_job().window.sidepanel = sp;
+    plotwin_state().sidepanel = sp;
     for (int16_t& d : plotwin_state().dragged_items) d = -1;
     // The modules of the plot window append their switches to the side
     // panel at the first message.
@@ -597,8 +597,8 @@ int plotwin_build_panels(DocContext*)
 void plotwin_free_panels()
 {
     PropPanel* tb = plotwin_state().toolbar;
-    PropPanel* sp = plot_job().window.sidepanel;
-    plotwin_state().toolbar = plot_job().window.sidepanel = nullptr;
+    PropPanel* sp = plotwin_state().sidepanel;
+    plotwin_state().toolbar = plotwin_state().sidepanel = nullptr;
     plotwin_state().progress_shown = 0;
     panel_free(sp);
     panel_free(tb);
@@ -612,9 +612,9 @@ void plotwin_free_tool_lists()
 // The drop-down list of a side-panel item, null when it has none.
 static const OwnerDrawList* list_control(int32_t item)
 {
-    if (!is_list(item) || !plot_job().window.sidepanel) return nullptr;
-    const int32_t index = panel_find_item(plot_job().window.sidepanel, item);
-    return index < 0 ? nullptr : plot_job().window.sidepanel->items[index].combo;
+    if (!is_list(item) || !plotwin_state().sidepanel) return nullptr;
+    const int32_t index = panel_find_item(plotwin_state().sidepanel, item);
+    return index < 0 ? nullptr : plotwin_state().sidepanel->items[index].combo;
 }
 
 int plotwin_list_count(int32_t item)
@@ -684,7 +684,7 @@ void plotwin_init_panels()
     fill_list(PSP_QUALITY, quality_entries(), 9 - plot_job().quality);
     fill_list(PSP_MEASURE, measure_entries(), std::clamp(plot_job().params.measure, 0, 4));
     plotwin_label_buttons();
-    if (plot_job().window.win != NULL_WIN) plotwin_layout(plot_job().window.win);
+    if (plotwin_state().win != NULL_WIN) plotwin_layout(plotwin_state().win);
 }
 
 void plotwin_label_buttons()
@@ -713,7 +713,7 @@ void plotwin_show_values()
 {
     PropPanel* tb = toolbar();
     PropPanel* sp = side();
-    if (!tb || !sp || plot_job().window.win == NULL_WIN) return;
+    if (!tb || !sp || plotwin_state().win == NULL_WIN) return;
     const bool pr = printing();
     const bool running = plot_job().output.running != 0;
     const double uf = unit_factor();
@@ -889,7 +889,7 @@ void plotwin_drag_items(const int32_t* items, int count, bool on)
     }
     if (!on) {
         panel_redraw(sp, 0);
-        if (plot_job().window.win != NULL_WIN) xvt_dwin_invalidate_rect(plot_job().window.win, &sp->rect);
+        if (plotwin_state().win != NULL_WIN) xvt_dwin_invalidate_rect(plotwin_state().win, &sp->rect);
     } else {
         panel_redraw(sp, 2);
     }
@@ -1056,6 +1056,6 @@ int16_t plotwin_sidepanel_cb(PropPanel* panel, int32_t item, int32_t reason, int
 
 int plotwin_side_item_hidden(int32_t item)
 {
-    PropPanel* side = plot_job().window.sidepanel;
+    PropPanel* side = plotwin_state().sidepanel;
     return side && (panel_get_item_flags(side, item) & (PITEM_NO_VALUE | PITEM_HIDDEN)) ? 1 : 0;
 }

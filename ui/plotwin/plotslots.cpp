@@ -1,5 +1,6 @@
 // The plot floor's slots of the plot window (plot/plotwin.h,
-// PlotWindowSlots): the window's functions, and the side-panel switches of
+// PlotWindowSlots): the window's functions, its handle and side panel
+// while it is open, and the side-panel switches of
 // the plot floor's modules (tool compensation, loop control, round corners,
 // registration marks).
 #include "ui/plotwin/plotwin.h"
@@ -25,6 +26,16 @@ void set_switch_text(PropPanelItem& it, const char* label)
     const size_t n = std::min(std::strlen(label), sizeof it.value.text - 1);
     std::memcpy(it.value.text, label, n);
     it.value.text[n] = 0;
+}
+
+WINDOW plotwin_handle()
+{
+    return plotwin_state().win;
+}
+
+PropPanel* plotwin_side_panel()
+{
+    return plotwin_state().sidepanel;
 }
 
 int plotwin_panel_valid(PropPanel* panel)
@@ -83,6 +94,8 @@ void plotwin_serve()
 {
     plot_window() = PlotWindowSlots{
         .open = plotpara_start,
+        .handle = plotwin_handle,
+        .side_panel = plotwin_side_panel,
         .show_values = plotwin_show_values,
         .redraw_panels = plotwin_redraw_panels,
         .show_progress = plotwin_show_progress,

@@ -116,7 +116,7 @@ std::string title_of(const DocContext* doc)
 
 void on_create(WINDOW win, DocContext* copy)
 {
-    plot_job().window.win = win;
+    plotwin_state().win = win;
     copy->window = win;
     copy->kind = WINKIND_PLOT;
     // The panels' buttons answer their access keys.
@@ -156,7 +156,7 @@ void on_update(DocContext* copy)
 
 void on_focus(WINDOW win, DocContext* copy)
 {
-    if (plot_job().window.win == NULL_WIN) return;
+    if (plotwin_state().win == NULL_WIN) return;
     doc_menu_state(copy);
     doc_menu_check_window(win);
 }
@@ -167,7 +167,7 @@ void teardown(WINDOW win)
     plot_job().settings.cut = int16_t(plot_job().window.tool);
     // A window destroyed without plotwin_close (the program ends) still
     // gives its panels and lists back.
-    if (plotwin_state().toolbar || plot_job().window.sidepanel) {
+    if (plotwin_state().toolbar || plotwin_state().sidepanel) {
         plotwin_free_tool_lists();
         plotwin_free_panels();
     }
@@ -183,7 +183,7 @@ void teardown(WINDOW win)
     plot_override_end();
     plot_key_hook_remove();
     if (!plot_job().print_mode) save_settings();
-    plot_job().window.win = NULL_WIN;
+    plotwin_state().win = NULL_WIN;
     plot_job().window_open = 0;
     if (plot_job().hooks.drv_phase) {
         plot_job().hooks.drv_phase(nullptr, 2);
@@ -265,7 +265,7 @@ PlotWinState& plotwin_state()
 
 int plotpara_start(DocContext* doc)
 {
-    if (!doc || plot_job().window.win != NULL_WIN) return 0;
+    if (!doc || plotwin_state().win != NULL_WIN) return 0;
     plot_job().params.plot_doc = doc;
     if (!plot_job().print_mode) plot_override_begin();
     plot_job().window.plot_copy = new (std::nothrow) DocContext(*doc);
@@ -324,7 +324,7 @@ int plotpara_start(DocContext* doc)
     weed_block_from_window();
     xvt_vobj_set_visible(win, true);
     xvt_scr_set_focus_vobj(win);
-    if (plot_job().window.sidepanel) panel_activate_text_item(plot_job().window.sidepanel, PSP_POS_X);
+    if (plotwin_state().sidepanel) panel_activate_text_item(plotwin_state().sidepanel, PSP_POS_X);
     doc_menu_state(copy);
     return 1;
 }
@@ -359,7 +359,7 @@ int plotwin_close(WINDOW win)
 int plotwin_rebind()
 {
     DocContext* copy = plot_job().window.plot_copy;
-    WINDOW win = plot_job().window.win;
+    WINDOW win = plotwin_state().win;
     if (!copy || win == NULL_WIN) return -1;
     if (plot_job().print_mode)
         prn_mode_start();
@@ -383,19 +383,19 @@ void plotwin_set_running(int16_t running)
     plotwin_hide_progress();
     if (!running) plotwin_redraw_panels();
     plot_job().output.running = running;
-    for (PropPanel* p : {plotwin_state().toolbar, plot_job().window.sidepanel}) {
+    for (PropPanel* p : {plotwin_state().toolbar, plotwin_state().sidepanel}) {
         if (!p) continue;
         panel_enable_item(p, -1, running ? 0 : 1);
         panel_redraw(p, 2);
     }
-    if (plot_job().window.sidepanel) {
-        panel_enable_item(plot_job().window.sidepanel, PSP_STOP, 1);
+    if (plotwin_state().sidepanel) {
+        panel_enable_item(plotwin_state().sidepanel, PSP_STOP, 1);
         plotwin_label_buttons();
-        panel_redraw(plot_job().window.sidepanel, 1);
+        panel_redraw(plotwin_state().sidepanel, 1);
     }
     if (!running) plotwin_show_values();
-    if (plot_job().window.win != NULL_WIN && doc_menu_find(plot_job().window.win, kCmdPlotterSettings))
-        xvt_menu_set_item_enabled(plot_job().window.win, kCmdPlotterSettings, !running);
+    if (plotwin_state().win != NULL_WIN && doc_menu_find(plotwin_state().win, kCmdPlotterSettings))
+        xvt_menu_set_item_enabled(plotwin_state().win, kCmdPlotterSettings, !running);
 }
 
 int plotwin_choose_initfile()
@@ -440,7 +440,7 @@ int plotwin_command(WINDOW win, int command)
         plotwin_options(plot_job().window.plot_copy);
         return 1;
     case kCmdClose:
-        return plotwin_close(win == plot_job().window.win ? win : plot_job().window.win);
+        return plotwin_close(win == plotwin_state().win ? win : plotwin_state().win);
     default:
         return 0;
     }
@@ -475,9 +475,9 @@ int plotwin_start_job()
     plotwin_set_running(1);
     plot_job_run(copy);
     plotwin_set_running(0);
-    if (plot_job().window.win != NULL_WIN) {
-        xvt_scr_set_focus_vobj(plot_job().window.win);
-        xvt_dwin_invalidate_rect(plot_job().window.win, nullptr);
+    if (plotwin_state().win != NULL_WIN) {
+        xvt_scr_set_focus_vobj(plotwin_state().win);
+        xvt_dwin_invalidate_rect(plotwin_state().win, nullptr);
     }
     return 1;
 }

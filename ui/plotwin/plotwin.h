@@ -3,8 +3,7 @@
 // the window's menu commands, and the plot window's side of a module's
 // HOST_PLOT requests. What the window keeps for itself is its record
 // below (plotwin_state()); what the plot job reads of it (the choices the
-// panels edit, the window's handles) is the plot job's record
-// (plot/plotwin.h). The plot floor calls up into the window through the
+// panels edit) is the plot job's record (plot/plotwin.h). The plot floor calls up into the window through the
 // slots plotwin_serve fills.
 #pragma once
 
@@ -23,11 +22,15 @@ enum : int32_t {
     PLOTWIN_DRAG_RESIZE = 11,  // resizing the job
 };
 
-// What the plot window keeps while it is open: its tool bar, the preview's
-// rectangles and scale, the drag in the preview and the side panel's
-// passing states. Made afresh when the window opens.
+// What the plot window keeps while it is open: its handle, its tool bar
+// and side panel, the preview's rectangles and scale, the drag in the
+// preview and the side panel's passing states. The plot floor asks for the
+// handle and the side panel through its slots (plot_window_handle,
+// plot_window_side_panel).
 struct PlotWinState {
+    WINDOW win;             // the plot window; NULL_WIN while none is open
     PropPanel* toolbar;     // along the top
+    PropPanel* sidepanel;   // along the right edge; null while none
     RCT preview_area;       // where the media preview is drawn
     RCT resize_handle;      // at the corner of the first job frame
     RCT first_frame;        // the first copy's frame

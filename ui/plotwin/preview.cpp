@@ -91,7 +91,7 @@ void invert_outline(WINDOW win, RCT r)
 // The frames of all copies in inverting mode: what a drag shows.
 void invert_frames()
 {
-    WINDOW win = plot_job().window.win;
+    WINDOW win = plotwin_state().win;
     if (win == NULL_WIN) return;
     const PlotPreviewLayout l = layout_of();
     const PlotPlace p = plotwin_place();
@@ -112,7 +112,7 @@ void broadcast_draw(uint32_t code, DocContext* doc)
     rec.tag = MSGREC_DRAW_TAG;
     rec.size = int32_t(sizeof rec);
     rec.doc = doc;
-    rec.win = plot_job().window.win;
+    rec.win = plotwin_state().win;
     bus_broadcast(code, &rec, 0);
 }
 
@@ -182,7 +182,7 @@ int32_t refresh_outline(DocContext* doc, DocObject* obj, int32_t, void*)
 void draw_objects(DocContext* plot_copy, RCT frame)
 {
     DocContext* doc = plot_job().params.plot_doc ? plot_job().params.plot_doc : plot_copy;
-    WINDOW win = plot_job().window.win;
+    WINDOW win = plotwin_state().win;
     if (!doc || win == NULL_WIN) return;
     const PlotPlace p = plotwin_place();
     double w, h;
@@ -234,7 +234,7 @@ RCT* plotwin_segment_rect(RCT* out, int column, int row)
 
 void plotwin_draw_job(DocContext* plot_copy, int column, int row, int draw_objects)
 {
-    WINDOW win = plot_job().window.win;
+    WINDOW win = plotwin_state().win;
     if (win == NULL_WIN) return;
     const PlotPreviewLayout l = layout_of();
     const PlotPlace p = plotwin_place();
@@ -276,7 +276,7 @@ void plotwin_draw_job(DocContext* plot_copy, int column, int row, int draw_objec
 
 void plotwin_draw_segments(DocContext* plot_copy, int column, int row)
 {
-    WINDOW win = plot_job().window.win;
+    WINDOW win = plotwin_state().win;
     if (win == NULL_WIN) return;
     if (!plot_job().output.running) {
         calc_segments(plot_copy, 0);
@@ -332,7 +332,7 @@ void plotwin_draw_segments(DocContext* plot_copy, int column, int row)
 
 void plotwin_draw_preview(DocContext* plot_copy)
 {
-    WINDOW win = plot_job().window.win;
+    WINDOW win = plotwin_state().win;
     if (win == NULL_WIN) return;
     broadcast_draw(EV_PLOT_PREVIEW_BEGIN, plot_copy);
     DRAW_CTOOLS kept{};
@@ -368,7 +368,7 @@ void plotwin_draw_preview(DocContext* plot_copy)
 
 void plotwin_invert_segment(int column, int row)
 {
-    WINDOW win = plot_job().window.win;
+    WINDOW win = plotwin_state().win;
     if (win == NULL_WIN || !is_segment(column, row)) return;
     xvt_dwin_update(win);
     RCT s{};
@@ -390,12 +390,12 @@ void plotwin_toggle_segment(DocContext*, const EVENT* ev)
             if (!plotwin_rect_has(*plotwin_segment_rect(&s, c, r), ev->v.mouse.where)) continue;
             std::vector<int16_t> changed(size_t(cols) * size_t(rows));
             plotwin_click_segment(plot_job().output.seg_select, cols, rows, c, r, ev->v.mouse.control, changed.data());
-            if (plot_job().window.win != NULL_WIN) {
-                xvt_dwin_set_clip(plot_job().window.win, &plotwin_state().preview_area);
+            if (plotwin_state().win != NULL_WIN) {
+                xvt_dwin_set_clip(plotwin_state().win, &plotwin_state().preview_area);
                 for (int i = 0; i < cols * rows; ++i)
                     if (changed[size_t(i)])
-                        invert_outline(plot_job().window.win, *plotwin_segment_rect(&s, i % cols, i / cols));
-                xvt_dwin_set_clip(plot_job().window.win, nullptr);
+                        invert_outline(plotwin_state().win, *plotwin_segment_rect(&s, i % cols, i / cols));
+                xvt_dwin_set_clip(plotwin_state().win, nullptr);
             }
             return;
         }
@@ -408,8 +408,7 @@ void plotwin_reset_segments(DocContext*)
                   plot_job().output.seg_select +
                       size_t(plot_job().params.seg_columns) * size_t(plot_job().params.seg_rows),
                   int16_t(0));
-    if (plot_job().window.win != NULL_WIN)
-        xvt_dwin_invalidate_rect(plot_job().window.win, &plotwin_state().preview_area);
+    if (plotwin_state().win != NULL_WIN) xvt_dwin_invalidate_rect(plotwin_state().win, &plotwin_state().preview_area);
 }
 
 // ---------------------------------------------------------------- drags
@@ -426,20 +425,20 @@ void begin_drag(int32_t mode, double a, double b)
     plotwin_state().drag_start[0] = a;
     plotwin_state().drag_start[1] = b;
     plotwin_state().last = plotwin_state().press;
-    xvt_win_set_cursor(plot_job().window.win, PLOTWIN_CURSOR_MOVE);
+    xvt_win_set_cursor(plotwin_state().win, PLOTWIN_CURSOR_MOVE);
     invert_frames();
 }
 
 void end_drag(DocContext* plot_copy)
 {
     plotwin_state().drag_mode = PLOTWIN_DRAG_CLICK;
-    xvt_win_set_cursor(plot_job().window.win, CURSOR_ARROW);
+    xvt_win_set_cursor(plotwin_state().win, CURSOR_ARROW);
     xvt_app_process_pending_events();
     invert_frames();
     plotwin_show_values();
-    if (plot_job().window.win != NULL_WIN) {
-        xvt_dwin_invalidate_rect(plot_job().window.win, &plotwin_state().preview_area);
-        xvt_dwin_update(plot_job().window.win);
+    if (plotwin_state().win != NULL_WIN) {
+        xvt_dwin_invalidate_rect(plotwin_state().win, &plotwin_state().preview_area);
+        xvt_dwin_update(plotwin_state().win);
     }
     plot_job().params.test_shift = 0;
     (void)plot_copy;
@@ -511,7 +510,7 @@ void pointer_shape(PNT pt)
         cursor = y_down() ? PLOTWIN_CURSOR_RESIZE_DOWN : PLOTWIN_CURSOR_RESIZE;
     else if (plotwin_rect_has(plotwin_state().first_frame, pt))
         cursor = PLOTWIN_CURSOR_MOVE;
-    xvt_win_set_cursor(plot_job().window.win, cursor);
+    xvt_win_set_cursor(plotwin_state().win, cursor);
 }
 
 void drag_to(DocContext* plot_copy, const EVENT* ev)
@@ -545,7 +544,7 @@ int plotwin_mouse(DocContext* plot_copy, const EVENT* ev)
         w.press = w.last = pt;
         w.dragging = 1;
         w.drag_mode = PLOTWIN_DRAG_CLICK;
-        xvt_win_trap_pointer(plot_job().window.win);
+        xvt_win_trap_pointer(plotwin_state().win);
         return 1;
     case E_MOUSE_MOVE:
         if (w.dragging)
