@@ -39,8 +39,7 @@ static void watch_instance(int fd)
 int main(int argc, char** argv)
 {
     if (!xvt_gtk_open(&argc, &argv)) {
-        std::fprintf(stderr,
-                     "morvek7: needs a graphical display (none could be opened; is DISPLAY or WAYLAND_DISPLAY set?)\n");
+        xvt_gtk_say_no_display("morvek7");
         return 1;
     }
     app_set_instance_watch(watch_instance);

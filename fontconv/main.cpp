@@ -7,8 +7,7 @@
 int main(int argc, char** argv)
 {
     if (!xvt_gtk_open(&argc, &argv)) {
-        std::fprintf(
-            stderr, "morfconv: needs a graphical display (none could be opened; is DISPLAY or WAYLAND_DISPLAY set?)\n");
+        xvt_gtk_say_no_display("morfconv");
         return 1;
     }
     int result = fconv_main(argc, argv);

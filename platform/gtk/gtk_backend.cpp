@@ -2372,6 +2372,16 @@ bool xvt_gtk_open(int* argc, char*** argv)
     return true;
 }
 
+void xvt_gtk_say_no_display(const char* program)
+{
+    auto shown = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v ? v : "(not set)";
+    };
+    std::fprintf(stderr, "%s: needs a graphical display (none could be opened; DISPLAY %s, WAYLAND_DISPLAY %s)\n",
+                 program, shown("DISPLAY"), shown("WAYLAND_DISPLAY"));
+}
+
 void xvt_gtk_close()
 {
     if (probe_source) g_source_remove(probe_source);
