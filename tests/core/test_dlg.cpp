@@ -46,6 +46,24 @@ class Dlg : public DialogTest {
         });
         return dlg_run_modal(rid, handler, data);
     }
+    // Runs each case (its name, whether OK is refused, the buttons clicked,
+    // the answer and the stages seen) on dialog rid through handler, a
+    // fresh Run record as the dialog's data; with place_key, the dialog's
+    // place must be kept under it.
+    template <class Run, class Cases>
+    void expect_staged_cases(int rid, EVENT_HANDLER handler, const Cases& cases, const char* place_key = nullptr)
+    {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            Run run;
+            run.refuse_ok = c.refuse_ok;
+            EXPECT_EQ(run_clicking(rid, handler, reinterpret_cast<long>(&run), c.clicks), c.answer);
+            EXPECT_EQ(run.seen, c.seen);
+            if (place_key) {
+                EXPECT_GT(stored(place_key), 0) << "the place is kept";
+            }
+        }
+    }
 };
 
 const XvtShown& last_shown()
@@ -328,14 +346,7 @@ TEST_F(Dlg, StagedDialogRoutesItsButtonsAndKeepsItsPlace)
         {"OK confirmed", false, {3, 1}, 1, {"create", "control 3", "confirm", "destroy"}},
         {"OK refused, then cancel", true, {1, 2}, 0, {"create", "confirm", "cancel", "destroy"}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        StagedRun run;
-        run.refuse_ok = c.refuse_ok;
-        EXPECT_EQ(run_clicking(960, staged_cb, reinterpret_cast<long>(&run), c.clicks), c.answer);
-        EXPECT_EQ(run.seen, c.seen);
-        EXPECT_GT(stored("960_x"), 0) << "the place is kept";
-    }
+    expect_staged_cases<StagedRun>(960, staged_cb, cases, "960_x");
 }
 
 // A dialog whose data is a record its caller keeps (not the window's app
@@ -421,13 +432,7 @@ TEST_F(Dlg, StagedDialogEndsOnlyByTheButtonsItNames)
          {"create", "control 1", "control 2", "confirm", "destroy"}},
         {"7 refused, then 8 cancels", true, {7, 8}, 0, {"create", "confirm", "cancel", "destroy"}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        StagedRun run;
-        run.refuse_ok = c.refuse_ok;
-        EXPECT_EQ(run_clicking(962, staged_own_buttons_cb, reinterpret_cast<long>(&run), c.clicks), c.answer);
-        EXPECT_EQ(run.seen, c.seen);
-    }
+    expect_staged_cases<StagedRun>(962, staged_own_buttons_cb, cases);
 }
 
 // A dialog whose working record is made when the dialog is made: what
