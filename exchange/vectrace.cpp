@@ -12,10 +12,8 @@
 
 namespace {
 
-// Grey value and marks of a pixel byte.
+// The grey value of a pixel byte is the byte with these bits only.
 constexpr uint8_t GREY_MASK = 0xFC;
-constexpr uint8_t MARK_RIGHT = 0x1;  // crossing to the right neighbour not yet traced
-constexpr uint8_t MARK_UP = 0x2;     // crossing to the pixel above not yet traced
 constexpr uint8_t FRAME = 252;       // the bright frame of the picture
 constexpr int SUB = 256;             // sub-pixel units per pixel
 constexpr int PATH_ROOM = 250;
@@ -52,12 +50,14 @@ const int tolerance_table[VEC_LEVELS] = {350, 150, 70, 50, 35};
 
 // ---- rows and marks ----------------------------------------------------
 
-inline uint8_t* row_of(VecTrace* t, int r)
+// The grey value of pixel (r, c), the frame's along the picture's edges.
+inline int value(const VecTrace* t, int r, int c)
 {
-    return t->grey.data() + size_t(r) * size_t(t->width);
+    if (r == 0 || c == 0 || r == t->height - 1 || c == t->width - 1) return FRAME;
+    return t->picture.rows[size_t(r) * t->picture.stride + size_t(c)] & GREY_MASK;
 }
 
-inline bool bright(const VecTrace* t, uint8_t v)
+inline bool bright(const VecTrace* t, int v)
 {
     return t->threshold < (v & GREY_MASK);
 }
@@ -73,10 +73,13 @@ struct Brightness {
         : add(uint64_t(63 - (std::clamp(threshold, -1, 255) >> 2)) * 0x0101010101010101ull)
     {
     }
-    // Bit 0 of each byte: 1 where that pixel is bright (marks ignored).
-    uint64_t operator()(uint64_t px) const
+    // One bit for each of the eight pixels (bit k for byte k): 1 where
+    // that pixel is bright. The multiplication gathers bit 0 of byte k
+    // into bit 56 + k; no two of its partial products meet.
+    uint32_t operator()(uint64_t px) const
     {
-        return ((((px >> 2) & 0x3F3F3F3F3F3F3F3Full) + add) >> 6) & 0x0101010101010101ull;
+        const uint64_t b = ((((px >> 2) & 0x3F3F3F3F3F3F3F3Full) + add) >> 6) & 0x0101010101010101ull;
+        return uint32_t((b * 0x0102040810204080ull) >> 56);
     }
 };
 
@@ -87,57 +90,54 @@ inline uint64_t load8(const uint8_t* p)
     return v;
 }
 
-inline void store8(uint8_t* p, uint64_t v)
+// The brightness of row r, a bit a pixel, into out[0 .. t->words - 1]
+// (the bits beyond the last column clear). Eight pixels at a time without
+// branches: a noisy picture near the threshold would mispredict every
+// other pixel. Whole blocks of eight only, so that no byte beyond the
+// row's last is read.
+void bright_row(const VecTrace* t, int r, uint64_t* out)
 {
-    std::memcpy(p, &v, 8);
-}
-
-// The rows' low bits are clear when a row is marked (row 0 is the frame,
-// every other row was cleared as the row above of the one before), so the
-// marks are set without branches, eight pixels at a time: a noisy picture
-// near the threshold would mispredict every other pixel.
-void mark_one_row(VecTrace* t, int r)
-{
-    const int w = t->width, h = t->height;
+    const int w = t->width;
+    const bool frame = bright(t, FRAME);
+    std::fill(out, out + t->words, 0);
+    if (r == 0 || r == t->height - 1) {
+        for (int c = 0; frame && c < w; c++) out[c >> 6] |= uint64_t(1) << (c & 63);
+        return;
+    }
     const Brightness bright8(t->threshold);
-    uint8_t* row = row_of(t, r);
-    if (r == 0) std::memset(row, FRAME, size_t(w));
-    uint8_t* up = nullptr;
-    if (r < h - 1) {
-        up = row_of(t, r + 1);
-        up[0] = FRAME;
-        up[w - 1] = FRAME;
-        if (r + 1 == h - 1) std::memset(up, FRAME, size_t(w));
-    }
-    constexpr uint64_t GREY8 = 0x0101010101010101ull * GREY_MASK;
-    int i = 0;
-    // Each block reads one pixel past its eight (the right neighbours).
-    for (; i + 8 < w; i += 8) {
-        const uint64_t here = load8(row + i), b = bright8(here);
-        uint64_t marks = b ^ bright8(load8(row + i + 1));  // MARK_RIGHT
-        if (up) {
-            const uint64_t above = load8(up + i) & GREY8;
-            store8(up + i, above);
-            marks |= (b ^ bright8(above)) << 1;  // MARK_UP
-        }
-        store8(row + i, here | marks);
-    }
-    for (; i < w; i++) {
-        const uint8_t b = bright(t, row[i]);
-        if (i + 1 < w) row[i] |= uint8_t(b ^ bright(t, row[i + 1]));  // MARK_RIGHT
-        if (up) {
-            up[i] &= GREY_MASK;
-            row[i] |= uint8_t((b ^ bright(t, up[i])) << 1);  // MARK_UP
-        }
-    }
-    t->row_marked[size_t(r)] = 1;
+    const uint8_t* row = t->picture.rows + size_t(r) * t->picture.stride;
+    int c = 0;
+    for (; c + 8 <= w; c += 8) out[c >> 6] |= uint64_t(bright8(load8(row + c))) << (c & 63);
+    for (; c < w; c++) out[c >> 6] |= uint64_t(bright(t, row[c])) << (c & 63);
+    // The frame's columns.
+    const uint64_t first = 1, last = uint64_t(1) << ((w - 1) & 63);
+    out[0] = frame ? out[0] | first : out[0] & ~first;
+    uint64_t& end = out[size_t(w - 1) >> 6];
+    end = frame ? end | last : end & ~last;
 }
 
-// Marks every row up to r that is not marked yet, in order (marking a row
-// prepares the one above it).
-inline void ensure_marked(VecTrace* t, int r)
+// Marks every crossing of the picture: between each pixel and its right
+// neighbour (the last column has none) and each pixel and the one above
+// (the top row has none) where one is bright and the other dark.
+void mark_rows(VecTrace* t)
 {
-    while (t->rows_marked <= r) mark_one_row(t, t->rows_marked++);
+    const size_t n = t->words;
+    const int w = t->width, h = t->height;
+    std::vector<uint64_t> here(n + 1), above(n + 1);  // a spare zero word past the last
+    const uint64_t tail = (w - 1) & 63 ? (uint64_t(1) << ((w - 1) & 63)) - 1 : ~uint64_t(0);
+    const size_t right_words = size_t(w - 1 + 63) >> 6;  // the words holding columns 0 .. w - 2
+    bright_row(t, 0, here.data());
+    for (int r = 0; r < h; r++) {
+        uint64_t* right = t->marks.data() + size_t(r) * 2 * n;
+        uint64_t* up = right + n;
+        for (size_t k = 0; k < right_words; k++) right[k] = here[k] ^ (here[k] >> 1 | here[k + 1] << 63);
+        if (right_words) right[right_words - 1] &= tail;
+        if (r + 1 < h) {
+            bright_row(t, r + 1, above.data());
+            for (size_t k = 0; k < n; k++) up[k] = here[k] ^ above[k];
+            here.swap(above);
+        }
+    }
 }
 
 // The fraction of the crossing from pixel value d towards e, in 1/256,
@@ -155,17 +155,22 @@ int32_t fraction(int threshold, int d, int e)
 
 enum Kind { HORIZ, VERT };
 
+// The word of the marks of kind k that holds column i of row r.
+inline uint64_t* mark_word(VecTrace* t, Kind k, int r, int i)
+{
+    return t->marks.data() + size_t(r) * 2 * t->words + (k == HORIZ ? 0 : t->words) + (size_t(i) >> 6);
+}
+
 // Takes the crossing of kind k at (r, i) when it is there: true, its point
 // in *p.
 bool take(VecTrace* t, Kind k, int r, int i, VecPoint* p)
 {
-    ensure_marked(t, r);
-    uint8_t* row = row_of(t, r);
-    const uint8_t bit = k == HORIZ ? MARK_RIGHT : MARK_UP;
-    if (!(row[i] & bit)) return false;
-    row[i] &= uint8_t(~bit);
-    const int d = row[i] & GREY_MASK;
-    const int e = (k == HORIZ ? row[i + 1] : row_of(t, r + 1)[i]) & GREY_MASK;
+    uint64_t* word = mark_word(t, k, r, i);
+    const uint64_t bit = uint64_t(1) << (i & 63);
+    if (!(*word & bit)) return false;
+    *word &= ~bit;
+    const int d = value(t, r, i);
+    const int e = k == HORIZ ? value(t, r, i + 1) : value(t, r + 1, i);
     const int32_t f = fraction(t->threshold, d, e);
     if (k == HORIZ) *p = {i * SUB + f, r * SUB};
     else *p = {i * SUB, r * SUB + f};
@@ -253,7 +258,7 @@ void walk(VecTrace* t, Walker w, VecPoint start)
 // Starts the walk of a crossing the scan found at (r, c).
 void start_walk(VecTrace* t, Kind k, int r, int c, VecPoint start)
 {
-    const bool dark = !bright(t, row_of(t, r)[c]);
+    const bool dark = !bright(t, value(t, r, c));
     Walker w{dark ? walker_a : walker_b, k == VERT ? EAST : NORTH, r, c};
     if (k == VERT && !dark) w.col = c - 1;
     if (w.col < 0) return;  // left of the first column: the frame keeps crossings away from there
@@ -936,32 +941,23 @@ int vec_histogram_threshold(VecTrace* t, const VecGrey& g)
     if (!g.rows || g.width < 1 || g.height < 1 || g.stride < size_t(g.width)) return VEC_ERR_NO_BITMAP;
     const uint64_t pixels = uint64_t(g.width) * uint64_t(g.height);
     if (g.width > VEC_MAX_SIDE || g.height > VEC_MAX_SIDE || pixels > VEC_MAX_PIXELS) return -1;
-    try {
-        t->grey.clear();
-        t->grey.reserve(size_t(pixels));
-        for (int r = 0; r < g.height; r++) {
-            const uint8_t* src = g.rows + size_t(r) * g.stride;
-            t->grey.insert(t->grey.end(), src, src + g.width);
-        }
-        t->row_marked.assign(size_t(g.height), 0);
-    } catch (const std::bad_alloc&) {
-        t->grey = {};
-        return VEC_ERR_NO_MEMORY;
-    }
-    t->width = g.width, t->height = g.height, t->rows_marked = 0;
+    t->picture = g;
+    t->width = g.width, t->height = g.height;
     // Four interleaved counts, summed afterwards, keep the increments
     // independent of each other.
     uint32_t part[4][256] = {};
-    const uint8_t* px = t->grey.data();
-    const size_t n = t->grey.size();
-    size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        part[0][px[i]]++;
-        part[1][px[i + 1]]++;
-        part[2][px[i + 2]]++;
-        part[3][px[i + 3]]++;
+    for (int r = 0; r < g.height; r++) {
+        const uint8_t* px = g.rows + size_t(r) * g.stride;
+        const int n = g.width;
+        int i = 0;
+        for (; i + 4 <= n; i += 4) {
+            part[0][px[i]]++;
+            part[1][px[i + 1]]++;
+            part[2][px[i + 2]]++;
+            part[3][px[i + 3]]++;
+        }
+        for (; i < n; i++) part[0][px[i]]++;
     }
-    for (; i < n; i++) part[0][px[i]]++;
     uint64_t histogram[256];
     for (int k = 0; k < 256; k++) histogram[k] = uint64_t(part[0][k]) + part[1][k] + part[2][k] + part[3][k];
     int dark = 0, bright_level = 255;
@@ -978,26 +974,40 @@ int vec_trace_contours(VecTrace* t, int threshold)
 {
     t->threshold = threshold;
     t->loops.clear();
-    constexpr uint64_t ANY_MARK = 0x0303030303030303ull;
+    if (!t->picture.rows || t->width < 1 || t->height < 1) return VEC_OK;
     try {
+        t->words = (size_t(t->width) + 63) >> 6;
+        t->marks.assign(size_t(t->height) * 2 * t->words, 0);
+        mark_rows(t);
+        const size_t n = t->words;
+        const int last = t->width - 2;  // the last column a crossing may start from
         for (int r = 0; r + 1 < t->height; r++) {
-            ensure_marked(t, r);
-            const uint8_t* row = row_of(t, r);
-            for (int c = 0; c + 1 < t->width; c++) {
-                // Eight pixels without a crossing left are passed at once.
-                uint64_t eight;
-                while (c + 9 < t->width && (std::memcpy(&eight, row + c, 8), !(eight & ANY_MARK))) c += 8;
-                if (!(row[c] & (MARK_RIGHT | MARK_UP))) continue;  // no crossing left here
+            const uint64_t* right = t->marks.data() + size_t(r) * 2 * n;
+            const uint64_t* up = right + n;
+            // Columns without a crossing left are passed a word at a time;
+            // a walk may take crossings of this row, so the word is read
+            // again after each.
+            for (int c = 0; c <= last;) {
+                const size_t k = size_t(c) >> 6;
+                const uint64_t left = (right[k] | up[k]) >> (c & 63);
+                if (!left) {
+                    c = int(k + 1) << 6;
+                    continue;
+                }
+                c += __builtin_ctzll(left);
+                if (c > last) break;
                 VecPoint p;
                 for (;;) {
                     if (take(t, VERT, r, c, &p)) start_walk(t, VERT, r, c, p);
                     else if (take(t, HORIZ, r, c, &p)) start_walk(t, HORIZ, r, c, p);
                     else break;
                 }
+                c++;
             }
         }
     } catch (const std::bad_alloc&) {
         t->loops = {};
+        t->marks = {};
         return VEC_ERR_NO_MEMORY;
     }
     return VEC_OK;
@@ -1049,8 +1059,8 @@ int vec_trace(VecTrace* t, const VecGrey& g, int* code)
         rc = vec_fit_loops(t);
         if (rc == VEC_ERR_NO_LOOPS) rc = VEC_OK;  // a picture without dark pixels: an empty layer
     }
-    t->grey = {};
-    t->row_marked = {};
+    t->picture = {};
+    t->marks = {};
     t->loops = {};
     t->walking = {};
     if (code) *code = rc;

@@ -7,13 +7,14 @@
 // smooth points where the spline still follows the trace, and settles the
 // points onto the middle of the trace.
 //
-// The picture is 8-bit grey, row 0 the bottom row, y growing upwards. The
-// engine keeps its own copy of the rows and uses the two low bits of each
-// byte as the crossing marks (bit 0: a crossing to the right neighbour not
-// yet traced, bit 1: one to the pixel above); the grey value is the byte
-// with those bits cleared. Rows are marked once, on first use, in order.
-// Tracing and fitting count in 1/256 pixel in integers; only the emitted
-// points are scaled (value x scale / 256).
+// The picture is 8-bit grey, row 0 the bottom row, y growing upwards; the
+// grey value of a pixel is its byte with the two low bits cleared, and the
+// pixels along the picture's edges count as bright (a frame). The engine
+// reads the caller's rows without copying them and keeps the crossings
+// not yet traced in two bit planes of its own (a crossing to the right
+// neighbour, one to the pixel above), two bits a pixel. Tracing and fitting
+// count in 1/256 pixel in integers; only the emitted points are scaled
+// (value x scale / 256).
 //
 // One trace runs on one thread; the state is the caller's.
 #pragma once
@@ -38,8 +39,7 @@ constexpr int VEC_LEVELS = 5;
 constexpr int VEC_LEVEL_DEFAULT = 2;
 
 // The largest picture the engine takes: a side must keep its coordinates
-// in 1/256 pixel within 32 bits, the copy of the rows within this many
-// bytes.
+// in 1/256 pixel within 32 bits, the picture within this many pixels.
 constexpr int64_t VEC_MAX_SIDE = (int64_t(1) << 23) - 1;
 constexpr uint64_t VEC_MAX_PIXELS = uint64_t(1) << 30;
 
@@ -66,9 +66,12 @@ struct VecTrace {
     double scale = 1.0;          // output units per pixel
     // Filled by the stages.
     int width = 0, height = 0;
-    std::vector<uint8_t> grey;         // the rows, width bytes each, with their marks
-    std::vector<uint8_t> row_marked;   // one per row
-    int rows_marked = 0;               // rows 0 .. rows_marked - 1 are marked
+    VecGrey picture{};                 // the caller's rows, kept until the tracing is done
+    // The crossings not yet traced, a bit a pixel: per row `words` words
+    // of those to the right neighbour, then `words` of those to the pixel
+    // above (bit c % 64 of word c / 64 for column c).
+    std::vector<uint64_t> marks;
+    size_t words = 0;
     int threshold = 0;
     std::vector<std::vector<VecPoint>> loops;
     std::vector<VecPoint> walking;     // the loop being traced
@@ -80,11 +83,12 @@ struct VecTrace {
 // trace->layer), 0 on failure (no layer). *code receives the failing
 // stage's code when code is not null.
 int vec_trace(VecTrace* trace, const VecGrey& picture, int* code = nullptr);
-// Copies the rows and chooses the threshold from the histogram: the
-// threshold (0 .. 255), VEC_ERR_NO_BITMAP for an empty picture, -1 for a
-// picture larger than the engine takes, VEC_ERR_NO_MEMORY.
+// Takes the picture (the caller keeps its rows until the tracing is done)
+// and chooses the threshold from the histogram: the threshold (0 .. 255),
+// VEC_ERR_NO_BITMAP for an empty picture, -1 for a picture larger than the
+// engine takes.
 int vec_histogram_threshold(VecTrace* trace, const VecGrey& picture);
-// Traces every loop of the copied rows at the threshold: 0, or
+// Traces every loop of the taken picture at the threshold: 0, or
 // VEC_ERR_NO_MEMORY.
 int vec_trace_contours(VecTrace* trace, int threshold);
 // Fits the loops into a new result layer, giving up each loop's points

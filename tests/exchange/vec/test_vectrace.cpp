@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -212,7 +214,52 @@ TEST_F(VecTraceTest, EveryCrossingOnce)
         points += loop.size() - 1;
     }
     EXPECT_EQ(points, crossings);
-    for (uint8_t v : t.grey) EXPECT_EQ(v & 0x3, 0) << "a crossing was left unmarked";
+    for (uint64_t m : t.marks) EXPECT_EQ(m, 0u) << "a crossing was left untraced";
+}
+
+// The crossings are kept a bit a pixel, 64 columns to a word: pictures
+// whose widths end around a word's edge, with rows longer than their
+// width (the spare bytes dark, never to be read) and dark pixels along
+// every edge (the frame counts them bright), give exactly the crossings
+// between bright and dark neighbours, each traced once.
+TEST_F(VecTraceTest, CrossingsAtWordEdges)
+{
+    constexpr int threshold = 128;
+    for (int w : {1, 2, 7, 8, 9, 63, 64, 65, 66, 127, 128, 129, 200}) {
+        const int h = 9;
+        const size_t stride = size_t(w) + 5;
+        std::vector<uint8_t> rows(stride * size_t(h), 0);
+        uint32_t seed = 12345u + uint32_t(w);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                seed = seed * 1103515245u + 12345u;
+                rows[size_t(y) * stride + size_t(x)] = (seed >> 16) % 3 ? 250 : 10;
+            }
+        auto dark = [&](int x, int y) {
+            if (x == 0 || y == 0 || x == w - 1 || y == h - 1) return false;
+            return rows[size_t(y) * stride + size_t(x)] <= threshold;
+        };
+        // (kind, row, column): 0 towards the right neighbour, 1 towards the one above.
+        std::vector<std::array<int, 3>> expected, traced;
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                if (x + 1 < w && dark(x, y) != dark(x + 1, y)) expected.push_back({0, y, x});
+                if (y + 1 < h && dark(x, y) != dark(x, y + 1)) expected.push_back({1, y, x});
+            }
+        VecTrace t;
+        ASSERT_GE(vec_histogram_threshold(&t, VecGrey{w, h, stride, rows.data()}), 0);
+        ASSERT_EQ(vec_trace_contours(&t, threshold), 0);
+        for (const auto& loop : t.loops)
+            for (size_t i = 0; i + 1 < loop.size(); i++) {
+                const VecPoint q = loop[i];
+                if (q.y % 256 == 0) traced.push_back({0, q.y / 256, q.x / 256});
+                else traced.push_back({1, q.y / 256, q.x / 256});
+            }
+        std::sort(expected.begin(), expected.end());
+        std::sort(traced.begin(), traced.end());
+        EXPECT_EQ(traced, expected) << "width " << w;
+        for (uint64_t m : t.marks) EXPECT_EQ(m, 0u) << "width " << w << ": a crossing was left untraced";
+    }
 }
 
 // A dark pixel among bright ones: its four crossings lie at the grey level
