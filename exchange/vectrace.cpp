@@ -708,9 +708,9 @@ inline double offset(Samples* c, double x, double y, double* dx_out, double* dy_
         const double ux = c->ux[step], uy = c->uy[step], uu = c->uu[step];
         const double wx = x - c->x[step], wy = y - c->y[step];
         // The clamped ends need no division (most chords of the window
-        // lie beside the point's foot).
+        // lie beside the point's foot); a chord of no length has dot 0.
         const double dot = ux * wx + uy * wy;
-        const double s = !(uu > 0) || dot <= 0 ? 0.0 : dot >= uu ? 1.0 : dot / uu;
+        const double s = dot <= 0 ? 0.0 : dot >= uu ? 1.0 : dot / uu;
         const double dx = wx - s * ux, dy = wy - s * uy, d2 = dx * dx + dy * dy;
         if (d2 < best) best = d2, *dx_out = dx, *dy_out = dy, c->hint = step;
     }
