@@ -1056,6 +1056,10 @@ int vec_trace(VecTrace* t, const VecGrey& g, int* code)
     int rc = vec_histogram_threshold(t, g);
     if (rc >= 0) rc = vec_trace_contours(t, rc);
     if (rc == VEC_OK) {
+        // The marks and the walk's buffer are done with: the fit's memory
+        // may take their place.
+        t->marks = {};
+        t->walking = {};
         rc = vec_fit_loops(t);
         if (rc == VEC_ERR_NO_LOOPS) rc = VEC_OK;  // a picture without dark pixels: an empty layer
     }
