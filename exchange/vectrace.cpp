@@ -53,7 +53,8 @@ const int tolerance_table[VEC_LEVELS] = {350, 150, 70, 50, 35};
 // The grey value of pixel (r, c), the frame's along the picture's edges.
 inline int value(const VecTrace* t, int r, int c)
 {
-    if (r == 0 || c == 0 || r == t->height - 1 || c == t->width - 1) return FRAME;
+    // (Rows 1 .. height - 2 and columns 1 .. width - 2 are inside.)
+    if (unsigned(r - 1) >= unsigned(t->height - 2) || unsigned(c - 1) >= unsigned(t->width - 2)) return FRAME;
     return t->picture.rows[size_t(r) * t->picture.stride + size_t(c)] & GREY_MASK;
 }
 
