@@ -219,9 +219,10 @@ TEST_F(VecTraceTest, EveryCrossingOnce)
 
 // The crossings are kept a bit a pixel, 64 columns to a word: pictures
 // whose widths end around a word's edge, with rows longer than their
-// width (the spare bytes dark, never to be read) and dark pixels along
-// every edge (the frame counts them bright), give exactly the crossings
-// between bright and dark neighbours, each traced once.
+// width (dark spare bytes: a row looked for at the wrong place shows) and
+// dark pixels along every edge (the frame counts them bright), give
+// exactly the crossings between bright and dark neighbours, each traced
+// once.
 TEST_F(VecTraceTest, CrossingsAtWordEdges)
 {
     constexpr int threshold = 128;
