@@ -41,6 +41,10 @@ SPACING = 10.0
 STATUS_X, STATUS_Y, STATUS_W, STATUS_H = 3, 4, 6, 7
 # The program is at rest when over this span nothing of its windows changes.
 REST_SECONDS = 1.5
+# ... within this time: a window manager answers the program's requests to bring a window forward
+# in its own time, and on a loaded machine its last focus event may come a moment after the window
+# first shows the focus. Two windows handing the focus to and fro never give a quiet span.
+SETTLE_SECONDS = 12
 # ... and its memory grows by less than this over that span (a focus loop took about 13 MB a second).
 REST_GROWTH_KB = 4096
 
@@ -122,19 +126,24 @@ class Desk(signjob.Job):
         raise Failure("no window %r among %s" % (title, [w["title"] for w in r.windows]))
 
     def at_rest(self, what):
-        """Nothing of the windows changes over a span without input, and the program uses little
-        of the processor and takes no memory meanwhile; the last report."""
-        before = self.prog.report()
+        """Within a while, a span without input over which nothing of the windows changes, and the
+        program uses little of the processor and takes no memory meanwhile; the last report."""
         pid = self.prog.proc.pid
+        deadline = time.monotonic() + SETTLE_SECONDS
+        before = self.prog.report()
         cpu0, rss0, t0 = cpu_seconds(pid), resident_kb(pid), time.monotonic()
-        time.sleep(REST_SECONDS)
-        cpu1, rss1, t1 = cpu_seconds(pid), resident_kb(pid), time.monotonic()
-        after = self.prog.report()
-        moving = [(a["title"], a["activations"], b["activations"], a["paints"], b["paints"])
-                  for a, b in zip(before.windows, after.windows)
-                  if a["activations"] != b["activations"] or a["paints"] != b["paints"]]
-        if moving or len(before.windows) != len(after.windows):
-            raise Failure("%s: the windows do not come to rest: %s" % (what, moving))
+        while True:
+            time.sleep(REST_SECONDS)
+            cpu1, rss1, t1 = cpu_seconds(pid), resident_kb(pid), time.monotonic()
+            after = self.prog.report()
+            moving = [(a["title"], a["activations"], b["activations"], a["paints"], b["paints"])
+                      for a, b in zip(before.windows, after.windows)
+                      if a["activations"] != b["activations"] or a["paints"] != b["paints"]]
+            if not moving and len(before.windows) == len(after.windows):
+                break
+            if t1 > deadline:
+                raise Failure("%s: the windows do not come to rest within %d s: %s" % (what, SETTLE_SECONDS, moving))
+            before, cpu0, rss0, t0 = after, cpu1, rss1, t1
         load = (cpu1 - cpu0) / (t1 - t0)
         if load > 0.5:
             raise Failure("%s: the program keeps %.0f %% of the processor busy at rest" % (what, 100 * load))
