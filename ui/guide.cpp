@@ -728,7 +728,8 @@ void on_control(WINDOW dlg, GuideDialogState& d, EVENT* ev)
     }
 }
 
-constexpr DlgStages<GuideDialogState> STAGES{DLG_GUIDES, on_create, on_control, on_ok, nullptr, nullptr, nullptr};
+constexpr DlgStages<GuideDialogState> STAGES{
+    .place = DLG_GUIDES, .create = on_create, .control = on_control, .confirm = on_ok};
 
 long guide_dlg_cb(WINDOW dlg, EVENT* ev)
 {

@@ -570,7 +570,8 @@ void on_control(WINDOW dlg, StartAppDialogState& d, EVENT* ev)
     }
 }
 
-constexpr DlgStages<StartAppDialogState> STAGES{DLG_PROGRAMS, on_create, on_control, on_ok, nullptr, nullptr, nullptr};
+constexpr DlgStages<StartAppDialogState> STAGES{
+    .place = DLG_PROGRAMS, .create = on_create, .control = on_control, .confirm = on_ok};
 
 long startapp_dlg_cb(WINDOW dlg, EVENT* ev)
 {
