@@ -2,6 +2,7 @@
 
 #include "core/appinfo.h"
 #include "core/bus.h"
+#include "core/busmodule.h"
 #include "core/dlg.h"
 #include "core/dlgstages.h"
 #include "core/ini.h"
@@ -205,10 +206,7 @@ int startapp_init()
 
 int startapp_exit()
 {
-    if (!g_app) return 0;
-    if (g_app->subscription) bus_unsubscribe(g_app->subscription);
-    delete g_app;
-    g_app = nullptr;
+    bus_module_free(g_app, &StartAppState::subscription);
     return 0;
 }
 
