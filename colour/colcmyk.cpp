@@ -179,12 +179,7 @@ void mixer_control(WINDOW dlg, Mixer& m, EVENT* ev)
     }
 }
 
-constexpr DlgStages<Mixer> MIXER_STAGES{0, mixer_create, mixer_control, nullptr, nullptr, nullptr, nullptr};
-
-long mixer_cb(WINDOW dlg, EVENT* ev)
-{
-    return dlg_stages_event(dlg, ev, MIXER_STAGES);
-}
+constexpr DlgStages<Mixer> MIXER_STAGES{.create = mixer_create, .control = mixer_control};
 
 uint16_t hundredths(int32_t v, int32_t top)
 {
@@ -219,7 +214,7 @@ int col_cmyk_dialog(ColorSpec* colour, const int32_t* packed)
         m.cmyk[2] = hundredths(colour->y, 100);
         m.cmyk[3] = hundredths(colour->k, 100);
     }
-    if (!dlg_run_modal(DLG_COLOR_MIXER, mixer_cb, reinterpret_cast<long>(&m))) return 0;
+    if (!dlg_run_modal(DLG_COLOR_MIXER, dlg_stages_handler<MIXER_STAGES>, reinterpret_cast<long>(&m))) return 0;
     if (m.rgb_mode) {
         colour->model = COLOR_MODEL_RGB;
         colour->c = m.rgb[0] / 100;

@@ -3,6 +3,7 @@
 #include "colour/ctab.h"
 #include "core/arry.h"
 #include "core/bus.h"
+#include "core/busmodule.h"
 #include "core/colour.h"
 #include "core/dlg.h"
 #include "core/dlgcombo.h"
@@ -534,10 +535,7 @@ int col_match_init()
 
 int col_match_exit()
 {
-    if (!state) return 0;
-    if (state->sub) bus_unsubscribe(state->sub);
-    delete state;
-    state = nullptr;
+    bus_module_free(state, &MatchState::sub);
     return 0;
 }
 

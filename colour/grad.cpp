@@ -26,7 +26,8 @@ namespace {
 GradState* g_state = nullptr;
 PluginHostFn g_host = nullptr;
 
-constexpr uint32_t GRAD_CLASSES = MSG_CLASS_PLOT | MSG_CLASS_MENU | MSG_CLASS_PANEL | MSG_CLASS_WINDOW | MSG_CLASS_OBJECT;
+constexpr uint32_t GRAD_CLASSES =
+    MSG_CLASS_PLOT | MSG_CLASS_MENU | MSG_CLASS_PANEL | MSG_CLASS_WINDOW | MSG_CLASS_OBJECT;
 constexpr int32_t MODE_POSTSCRIPT = 0x2;
 constexpr int32_t MODE_FINE_BITMAP = 0x8;
 
@@ -180,17 +181,11 @@ int grad_steps(int flags)
 int grad_on_message(uint32_t code, void* record, intptr_t)
 {
     if (!g_state) return 0;
+    if (ev_fill_drawing(code)) return draws_here(code, record) ? grad_render(code, record) : 0;
     switch (code) {
     case OBJ_MSG_RESET:
         if (auto* rec = static_cast<ObjMsgRecord*>(record); rec && rec->obj) grad_remove(rec->obj);
         return 0;
-    case EV_DRAW_PATHS_BEGIN:
-    case EV_DRAW_PATHS_END:
-    case EV_DC_PATHS_BEGIN:
-    case EV_DC_PATHS_END:
-    case EV_PRINT_OBJECT_BEGIN:
-    case EV_PRINT_OBJECT_END:
-        return draws_here(code, record) ? grad_render(code, record) : 0;
     case OBJ_MSG_LOADED:
         object_loaded(static_cast<ObjMsgRecord*>(record));
         return 0;
@@ -246,8 +241,8 @@ void grad_update_state(void* record)
     host(0xC07, rec->doc, &win);
     int32_t selected = 0;
     host(0xC02, rec->doc, &selected);
-    const bool enable = selected == 1 && first && type != OBJ_PLUGIN && type != OBJ_BITMAP && type != OBJ_GROUP &&
-                        type != OBJ_DOCREF;
+    const bool enable =
+        selected == 1 && first && type != OBJ_PLUGIN && type != OBJ_BITMAP && type != OBJ_GROUP && type != OBJ_DOCREF;
     HostMenuRec m{HOSTREC_MENU, int32_t(sizeof(HostMenuRec)), g_state->menu_command, 0, nullptr, 0, 0, nullptr, 0};
     m.enabled = enable ? 1 : 0;
     host(0x303, win, &m);

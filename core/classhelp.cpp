@@ -167,7 +167,8 @@ bool ddx_double_parse(const char* in, int decimals, double* value)
         while (!text.empty() && text.back() == '0') text.pop_back();
         rebuilt += '.';
         const size_t from = dot + 1, to = from + size_t(std::max(decimals, 0));
-        for (size_t k = from; k < text.size() && k < to && std::isdigit((unsigned char)text[k]); ++k) rebuilt += text[k];
+        for (size_t k = from; k < text.size() && k < to && std::isdigit((unsigned char)text[k]); ++k)
+            rebuilt += text[k];
     }
     if (rebuilt != text) return false;
     double v = 0;
@@ -206,6 +207,21 @@ bool ddx_double(WINDOW dlg, bool save, int ctl, double* value)
     double v = 0;
     if (!whole_double(trimmed(ctl_text(dlg, ctl)), &v)) return refuse(dlg, ctl);
     *value = v;
+    return true;
+}
+
+bool ddx_doubles(WINDOW dlg, bool save, std::initializer_list<DdxDoubleField> fields)
+{
+    std::vector<double> read;
+    for (const DdxDoubleField& f : fields) {
+        double v = f.value ? *f.value : 0.0;
+        if (!ddx_double(dlg, save, f.ctl, save ? &v : f.value)) return false;
+        read.push_back(v);
+    }
+    if (save) {
+        size_t i = 0;
+        for (const DdxDoubleField& f : fields) *f.value = read[i++];
+    }
     return true;
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,14 @@ bool ddx_double_parse(const char* text, int decimals, double* value);
 // The plain exchange of a double (any text strtod reads whole, blanks
 // around it allowed), with the same refusal.
 bool ddx_double(WINDOW dlg, bool save, int ctl, double* value);
+// A number field of a dialog and the variable it shows.
+struct DdxDoubleField {
+    int ctl;
+    double* value;
+};
+// ddx_double over several fields. On save every field is read before any
+// variable changes: one refused text leaves them all as they were.
+bool ddx_doubles(WINDOW dlg, bool save, std::initializer_list<DdxDoubleField> fields);
 
 // The value rounded to `decimals` places: sign, integer part ("0" below 1),
 // the point (the C locale's when null) and the fraction; trimmed, the

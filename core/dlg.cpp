@@ -74,6 +74,15 @@ void vformat(char* buf, size_t size, const char* fmt, va_list ap)
     if (vsnprintf(buf, size, fmt, ap) < 0) buf[0] = 0;
 }
 
+// Formats the calling function's own arguments after fmt into the array buf.
+#define FORMAT_OWN_ARGS(buf, fmt)                                                                                      \
+    do {                                                                                                               \
+        va_list own_args;                                                                                              \
+        va_start(own_args, fmt);                                                                                       \
+        vformat(buf, sizeof buf, fmt, own_args);                                                                       \
+        va_end(own_args);                                                                                              \
+    } while (0)
+
 void set_ctl_text(WINDOW dlg, int ctl, const char* text)
 {
     xvt_vobj_set_title(xvt_win_get_ctl(dlg, ctl), text);
@@ -196,10 +205,7 @@ double parse_double(std::string s)
 void dlg_message(const char* fmt, ...)
 {
     char text[256];
-    va_list ap;
-    va_start(ap, fmt);
-    vformat(text, sizeof text, fmt, ap);
-    va_end(ap);
+    FORMAT_OWN_ARGS(text, fmt);
     show_message(text);
 }
 
@@ -309,10 +315,7 @@ void dlg_info_close(WINDOW win)
 int dlg_ask(const char* b1, const char* b2, const char* b3, const char* fmt, ...)
 {
     char text[256];
-    va_list ap;
-    va_start(ap, fmt);
-    vformat(text, sizeof text, fmt, ap);
-    va_end(ap);
+    FORMAT_OWN_ARGS(text, fmt);
     auto button = [](const char* b) { return b && *b ? b : nullptr; };
     ASK_RESPONSE r = xvt_dm_post_ask(button(b1), button(b2), button(b3), "%s", text);
     return r == RESP_2 ? 1 : r == RESP_3 ? 2 : 0;
@@ -321,10 +324,7 @@ int dlg_ask(const char* b1, const char* b2, const char* b3, const char* fmt, ...
 int dlg_yes_no(int16_t yes_default, const char* fmt, ...)
 {
     YesNo yn{};
-    va_list ap;
-    va_start(ap, fmt);
-    vformat(yn.text, sizeof yn.text, fmt, ap);
-    va_end(ap);
+    FORMAT_OWN_ARGS(yn.text, fmt);
     s_yes_default = yes_default;
     xvt_dlg_create_res(WD_MODAL, DLG_YES_NO, EM_ALL, yes_no_cb, reinterpret_cast<long>(&yn));
     return yn.answer == 'Y' ? 1 : 0;
@@ -344,10 +344,7 @@ int dlg_ask_interrupt_transfer()
 void dlg_error(const char* fmt, ...)
 {
     char text[256];
-    va_list ap;
-    va_start(ap, fmt);
-    vformat(text, sizeof text, fmt, ap);
-    va_end(ap);
+    FORMAT_OWN_ARGS(text, fmt);
     xvt_dm_post_error("%s", text);
 }
 

@@ -15,22 +15,23 @@
 enum : int { DLG_ID_OK = 1, DLG_ID_CANCEL = 2 };
 
 // A dialog's stages over its data D (the window's app data); an empty
-// stage does nothing.
+// stage does nothing. Tables name the stages they fill
+// (`{.create = ..., .confirm = ...}`); the rest stay empty.
 template <class D>
 struct DlgStages {
     // The resource number whose place is restored after `create` and saved
     // when the dialog goes (0: the toolkit places it).
-    int place;
-    void (*create)(WINDOW dlg, D& d);
+    int place = 0;
+    void (*create)(WINDOW dlg, D& d) = nullptr;
     // Every control but OK and cancel.
-    void (*control)(WINDOW dlg, D& d, EVENT* ev);
+    void (*control)(WINDOW dlg, D& d, EVENT* ev) = nullptr;
     // OK: true ends the dialog with OK (an empty stage always does).
-    bool (*confirm)(WINDOW dlg, D& d);
+    bool (*confirm)(WINDOW dlg, D& d) = nullptr;
     // Cancel: before the dialog ends without OK.
-    void (*cancel)(WINDOW dlg, D& d);
-    void (*update)(WINDOW dlg, D& d);
+    void (*cancel)(WINDOW dlg, D& d) = nullptr;
+    void (*update)(WINDOW dlg, D& d) = nullptr;
     // Before the place is saved.
-    void (*destroy)(WINDOW dlg, D& d);
+    void (*destroy)(WINDOW dlg, D& d) = nullptr;
     // Closing the window (its close box, Escape) cancels the dialog.
     bool close_cancels = false;
     // The dialog's timer ticked.
@@ -89,6 +90,14 @@ template <class D>
 long dlg_stages_event(WINDOW dlg, EVENT* ev, const DlgStages<D>& s)
 {
     return dlg_stages_event(dlg, ev, s, ev ? reinterpret_cast<D*>(xvt_vobj_get_data(dlg)) : nullptr);
+}
+
+// The handler of a dialog that is its table and nothing more:
+// `dlg_run_modal(rid, dlg_stages_handler<STAGES>, data)`.
+template <const auto& S>
+long dlg_stages_handler(WINDOW dlg, EVENT* ev)
+{
+    return dlg_stages_event(dlg, ev, S);
 }
 
 // The handler's body for a dialog whose working record W is made when the

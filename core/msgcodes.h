@@ -160,6 +160,14 @@ constexpr uint32_t OBJ_MSG_CREATED = 0x04000013;
 constexpr uint32_t OBJ_MSG_RESIZED = 0x04000014;
 constexpr uint32_t OBJ_MSG_INVALIDATED = 0x04000015;
 constexpr uint32_t OBJ_MSG_CLONED = 0x04000016;  // MSGREC_MODULE
+// The begin and end events around an object's outlines on their way to the
+// screen, a device context or the printer: the ones a fill module draws
+// into (the plotter's pair is not among them).
+constexpr bool ev_fill_drawing(uint32_t code)
+{
+    return code == EV_DRAW_PATHS_BEGIN || code == EV_DRAW_PATHS_END || code == EV_DC_PATHS_BEGIN ||
+           code == EV_DC_PATHS_END || code == EV_PRINT_OBJECT_BEGIN || code == EV_PRINT_OBJECT_END;
+}
 
 // ----------------------------------------------------- document windows
 constexpr uint32_t WIN_MSG_PANEL_BUILT = 0x08000001;      // MSGREC_WINDOW

@@ -35,24 +35,23 @@ WINDOW quality_slider(WINDOW dlg)
 }
 
 const DlgStages<CDlgExportQuality> QUALITY_STAGES{
-    0,
-    [](WINDOW dlg, CDlgExportQuality& d) {
-        xvt_sbar_set_range(quality_slider(dlg), WC_SLIDER, 0, CDlgExportQuality::QUALITY_MAX);
-        xvt_sbar_set_pos(quality_slider(dlg), WC_SLIDER,
-                         std::clamp(int(d.quality), 0, int(CDlgExportQuality::QUALITY_MAX)));
-    },
-    [](WINDOW dlg, CDlgExportQuality&, EVENT* ev) {
-        if (ev->v.ctl.id == CDlgExportQuality::CTL_SLIDER)
-            xvt_sbar_set_pos(quality_slider(dlg), WC_SLIDER, ev->v.ctl.ci.v.scroll.pos);
-    },
-    [](WINDOW dlg, CDlgExportQuality& d) {
-        d.quality = xvt_sbar_get_pos(quality_slider(dlg), WC_SLIDER);
-        return true;
-    },
-    nullptr,
-    nullptr,
-    nullptr,
-    true,
+    .create =
+        [](WINDOW dlg, CDlgExportQuality& d) {
+            xvt_sbar_set_range(quality_slider(dlg), WC_SLIDER, 0, CDlgExportQuality::QUALITY_MAX);
+            xvt_sbar_set_pos(quality_slider(dlg), WC_SLIDER,
+                             std::clamp(int(d.quality), 0, int(CDlgExportQuality::QUALITY_MAX)));
+        },
+    .control =
+        [](WINDOW dlg, CDlgExportQuality&, EVENT* ev) {
+            if (ev->v.ctl.id == CDlgExportQuality::CTL_SLIDER)
+                xvt_sbar_set_pos(quality_slider(dlg), WC_SLIDER, ev->v.ctl.ci.v.scroll.pos);
+        },
+    .confirm =
+        [](WINDOW dlg, CDlgExportQuality& d) {
+            d.quality = xvt_sbar_get_pos(quality_slider(dlg), WC_SLIDER);
+            return true;
+        },
+    .close_cancels = true,
 };
 
 }  // namespace
@@ -79,26 +78,24 @@ namespace {
 void weeding_create(WINDOW dlg, CDlgWeedingLines& d)
 {
     for (int i = 0; i < 4; ++i) set_check(dlg, k_weed_checks[i], d.check[i] != 0);
-    ddx_double(dlg, false, CDlgWeedingLines::CTL_DIST_ALL, &d.dist_all);
-    ddx_double(dlg, false, CDlgWeedingLines::CTL_DIST_OTHER, &d.dist_other);
+    ddx_doubles(dlg, false,
+                {{CDlgWeedingLines::CTL_DIST_ALL, &d.dist_all}, {CDlgWeedingLines::CTL_DIST_OTHER, &d.dist_other}});
 }
 
 // The check boxes change themselves; OK reads them. Both fields first: a
 // refused one keeps the dialog open and the values as they were.
 bool weeding_confirm(WINDOW dlg, CDlgWeedingLines& d)
 {
-    double all = d.dist_all, other = d.dist_other;
-    if (!ddx_double(dlg, true, CDlgWeedingLines::CTL_DIST_ALL, &all) ||
-        !ddx_double(dlg, true, CDlgWeedingLines::CTL_DIST_OTHER, &other))
+    if (!ddx_doubles(
+            dlg, true,
+            {{CDlgWeedingLines::CTL_DIST_ALL, &d.dist_all}, {CDlgWeedingLines::CTL_DIST_OTHER, &d.dist_other}}))
         return false;
     for (int i = 0; i < 4; ++i) d.check[i] = is_checked(dlg, k_weed_checks[i]) ? 1 : 0;
-    d.dist_all = all;
-    d.dist_other = other;
     return true;
 }
 
-const DlgStages<CDlgWeedingLines> WEEDING_STAGES{0,       weeding_create, nullptr, weeding_confirm, nullptr,
-                                                 nullptr, nullptr,        true};
+const DlgStages<CDlgWeedingLines> WEEDING_STAGES{
+    .create = weeding_create, .confirm = weeding_confirm, .close_cancels = true};
 
 }  // namespace
 
@@ -172,18 +169,16 @@ void kerf_control(WINDOW dlg, CDlgKerfStartOptions&, EVENT* ev)
 bool kerf_confirm(WINDOW dlg, CDlgKerfStartOptions& d)
 {
     using K = CDlgKerfStartOptions;
-    double length = d.length, angle = d.angle, min_distance = d.min_distance;
-    if (!ddx_double(dlg, true, K::CTL_LENGTH, &length) || !ddx_double(dlg, true, K::CTL_ANGLE, &angle) ||
-        !ddx_double(dlg, true, K::CTL_MIN_DISTANCE, &min_distance))
+    if (!ddx_doubles(dlg, true,
+                     {{K::CTL_LENGTH, &d.length}, {K::CTL_ANGLE, &d.angle}, {K::CTL_MIN_DISTANCE, &d.min_distance}}))
         return false;
-    d.length = length, d.angle = angle, d.min_distance = min_distance;
     d.side = is_checked(dlg, K::CTL_INSIDE) ? 1 : 0;
     d.check_overlap = is_checked(dlg, K::CTL_CHECK_OVERLAP) ? 1 : 0;
     return true;
 }
 
-const DlgStages<CDlgKerfStartOptions> KERF_STAGES{0, kerf_create, kerf_control, kerf_confirm, nullptr,
-                                                  nullptr, nullptr, true};
+const DlgStages<CDlgKerfStartOptions> KERF_STAGES{
+    .create = kerf_create, .control = kerf_control, .confirm = kerf_confirm, .close_cancels = true};
 
 }  // namespace
 

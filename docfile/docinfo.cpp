@@ -5,6 +5,7 @@
 
 #include "core/appinfo.h"
 #include "core/bus.h"
+#include "core/busmodule.h"
 #include "core/dlg.h"
 #include "core/ini.h"
 #include "core/msgcodes.h"
@@ -190,9 +191,7 @@ int docinfo_exit()
     if (!g_state) return 0;
     docinfo_save_settings();
     docinfo_free_entries();
-    if (g_state->subscription) bus_unsubscribe(g_state->subscription);
-    delete g_state;
-    g_state = nullptr;
+    bus_module_free(g_state, &DocInfoState::subscription);
     return 0;
 }
 

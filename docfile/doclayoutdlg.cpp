@@ -293,8 +293,8 @@ bool on_ok(WINDOW dlg, LayoutDialogState& st)
     return false;
 }
 
-constexpr DlgStages<LayoutDialogState> LAYOUT_STAGES{DLG_LAYOUT, on_create, on_control, on_ok,
-                                                     nullptr,    nullptr,   nullptr};
+constexpr DlgStages<LayoutDialogState> LAYOUT_STAGES{
+    .place = DLG_LAYOUT, .create = on_create, .control = on_control, .confirm = on_ok};
 
 // ---------------------------------------------------------------- info (168)
 
@@ -360,7 +360,7 @@ bool info_ok(WINDOW dlg, InfoDialogState& st)
     return true;
 }
 
-constexpr DlgStages<InfoDialogState> INFO_STAGES{DLG_INFO, info_create, nullptr, info_ok, nullptr, nullptr, nullptr};
+constexpr DlgStages<InfoDialogState> INFO_STAGES{.place = DLG_INFO, .create = info_create, .confirm = info_ok};
 
 }  // namespace
 

@@ -249,17 +249,15 @@ void on_control(WINDOW dlg, ContourStatics& d, EVENT* ev)
 }
 
 constexpr DlgStages<ContourStatics> CONTOUR_STAGES{
-    DLG_CONTOUR_OBJECT,
-    [](WINDOW dlg, ContourStatics& st) { refresh(dlg, &st, true); },
-    on_control,
-    [](WINDOW, ContourStatics& st) {
-        store(&st);
-        return true;
-    },
-    nullptr,
-    nullptr,
-    nullptr,
-    true,
+    .place = DLG_CONTOUR_OBJECT,
+    .create = [](WINDOW dlg, ContourStatics& st) { refresh(dlg, &st, true); },
+    .control = on_control,
+    .confirm =
+        [](WINDOW, ContourStatics& st) {
+            store(&st);
+            return true;
+        },
+    .close_cancels = true,
 };
 
 }  // namespace

@@ -42,7 +42,6 @@ constexpr int STR_NAME_LABEL = 2315;   // "Name:"
 constexpr int STR_CANNOT_OPEN = 2002;
 constexpr int STR_OWN_FILE = 2053;     // "Dokument kann nicht plaziert werden !"
 constexpr int STR_NONE_CHOSEN = 2048;  // "Kein Dokument ausgewählt !"
-constexpr int STR_LOSE_SETTINGS = 2320;
 constexpr int STR_OPEN_TITLE = 2101;
 constexpr int STR_OPEN_FILTER = 2221;
 // The field groups of a placement in undo records.
@@ -263,8 +262,9 @@ int32_t docref_place_dlg(DocContext* doc)
 int32_t docref_place(DocContext* doc)
 {
     if (!doc) return 0;
-    return view_place_new_object(doc, OBJ_DOCREF, static_cast<int32_t>(ACT_PLACE),
-                                 [](DocContext* d) { return static_cast<int16_t>(docref_place_dlg(d)); }, nullptr);
+    return view_place_new_object(
+        doc, OBJ_DOCREF, static_cast<int32_t>(ACT_PLACE),
+        [](DocContext* d) { return static_cast<int16_t>(docref_place_dlg(d)); }, nullptr);
 }
 
 int32_t docref_resolve(DocContext* doc, DocObject* obj)
@@ -364,16 +364,9 @@ int32_t docref_check_file(DocContext* doc, DocObject* obj)
 int32_t docref_dissolve(DocContext* doc, DocObject* obj)
 {
     if (!doc || !obj || obj->type != OBJ_DOCREF) return -1;
-    bool cleared = false;
-    if (obj->mirror_x || obj->mirror_y || obj->perspective || obj->freeform) {
-        char text[256] = "";
-        sys_load_string(STR_LOSE_SETTINGS, text);
-        if (dlg_yes_no(1, "%s", text) != 1) return -1;
-        obj->mirror_x = obj->mirror_y = 0;
-        obj->perspective = 0;
-        obj->freeform = 0;
-        cleared = true;
-    }
+    const int dropped = grp_drop_distortions(obj);
+    if (dropped < 0) return -1;
+    const bool cleared = dropped > 0;
     DocContext* placed = obj->tail.docref.placed;
     DocObject* last_before = doc->last_object;
     sel_clear(doc, 1);

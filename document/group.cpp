@@ -741,21 +741,27 @@ static void record_ungroup(DocContext* doc, DocObject* grp)
     finish_raw_record(doc, w);
 }
 
+int grp_drop_distortions(DocObject* obj)
+{
+    if (!obj->mirror_x && !obj->mirror_y && !obj->freeform && !obj->perspective) return 0;
+    char text[256] = "";
+    sys_load_string(STR_LOSE_DISTORTIONS, text);
+    if (dlg_yes_no(1, "%s", text) != 1) return -1;
+    obj->mirror_x = obj->mirror_y = 0;
+    obj->freeform = 0;
+    obj->perspective = 0;
+    return 1;
+}
+
 int32_t grp_ungroup(DocContext* doc, DocObject* grp, int with_undo)
 {
     if (!doc || !grp || grp->type != OBJ_GROUP) return -1;
     if (grp->flags & OBJF_LOCKED) return -2;
     bool redraw = false;
     if (with_undo) {
-        if (grp->mirror_x || grp->mirror_y || grp->freeform || grp->perspective) {
-            char text[256] = "";
-            sys_load_string(STR_LOSE_DISTORTIONS, text);
-            if (dlg_yes_no(1, "%s", text) != 1) return -1;
-            grp->mirror_x = grp->mirror_y = 0;
-            grp->freeform = 0;
-            grp->perspective = 0;
-            redraw = true;
-        }
+        const int dropped = grp_drop_distortions(grp);
+        if (dropped < 0) return -1;
+        redraw = dropped > 0;
         if (!(grp->flags & OBJF_NO_UNDO)) {
             WINDOW win = static_cast<WINDOW>(doc->window);
             const int cursor = win ? xvt_win_get_cursor(win) : 0;

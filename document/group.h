@@ -102,6 +102,11 @@ int32_t grp_ungroup(DocContext* doc, DocObject* grp, int with_undo);
 // object keeps its place on the page. A group's members become ordinary
 // objects.
 void grp_release_members(DocContext* doc, DocObject* grp, DocObject* first);
+// Before a group or a placed document is dissolved: when it is mirrored or
+// distorted (perspective, free form) the user is asked whether those may be
+// lost, and on yes they are cleared. -1 the user declined, 0 there was
+// nothing to lose, 1 cleared.
+int grp_drop_distortions(DocObject* obj);
 // "&Auflösen\tStrg+H": dissolves the selected groups, or else what the
 // current object carries (sphere, placed document, fit into shape, text on
 // a path, layers of an outline object). 0.

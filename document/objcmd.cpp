@@ -147,13 +147,8 @@ bool grid_confirm(WINDOW dlg, GridWork& w)
     return w.rq.count_x >= 1 && w.rq.count_y >= 1 && int64_t(w.rq.count_x) * w.rq.count_y >= 2;
 }
 
-constexpr DlgStages<GridWork> GRID_STAGES{DLG_AREA_COPY, grid_create, grid_control, grid_confirm,
-                                          nullptr,       nullptr,     nullptr};
-
-long grid_cb(WINDOW dlg, EVENT* ev)
-{
-    return dlg_stages_event(dlg, ev, GRID_STAGES);
-}
+constexpr DlgStages<GridWork> GRID_STAGES{
+    .place = DLG_AREA_COPY, .create = grid_create, .control = grid_control, .confirm = grid_confirm};
 
 // -------------------------------------------------------- circle copy (181)
 
@@ -504,13 +499,13 @@ void circle_update(WINDOW dlg, CircleWork& k)
     circle_draw_preview(dlg, k);
 }
 
-constexpr DlgStages<CircleWork> CIRCLE_STAGES{DLG_CIRCLE_COPY, circle_create, circle_control, circle_confirm,
-                                              nullptr,         circle_update, nullptr};
-
-long circle_cb(WINDOW dlg, EVENT* ev)
-{
-    return dlg_stages_event(dlg, ev, CIRCLE_STAGES);
-}
+constexpr DlgStages<CircleWork> CIRCLE_STAGES{
+    .place = DLG_CIRCLE_COPY,
+    .create = circle_create,
+    .control = circle_control,
+    .confirm = circle_confirm,
+    .update = circle_update,
+};
 
 // Places the object at the first position and its copies round the circle:
 // one undo step holding the move and every copy.
@@ -640,7 +635,7 @@ int32_t obj_area_copy(DocContext* doc)
 {
     if (!doc || !doc->current_object) return 0;
     GridWork w{{2, 2, 10.0, 10.0}, unit_factor(doc)};
-    if (!dlg_run_modal(DLG_AREA_COPY, grid_cb, reinterpret_cast<long>(&w))) return 0;
+    if (!dlg_run_modal(DLG_AREA_COPY, dlg_stages_handler<GRID_STAGES>, reinterpret_cast<long>(&w))) return 0;
     DRect box{};
     if (!obj_selection_bbox(doc, &box)) return 0;
     DocObject* last = doc->last_object;
@@ -666,7 +661,7 @@ int32_t obj_circle_copy(DocContext* doc)
     q.obj_x = q.first_x = obj->x;
     q.obj_y = q.first_y = obj->y;
     q.obj_rotation = q.first_rotation = obj->rotation;
-    if (!dlg_run_modal(DLG_CIRCLE_COPY, circle_cb, reinterpret_cast<long>(&k))) return 0;
+    if (!dlg_run_modal(DLG_CIRCLE_COPY, dlg_stages_handler<CIRCLE_STAGES>, reinterpret_cast<long>(&k))) return 0;
     circle_apply(doc, q);
     return 1;
 }

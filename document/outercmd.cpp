@@ -225,14 +225,12 @@ bool on_ok(WINDOW dlg, OuterDialog& d)
 }
 
 constexpr DlgStages<OuterDialog> OUTER_STAGES{
-    DLG_OUTER_CONTOUR,
-    on_create,
-    on_control,
-    on_ok,
-    nullptr,
-    [](WINDOW dlg, OuterDialog& d) { paint_swatch(dlg, d.s); },
-    nullptr,
-    true,
+    .place = DLG_OUTER_CONTOUR,
+    .create = on_create,
+    .control = on_control,
+    .confirm = on_ok,
+    .update = [](WINDOW dlg, OuterDialog& d) { paint_swatch(dlg, d.s); },
+    .close_cancels = true,
 };
 
 }  // namespace

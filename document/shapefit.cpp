@@ -231,12 +231,14 @@ void fit_cancel(WINDOW, FitWork& w)
     w.shape->color = w.saved_colour;
 }
 
-constexpr DlgStages<FitWork> FIT_STAGES{DLG_FIT, fit_create, fit_control, fit_confirm, fit_cancel, fit_update, nullptr};
-
-long fit_cb(WINDOW dlg, EVENT* ev)
-{
-    return dlg_stages_event(dlg, ev, FIT_STAGES);
-}
+constexpr DlgStages<FitWork> FIT_STAGES{
+    .place = DLG_FIT,
+    .create = fit_create,
+    .control = fit_control,
+    .confirm = fit_confirm,
+    .cancel = fit_cancel,
+    .update = fit_update,
+};
 
 }  // namespace
 
@@ -294,7 +296,7 @@ int32_t xform_shapefit_cmd(DocContext* doc)
         return refusal;
     }
     FitWork w{doc, shape, options, shape->color_spec, shape->color};
-    if (!dlg_run_modal(DLG_FIT, fit_cb, reinterpret_cast<long>(&w))) return 1;
+    if (!dlg_run_modal(DLG_FIT, dlg_stages_handler<FIT_STAGES>, reinterpret_cast<long>(&w))) return 1;
     record(doc, FIT_ACT_FIT, kind, shape, content, before, w.options);
     shape->fit_options = w.options;
     if (kind == KIND_NEW) {

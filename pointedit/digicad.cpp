@@ -496,15 +496,12 @@ void on_control(WINDOW dlg, const EVENT* ev)
 long cad_dlg_cb(WINDOW dlg, EVENT* ev)
 {
     static constexpr DlgStages<CadWork> STAGES{
-        DIGI_DLG_CAD,
-        [](WINDOW w, CadWork&) { on_create(w); },
-        [](WINDOW w, CadWork&, EVENT* e) { on_control(w, e); },
-        on_ok,
-        nullptr,
-        nullptr,
-        [](WINDOW, CadWork& d) { dlg_timer_stop(&d.timer); },
-        false,
-        [](WINDOW w, CadWork&) { on_timer(w); },
+        .place = DIGI_DLG_CAD,
+        .create = [](WINDOW w, CadWork&) { on_create(w); },
+        .control = [](WINDOW w, CadWork&, EVENT* e) { on_control(w, e); },
+        .confirm = on_ok,
+        .destroy = [](WINDOW, CadWork& d) { dlg_timer_stop(&d.timer); },
+        .timer = [](WINDOW w, CadWork&) { on_timer(w); },
     };
     return dlg_work_event(dlg, ev, STAGES, work);
 }

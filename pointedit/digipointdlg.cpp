@@ -199,15 +199,12 @@ void on_control(WINDOW dlg, DigiPointRecord* rec, const EVENT* ev)
 long point_dlg_cb(WINDOW dlg, EVENT* ev)
 {
     static constexpr DlgStages<PointWork> STAGES{
-        DIGI_DLG_POINT,
-        [](WINDOW w, PointWork&) { on_create(w, record_of(w)); },
-        [](WINDOW w, PointWork&, EVENT* e) { on_control(w, record_of(w), e); },
-        [](WINDOW w, PointWork&) { return on_ok(w, record_of(w)); },
-        nullptr,
-        nullptr,
-        [](WINDOW, PointWork& d) { dlg_timer_stop(&d.timer); },
-        false,
-        [](WINDOW w, PointWork&) { on_timer(w, record_of(w)); },
+        .place = DIGI_DLG_POINT,
+        .create = [](WINDOW w, PointWork&) { on_create(w, record_of(w)); },
+        .control = [](WINDOW w, PointWork&, EVENT* e) { on_control(w, record_of(w), e); },
+        .confirm = [](WINDOW w, PointWork&) { return on_ok(w, record_of(w)); },
+        .destroy = [](WINDOW, PointWork& d) { dlg_timer_stop(&d.timer); },
+        .timer = [](WINDOW w, PointWork&) { on_timer(w, record_of(w)); },
     };
     if (!record_of(dlg)) return 0;
     return dlg_work_event(dlg, ev, STAGES, work);

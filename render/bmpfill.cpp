@@ -148,7 +148,8 @@ bool draw_bitmaps(DrawEventRecord* rec, const std::vector<DocObject*>& bitmaps, 
         bmp_draw_object(doc, b, &rop, &out, (ps ? BMP_DRAW_NO_PAGE_CLIP : 0) | BMP_DRAW_NOT_DIRECT);
         if (ps) continue;
         const RCT r = view_world_to_window_rect(doc, b->frame);
-        RCT n{std::min(r.top, r.bottom), std::min(r.left, r.right), std::max(r.top, r.bottom), std::max(r.left, r.right)};
+        RCT n{std::min(r.top, r.bottom), std::min(r.left, r.right), std::max(r.top, r.bottom),
+              std::max(r.left, r.right)};
         if (!any) *box = n;
         box->top = std::min(box->top, n.top), box->left = std::min(box->left, n.left);
         box->bottom = std::max(box->bottom, n.bottom), box->right = std::max(box->right, n.right);
@@ -209,7 +210,8 @@ void on_draw(uint32_t code, DrawEventRecord* rec)
         return;
     }
     if (ps) {
-        for (const char* l : {"eoclip", "\r\n/*U /eofill ldef", "/*u /newpath ldef", "/*S {eofill stroke} bind def\r\n"})
+        for (const char* l :
+             {"eoclip", "\r\n/*U /eofill ldef", "/*u /newpath ldef", "/*S {eofill stroke} bind def\r\n"})
             out_plot_send_text(l);
         RCT unused{};
         draw_bitmaps(rec, bitmaps, true, &unused);
@@ -241,6 +243,10 @@ void on_draw(uint32_t code, DrawEventRecord* rec)
 
 int on_message(uint32_t code, void* data, intptr_t)
 {
+    if (ev_fill_drawing(code)) {
+        on_draw(code, static_cast<DrawEventRecord*>(data));
+        return 0;
+    }
     switch (code) {
     case MENU_MSG_BUILT: {
         auto* m = static_cast<MsgRecMenu*>(data);
@@ -279,14 +285,6 @@ int on_message(uint32_t code, void* data, intptr_t)
         if (r && r->doc && r->obj) bmp_fill_on_ungroup(r->doc, r->obj);
         break;
     }
-    case EV_DRAW_PATHS_BEGIN:
-    case EV_DRAW_PATHS_END:
-    case EV_DC_PATHS_BEGIN:
-    case EV_DC_PATHS_END:
-    case EV_PRINT_OBJECT_BEGIN:
-    case EV_PRINT_OBJECT_END:
-        on_draw(code, static_cast<DrawEventRecord*>(data));
-        break;
     default:
         break;
     }

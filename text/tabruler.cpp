@@ -802,12 +802,7 @@ void tabs_control(WINDOW dlg, TabDialog& dd, EVENT* ev)
     }
 }
 
-constexpr DlgStages<TabDialog> TAB_STAGES{TAB_DLG_RID, tabs_create, tabs_control, nullptr, nullptr, nullptr, nullptr};
-
-long tabs_dlg_cb(WINDOW dlg, EVENT* ev)
-{
-    return dlg_stages_event(dlg, ev, TAB_STAGES);
-}
+constexpr DlgStages<TabDialog> TAB_STAGES{.place = TAB_DLG_RID, .create = tabs_create, .control = tabs_control};
 
 }  // namespace
 
@@ -826,7 +821,7 @@ int text_tabs_dlg(DocContext* doc)
     double factor = view_unit_factor(doc->unit);
     if (!(factor > 0)) factor = 1.0;
     TabDialog d{t.tabs, factor, -1, false};
-    if (!dlg_run_modal(TAB_DLG_RID, tabs_dlg_cb, reinterpret_cast<long>(&d))) {
+    if (!dlg_run_modal(TAB_DLG_RID, dlg_stages_handler<TAB_STAGES>, reinterpret_cast<long>(&d))) {
         arry_destroy(t.tabs);
         t.tabs = backup;
         return 0;

@@ -209,9 +209,24 @@ TeditFrame* frame_for(int submode)
     return tedit_session().frame && tedit_session().frame->submode == submode ? tedit_session().frame : nullptr;
 }
 
-// Frame begin and end, common to the three frames.
-bool frame_begin_common(DocContext* doc, TextEditState* st)
+// The frame a press acts on; null, after a beep, when the editor has no
+// text or no selection.
+TeditFrame* press_frame(DocContext* doc, int submode, TextEditState** st, DocObject** o)
 {
+    *st = tedit_state(doc);
+    *o = text_of(doc);
+    TeditFrame* r = frame_for(submode);
+    if (*st && *o && r && has_selection(*st)) return r;
+    sys_beep();
+    return nullptr;
+}
+
+// Frame begin and end, common to the three frames. A frame begins over a
+// selection only; the caret goes while it stands.
+bool frame_begin_common(DocContext* doc, int submode)
+{
+    TextEditState* st = tedit_state(doc);
+    if (!has_selection(st) || !new_frame(submode)) return false;
     tedit_caret_hide_in(doc);
     st->flags |= FRAME_EDITOR_FLAGS;
     return true;
@@ -219,13 +234,10 @@ bool frame_begin_common(DocContext* doc, TextEditState* st)
 
 void frame_end_common(DocContext* doc, int submode, void (*draw)(DocContext*, int))
 {
-    TextEditState* st = tedit_state(doc);
     TeditFrame* r = frame_for(submode);
     if (!r) return;
     if (r->flags & TEDIT_FRAME_SHOWN) draw(doc, 0);
-    std::free(tedit_session().frame);
-    tedit_session().frame = nullptr;
-    if (st) st->flags &= ~FRAME_EDITOR_FLAGS;
+    tedit_submode_free(doc);
 }
 
 void end_drag(DocContext* doc)
@@ -327,9 +339,7 @@ void tedit_slant_draw(DocContext* doc, int recompute)
 
 int tedit_slant_begin(DocContext* doc)
 {
-    TextEditState* st = tedit_state(doc);
-    if (!has_selection(st) || !new_frame(TEDIT_TOOL_SLANT)) return 0;
-    frame_begin_common(doc, st);
+    if (!frame_begin_common(doc, TEDIT_TOOL_SLANT)) return 0;
     tedit_slant_draw(doc, 1);
     return 1;
 }
@@ -341,13 +351,10 @@ void tedit_slant_end(DocContext* doc)
 
 int tedit_slant_press(DocContext* doc)
 {
-    TextEditState* st = tedit_state(doc);
-    DocObject* o = text_of(doc);
-    TeditFrame* r = frame_for(TEDIT_TOOL_SLANT);
-    if (!st || !o || !r || !has_selection(st)) {
-        sys_beep();
-        return 0;
-    }
+    TextEditState* st = nullptr;
+    DocObject* o = nullptr;
+    TeditFrame* r = press_frame(doc, TEDIT_TOOL_SLANT, &st, &o);
+    if (!r) return 0;
     if (!in_handle(r->handles[0], doc_press_point(doc))) return 1;
     r->pivot = tedit_frame_to_world(st, o, r->right, r->bottom);
     start_drag(doc, r, IA_SLANT, CURSOR_SLANT_FRAME, tedit_slant_draw);
@@ -505,10 +512,8 @@ void tedit_spacing_draw(DocContext* doc, int recompute)
 
 int tedit_spacing_begin(DocContext* doc)
 {
-    TextEditState* st = tedit_state(doc);
     DocObject* o = text_of(doc);
-    if (!o || !has_selection(st) || !new_frame(TEDIT_TOOL_SPACING)) return 0;
-    frame_begin_common(doc, st);
+    if (!o || !frame_begin_common(doc, TEDIT_TOOL_SPACING)) return 0;
     tedit_spacing_handles(doc);
     TeditFrame* r = tedit_session().frame;
     doc->measure[0] = 0.0;
@@ -529,13 +534,10 @@ void tedit_spacing_end(DocContext* doc)
 
 int tedit_spacing_press(DocContext* doc)
 {
-    TextEditState* st = tedit_state(doc);
-    DocObject* o = text_of(doc);
-    TeditFrame* r = frame_for(TEDIT_TOOL_SPACING);
-    if (!st || !o || !r || !has_selection(st)) {
-        sys_beep();
-        return 0;
-    }
+    TextEditState* st = nullptr;
+    DocObject* o = nullptr;
+    TeditFrame* r = press_frame(doc, TEDIT_TOOL_SPACING, &st, &o);
+    if (!r) return 0;
     if (r->first_line < 1) return 1;
     const PNT p = doc_press_point(doc);
     int h = -1;
@@ -709,9 +711,7 @@ void tedit_fit_draw(DocContext* doc, int recompute)
 
 int tedit_fit_begin(DocContext* doc)
 {
-    TextEditState* st = tedit_state(doc);
-    if (!has_selection(st) || !new_frame(TEDIT_TOOL_FIT)) return 0;
-    frame_begin_common(doc, st);
+    if (!frame_begin_common(doc, TEDIT_TOOL_FIT)) return 0;
     tedit_fit_draw(doc, 1);
     return 1;
 }
@@ -723,13 +723,10 @@ void tedit_fit_end(DocContext* doc)
 
 int tedit_fit_press(DocContext* doc)
 {
-    TextEditState* st = tedit_state(doc);
-    DocObject* o = text_of(doc);
-    TeditFrame* r = frame_for(TEDIT_TOOL_FIT);
-    if (!st || !o || !r || !has_selection(st)) {
-        sys_beep();
-        return 0;
-    }
+    TextEditState* st = nullptr;
+    DocObject* o = nullptr;
+    TeditFrame* r = press_frame(doc, TEDIT_TOOL_FIT, &st, &o);
+    if (!r) return 0;
     const PNT p = doc_press_point(doc);
     for (int i = 0; i < 3; ++i) {
         if (!in_handle(r->handles[i], p)) continue;
@@ -1036,40 +1033,35 @@ void tedit_set_submode(DocContext* doc, int tool)
 
 // ================================================================ the editor's calls
 
-void tedit_submode_redraw(DocContext* doc)
+namespace {
+
+// The drawing of the running sub-mode's frame; null without one.
+void (*running_frame_drawing(DocContext* doc))(DocContext*, int)
 {
-    if (!tedit_session().frame || !tedit_state(doc)) return;
+    if (!tedit_session().frame || !tedit_state(doc)) return nullptr;
     switch (tedit_session().frame->submode) {
     case TEDIT_TOOL_SLANT:
-        tedit_slant_draw(doc, 1);
-        break;
+        return tedit_slant_draw;
     case TEDIT_TOOL_SPACING:
-        tedit_spacing_draw(doc, 1);
-        break;
+        return tedit_spacing_draw;
     case TEDIT_TOOL_FIT:
-        tedit_fit_draw(doc, 1);
-        break;
+        return tedit_fit_draw;
     default:
-        break;
+        return nullptr;
     }
+}
+
+}  // namespace
+
+void tedit_submode_redraw(DocContext* doc)
+{
+    if (auto draw = running_frame_drawing(doc)) draw(doc, 1);
 }
 
 void tedit_submode_hide(DocContext* doc)
 {
-    if (!tedit_session().frame || !(tedit_session().frame->flags & TEDIT_FRAME_SHOWN) || !tedit_state(doc)) return;
-    switch (tedit_session().frame->submode) {
-    case TEDIT_TOOL_SLANT:
-        tedit_slant_draw(doc, 0);
-        break;
-    case TEDIT_TOOL_SPACING:
-        tedit_spacing_draw(doc, 0);
-        break;
-    case TEDIT_TOOL_FIT:
-        tedit_fit_draw(doc, 0);
-        break;
-    default:
-        break;
-    }
+    auto draw = running_frame_drawing(doc);
+    if (draw && (tedit_session().frame->flags & TEDIT_FRAME_SHOWN)) draw(doc, 0);
 }
 
 void tedit_submode_free(DocContext* doc)

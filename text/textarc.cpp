@@ -361,12 +361,8 @@ bool arc_confirm(WINDOW, ArcWork& w)
     return true;
 }
 
-constexpr DlgStages<ArcWork> ARC_STAGES{DLG_ARC, arc_create, arc_control, arc_confirm, nullptr, nullptr, nullptr};
-
-long get_arc_cb(WINDOW dlg, EVENT* ev)
-{
-    return dlg_stages_event(dlg, ev, ARC_STAGES);
-}
+constexpr DlgStages<ArcWork> ARC_STAGES{
+    .place = DLG_ARC, .create = arc_create, .control = arc_control, .confirm = arc_confirm};
 
 }  // namespace
 
@@ -378,7 +374,7 @@ int16_t text_arc_dlg(DocContext* doc, DocObject* obj)
         dlg_message("%s", "get_arc_cb: not enough memory for statics !");
         return 0;
     }
-    const int16_t ok = int16_t(dlg_run_modal(DLG_ARC, get_arc_cb, reinterpret_cast<long>(w)));
+    const int16_t ok = int16_t(dlg_run_modal(DLG_ARC, dlg_stages_handler<ARC_STAGES>, reinterpret_cast<long>(w)));
     delete w;
     if (ok) doc_refresh_current_object(doc, 1);
     return ok;

@@ -743,20 +743,20 @@ void on_control(WINDOW dlg, TextDlg& d, const EVENT* ev)
 long text_dlg(WINDOW dlg, EVENT* ev)
 {
     static constexpr DlgStages<TextDlg> STAGES{
-        TEXT_DLG_FULL,
-        on_create,
-        [](WINDOW w, TextDlg& d, EVENT* e) { on_control(w, d, e); },
-        on_ok,
-        nullptr,
-        [](WINDOW w, TextDlg& d) { draw_preview(w, d); },
-        on_destroy,
-        true,
-        [](WINDOW w, TextDlg& d) {
-            dlg_timer_stop(&d.timer);
-            reopen_preview(w, d);
-        },
-        TC_OK,
-        TC_CANCEL,
+        .place = TEXT_DLG_FULL,
+        .create = on_create,
+        .control = [](WINDOW w, TextDlg& d, EVENT* e) { on_control(w, d, e); },
+        .confirm = on_ok,
+        .update = [](WINDOW w, TextDlg& d) { draw_preview(w, d); },
+        .destroy = on_destroy,
+        .close_cancels = true,
+        .timer =
+            [](WINDOW w, TextDlg& d) {
+                dlg_timer_stop(&d.timer);
+                reopen_preview(w, d);
+            },
+        .ok_id = TC_OK,
+        .cancel_id = TC_CANCEL,
     };
     return dlg_stages_event(dlg, ev, STAGES);
 }
@@ -786,13 +786,8 @@ void options_control(WINDOW dlg, TextOptions& o, EVENT* ev)
     }
 }
 
-constexpr DlgStages<TextOptions> OPTION_STAGES{TEXT_DLG_OPTIONS, options_create, options_control, nullptr,
-                                               nullptr,          nullptr,        nullptr};
-
-long textopt_dlg_cb(WINDOW dlg, EVENT* ev)
-{
-    return dlg_stages_event(dlg, ev, OPTION_STAGES);
-}
+constexpr DlgStages<TextOptions> OPTION_STAGES{
+    .place = TEXT_DLG_OPTIONS, .create = options_create, .control = options_control};
 
 }  // namespace
 
@@ -969,7 +964,8 @@ int16_t textopt_dlg(DocContext*, int32_t* anchor, int16_t* unscaled)
         dlg_message("%s", "textopt_dlg_cb: no memory for statics !");
         return 0;
     }
-    const int16_t ok = int16_t(dlg_run_modal(TEXT_DLG_OPTIONS, textopt_dlg_cb, reinterpret_cast<long>(o)));
+    const int16_t ok =
+        int16_t(dlg_run_modal(TEXT_DLG_OPTIONS, dlg_stages_handler<OPTION_STAGES>, reinterpret_cast<long>(o)));
     if (ok) {
         *anchor = o->anchor;
         if (unscaled) *unscaled = o->unscaled;

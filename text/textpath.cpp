@@ -150,12 +150,8 @@ bool path_confirm(WINDOW dlg, PathWork& w)
     return true;
 }
 
-constexpr DlgStages<PathWork> PATH_STAGES{DLG_PATH, path_create, path_control, path_confirm, nullptr, nullptr, nullptr};
-
-long text_path_dlg_cb(WINDOW dlg, EVENT* ev)
-{
-    return dlg_stages_event(dlg, ev, PATH_STAGES);
-}
+constexpr DlgStages<PathWork> PATH_STAGES{
+    .place = DLG_PATH, .create = path_create, .control = path_control, .confirm = path_confirm};
 
 }  // namespace
 
@@ -190,7 +186,7 @@ int text_path_cmd(DocContext* doc)
         if (points > TEXT_PATH_MAX_POINTS) return TEXT_PATH_ERR_POINTS;
     }
     PathWork w{before, text_unit_factor(doc->unit)};
-    if (!dlg_run_modal(DLG_PATH, text_path_dlg_cb, reinterpret_cast<long>(&w))) return 1;
+    if (!dlg_run_modal(DLG_PATH, dlg_stages_handler<PATH_STAGES>, reinterpret_cast<long>(&w))) return 1;
 
     bool recorded = undo_push(doc, TEXT_PATH_ACT_BIND, text_path_undo) >= 0;
     if (recorded) {

@@ -2,6 +2,7 @@
 
 #include "core/appinfo.h"
 #include "core/bus.h"
+#include "core/busmodule.h"
 #include "core/dlg.h"
 #include "core/docrect.h"
 #include "core/ini.h"
@@ -178,10 +179,7 @@ int arrange_init()
 
 int arrange_exit()
 {
-    if (!g_settings) return 0;
-    if (g_settings->subscription) bus_unsubscribe(g_settings->subscription);
-    delete g_settings;
-    g_settings = nullptr;
+    bus_module_free(g_settings, &RectOptimizerSettings::subscription);
     return 0;
 }
 

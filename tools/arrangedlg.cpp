@@ -63,12 +63,7 @@ bool on_ok(WINDOW dlg, CDlg_OptimizeOptions& d)
     return d.OnOK(dlg) != 0;
 }
 
-constexpr DlgStages<CDlg_OptimizeOptions> STAGES{0, on_create, on_control, on_ok, nullptr, nullptr, nullptr};
-
-long dlg_cb(WINDOW dlg, EVENT* ev)
-{
-    return dlg_stages_event(dlg, ev, STAGES);
-}
+constexpr DlgStages<CDlg_OptimizeOptions> STAGES{.create = on_create, .control = on_control, .confirm = on_ok};
 
 }  // namespace
 
@@ -91,7 +86,7 @@ void CDlg_OptimizeOptions::GetOptions(int32_t* f, double* h, double* w, double* 
 
 int CDlg_OptimizeOptions::DoModal()
 {
-    return dlg_run_modal(ARRANGE_DIALOG, dlg_cb, reinterpret_cast<long>(this));
+    return dlg_run_modal(ARRANGE_DIALOG, dlg_stages_handler<STAGES>, reinterpret_cast<long>(this));
 }
 
 void CDlg_OptimizeOptions::OnInitDialog(WINDOW dlg)

@@ -178,27 +178,29 @@ void CDlgContourEx::Control(int id)
 long CDlgContourEx::Handler(WINDOW win, EVENT* ev)
 {
     static constexpr DlgStages<CDlgContourEx> STAGES{
-        DLG_CONTOUR_EX,
-        [](WINDOW w, CDlgContourEx& d) {
-            d.dlg = w;
-            d.Exchange(false);
-            d.UpdateControls();
-            d.timer = xvt_timer_create(w, TIMER_MS);
-        },
-        [](WINDOW, CDlgContourEx& d, EVENT* e) { d.Control(e->v.ctl.id); },
-        [](WINDOW, CDlgContourEx& d) { return d.Exchange(true); },
-        nullptr,
-        [](WINDOW, CDlgContourEx& d) { d.PaintSwatches(); },
-        [](WINDOW, CDlgContourEx& d) {
-            dlg_timer_stop(&d.timer);
-            d.dlg = NULL_WIN;
-        },
-        true,
+        .place = DLG_CONTOUR_EX,
+        .create =
+            [](WINDOW w, CDlgContourEx& d) {
+                d.dlg = w;
+                d.Exchange(false);
+                d.UpdateControls();
+                d.timer = xvt_timer_create(w, TIMER_MS);
+            },
+        .control = [](WINDOW, CDlgContourEx& d, EVENT* e) { d.Control(e->v.ctl.id); },
+        .confirm = [](WINDOW, CDlgContourEx& d) { return d.Exchange(true); },
+        .update = [](WINDOW, CDlgContourEx& d) { d.PaintSwatches(); },
+        .destroy =
+            [](WINDOW, CDlgContourEx& d) {
+                dlg_timer_stop(&d.timer);
+                d.dlg = NULL_WIN;
+            },
+        .close_cancels = true,
         // The first tick paints the swatches once more and ends the timer.
-        [](WINDOW w, CDlgContourEx& d) {
-            dlg_timer_stop(&d.timer);
-            xvt_dwin_invalidate_rect(w, nullptr);
-        },
+        .timer =
+            [](WINDOW w, CDlgContourEx& d) {
+                dlg_timer_stop(&d.timer);
+                xvt_dwin_invalidate_rect(w, nullptr);
+            },
     };
     return dlg_stages_event(win, ev, STAGES);
 }

@@ -83,3 +83,31 @@ inline void effdlg_first_timer_done(long* timer)
     xvt_timer_destroy(*timer);
     *timer = 0;
 }
+
+// What an effect dialog does with the events effdlg_work leaves to it; an
+// empty stage does nothing.
+template <class T>
+struct EffdlgStages {
+    // The dialog shows (its first timer ticked and was stopped).
+    void (*shown)(WINDOW dlg, T* work) = nullptr;
+    // The dialog is drawn (its pictures).
+    void (*update)(WINDOW dlg, T* work) = nullptr;
+    void (*control)(WINDOW dlg, T* work, const EVENT* ev) = nullptr;
+};
+
+// The whole handler of an effect dialog: effdlg_work, then the stages.
+template <class T>
+long effdlg_event(WINDOW dlg, EVENT* ev, int rid, void (*create)(WINDOW dlg), const EffdlgStages<T>& s)
+{
+    T* w = effdlg_work<T>(dlg, ev, rid, create);
+    if (!w) return 0;
+    if (ev->type == E_TIMER) {
+        if constexpr (requires { w->timer; }) effdlg_first_timer_done(&w->timer);
+        if (s.shown) s.shown(dlg, w);
+    } else if (ev->type == E_UPDATE && s.update) {
+        s.update(dlg, w);
+    } else if (ev->type == E_CONTROL && s.control) {
+        s.control(dlg, w, ev);
+    }
+    return 0;
+}

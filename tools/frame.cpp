@@ -511,18 +511,16 @@ void on_control(WINDOW dlg, FrameWork& w, const EVENT* ev)
 long frame_dlg_cb(WINDOW dlg, EVENT* ev)
 {
     static constexpr DlgStages<FrameWork> STAGES{
-        FRAME_DIALOG,
-        on_create,
-        [](WINDOW d, FrameWork& w, EVENT* e) { on_control(d, w, e); },
-        on_ok,
-        nullptr,
-        nullptr,
-        [](WINDOW, FrameWork& w) {
-            if (w.timer) xvt_timer_destroy(w.timer);
-            w.timer = 0;
-        },
-        false,
-        on_first_timer,
+        .place = FRAME_DIALOG,
+        .create = on_create,
+        .control = [](WINDOW d, FrameWork& w, EVENT* e) { on_control(d, w, e); },
+        .confirm = on_ok,
+        .destroy =
+            [](WINDOW, FrameWork& w) {
+                if (w.timer) xvt_timer_destroy(w.timer);
+                w.timer = 0;
+            },
+        .timer = on_first_timer,
     };
     return dlg_stages_event(dlg, ev, STAGES);
 }

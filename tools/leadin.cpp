@@ -2,6 +2,7 @@
 
 #include "core/appinfo.h"
 #include "core/bus.h"
+#include "core/busmodule.h"
 #include "core/dlg.h"
 #include "core/ini.h"
 #include "core/msgcodes.h"
@@ -208,9 +209,7 @@ int leadin_exit()
 {
     if (!g_rec) return 0;
     save_settings(g_rec);
-    if (g_rec->subscription) bus_unsubscribe(g_rec->subscription);
-    delete g_rec;
-    g_rec = nullptr;
+    bus_module_free(g_rec, &LeadinRecord::subscription);
     return 0;
 }
 

@@ -100,12 +100,7 @@ bool on_ok(WINDOW dlg, CDlgPropMeasurements& d)
     return d.OnOK(dlg) != 0;
 }
 
-constexpr DlgStages<CDlgPropMeasurements> STAGES{0, on_create, on_control, on_ok, nullptr, nullptr, nullptr};
-
-long dlg_cb(WINDOW dlg, EVENT* ev)
-{
-    return dlg_stages_event(dlg, ev, STAGES);
-}
+constexpr DlgStages<CDlgPropMeasurements> STAGES{.create = on_create, .control = on_control, .confirm = on_ok};
 
 // The element into the dialog (step 1 of the transfer).
 void load_element(CDlgPropMeasurements& d, const CMeasurementElement& e)
@@ -180,7 +175,7 @@ void apply_to_all(CMeasurements* set, const CMeasurementElement& e)
 
 int CDlgPropMeasurements::DoModal()
 {
-    return dlg_run_modal(MEAS_DIALOG, dlg_cb, reinterpret_cast<long>(this));
+    return dlg_run_modal(MEAS_DIALOG, dlg_stages_handler<STAGES>, reinterpret_cast<long>(this));
 }
 
 void CDlgPropMeasurements::ShowControls(WINDOW dlg)

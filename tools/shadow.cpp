@@ -315,27 +315,25 @@ void on_control(WINDOW dlg, ShadowWork* w, const EVENT* ev)
     }
 }
 
+// The pictures show once the dialog does, with the offset's first field
+// ready for typing.
+void shown(WINDOW dlg, ShadowWork*)
+{
+    effdlg_select_field(dlg, SHADOW_CTL_DX);
+    xvt_dwin_invalidate_rect(dlg, nullptr);
+}
+
+void draw_pictures(WINDOW dlg, ShadowWork*)
+{
+    static const int bitmaps[] = {SHADOW_BITMAP_FIRST, SHADOW_BITMAP_FIRST + 1, SHADOW_BITMAP_FIRST + 2};
+    effdlg_draw_pictures(dlg, SHADOW_CTL_PICTURE, bitmaps, 3);
+}
+
+constexpr EffdlgStages<ShadowWork> SHADOW_STAGES{.shown = shown, .update = draw_pictures, .control = on_control};
+
 }  // namespace
 
 long shaddow_dlg_cb(WINDOW dlg, EVENT* ev)
 {
-    auto* w = effdlg_work<ShadowWork>(dlg, ev, DLG_SHADOW, create);
-    if (!w) return 0;
-    static const int bitmaps[] = {SHADOW_BITMAP_FIRST, SHADOW_BITMAP_FIRST + 1, SHADOW_BITMAP_FIRST + 2};
-    switch (ev->type) {
-    case E_TIMER:
-        effdlg_first_timer_done(&w->timer);
-        effdlg_select_field(dlg, SHADOW_CTL_DX);
-        xvt_dwin_invalidate_rect(dlg, nullptr);
-        break;
-    case E_UPDATE:
-        effdlg_draw_pictures(dlg, SHADOW_CTL_PICTURE, bitmaps, 3);
-        break;
-    case E_CONTROL:
-        on_control(dlg, w, ev);
-        break;
-    default:
-        break;
-    }
-    return 0;
+    return effdlg_event(dlg, ev, DLG_SHADOW, create, SHADOW_STAGES);
 }

@@ -644,31 +644,31 @@ void on_scroll(WINDOW dlg, SliceWork* w, const EVENT* ev)
     refresh_labels(dlg, w);
 }
 
+void shown(WINDOW dlg, SliceWork* w)
+{
+    refresh_labels(dlg, w);
+    refresh_bicolor(dlg, w);
+}
+
+void draw_picture(WINDOW dlg, SliceWork* w)
+{
+    const int bitmap = slice_pattern_row(w->s.pattern)->type;
+    effdlg_draw_pictures(dlg, SLICE_CTL_PICTURE, &bitmap, 1);
+}
+
+void on_event_control(WINDOW dlg, SliceWork* w, const EVENT* ev)
+{
+    if (ev->v.ctl.ci.type == WC_HSCROLL || ev->v.ctl.ci.type == WC_VSCROLL)
+        on_scroll(dlg, w, ev);
+    else
+        on_control(dlg, w, ev);
+}
+
+constexpr EffdlgStages<SliceWork> SLICE_STAGES{.shown = shown, .update = draw_picture, .control = on_event_control};
+
 }  // namespace
 
 long slice_dlg_cb(WINDOW dlg, EVENT* ev)
 {
-    auto* w = effdlg_work<SliceWork>(dlg, ev, DLG_SLICE, create);
-    if (!w) return 0;
-    switch (ev->type) {
-    case E_TIMER:
-        effdlg_first_timer_done(&w->timer);
-        refresh_labels(dlg, w);
-        refresh_bicolor(dlg, w);
-        break;
-    case E_UPDATE: {
-        const int bitmap = slice_pattern_row(w->s.pattern)->type;
-        effdlg_draw_pictures(dlg, SLICE_CTL_PICTURE, &bitmap, 1);
-        break;
-    }
-    case E_CONTROL:
-        if (ev->v.ctl.ci.type == WC_HSCROLL || ev->v.ctl.ci.type == WC_VSCROLL)
-            on_scroll(dlg, w, ev);
-        else
-            on_control(dlg, w, ev);
-        break;
-    default:
-        break;
-    }
-    return 0;
+    return effdlg_event(dlg, ev, DLG_SLICE, create, SLICE_STAGES);
 }

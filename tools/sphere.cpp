@@ -187,11 +187,11 @@ void on_control(WINDOW dlg, SphereWork* w, const EVENT* ev)
     }
 }
 
+constexpr EffdlgStages<SphereWork> SPHERE_STAGES{.control = on_control};
+
 }  // namespace
 
 long sphere_dlg_cb(WINDOW dlg, EVENT* ev)
 {
-    auto* w = effdlg_work<SphereWork>(dlg, ev, DLG_SPHERE, create);
-    if (w && ev->type == E_CONTROL) on_control(dlg, w, ev);
-    return 0;
+    return effdlg_event(dlg, ev, DLG_SPHERE, create, SPHERE_STAGES);
 }

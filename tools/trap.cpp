@@ -238,8 +238,9 @@ void confirm(WINDOW dlg, OverlapWork* w)
     dlg_end_ok(dlg);
 }
 
-void on_control(WINDOW dlg, OverlapWork* w, int id)
+void on_control(WINDOW dlg, OverlapWork* w, const EVENT* ev)
 {
+    const int id = ev->v.ctl.id;
     switch (id) {
     case OVERLAP_CTL_SILHOUETTE:
     case OVERLAP_CTL_INSIDE:
@@ -269,29 +270,27 @@ void on_control(WINDOW dlg, OverlapWork* w, int id)
     refresh(dlg, w);
 }
 
+// The radios are checked anew once the dialog shows, and the pictures
+// drawn.
+void shown(WINDOW dlg, OverlapWork* w)
+{
+    w->shown = -1;
+    refresh(dlg, w);
+    xvt_dwin_invalidate_rect(dlg, nullptr);
+}
+
+void draw_pictures(WINDOW dlg, OverlapWork*)
+{
+    static const int bitmaps[] = {OVERLAP_BITMAP_FIRST, OVERLAP_BITMAP_FIRST + 1, OVERLAP_BITMAP_FIRST + 2,
+                                  OVERLAP_BITMAP_FIRST + 3};
+    effdlg_draw_pictures(dlg, OVERLAP_CTL_PICTURE, bitmaps, 4);
+}
+
+constexpr EffdlgStages<OverlapWork> OVERLAP_STAGES{.shown = shown, .update = draw_pictures, .control = on_control};
+
 }  // namespace
 
 long overlap_dlg_cb(WINDOW dlg, EVENT* ev)
 {
-    auto* w = effdlg_work<OverlapWork>(dlg, ev, DLG_OVERLAP, create);
-    if (!w) return 0;
-    static const int bitmaps[] = {OVERLAP_BITMAP_FIRST, OVERLAP_BITMAP_FIRST + 1, OVERLAP_BITMAP_FIRST + 2,
-                                  OVERLAP_BITMAP_FIRST + 3};
-    switch (ev->type) {
-    case E_TIMER:
-        effdlg_first_timer_done(&w->timer);
-        w->shown = -1;
-        refresh(dlg, w);
-        xvt_dwin_invalidate_rect(dlg, nullptr);
-        break;
-    case E_UPDATE:
-        effdlg_draw_pictures(dlg, OVERLAP_CTL_PICTURE, bitmaps, 4);
-        break;
-    case E_CONTROL:
-        on_control(dlg, w, ev->v.ctl.id);
-        break;
-    default:
-        break;
-    }
-    return 0;
+    return effdlg_event(dlg, ev, DLG_OVERLAP, create, OVERLAP_STAGES);
 }

@@ -3,6 +3,7 @@
 #include "colour/colchoice.h"
 #include "colour/ctab.h"
 #include "core/bus.h"
+#include "core/busmodule.h"
 #include "core/colour.h"
 #include "core/dlgcombo.h"
 #include "core/log.h"
@@ -324,9 +325,7 @@ int col_bar_exit()
 {
     if (!bar) return 0;
     unload();
-    if (bar->sub) bus_unsubscribe(bar->sub);
-    delete bar;
-    bar = nullptr;
+    bus_module_free(bar, &ColBar::sub);
     return 0;
 }
 

@@ -81,14 +81,25 @@ int docwin_create_status_bar(DocContext* doc)
     return 0;
 }
 
-int docwin_free_status_bar(DocContext* doc)
+namespace {
+
+// Frees the panel a window keeps in one of its slots. 0; -10 without a
+// document, -20 when the slot is empty.
+int free_window_panel(DocContext* doc, PropPanel* DocRecord::*slot)
 {
     if (!doc) return -10;
-    if (!docwin_of(doc)->status_panel) return -20;
-    PropPanel* p = docwin_of(doc)->status_panel;
-    docwin_of(doc)->status_panel = nullptr;
+    PropPanel* p = docwin_of(doc)->*slot;
+    if (!p) return -20;
+    docwin_of(doc)->*slot = nullptr;
     panel_free(p);
     return 0;
+}
+
+}  // namespace
+
+int docwin_free_status_bar(DocContext* doc)
+{
+    return free_window_panel(doc, &DocRecord::status_panel);
 }
 
 int docwin_create_colour_bar(DocContext* doc)
@@ -100,12 +111,7 @@ int docwin_create_colour_bar(DocContext* doc)
 
 int docwin_free_colour_bar(DocContext* doc)
 {
-    if (!doc) return -10;
-    if (!docwin_of(doc)->colour_bar) return -20;
-    PropPanel* p = docwin_of(doc)->colour_bar;
-    docwin_of(doc)->colour_bar = nullptr;
-    panel_free(p);
-    return 0;
+    return free_window_panel(doc, &DocRecord::colour_bar);
 }
 
 MENU_TAG docwin_status_button_command(int32_t item)

@@ -2,6 +2,7 @@
 
 #include "core/arry.h"
 #include "core/bus.h"
+#include "core/busmodule.h"
 #include "core/dlg.h"
 #include "core/dlgstages.h"
 #include "core/log.h"
@@ -231,9 +232,7 @@ int guide_exit()
 {
     if (!g_state) return -10;
     guide_lists_enable(0);
-    if (g_state->subscription) bus_unsubscribe(g_state->subscription);
-    delete g_state;
-    g_state = nullptr;
+    bus_module_free(g_state, &GuideState::subscription);
     return 0;
 }
 
@@ -728,7 +727,8 @@ void on_control(WINDOW dlg, GuideDialogState& d, EVENT* ev)
     }
 }
 
-constexpr DlgStages<GuideDialogState> STAGES{DLG_GUIDES, on_create, on_control, on_ok, nullptr, nullptr, nullptr};
+constexpr DlgStages<GuideDialogState> STAGES{
+    .place = DLG_GUIDES, .create = on_create, .control = on_control, .confirm = on_ok};
 
 long guide_dlg_cb(WINDOW dlg, EVENT* ev)
 {

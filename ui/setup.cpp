@@ -136,20 +136,20 @@ long marker_dlg_cb(WINDOW dlg, EVENT* ev)
 {
     // The previews are painted once the timer has ticked.
     static constexpr DlgStages<MarkerDlg> STAGES{
-        DLG_SETUP_MARKER,
-        marker_create,
-        nullptr,
-        marker_ok,
-        nullptr,
-        [](WINDOW dlg, MarkerDlg& d) {
-            if (d.timer == XVT_TIMER_ERROR) paint_previews(dlg);
-        },
-        [](WINDOW, MarkerDlg& d) { dlg_timer_stop(&d.timer); },
-        true,
-        [](WINDOW dlg, MarkerDlg& d) {
-            dlg_timer_stop(&d.timer);
-            paint_previews(dlg);
-        },
+        .place = DLG_SETUP_MARKER,
+        .create = marker_create,
+        .confirm = marker_ok,
+        .update =
+            [](WINDOW dlg, MarkerDlg& d) {
+                if (d.timer == XVT_TIMER_ERROR) paint_previews(dlg);
+            },
+        .destroy = [](WINDOW, MarkerDlg& d) { dlg_timer_stop(&d.timer); },
+        .close_cancels = true,
+        .timer =
+            [](WINDOW dlg, MarkerDlg& d) {
+                dlg_timer_stop(&d.timer);
+                paint_previews(dlg);
+            },
     };
     return dlg_stages_event(dlg, ev, STAGES);
 }

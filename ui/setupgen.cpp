@@ -170,17 +170,15 @@ long get_settings_cb(WINDOW dlg, EVENT* ev)
     if (!ev || !st) return 0;
     if (st->busy) return 0;
     static constexpr DlgStages<SettingsDlgState> STAGES{
-        DLG_SETUP_GENERAL,
-        [](WINDOW w, SettingsDlgState& s) { general_create(w, &s); },
-        [](WINDOW w, SettingsDlgState& s, EVENT* e) { general_control(w, &s, e); },
-        [](WINDOW, SettingsDlgState& s) {
-            general_apply(&s);
-            return true;
-        },
-        nullptr,
-        nullptr,
-        nullptr,
-        true,
+        .place = DLG_SETUP_GENERAL,
+        .create = [](WINDOW w, SettingsDlgState& s) { general_create(w, &s); },
+        .control = [](WINDOW w, SettingsDlgState& s, EVENT* e) { general_control(w, &s, e); },
+        .confirm =
+            [](WINDOW, SettingsDlgState& s) {
+                general_apply(&s);
+                return true;
+            },
+        .close_cancels = true,
     };
     dlg_stages_event(dlg, ev, STAGES, st);
     if (ev->type == E_CLOSE || ev->type == E_DESTROY) return 0;

@@ -480,23 +480,22 @@ bool control(WINDOW dlg, PortDlgState* s, const EVENT* ev)
 long port_dlg_cb(WINDOW dlg, EVENT* ev)
 {
     static constexpr DlgStages<PortDlgState> STAGES{
-        0,
-        [](WINDOW w, PortDlgState& s) {
-            create(w, &s);
-            refresh(w, &s);
-        },
-        [](WINDOW w, PortDlgState& s, EVENT* e) {
-            if (control(w, &s, e)) refresh(w, &s);
-        },
-        [](WINDOW w, PortDlgState& s) {
-            store(w, &s);
-            save_settings();
-            return true;
-        },
-        nullptr,
-        nullptr,
-        nullptr,
-        true,
+        .create =
+            [](WINDOW w, PortDlgState& s) {
+                create(w, &s);
+                refresh(w, &s);
+            },
+        .control =
+            [](WINDOW w, PortDlgState& s, EVENT* e) {
+                if (control(w, &s, e)) refresh(w, &s);
+            },
+        .confirm =
+            [](WINDOW w, PortDlgState& s) {
+                store(w, &s);
+                save_settings();
+                return true;
+            },
+        .close_cancels = true,
     };
     return dlg_stages_event(dlg, ev, STAGES);
 }

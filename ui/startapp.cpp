@@ -2,6 +2,7 @@
 
 #include "core/appinfo.h"
 #include "core/bus.h"
+#include "core/busmodule.h"
 #include "core/dlg.h"
 #include "core/dlgstages.h"
 #include "core/ini.h"
@@ -205,10 +206,7 @@ int startapp_init()
 
 int startapp_exit()
 {
-    if (!g_app) return 0;
-    if (g_app->subscription) bus_unsubscribe(g_app->subscription);
-    delete g_app;
-    g_app = nullptr;
+    bus_module_free(g_app, &StartAppState::subscription);
     return 0;
 }
 
@@ -570,7 +568,8 @@ void on_control(WINDOW dlg, StartAppDialogState& d, EVENT* ev)
     }
 }
 
-constexpr DlgStages<StartAppDialogState> STAGES{DLG_PROGRAMS, on_create, on_control, on_ok, nullptr, nullptr, nullptr};
+constexpr DlgStages<StartAppDialogState> STAGES{
+    .place = DLG_PROGRAMS, .create = on_create, .control = on_control, .confirm = on_ok};
 
 long startapp_dlg_cb(WINDOW dlg, EVENT* ev)
 {

@@ -117,13 +117,8 @@ bool value_confirm(WINDOW dlg, InputValueRequest& rq)
     return true;
 }
 
-constexpr DlgStages<InputValueRequest> VALUE_STAGES{DLG_VALUE, value_create, nullptr, value_confirm,
-                                                    nullptr,   nullptr,      nullptr};
-
-long value_cb(WINDOW dlg, EVENT* ev)
-{
-    return dlg_stages_event(dlg, ev, VALUE_STAGES);
-}
+constexpr DlgStages<InputValueRequest> VALUE_STAGES{
+    .place = DLG_VALUE, .create = value_create, .confirm = value_confirm};
 
 // ------------------------------------------------------------ size (143)
 
@@ -400,12 +395,7 @@ bool name_confirm(WINDOW dlg, NameRequest& rq)
     return true;
 }
 
-constexpr DlgStages<NameRequest> NAME_STAGES{DLG_NAME, name_create, nullptr, name_confirm, nullptr, nullptr, nullptr};
-
-long name_cb(WINDOW dlg, EVENT* ev)
-{
-    return dlg_stages_event(dlg, ev, NAME_STAGES);
-}
+constexpr DlgStages<NameRequest> NAME_STAGES{.place = DLG_NAME, .create = name_create, .confirm = name_confirm};
 
 }  // namespace
 
@@ -413,7 +403,7 @@ int dlg_input_value(DocContext* doc, intptr_t label, intptr_t unit_label, double
                     int32_t flags)
 {
     InputValueRequest rq{doc, label, unit_label, value ? *value : 0.0, minimum, maximum, flags};
-    const int ok = dlg_run_modal(DLG_VALUE, value_cb, reinterpret_cast<long>(&rq));
+    const int ok = dlg_run_modal(DLG_VALUE, dlg_stages_handler<VALUE_STAGES>, reinterpret_cast<long>(&rq));
     give_focus_back(doc);
     if (ok && value) *value = rq.value;
     return ok;
@@ -439,7 +429,7 @@ int dlg_import_name(int32_t kind, char* name, char* directory, int title_id, con
         snprintf(rq->title, sizeof rq->title, "%s", title_text);
     else
         xvt_res_get_str(title_id, rq->title, sizeof rq->title);
-    const int ok = dlg_run_modal(DLG_NAME, name_cb, reinterpret_cast<long>(rq));
+    const int ok = dlg_run_modal(DLG_NAME, dlg_stages_handler<NAME_STAGES>, reinterpret_cast<long>(rq));
     if (ok) {
         if (name) memcpy(name, rq->name, sizeof rq->name);
         if (directory) memcpy(directory, rq->directory, sizeof rq->directory);

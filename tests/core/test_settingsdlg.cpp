@@ -123,6 +123,20 @@ TEST_F(SettingsDlg, LeadInFlagsAreMadeAnew)
     EXPECT_EQ(dlg_kerf_start_options(doc, &k), 0);
     EXPECT_EQ(std::memcmp(&k, &kept, sizeof k), 0);
 
+    // A refused number keeps the dialog open; the good number before it is
+    // not taken either when the dialog is then cancelled.
+    bool still_open = false;
+    xvt_headless_push_step([&](WINDOW dlg) {
+        xvt_headless_type_id(dlg, CDlgKerfStartOptions::CTL_LENGTH, "9");
+        xvt_headless_type_id(dlg, CDlgKerfStartOptions::CTL_ANGLE, "1..2");
+        xvt_headless_click_id(dlg, 1);
+        still_open = xvt_win_get_ctl(dlg, 1) != NULL_WIN;
+        xvt_headless_click_id(dlg, 2);
+    });
+    EXPECT_EQ(dlg_kerf_start_options(doc, &k), 0);
+    EXPECT_TRUE(still_open);
+    EXPECT_EQ(std::memcmp(&k, &kept, sizeof k), 0);
+
     CDlgKerfStartOptions d;
     d.SetOptions(2, 1, 2, 3);
     double angle = 0;

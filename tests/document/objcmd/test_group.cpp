@@ -206,6 +206,46 @@ TEST_F(Group, AMemberWithoutWidthIsReleasedAsAnOrdinaryObject)
     EXPECT_NEAR(r[0][1].y - r[0][0].y, 10, 1e-9);
 }
 
+// Ungrouping a mirrored or distorted group asks first: "no" keeps the
+// group whole with what it carries, "yes" clears it and dissolves the group.
+TEST_F(Group, UngroupingAsksBeforeDistortionsAreLost)
+{
+    const struct {
+        const char* what;
+        int16_t DocObject::*field;
+    } cases[] = {
+        {"mirrored across", &DocObject::mirror_x},
+        {"mirrored up and down", &DocObject::mirror_y},
+        {"free form", &DocObject::freeform},
+        {"perspective", &DocObject::perspective},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DocObject* a = square(0, 0, 5);
+        DocObject* b = square(10, 0, 5);
+        DocObject* g = group_of({a, b});
+        g->*c.field = 1;
+        xvt_headless_clear_shown();
+        xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 2); });
+        EXPECT_EQ(grp_ungroup(&doc, g, 1), -1);
+        EXPECT_EQ(xvt_headless_shown().size(), 1u) << "the question was asked once";
+        EXPECT_EQ(g->*c.field, 1);
+        EXPECT_EQ(grp_count_groups(&doc, 0), 1);
+        EXPECT_TRUE(a->flags & OBJF_MEMBER);
+
+        xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 1); });
+        EXPECT_EQ(grp_ungroup(&doc, g, 1), 0);
+        EXPECT_EQ(xvt_headless_steps_left(), 0);
+        EXPECT_EQ(grp_count_groups(&doc, 0), 0);
+        EXPECT_FALSE(a->flags & OBJF_MEMBER);
+    }
+    // Nothing to lose: no question.
+    DocObject* g = group_of({square(0, 0, 5), square(10, 0, 5)});
+    xvt_headless_clear_shown();
+    EXPECT_EQ(grp_ungroup(&doc, g, 1), 0);
+    EXPECT_TRUE(xvt_headless_shown().empty());
+}
+
 TEST_F(Group, NestedGroupsUngroupOneLevelAtATime)
 {
     DocObject* a = square(0, 0, 5);
