@@ -28,11 +28,6 @@ constexpr int32_t KEPT_AFTER_VECTOR = EXPF_CHECK_ORDER | EXPF_SELECTED | EXPF_BI
 constexpr double MIN_DENOMINATOR = 0.001;
 constexpr double MIN_SIZE = 0.01;
 
-const char* main_section()
-{
-    return app_info ? app_get_ini_section() : "Morvek";
-}
-
 std::string text_of(int id)
 {
     char buf[256] = "";
@@ -52,7 +47,7 @@ const IniTable* const command_tables[] = {&command_table};
 void store_flags(int32_t flags)
 {
     g_last_flags = flags;
-    ini_save_keys(main_section(), command_tables, 1, 0);
+    ini_save_keys(app_settings_section(), command_tables, 1, 0);
 }
 
 // ------------------------------------------------------------- dialog 169
@@ -321,7 +316,7 @@ int exp_options_dialog(DocContext* doc, ExportOptions* options)
 int exp_command(DocContext* doc)
 {
     if (!doc) return 0;
-    ini_load_keys(main_section(), command_tables, 1, 0);
+    ini_load_keys(app_settings_section(), command_tables, 1, 0);
     const int32_t flags = g_last_flags;
     char filter[EXP_TYPE_COUNT * 128];
     exp_filter_text(filter, sizeof filter);
