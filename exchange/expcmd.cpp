@@ -28,13 +28,6 @@ constexpr int32_t KEPT_AFTER_VECTOR = EXPF_CHECK_ORDER | EXPF_SELECTED | EXPF_BI
 constexpr double MIN_DENOMINATOR = 0.001;
 constexpr double MIN_SIZE = 0.01;
 
-std::string text_of(int id)
-{
-    char buf[256] = "";
-    sys_load_string_n(id, buf, sizeof buf);
-    return buf;
-}
-
 // The export flags of the last export ("EXPFLAGS"): read when the command
 // starts, written back after the export.
 int32_t g_last_flags = 0;
@@ -220,7 +213,7 @@ void run_vector(DocContext* doc, const ExportClass* type, const std::string& pat
         return;
     }
     ProgressWindow& pw = exp_state.progress;
-    std::snprintf(pw.title, sizeof pw.title, "%s", text_of(EXP_STR_TITLE).c_str());
+    std::snprintf(pw.title, sizeof pw.title, "%s", sys_load_text(EXP_STR_TITLE).c_str());
     exp_progress_text(type->id, path.c_str(), pw.text, sizeof pw.text);
     pw.percent = 0;
     pw.cancelled = 0;
@@ -275,7 +268,7 @@ std::string exp_type_ext(const ExportClass* type)
 void exp_progress_text(int id, const char* path, char* out, int size)
 {
     const ExportClass* type = exp_class_lookup(id);
-    const std::string label = type->label && type->id == id ? text_of(type->label) : type->name;
+    const std::string label = type->label && type->id == id ? sys_load_text(type->label) : type->name;
     std::snprintf(out, size_t(size), "%s : %s", label.c_str(), path ? path : "");
 }
 
