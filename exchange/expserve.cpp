@@ -50,14 +50,14 @@ void serve(bool on)
     points.edit = vec_edit_object;
     obj_type_register(OBJ_VECTOR, on ? &points : nullptr);
     DocServices& s = doc_services();
-    serve_slot(s.alloc_outline_ref, logo_obj_alloc_ref, on);
-    serve_slot(s.set_outline, logo_obj_set_container, on);
+    s.alloc_outline_ref = on ? logo_obj_alloc_ref : nullptr;
+    s.set_outline = on ? logo_obj_set_container : nullptr;
     OutServices& o = out_services();
-    serve_slot(o.draw_tempfile, logo_draw_tempfile, on);
-    serve_slot(o.ps_object_colour, eps_object_colour, on);
-    serve_slot(o.ps_cmyk, ps_cmyk, on);
-    serve_slot(o.eps_page, eps_page, on);
-    serve_slot(o.export_scale, export_scale, on);
+    o.draw_tempfile = on ? logo_draw_tempfile : nullptr;
+    o.ps_object_colour = on ? eps_object_colour : nullptr;
+    o.ps_cmyk = on ? ps_cmyk : nullptr;
+    o.eps_page = on ? eps_page : nullptr;
+    o.export_scale = on ? export_scale : nullptr;
 }
 
 }  // namespace
