@@ -178,6 +178,10 @@ const char* app_get_ini_section()
 {
     return app_info->ini_section;
 }
+const char* app_settings_section()
+{
+    return app_info ? app_info->ini_section : "Morvek";
+}
 const char* app_get_doc_ext()
 {
     return app_info->doc_ext;

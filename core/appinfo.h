@@ -52,6 +52,8 @@ const char* app_get_temp_prefix();
 const char* app_get_clip_file();
 const char* app_get_ini_path();
 const char* app_get_ini_section();
+// The main section, or "Morvek" before the record is built (tests, tools).
+const char* app_settings_section();
 const char* app_get_doc_ext();
 const char* app_get_help_path();
 const char* app_get_lang_path();

@@ -359,6 +359,13 @@ int sys_load_string_n(int id, char* buf, int size)
     return 1;
 }
 
+std::string sys_load_text(int id)
+{
+    char buf[256] = "";
+    sys_load_string_n(id, buf, sizeof buf);
+    return buf;
+}
+
 // ------------------------------------------------------------ windows
 
 WINDOW sys_top_window(WINDOW win)

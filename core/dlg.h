@@ -84,6 +84,9 @@ void dlg_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Both answer 1.
 int sys_load_string(int id, char* buf);
 int sys_load_string_n(int id, char* buf, int size);
+// The string resource id as it is kept (at most 255 characters; empty
+// when missing).
+std::string sys_load_text(int id);
 
 // The window that holds a control, the window itself otherwise.
 WINDOW sys_top_window(WINDOW win);

@@ -28,18 +28,6 @@ constexpr int32_t KEPT_AFTER_VECTOR = EXPF_CHECK_ORDER | EXPF_SELECTED | EXPF_BI
 constexpr double MIN_DENOMINATOR = 0.001;
 constexpr double MIN_SIZE = 0.01;
 
-const char* main_section()
-{
-    return app_info ? app_get_ini_section() : "Morvek";
-}
-
-std::string text_of(int id)
-{
-    char buf[256] = "";
-    sys_load_string_n(id, buf, sizeof buf);
-    return buf;
-}
-
 // The export flags of the last export ("EXPFLAGS"): read when the command
 // starts, written back after the export.
 int32_t g_last_flags = 0;
@@ -52,7 +40,7 @@ const IniTable* const command_tables[] = {&command_table};
 void store_flags(int32_t flags)
 {
     g_last_flags = flags;
-    ini_save_keys(main_section(), command_tables, 1, 0);
+    ini_save_keys(app_settings_section(), command_tables, 1, 0);
 }
 
 // ------------------------------------------------------------- dialog 169
@@ -225,7 +213,7 @@ void run_vector(DocContext* doc, const ExportClass* type, const std::string& pat
         return;
     }
     ProgressWindow& pw = exp_state.progress;
-    std::snprintf(pw.title, sizeof pw.title, "%s", text_of(EXP_STR_TITLE).c_str());
+    std::snprintf(pw.title, sizeof pw.title, "%s", sys_load_text(EXP_STR_TITLE).c_str());
     exp_progress_text(type->id, path.c_str(), pw.text, sizeof pw.text);
     pw.percent = 0;
     pw.cancelled = 0;
@@ -280,7 +268,7 @@ std::string exp_type_ext(const ExportClass* type)
 void exp_progress_text(int id, const char* path, char* out, int size)
 {
     const ExportClass* type = exp_class_lookup(id);
-    const std::string label = type->label && type->id == id ? text_of(type->label) : type->name;
+    const std::string label = type->label && type->id == id ? sys_load_text(type->label) : type->name;
     std::snprintf(out, size_t(size), "%s : %s", label.c_str(), path ? path : "");
 }
 
@@ -321,7 +309,7 @@ int exp_options_dialog(DocContext* doc, ExportOptions* options)
 int exp_command(DocContext* doc)
 {
     if (!doc) return 0;
-    ini_load_keys(main_section(), command_tables, 1, 0);
+    ini_load_keys(app_settings_section(), command_tables, 1, 0);
     const int32_t flags = g_last_flags;
     char filter[EXP_TYPE_COUNT * 128];
     exp_filter_text(filter, sizeof filter);

@@ -362,7 +362,7 @@ int exp_vector(DocContext* doc, int id, double scale, int flags)
     const SavedOutput saved = save_output(scale);
     DocWaitCursor wait(doc);
     const ExportWriter* w = exp_writer_of(id);
-    if (w->settings) ini_load_keys(app_info ? app_get_ini_section() : "Morvek", &w->settings, 1, 0);
+    if (w->settings) ini_load_keys(app_settings_section(), &w->settings, 1, 0);
 
     exp_state.total = count_points(doc);
     exp_state.done = exp_state.percent = 0;

@@ -38,11 +38,6 @@ const ImportReaderClass* const imp_readers[] = {
     &imp_ps_class, &imp_dxf_class, &imp_hpgl_class, &imp_fds_class, &imp_scanvec_class,
 };
 
-const char* main_section()
-{
-    return app_info ? app_get_ini_section() : "Morvek";
-}
-
 // One run of the conversion: its state and files.
 struct Run {
     ImportJob* job = nullptr;
@@ -86,7 +81,7 @@ void read_settings(ImportState* st)
 {
     const IniTable* tables[] = {&conversion_table, st->reader ? st->reader->settings : nullptr};
     g_reading = st;
-    ini_load_keys(main_section(), tables, tables[1] ? 2 : 1, 0);
+    ini_load_keys(app_settings_section(), tables, tables[1] ? 2 : 1, 0);
     g_reading = nullptr;
 }
 

@@ -164,11 +164,6 @@ constexpr int EPS_HEADER_NAME = 5;
 
 bool g_refuse_memory = false;
 
-const char* main_section()
-{
-    return app_info ? app_get_ini_section() : "Morvek";
-}
-
 struct FileCloser {
     void operator()(FILE* f) const
     {
@@ -260,7 +255,7 @@ const IniTable* const detect_tables[] = {&detect_table};
 
 void read_own_curves(ImportJob* job)
 {
-    ini_load_keys(main_section(), detect_tables, 1, 0);
+    ini_load_keys(app_settings_section(), detect_tables, 1, 0);
     job->detected.own_curves = g_own_curves;
 }
 

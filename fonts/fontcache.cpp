@@ -44,11 +44,6 @@ const CacheKey k_keys[] = {
     {"FONTCACHE_USAGE", &FontManager::cache_usage, FONTCACHE_NORMAL, 1},
 };
 
-const char* section()
-{
-    return app_info ? app_get_ini_section() : "Morvek";
-}
-
 int64_t now()
 {
     return g_clock ? g_clock() : int64_t(std::time(nullptr));
@@ -185,12 +180,12 @@ int font_cache_start()
     if (!m) return 0;
     for (const CacheKey& k : k_keys) {
         int32_t v = k.def;
-        ini_read_long(section(), k.key, &v, k.def);
+        ini_read_long(app_settings_section(), k.key, &v, k.def);
         m->*k.field = v > INT32_MAX / k.scale ? INT32_MAX : v < INT32_MIN / k.scale ? INT32_MIN : v * k.scale;
     }
     m->sweep_countdown = FONTCACHE_SWEEP_EVERY;
     char text[XVT_PATH_MAX] = "";
-    ini_read_string(section(), "FONTCACHE_PATH", text, sizeof text, "");
+    ini_read_string(app_settings_section(), "FONTCACHE_PATH", text, sizeof text, "");
     // Only an absolute path counts; anything else (a path of another
     // system) gives the program's own cache directory.
     std::string path = text[0] == '/' ? std::string(text) : app_get_cache_dir() + "/FNTCACHE";
@@ -212,7 +207,7 @@ int font_cache_end()
     font_cache_save();
     list_free(m->cache_list);
     m->cache_list = nullptr;
-    const char* sec = section();
+    const char* sec = app_settings_section();
     ini_batch_begin();
     ini_write_dir(sec, "FONTCACHE_PATH", &m->cache_dir);
     for (const CacheKey& k : k_keys) ini_write_long(sec, k.key, m->*k.field / k.scale);

@@ -34,11 +34,6 @@ constexpr size_t FILTERS_SIZE = 1024;
 constexpr size_t VIRTUAL_DIRS_SIZE = 65536;
 constexpr int16_t KIND_DRIVER_FONT = FONT_KIND_TEXT | FONT_KIND_OUTLINE;
 
-const char* section()
-{
-    return app_info ? app_get_ini_section() : "Morvek";
-}
-
 // The key base of a list's directories in the settings.
 std::string key_base_of(int list)
 {
@@ -163,7 +158,7 @@ void follow_user_dir(int list, ArryHeader* dirs)
 {
     if (arry_count(dirs) == 0) return;
     char path[XVT_PATH_MAX] = "";
-    ini_read_string(section(), first_dir_key(list), path, int(sizeof path), "");
+    ini_read_string(app_settings_section(), first_dir_key(list), path, int(sizeof path), "");
     FontDir* first = dir_at(dirs, 0);
     if (!path[0] || !std::strcmp(path, "@") || !std::strcmp(path, first->path)) return;
     log_printf("font list %d: the first directory \"%s\" follows %s to %s", list, first->name, first_dir_key(list),
@@ -362,14 +357,14 @@ int font_dirs_read(int list, const char* key_base)
     if (!g_fm || !list_ok(list) || !key_base) return 0;
     std::string base = key_base;
     int count = 0;
-    ini_read_int(section(), (base + "_CNT").c_str(), &count, 0);
+    ini_read_int(app_settings_section(), (base + "_CNT").c_str(), &count, 0);
     ArryHeader* dirs = arry_create(count > 0 ? count + 1 : 2, sizeof(FontDir), ARRAY_TYPE);
     if (!dirs) return 0;
     if (count > 0) {
         std::vector<char> text(4096);
         for (int n = 1; n <= count; ++n) {
             std::string key = base + "_" + std::to_string(n);
-            ini_read_string(section(), key.c_str(), text.data(), int(text.size()), "");
+            ini_read_string(app_settings_section(), key.c_str(), text.data(), int(text.size()), "");
             FontDir d;
             if (parse_stored_dir(text.data(), &d)) append_dir(dirs, &d);
         }
@@ -408,7 +403,7 @@ int font_dirs_write(int list, const char* key_base)
     ArryHeader* dirs = dirs_of(list);
     if (!dirs || !key_base) return 0;
     std::string base = key_base;
-    const char* sec = section();
+    const char* sec = app_settings_section();
     ini_batch_begin();
     int stored = 0;
     for (int i = 0; i < arry_count(dirs); ++i) {

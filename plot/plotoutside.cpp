@@ -26,13 +26,6 @@ constexpr size_t TEXT_NAME_MAX = 30;
 // The clip tolerance of a job that set none (mm).
 constexpr double DEFAULT_TOLERANCE = 0.05;
 
-std::string res_text(int id)
-{
-    char buf[256] = "";
-    sys_load_string_n(id, buf, sizeof buf);
-    return buf;
-}
-
 std::string fill(int id, const char* a, const char* b = nullptr)
 {
     const char* values[] = {a, b};
@@ -76,7 +69,7 @@ std::string plot_object_name(const DocObject* obj)
 {
     if (!obj) return "";
     const int type = std::clamp(int(obj->type), 0, int(std::size(STR_KIND)) - 1);
-    std::string name = res_text(STR_KIND[type]);
+    std::string name = sys_load_text(STR_KIND[type]);
     if (obj->type == OBJ_TEXT) name += " \"" + first_line(obj->tail.text.text) + "\"";
     return name;
 }
@@ -97,7 +90,7 @@ bool plot_outside_confirm(DocContext* doc)
         const std::string more = std::to_string(outside.size() - NAMED_MAX);
         text += "\n" + fill(STR_OUTSIDE_MORE, more.c_str());
     }
-    text += "\n\n" + res_text(STR_OUTSIDE_ASK);
-    const std::string plot = res_text(STR_PLOT), cancel = res_text(STR_CANCEL);
+    text += "\n\n" + sys_load_text(STR_OUTSIDE_ASK);
+    const std::string plot = sys_load_text(STR_PLOT), cancel = sys_load_text(STR_CANCEL);
     return dlg_ask(plot.c_str(), cancel.c_str(), nullptr, "%s", text.c_str()) == 0;
 }

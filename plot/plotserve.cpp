@@ -125,23 +125,6 @@ int view_box(DRect* box)
     return 1;
 }
 
-void fill_output(OutServices& s)
-{
-    s.plot_scale = plot_scale_factor;
-    s.plot_aborted = aborted;
-    s.plot_caps = caps;
-    s.plot_hatch_fill = hatch_fill;
-    s.plot_curves = curves;
-    s.plot_extent_refuses = extent_refuses;
-    s.plot_extent_add = plot_extent_add;
-    s.plot_object_done = object_done;
-    s.plot_curve_run = curve_run;
-    s.plot_send_text = send_text;
-    s.plot_view_box = view_box;
-    s.print_bitmap = prn_place_bitmap;
-    s.ps_bitmap = ps_place_bitmap;
-}
-
 // The module host's print group, while a print job runs.
 int32_t print_request(int32_t request, void* p, void* q)
 {
@@ -159,53 +142,61 @@ int32_t print_bitmap_request(int32_t request, void* p, void*)
     return prn_draw_bitmap_page(r->image, &page, 0) == 0 ? 0 : -1;
 }
 
+// The module host's groups the plot floor answers.
+struct HostGroup {
+    int group;
+    PluginGroupFn fn;
+};
+constexpr HostGroup HOST_GROUPS[] = {
+    {HOST_PRINT, print_request},
+    {HOST_BITMAP, print_bitmap_request},
+    {HOST_PLOTTER, plot_plotter_request},
+    {HOST_OUTPUT, plot_output_request},
+    {HOST_PLOT, plot_module_command},
+};
+
+// Every slot the plot floor fills, set to its function (on) or emptied.
+void serve(bool on)
+{
+    DocServices& d = doc_services();
+    serve_slot(d.plot_next, plot_next_object, on);
+    serve_slot(d.plot_by_tool, plot_by_tool, on);
+    serve_slot(d.plot_object, plot_object, on);
+    serve_slot(d.plot_output_point, plot_output_point, on);
+    serve_slot(d.plot_turned, plot_turned, on);
+    OutServices& s = out_services();
+    serve_slot(s.plot_scale, plot_scale_factor, on);
+    serve_slot(s.plot_aborted, aborted, on);
+    serve_slot(s.plot_caps, caps, on);
+    serve_slot(s.plot_hatch_fill, hatch_fill, on);
+    serve_slot(s.plot_curves, curves, on);
+    serve_slot(s.plot_extent_refuses, extent_refuses, on);
+    serve_slot(s.plot_extent_add, plot_extent_add, on);
+    serve_slot(s.plot_object_done, object_done, on);
+    serve_slot(s.plot_curve_run, curve_run, on);
+    serve_slot(s.plot_send_text, send_text, on);
+    serve_slot(s.plot_view_box, view_box, on);
+    serve_slot(s.print_bitmap, prn_place_bitmap, on);
+    serve_slot(s.ps_bitmap, ps_place_bitmap, on);
+    prn_mode() = on ? PrintModeSlots{prn_start, prn_end, prn_print_job} : PrintModeSlots{};
+    for (const HostGroup& g : HOST_GROUPS) {
+        if (on)
+            plugin_host_set_group(g.group, g.fn);
+        else
+            plugin_host_unset_group(g.group, g.fn);
+    }
+}
+
 }  // namespace
 
 void plot_serve_document()
 {
-    DocServices& s = doc_services();
-    s.plot_next = plot_next_object;
-    s.plot_by_tool = plot_by_tool;
-    s.plot_object = plot_object;
-    s.plot_output_point = plot_output_point;
-    s.plot_turned = plot_turned;
-    fill_output(out_services());
-    prn_mode() = PrintModeSlots{prn_start, prn_end, prn_print_job};
-    plugin_host_set_group(HOST_PRINT, print_request);
-    plugin_host_set_group(HOST_BITMAP, print_bitmap_request);
-    plugin_host_set_group(HOST_PLOTTER, plot_plotter_request);
-    plugin_host_set_group(HOST_OUTPUT, plot_output_request);
-    plugin_host_set_group(HOST_PLOT, plot_module_command);
+    serve(true);
     plot_host_init();
 }
 
 void plot_serve_end()
 {
-    DocServices& s = doc_services();
-    s.plot_next = nullptr;
-    s.plot_by_tool = nullptr;
-    s.plot_object = nullptr;
-    s.plot_output_point = nullptr;
-    s.plot_turned = nullptr;
-    OutServices& o = out_services();
-    o.plot_scale = nullptr;
-    o.plot_aborted = nullptr;
-    o.plot_caps = nullptr;
-    o.plot_hatch_fill = nullptr;
-    o.plot_curves = nullptr;
-    o.plot_extent_refuses = nullptr;
-    o.plot_extent_add = nullptr;
-    o.plot_object_done = nullptr;
-    o.plot_curve_run = nullptr;
-    o.plot_send_text = nullptr;
-    o.plot_view_box = nullptr;
-    o.print_bitmap = nullptr;
-    o.ps_bitmap = nullptr;
-    prn_mode() = PrintModeSlots{};
-    plugin_host_unset_group(HOST_PRINT, print_request);
-    plugin_host_unset_group(HOST_BITMAP, print_bitmap_request);
-    plugin_host_unset_group(HOST_PLOTTER, plot_plotter_request);
-    plugin_host_unset_group(HOST_OUTPUT, plot_output_request);
-    plugin_host_unset_group(HOST_PLOT, plot_module_command);
+    serve(false);
     plot_host_exit();
 }

@@ -39,13 +39,6 @@ const char* const unit_names[] = {"mm", "inch", "pt"};
 DocContext* g_doc = nullptr;      // the plot window's document
 WINDOW g_menu_window = NULL_WIN;  // the window whose menu holds the item
 
-std::string text_of(int id)
-{
-    char buf[256] = "";
-    sys_load_string_n(id, buf, sizeof buf);
-    return buf;
-}
-
 double unit_factor()
 {
     return view_unit_factor(g_doc ? g_doc->unit : 0);
@@ -69,7 +62,7 @@ void window_open(RoundState* s, DocContext* doc)
     if (plot_job().print_mode || !doc || !doc->window) return;
     g_doc = doc;
     g_menu_window = doc->window;
-    s->menu_item = doc_menu_append(doc->window, ROUND_OUTPUT_MENU, text_of(STR_ROUND_COMMAND).c_str(), 0);
+    s->menu_item = doc_menu_append(doc->window, ROUND_OUTPUT_MENU, sys_load_text(STR_ROUND_COMMAND).c_str(), 0);
     if (s->menu_item) {
         xvt_menu_set_item_enabled(doc->window, MENU_TAG(s->menu_item), true);
         xvt_menu_update(doc->window);
@@ -236,7 +229,7 @@ void round_update_label(DocContext* doc)
     if (!s) return;
     const int unit = doc ? doc->unit : 0;
     const char* name = unit >= 0 && unit < 3 ? unit_names[unit] : unit_names[0];
-    std::snprintf(s->label, sizeof s->label, "%s: %.3f %s", text_of(STR_ROUND_LABEL).c_str(),
+    std::snprintf(s->label, sizeof s->label, "%s: %.3f %s", sys_load_text(STR_ROUND_LABEL).c_str(),
                   s->inner_radius * view_unit_factor(unit), name);
 }
 

@@ -50,13 +50,6 @@ bool g_hook_installed = false;
 
 const char* const unit_names[] = {"mm", "inch", "pt"};
 
-std::string text_of(int id)
-{
-    char buf[256] = "";
-    sys_load_string_n(id, buf, sizeof buf);
-    return buf;
-}
-
 // ------------------------------------------------------------------ menu and panel
 
 void menu_item_state(WINDOW win, MENU_TAG id, bool enabled, bool checked)
@@ -80,9 +73,9 @@ void window_open(ToolCompState* s, DocContext* doc)
     if (plot_job().print_mode || !doc || !doc->window) return;
     WINDOW win = doc->window;
     s->menu_window = win;
-    s->comp_menu = doc_menu_append(win, COMP_OUTPUT_MENU, text_of(STR_COMP_COMMAND).c_str(), 0);
-    s->loops_menu = doc_menu_append(win, COMP_OUTPUT_MENU, text_of(STR_LOOPS).c_str(), 0);
-    s->reverse_menu = doc_menu_append(win, COMP_OUTPUT_MENU, text_of(STR_REVERSE).c_str(), 0);
+    s->comp_menu = doc_menu_append(win, COMP_OUTPUT_MENU, sys_load_text(STR_COMP_COMMAND).c_str(), 0);
+    s->loops_menu = doc_menu_append(win, COMP_OUTPUT_MENU, sys_load_text(STR_LOOPS).c_str(), 0);
+    s->reverse_menu = doc_menu_append(win, COMP_OUTPUT_MENU, sys_load_text(STR_REVERSE).c_str(), 0);
     mirror_menu(s);
 }
 
@@ -100,7 +93,7 @@ void panel_begin(ToolCompState* s, const MsgWindowRec* rec)
     s->doc = static_cast<DocContext*>(rec->data);
     comp_update_label(s->doc);
     static char loops_label[128];
-    std::snprintf(loops_label, sizeof loops_label, "%s", text_of(STR_LOOPS).c_str());
+    std::snprintf(loops_label, sizeof loops_label, "%s", sys_load_text(STR_LOOPS).c_str());
     plot_panel_append_switch(s->panel, COMP_PANEL_COMP, s->comp_label, s->comp_on != 0);
     plot_panel_append_switch(s->panel, COMP_PANEL_LOOPS, loops_label, s->loops_on != 0);
     mirror_menu(s);
@@ -286,7 +279,7 @@ void comp_update_label(DocContext* ctx)
     if (!s) return;
     const int unit = ctx ? ctx->unit : 0;
     const char* name = unit >= 0 && unit < 3 ? unit_names[unit] : unit_names[0];
-    std::snprintf(s->comp_label, sizeof s->comp_label, "%s: %.3f %s", text_of(STR_COMP_LABEL).c_str(),
+    std::snprintf(s->comp_label, sizeof s->comp_label, "%s: %.3f %s", sys_load_text(STR_COMP_LABEL).c_str(),
                   s->distance * view_unit_factor(unit), name);
 }
 

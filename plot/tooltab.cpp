@@ -65,13 +65,6 @@ enum : int {
     CTL_SHOW_TOOL = 16,
 };
 
-std::string res_text(int id)
-{
-    char buf[256] = "";
-    sys_load_string_n(id, buf, sizeof buf);
-    return buf;
-}
-
 void copy_text(char* dst, size_t size, const std::string& src, size_t limit)
 {
     const size_t n = std::min({src.size(), limit, size - 1});
@@ -250,7 +243,7 @@ std::vector<ToolListLine> file_lines()
         w.tool_list.name[0] = 0;
         return {};
     }
-    if (file.plotter_id != current_plotter_id() && dlg_yes_no(1, "%s", res_text(STR_OTHER_PLOTTER).c_str()) != 1) {
+    if (file.plotter_id != current_plotter_id() && dlg_yes_no(1, "%s", sys_load_text(STR_OTHER_PLOTTER).c_str()) != 1) {
         w.tool_list.name[0] = 0;
         return {};
     }
@@ -274,7 +267,7 @@ int matching_entry(const ToolListLine& line)
 void fixed_entry(int i, int id)
 {
     ToolListItem& it = win().filter_entries[i];
-    copy_text(it.text, sizeof it.text, res_text(id), FIXED_TEXT);
+    copy_text(it.text, sizeof it.text, sys_load_text(id), FIXED_TEXT);
 }
 
 // Pen names: "#" and up to five digits name a string resource when it
@@ -290,7 +283,7 @@ std::string pen_name(const char* name, int fallback, int number)
             if (xvt_res_get_str(std::atoi(digits.c_str()), buf, sizeof buf) && buf[0]) s = buf;
         }
     }
-    if (s.empty()) s = res_text(fallback);
+    if (s.empty()) s = sys_load_text(fallback);
     const size_t at = s.find("%d");
     if (at != std::string::npos) s.replace(at, 2, std::to_string(number));
     return s;
@@ -476,7 +469,7 @@ void tool_names_build()
     };
     auto name_of = [&](int pen) { return d.pen_names && pen < d.pen_count ? d.pen_names[pen] : nullptr; };
     if (d.flags & PDF_TOOL_BY_COLOUR) {
-        add(res_text(STR_AUTO_TOOL), 0);
+        add(sys_load_text(STR_AUTO_TOOL), 0);
         for (int i = 1; i <= d.pen_count; ++i) add(pen_name(name_of(i - 1), STR_PEN_N, i), '*');
     } else {
         if (d.flags & PDF_DRAW) add(pen_name(name_of(0), STR_PEN, 1), 0);
@@ -765,7 +758,7 @@ void button(WINDOW dlg, ToolTableWork& k, int id)
         k.marked_current = -2;
         break;
     case CTL_SAVE:
-        if (tool_list_save() != 0) dlg_error("%s", res_text(STR_SAVE_FAILED).c_str());
+        if (tool_list_save() != 0) dlg_error("%s", sys_load_text(STR_SAVE_FAILED).c_str());
         break;
     default:
         break;

@@ -60,11 +60,6 @@ const IniKey vcache_keys[] = {
 };
 const IniTable vcache_table = ini_table(vcache_keys, state_record);
 
-const char* section()
-{
-    return app_info ? app_get_ini_section() : "Morvek";
-}
-
 bool is_raster(const DocObject* obj)
 {
     return obj && (obj->flags2 & OBJF2_CACHE_EXACT);  // flag 0x8: bitmap-like objects
@@ -161,7 +156,7 @@ int vcache_init()
     st = new (std::nothrow) ScreenCacheState;
     if (!st) return -1;
     const IniTable* tables[] = {&vcache_table};
-    ini_load_keys(section(), tables, 1, 0);
+    ini_load_keys(app_settings_section(), tables, 1, 0);
     if (st->band < 0) st->band = 0;
     return 0;
 }

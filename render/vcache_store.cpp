@@ -33,11 +33,6 @@ const IniKey store_keys[] = {
 };
 const IniTable store_table = ini_table(store_keys, settings_record);
 
-const char* section()
-{
-    return app_info ? app_get_ini_section() : "Morvek";
-}
-
 CacheKey key(const void* p)
 {
     return reinterpret_cast<CacheKey>(p);
@@ -59,8 +54,8 @@ int vcache_store_init()
 
     StoreSettings& s = *g_settings;
     const IniTable* tables[] = {&store_table};
-    ini_load_keys(section(), tables, 1, 0);
-    ini_save_keys(section(), tables, 1, 0);
+    ini_load_keys(app_settings_section(), tables, 1, 0);
+    ini_save_keys(app_settings_section(), tables, 1, 0);
     s.use = s.use > 0 ? 1 : 0;
     g_array->SetMaxSize(s.max_size);
     g_array->SetMaxEntries(s.max_entries);

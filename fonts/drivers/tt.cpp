@@ -247,11 +247,6 @@ const IniKey k_charset_keys[] = {
 };
 const IniTable k_charset_table = ini_table(k_charset_keys);
 
-const char* section()
-{
-    return app_info ? app_get_ini_section() : "Morvek";
-}
-
 // True when a font of that coverage is listed.
 bool admitted(unsigned coverage, const CharsetKeys& allow)
 {
@@ -341,7 +336,7 @@ int font_tt_convert(const int64_t* native, size_t words, GlyphPoint* out, size_t
 std::string font_tt_enum()
 {
     const IniTable* const tables[] = {&k_charset_table};
-    ini_load_keys(section(), tables, 1, 0);
+    ini_load_keys(app_settings_section(), tables, 1, 0);
     std::string names;
     for (const FontsysFont& f : fontsys_list()) {
         const std::string& utf8 = f.full_names.front();

@@ -497,29 +497,19 @@ int drv44_dialog_run(Drv44Record* r)
 
 namespace {
 
+// Both languages write through the same hooks.
+constexpr PlotDriverHooks TPL_HOOKS = {.drv_job_init = drv44_job_init,
+                                       .drv_job_end = drv44_job_end,
+                                       .drv_move = drv44_move,
+                                       .drv_draw = drv44_draw,
+                                       .drv_draw_run = drv44_draw_run,
+                                       .drv_arc = drv44_arc,
+                                       .drv_pen_state = drv44_pen_state,
+                                       .drv_phase = drv44_phase};
+
 const PlotLanguage gcode_tpl_languages[] = {
-    {.language = 44,
-     .hooks = {.drv_job_init = drv44_job_init,
-               .drv_job_end = drv44_job_end,
-               .drv_move = drv44_move,
-               .drv_draw = drv44_draw,
-               .drv_draw_run = drv44_draw_run,
-               .drv_arc = drv44_arc,
-               .drv_pen_state = drv44_pen_state,
-               .drv_phase = drv44_phase},
-     .caps = DRV_CAPS_ARCS,
-     .flags = LANG_ARCS_OPTIONAL},
-    {.language = 52,
-     .hooks = {.drv_job_init = drv44_job_init,
-               .drv_job_end = drv44_job_end,
-               .drv_move = drv44_move,
-               .drv_draw = drv44_draw,
-               .drv_draw_run = drv44_draw_run,
-               .drv_arc = drv44_arc,
-               .drv_pen_state = drv44_pen_state,
-               .drv_phase = drv44_phase},
-     .caps = DRV_CAPS_ARCS,
-     .flags = LANG_ARCS_OPTIONAL},
+    {.language = 44, .hooks = TPL_HOOKS, .caps = DRV_CAPS_ARCS, .flags = LANG_ARCS_OPTIONAL},
+    {.language = 52, .hooks = TPL_HOOKS, .caps = DRV_CAPS_ARCS, .flags = LANG_ARCS_OPTIONAL},
 };
 
 }  // namespace

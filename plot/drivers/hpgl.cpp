@@ -314,7 +314,29 @@ constexpr std::array<uint64_t, 199> COMMA_SMALL = [] {
     return drv_put_long(p + 1, v);
 }
 
+// A full block goes out with the base it ends at stored in the job, the
+// next pair to go at the block's start; answers whether the job stopped
+// at the write.
+[[gnu::always_inline]] inline bool send_full_block(PlotOutputState& o, double base_x, double base_y,
+                                                   char* block, char*& p)
+{
+    o.rel_base_x = base_x;
+    o.rel_base_y = base_y;
+    drv_send_block(block, p);
+    p = block;
+    return o.plot_abort;
+}
+
 #if defined(__SSE2__)
+// send_full_block with the base in a register pair (y, x as in a DPoint).
+[[gnu::always_inline]] inline bool send_full_block(PlotOutputState& o, __m128d base, char* block, char*& p)
+{
+    double base_x, base_y;
+    _mm_storel_pd(&base_y, base);
+    _mm_storeh_pd(&base_x, base);
+    return send_full_block(o, base_x, base_y, block, p);
+}
+
 // drv_trunc of both lanes, each well inside the 32-bit range: a fraction a
 // hair short of a whole unit counts as one.
 [[gnu::always_inline]] inline __m128d trunc_pair(__m128d v)
@@ -427,18 +449,9 @@ inline bool quantum_divides_unit(double q)
         if (!moved) continue;
         at_end = put_comma_long(at_end, wx);
         at_end = put_comma_long(at_end, wy);
-        if (at_end > full) {
-            double bx, by;
-            _mm_storel_pd(&by, b);
-            _mm_storeh_pd(&bx, b);
-            o.rel_base_x = bx;
-            o.rel_base_y = by;
-            drv_send_block(block, at_end);
-            at_end = block;
-            if (o.plot_abort) {
-                k = n;
-                break;
-            }
+        if (at_end > full && send_full_block(o, b, block, at_end)) {
+            k = n;
+            break;
         }
     }
     base = b;
@@ -485,17 +498,9 @@ void put_steps(const DrvDrawRun* run, int32_t k, char* block, size_t size, char*
             p = put_comma_long(p, wx);
             p = put_comma_long(p, wy);
             base = _mm_add_pd(base, s);
-            if (p > full) {
-                _mm_storel_pd(&base_y, base);
-                _mm_storeh_pd(&base_x, base);
-                o.rel_base_x = base_x;
-                o.rel_base_y = base_y;
-                drv_send_block(block, p);
-                p = block;
-                if (o.plot_abort) {
-                    k = n;
-                    break;
-                }
+            if (p > full && send_full_block(o, base, block, p)) {
+                k = n;
+                break;
             }
         }
         _mm_storel_pd(&base_y, base);
@@ -512,14 +517,8 @@ void put_steps(const DrvDrawRun* run, int32_t k, char* block, size_t size, char*
         p = put_comma_long(p, wy);
         base_x += sx;
         base_y += sy;
-        if (p > full) {
-            o.rel_base_x = base_x;
-            o.rel_base_y = base_y;
-            drv_send_block(block, p);
-            p = block;
-            // A failing port stops the job at its write.
-            if (o.plot_abort) break;
-        }
+        // A failing port stops the job at its write.
+        if (p > full && send_full_block(o, base_x, base_y, block, p)) break;
     }
     o.rel_base_x = base_x;
     o.rel_base_y = base_y;

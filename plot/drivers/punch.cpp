@@ -77,6 +77,33 @@ bool fits(long v)
     return drv_stop_out_of_range(v, PUNCH_MIN, PUNCH_MAX);
 }
 
+// The record, with the device place of a point the running job takes to
+// the punch; null where there is none (a place out of reach stops the
+// job).
+Drv31Record* record_at(const DPoint* pt, long& x, long& y)
+{
+    Drv31Record* r = record();
+    if (!pt || !r || plot_job().output.plot_abort) return nullptr;
+    x = device(pt->x);
+    y = device(pt->y);
+    return fits(x) && fits(y) ? r : nullptr;
+}
+
+// The next numbered packet of a step from the last place to x, y (which
+// becomes the last place).
+Packet step_packet(Drv31Record& r, int length, uint8_t command, long x, long y)
+{
+    r.counter += 1;
+    Packet p(length, r.counter, uint8_t(r.compensation), command);
+    p.put16(6, r.last_x);
+    p.put16(8, r.last_y);
+    p.put16(12, x);
+    p.put16(14, y);
+    r.last_x = int32_t(x);
+    r.last_y = int32_t(y);
+    return p;
+}
+
 void send_setup(const Drv31Record& r)
 {
     Packet p(LEN_SETUP, 1, 0x00, CMD_SETUP);
@@ -170,10 +197,9 @@ int16_t drv31_pen_state(int16_t)
 
 void drv31_move(DocContext*, DPoint* pt)
 {
-    Drv31Record* r = record();
-    if (!pt || !r || plot_job().output.plot_abort) return;
-    const long x = device(pt->x), y = device(pt->y);
-    if (!fits(x) || !fits(y)) return;
+    long x, y;
+    Drv31Record* r = record_at(pt, x, y);
+    if (!r) return;
     r->last_x = int32_t(x);
     r->last_y = int32_t(y);
     if (r->scrap_pending) {
@@ -192,19 +218,10 @@ int drv31_after_path(DocContext*, DocObject*)
 
 void drv31_draw(DocContext*, DPoint* pt)
 {
-    Drv31Record* r = record();
-    if (!pt || !r || plot_job().output.plot_abort) return;
-    const long x = device(pt->x), y = device(pt->y);
-    if (!fits(x) || !fits(y)) return;
-    r->counter += 1;
-    Packet p(LEN_LINE, r->counter, uint8_t(r->compensation), CMD_LINE);
-    p.put16(6, r->last_x);
-    p.put16(8, r->last_y);
-    p.put16(12, x);
-    p.put16(14, y);
-    r->last_x = int32_t(x);
-    r->last_y = int32_t(y);
-    p.send();
+    long x, y;
+    Drv31Record* r = record_at(pt, x, y);
+    if (!r) return;
+    step_packet(*r, LEN_LINE, CMD_LINE, x, y).send();
 }
 
 void write_piece(DocContext* ctx, const DrvArcPiece& piece, void*)
@@ -221,18 +238,11 @@ void write_piece(DocContext* ctx, const DrvArcPiece& piece, void*)
     const long ex = device(end.x), ey = device(end.y);
     for (long v : {cx, cy, rad, ex, ey})
         if (!fits(v)) return;
-    r->counter += 1;
-    Packet p(LEN_ARC, r->counter, uint8_t(r->compensation), CMD_ARC);
-    p.put16(6, r->last_x);
-    p.put16(8, r->last_y);
-    p.put16(12, ex);
-    p.put16(14, ey);
+    Packet p = step_packet(*r, LEN_ARC, CMD_ARC, ex, ey);
     p.put16(16, cx);
     p.put16(18, cy);
     p.put16(20, rad);
     p.b[22] = p.b[23] = piece.clockwise ? 0 : 1;
-    r->last_x = int32_t(ex);
-    r->last_y = int32_t(ey);
     p.send();
 }
 

@@ -61,11 +61,6 @@ constexpr uint32_t PPF_PRINTING = 0x10;  // plot parameters' mark of a running p
 constexpr double OPEN_PATH_GAP = 0.5;    // mm: a gap above this leaves a path open
 constexpr int PRN_ERR_DRAW = -30;        // a bitmap could not be drawn on the device
 
-const char* main_sec()
-{
-    return app_info ? app_get_ini_section() : "Morvek";
-}
-
 // The switches of a print job, read when it starts: on when not 0.
 struct PrintKeys {
     int32_t ps_bitmaps;          // bitmaps go to a PostScript printer as images
@@ -421,7 +416,7 @@ bool prepare_job(DocContext* ctx, PrintRecord* r)
         r->mm_per_px_y = 1 / py;
         plot_job().output.clip_tolerance = 1.5 * std::max(r->mm_per_px_x, r->mm_per_px_y);
     }
-    ini_load_keys(main_sec(), print_tables, 1, 0);
+    ini_load_keys(app_settings_section(), print_tables, 1, 0);
     if (g_keys.ps_bitmaps) {
         if (r->postscript)
             r->flags |= PRF_PS_BITMAPS;

@@ -34,11 +34,6 @@ const IniKey cache_keys[] = {
 };
 const IniTable cache_table = ini_table(cache_keys, settings_record);
 
-const char* section()
-{
-    return app_info ? app_get_ini_section() : "Morvek";
-}
-
 void drop_all()
 {
     if (cache) {
@@ -70,8 +65,8 @@ int bmp_cache_init()
         return -20;
     }
     const IniTable* tables[] = {&cache_table};
-    ini_load_keys(section(), tables, 1, 0);
-    ini_save_keys(section(), tables, 1, 0);
+    ini_load_keys(app_settings_section(), tables, 1, 0);
+    ini_save_keys(app_settings_section(), tables, 1, 0);
     cache->SetMaxSize(settings->max_size);
     cache->SetMaxEntries(settings->max_entries);
     return 0;

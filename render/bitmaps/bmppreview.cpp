@@ -64,11 +64,6 @@ const IniTable* const preview_tables[] = {&preview_table};
 // Read by bmp_load on any thread.
 std::atomic<int64_t> size_limit{int64_t(DEFAULT_SIZE_KB) << 10};
 
-const char* section()
-{
-    return app_info ? app_get_ini_section() : "Morvek";
-}
-
 bool spec_path(const FILE_SPEC* fs, std::string& out)
 {
     out = sys_spec_path(fs);
@@ -169,7 +164,7 @@ std::string message_with_path(int id, const std::string& path)
 // Reads the settings and makes the cache directory.
 void open_directory()
 {
-    ini_load_keys(section(), preview_tables, 1, 0);
+    ini_load_keys(app_settings_section(), preview_tables, 1, 0);
     state->total_limit = int64_t(keys.limit_mb) * (int64_t(1) << 20);
     size_limit = int64_t(keys.size_kb) * 1024;
     std::string dir(keys.path, strnlen(keys.path, sizeof keys.path));
@@ -214,7 +209,7 @@ int bmp_preview_exit()
     keys.size_kb = int32_t(size_limit.load() / 1024);
     std::snprintf(keys.path, sizeof keys.path, "%s", state->dir.c_str());
     ini_batch_begin();
-    ini_save_keys(section(), preview_tables, 1, 0);
+    ini_save_keys(app_settings_section(), preview_tables, 1, 0);
     ini_batch_end();
     list_cleanup_module();
     delete state;

@@ -52,13 +52,6 @@ enum : int {
     STR_SPOOLER_NO_PORT = 2176,
 };
 
-std::string res_text(int id)
-{
-    char buf[256] = "";
-    xvt_res_get_str(id, buf, sizeof buf);
-    return buf;
-}
-
 // One item as it is made.
 struct ItemDef {
     int32_t id;
@@ -206,7 +199,7 @@ void make_item(PropPanel* p, PropPanelItem& it, const ItemDef& d)
         return;
     case PANEL_TEXT_BUTTON:
         it.tooltip = 0;
-        if (d.text) std::snprintf(it.value.text, sizeof it.value.text, "%s", res_text(d.text).c_str());
+        if (d.text) std::snprintf(it.value.text, sizeof it.value.text, "%s", sys_load_text(d.text).c_str());
         break;
     case PANEL_IMAGE:
     case PANEL_ICON_BUTTON:
@@ -247,7 +240,7 @@ void set_option(int32_t bit, bool on)
 // A text resource with its "%d" replaced by the number.
 std::string with_level(int id, int level)
 {
-    std::string t = res_text(id);
+    std::string t = sys_load_text(id);
     const size_t at = t.find("%d");
     if (at == std::string::npos) return t;
     return t.substr(0, at) + std::to_string(level) + t.substr(at + 2);
@@ -314,21 +307,21 @@ void fill_tool_list()
 std::vector<OwnerDrawItem> fixed_entries(int first, int count)
 {
     std::vector<OwnerDrawItem> out;
-    for (int i = 0; i < count; ++i) out.push_back(entry(res_text(first + i)));
+    for (int i = 0; i < count; ++i) out.push_back(entry(sys_load_text(first + i)));
     return out;
 }
 
 std::vector<OwnerDrawItem> quality_entries()
 {
-    std::vector<OwnerDrawItem> out{entry(res_text(STR_HIGH_QUALITY))};
+    std::vector<OwnerDrawItem> out{entry(sys_load_text(STR_HIGH_QUALITY))};
     for (int level = 8; level >= 2; --level) out.push_back(entry(with_level(STR_QUALITY_LEVEL, level)));
-    out.push_back(entry(res_text(STR_LOW_QUALITY)));
+    out.push_back(entry(sys_load_text(STR_LOW_QUALITY)));
     return out;
 }
 
 std::vector<OwnerDrawItem> measure_entries()
 {
-    std::vector<OwnerDrawItem> out{entry(res_text(STR_NO_MEASURE))};
+    std::vector<OwnerDrawItem> out{entry(sys_load_text(STR_NO_MEASURE))};
     for (int level = 1; level <= 4; ++level) out.push_back(entry(with_level(STR_MEASURE_LEVEL, level)));
     return out;
 }
@@ -489,7 +482,7 @@ void list_chosen(DocContext* copy, int32_t item, int selection)
         w.filter = std::max(0, selection);
         plot_job().output.tool_mode = w.filter >= 1;
         plotwin_state().selection_chosen = w.filter_entries && w.filter < w.total_entries &&
-                             res_text(STR_SELECTED_OBJECTS) == w.filter_entries[w.filter].text;
+                                           sys_load_text(STR_SELECTED_OBJECTS) == w.filter_entries[w.filter].text;
         plotwin_recompute(copy, true);
         break;
     }
@@ -703,7 +696,7 @@ void plotwin_label_buttons()
     for (const auto& l : labels) {
         const int32_t i = panel_find_item(sp, l.id);
         if (i < 0) continue;
-        std::snprintf(sp->items[i].value.text, sizeof sp->items[i].value.text, "%s", res_text(l.text).c_str());
+        std::snprintf(sp->items[i].value.text, sizeof sp->items[i].value.text, "%s", sys_load_text(l.text).c_str());
         sp->items[i].access = l.access;
         sp->items[i].drawn_type = -1;
     }
