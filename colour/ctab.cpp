@@ -51,7 +51,7 @@ CtabState* state = nullptr;
 
 const char* ini_section()
 {
-    return app_info ? app_get_ini_section() : "Morvek";
+    return app_settings_section();
 }
 
 std::string res_text(int id, const char* fallback)

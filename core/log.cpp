@@ -66,7 +66,7 @@ int StartLogFile()
     std::memset(g_ticks, 0, sizeof g_ticks);
     std::memset(g_tick_start, 0, sizeof g_tick_start);
     const IniTable* tables[] = {&log_table};
-    ini_load_keys(app_info ? app_get_ini_section() : "Morvek", tables, 1, 0);
+    ini_load_keys(app_settings_section(), tables, 1, 0);
     if (!g_log_name[0]) return 0;
     FILE* f = os_fopen(g_log_name, "wb");
     if (!f) return 0;

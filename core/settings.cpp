@@ -81,7 +81,7 @@ std::string text_of(int id)
 
 const char* main_section()
 {
-    return app_info ? app_get_ini_section() : "Morvek";
+    return app_settings_section();
 }
 const char* program_dir()
 {

@@ -130,14 +130,6 @@ void undo_report_lost_step(const char* what)
 // ---------------------------------------------------------------------------
 // Stack.
 
-static std::string load_string(int id)
-{
-    char buf[256];
-    buf[0] = 0;
-    if (!xvt_res_get_str(id, buf, sizeof(buf))) buf[0] = 0;
-    return buf;
-}
-
 // Turns a menu format text into its title pattern: "%c" becomes the tab,
 // "%%" one percent sign; other characters stay. No format string from a
 // resource ever reaches a printf.
@@ -191,7 +183,7 @@ void undo_create(DocContext* doc)
     }
     doc->undo = st;
     g_cached_action[0] = g_cached_action[1] = -1;
-    for (int i = 0; i < 4; ++i) g_menu_formats[i] = expand_format(load_string(kStrMenuFormats + i));
+    for (int i = 0; i < 4; ++i) g_menu_formats[i] = expand_format(sys_load_text(kStrMenuFormats + i));
 }
 
 void undo_destroy(DocContext* doc)
@@ -480,7 +472,7 @@ static std::string action_name(intptr_t action)
         const char* p = reinterpret_cast<const char*>(action);
         return std::string(p, strnlen(p, kMaxActionName));
     }
-    std::string s = load_string(static_cast<int>(UNDO_ACTION_NAMES + action));
+    std::string s = sys_load_text(static_cast<int>(UNDO_ACTION_NAMES + action));
     if (s.size() > kMaxActionName) s.resize(kMaxActionName);
     return s;
 }
