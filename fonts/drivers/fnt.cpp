@@ -223,19 +223,4 @@ const GlyphDriverClass fnt_driver_class = {
     .stop = nullptr,
 };
 
-int fnt_driver_init()
-{
-    glyphdrv_register(&fnt_driver_class);
-    return 0;
-}
-
-int fnt_driver_exit()
-{
-    glyphdrv_unregister(&fnt_driver_class);
-    return 0;
-}
-
-int fnt_driver(uint32_t code, void* msg, intptr_t)
-{
-    return glyphdrv_dispatch(&fnt_driver_class, code, msg);
-}
+GLYPHDRV_MODULE(fnt_driver_class, fnt_driver_init, fnt_driver_exit, fnt_driver)

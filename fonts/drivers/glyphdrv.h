@@ -112,6 +112,23 @@ BusSubscriber* glyphdrv_subscription(const GlyphDriverClass* cls);
 // Carries out one message for a driver (what its subscription does).
 int glyphdrv_dispatch(const GlyphDriverClass* cls, uint32_t code, void* data);
 
+// A driver module's three entry points over its class: `init` registers the
+// driver (0), `exit` removes it (0) and `callback` is its bus callback.
+#define GLYPHDRV_MODULE(cls, init, exit, callback)                                                                     \
+    int init()                                                                                                         \
+    {                                                                                                                  \
+        glyphdrv_register(&cls);                                                                                       \
+        return 0;                                                                                                      \
+    }                                                                                                                  \
+    int exit()                                                                                                         \
+    {                                                                                                                  \
+        return glyphdrv_unregister(&cls);                                                                              \
+    }                                                                                                                  \
+    int callback(uint32_t code, void* msg, intptr_t)                                                                   \
+    {                                                                                                                  \
+        return glyphdrv_dispatch(&cls, code, msg);                                                                     \
+    }
+
 // A class's open slot over a driver's own open of its font type F: the
 // font into *font, 1 where it opened, else 0.
 template <class F, F* (*Open)(const char*)>

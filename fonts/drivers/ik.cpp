@@ -298,19 +298,4 @@ int ik_menu_command(uint32_t, void*)
     return 0;
 }
 
-int ik_init()
-{
-    glyphdrv_register(&ik_driver_class);
-    return 0;
-}
-
-int ik_exit()
-{
-    glyphdrv_unregister(&ik_driver_class);
-    return 0;
-}
-
-int ik_driver(uint32_t code, void* msg, intptr_t)
-{
-    return glyphdrv_dispatch(&ik_driver_class, code, msg);
-}
+GLYPHDRV_MODULE(ik_driver_class, ik_init, ik_exit, ik_driver)

@@ -247,19 +247,4 @@ const GlyphDriverClass lgo_driver_class = {
     .stop = nullptr,
 };
 
-int font_lgo_init()
-{
-    glyphdrv_register(&lgo_driver_class);
-    return 0;
-}
-
-int font_lgo_exit()
-{
-    glyphdrv_unregister(&lgo_driver_class);
-    return 0;
-}
-
-int font_lgo_driver(uint32_t code, void* msg, intptr_t)
-{
-    return glyphdrv_dispatch(&lgo_driver_class, code, msg);
-}
+GLYPHDRV_MODULE(lgo_driver_class, font_lgo_init, font_lgo_exit, font_lgo_driver)

@@ -534,19 +534,4 @@ const GlyphDriverClass tt_driver_class = {
     .stop = fontsys_exit,
 };
 
-int font_tt_init()
-{
-    glyphdrv_register(&tt_driver_class);
-    return 0;
-}
-
-int font_tt_exit()
-{
-    glyphdrv_unregister(&tt_driver_class);
-    return 0;
-}
-
-int font_tt_driver(uint32_t code, void* msg, intptr_t)
-{
-    return glyphdrv_dispatch(&tt_driver_class, code, msg);
-}
+GLYPHDRV_MODULE(tt_driver_class, font_tt_init, font_tt_exit, font_tt_driver)

@@ -1,4 +1,5 @@
 #include "platform/draw/dc.h"
+#include "platform/draw/dcrop.h"
 
 #include "platform/toolkit/backend.h"
 
@@ -31,12 +32,8 @@ cairo_surface_t* surface_of(const DrawDC* dc)
 
 cairo_surface_t* white_image(int width, int height)
 {
-    if (width < 1 || height < 1) return nullptr;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(s);
-        return nullptr;
-    }
+    cairo_surface_t* s = dc_new_image(CAIRO_FORMAT_RGB24, width, height);
+    if (!s) return nullptr;
     cairo_t* cr = cairo_create(s);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);

@@ -79,12 +79,8 @@ void paint_ternary(cairo_surface_t* s, int h, int v, const DcMask* mask, uint32_
 
 DcMask* dc_mask_create(int width, int height)
 {
-    if (width < 1 || height < 1) return nullptr;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(s);
-        return nullptr;
-    }
+    cairo_surface_t* s = dc_new_image(CAIRO_FORMAT_A8, width, height);
+    if (!s) return nullptr;
     DcMask* m = new (std::nothrow) DcMask;
     if (!m) {
         cairo_surface_destroy(s);

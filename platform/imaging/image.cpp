@@ -454,14 +454,12 @@ namespace {
 // The decoder of one readable format: the whole image and the header alone.
 struct ImgFormatReader {
     ImgFormat format;
-    int (*decode)(const uint8_t* data, size_t size, const char* name, std::vector<uint8_t>& dib);
-    int (*info)(const uint8_t* data, size_t size, const char* name, BmpInfoHeader& h);
+    ImgReadFn read;
 };
 
 const ImgFormatReader k_readers[] = {
-    {FMT_BMP, img_decode_bmp, img_info_bmp},    {FMT_PNG, img_decode_png, img_info_png},
-    {FMT_JPEG, img_decode_jpeg, img_info_jpeg}, {FMT_TIFF, img_decode_tiff, img_info_tiff},
-    {FMT_GIF, img_decode_gif, img_info_gif},
+    {FMT_BMP, img_read_bmp},   {FMT_PNG, img_read_png}, {FMT_JPEG, img_read_jpeg},
+    {FMT_TIFF, img_read_tiff}, {FMT_GIF, img_read_gif},
 };
 
 }  // namespace
@@ -482,7 +480,7 @@ static int decode_format(const uint8_t* data, size_t size, const char* name, std
 {
     int rc = 0;
     const ImgFormatReader* k = reader_of(data, size, name, &rc);
-    return k ? k->decode(data, size, name, dib) : rc;
+    return k ? img_read_image(k->read, data, size, name, dib) : rc;
 }
 
 // Decodes; a decode the status callback stopped fails with IMG_ERR_STOPPED
@@ -554,7 +552,7 @@ int IMGLOW_get_fileinfo(const char* path, BmpInfoHeader* out)
     if (rc < 0) return rc;
     BmpInfoHeader h{};
     if (const ImgFormatReader* k = reader_of(data.data(), data.size(), path, &rc))
-        rc = k->info(data.data(), data.size(), path, h);
+        rc = img_read_header(k->read, data.data(), data.size(), path, h);
     if (rc == 0) *out = h;
     return rc;
 }

@@ -249,7 +249,7 @@ int img_decode_bmp(const uint8_t* d, size_t n, const char* name, std::vector<uin
     return 0;
 }
 
-int img_info_bmp(const uint8_t* d, size_t n, const char* name, BmpInfoHeader& h)
+static int info_bmp(const uint8_t* d, size_t n, const char* name, BmpInfoHeader& h)
 {
     size_t at = 0, pixel_offset = 0;
     BmpHead b;
@@ -260,4 +260,10 @@ int img_info_bmp(const uint8_t* d, size_t n, const char* name, BmpInfoHeader& h)
                         b.bits <= 8 ? b.colours : 0);
     h.biCompression = b.compression;
     return 0;
+}
+
+int img_read_bmp(const uint8_t* d, size_t n, const char* name, std::vector<uint8_t>& dib, bool header_only,
+                 BmpInfoHeader& head)
+{
+    return header_only ? info_bmp(d, n, name, head) : img_decode_bmp(d, n, name, dib);
 }

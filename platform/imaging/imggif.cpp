@@ -83,7 +83,10 @@ int read_pixels(GifFileType* g, ImgLayout& l)
     return 0;
 }
 
-int run(const uint8_t* d, size_t n, const char* name, std::vector<uint8_t>& dib, bool header_only, BmpInfoHeader& head)
+}  // namespace
+
+int img_read_gif(const uint8_t* d, size_t n, const char* name, std::vector<uint8_t>& dib, bool header_only,
+                 BmpInfoHeader& head)
 {
     MemGif m{d, n, 0};
     int err = 0;
@@ -122,16 +125,4 @@ int run(const uint8_t* d, size_t n, const char* name, std::vector<uint8_t>& dib,
     }
     DGifCloseFile(g, &err);
     return rc;
-}
-
-}  // namespace
-
-int img_decode_gif(const uint8_t* d, size_t n, const char* name, std::vector<uint8_t>& dib)
-{
-    return img_read_image(run, d, n, name, dib);
-}
-
-int img_info_gif(const uint8_t* d, size_t n, const char* name, BmpInfoHeader& h)
-{
-    return img_read_header(run, d, n, name, h);
 }

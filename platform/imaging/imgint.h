@@ -57,25 +57,25 @@ int img_register(std::vector<uint8_t>&& dib);
 // The image of a handle, null when none.
 ImgImage* img_get(int handle);
 
-// Decoders from memory: fill `dib` with the image; 0 or a failure code
-// (the failure text names `name`). The *_info calls fill only the header.
-int img_decode_bmp(const uint8_t* data, size_t size, const char* name, std::vector<uint8_t>& dib);
-int img_decode_png(const uint8_t* data, size_t size, const char* name, std::vector<uint8_t>& dib);
-int img_decode_jpeg(const uint8_t* data, size_t size, const char* name, std::vector<uint8_t>& dib);
-int img_decode_tiff(const uint8_t* data, size_t size, const char* name, std::vector<uint8_t>& dib);
-int img_decode_gif(const uint8_t* data, size_t size, const char* name, std::vector<uint8_t>& dib);
-int img_info_bmp(const uint8_t* data, size_t size, const char* name, BmpInfoHeader& h);
-int img_info_png(const uint8_t* data, size_t size, const char* name, BmpInfoHeader& h);
-int img_info_jpeg(const uint8_t* data, size_t size, const char* name, BmpInfoHeader& h);
-int img_info_tiff(const uint8_t* data, size_t size, const char* name, BmpInfoHeader& h);
-int img_info_gif(const uint8_t* data, size_t size, const char* name, BmpInfoHeader& h);
-
-// A decoder's one pass over the data: the image into `dib`, or with
-// header_only only its header into `head`. 0 or a failure code.
+// A decoder's one pass over data in memory: the image into `dib`, or with
+// header_only only its header into `head`. 0 or a failure code (the failure
+// text names `name`).
 using ImgReadFn = int (*)(const uint8_t* data, size_t size, const char* name, std::vector<uint8_t>& dib,
                           bool header_only, BmpInfoHeader& head);
-// The two entry points of a decoder made of one pass: the whole image, and
-// the header alone.
+int img_read_bmp(const uint8_t* data, size_t size, const char* name, std::vector<uint8_t>& dib, bool header_only,
+                 BmpInfoHeader& head);
+int img_read_png(const uint8_t* data, size_t size, const char* name, std::vector<uint8_t>& dib, bool header_only,
+                 BmpInfoHeader& head);
+int img_read_jpeg(const uint8_t* data, size_t size, const char* name, std::vector<uint8_t>& dib, bool header_only,
+                  BmpInfoHeader& head);
+int img_read_tiff(const uint8_t* data, size_t size, const char* name, std::vector<uint8_t>& dib, bool header_only,
+                  BmpInfoHeader& head);
+int img_read_gif(const uint8_t* data, size_t size, const char* name, std::vector<uint8_t>& dib, bool header_only,
+                 BmpInfoHeader& head);
+// A BMP image from memory (the whole image): 0 or a failure code.
+int img_decode_bmp(const uint8_t* data, size_t size, const char* name, std::vector<uint8_t>& dib);
+
+// A one-pass decoder's whole image, and its header alone.
 inline int img_read_image(ImgReadFn read, const uint8_t* data, size_t size, const char* name, std::vector<uint8_t>& dib)
 {
     BmpInfoHeader unused;

@@ -105,7 +105,10 @@ int read_jpeg(jpeg_decompress_struct& c, const uint8_t* d, size_t n, const char*
     return 0;
 }
 
-int run(const uint8_t* d, size_t n, const char* name, std::vector<uint8_t>& dib, bool header_only, BmpInfoHeader& head)
+}  // namespace
+
+int img_read_jpeg(const uint8_t* d, size_t n, const char* name, std::vector<uint8_t>& dib, bool header_only,
+                  BmpInfoHeader& head)
 {
     if (n > 0xFFFFFFFFul) return img_fail(IMG_ERR_TOO_LARGE, "%s: the JPEG file is too large", name);
     jpeg_decompress_struct c;
@@ -128,16 +131,4 @@ int run(const uint8_t* d, size_t n, const char* name, std::vector<uint8_t>& dib,
     }
     jpeg_destroy_decompress(&c);
     return rc;
-}
-
-}  // namespace
-
-int img_decode_jpeg(const uint8_t* d, size_t n, const char* name, std::vector<uint8_t>& dib)
-{
-    return img_read_image(run, d, n, name, dib);
-}
-
-int img_info_jpeg(const uint8_t* d, size_t n, const char* name, BmpInfoHeader& h)
-{
-    return img_read_header(run, d, n, name, h);
 }

@@ -165,7 +165,10 @@ int read_png(png_structp png, png_infop info, PngSource& src, std::vector<uint8_
     return 0;
 }
 
-int run(const uint8_t* d, size_t n, const char* name, std::vector<uint8_t>& dib, bool header_only, BmpInfoHeader& head)
+}  // namespace
+
+int img_read_png(const uint8_t* d, size_t n, const char* name, std::vector<uint8_t>& dib, bool header_only,
+                 BmpInfoHeader& head)
 {
     PngSource src{d, n, 0, name, {0}};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &src, error_cb, warning_cb);
@@ -185,16 +188,4 @@ int run(const uint8_t* d, size_t n, const char* name, std::vector<uint8_t>& dib,
     }
     png_destroy_read_struct(&png, &info, nullptr);
     return rc;
-}
-
-}  // namespace
-
-int img_decode_png(const uint8_t* d, size_t n, const char* name, std::vector<uint8_t>& dib)
-{
-    return img_read_image(run, d, n, name, dib);
-}
-
-int img_info_png(const uint8_t* d, size_t n, const char* name, BmpInfoHeader& h)
-{
-    return img_read_header(run, d, n, name, h);
 }

@@ -219,7 +219,10 @@ int read_rgba(TIFF* t, const TiffFacts& f, ImgLayout& l, MemTiff& m)
     return rc;
 }
 
-int run(const uint8_t* d, size_t n, const char* name, std::vector<uint8_t>& dib, bool header_only, BmpInfoHeader& head)
+}  // namespace
+
+int img_read_tiff(const uint8_t* d, size_t n, const char* name, std::vector<uint8_t>& dib, bool header_only,
+                  BmpInfoHeader& head)
 {
     MemTiff m{d, n, 0, {0}};
     TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
@@ -255,16 +258,4 @@ int run(const uint8_t* d, size_t n, const char* name, std::vector<uint8_t>& dib,
     }
     TIFFClose(t);
     return rc;
-}
-
-}  // namespace
-
-int img_decode_tiff(const uint8_t* d, size_t n, const char* name, std::vector<uint8_t>& dib)
-{
-    return img_read_image(run, d, n, name, dib);
-}
-
-int img_info_tiff(const uint8_t* d, size_t n, const char* name, BmpInfoHeader& h)
-{
-    return img_read_header(run, d, n, name, h);
 }

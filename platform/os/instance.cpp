@@ -199,17 +199,20 @@ static bool wait_fd(int fd, short events, Clock::time_point end)
     }
 }
 
-static bool send_all(int fd, const uint8_t* p, size_t n, Clock::time_point end)
+// Moves all n bytes through a non-blocking socket, waiting for it (`events`)
+// until `end`; false on a time-out, the end of the stream or an error.
+template <class Byte, class Io>
+static bool move_all(int fd, Byte* p, size_t n, short events, Clock::time_point end, Io io)
 {
     while (n > 0) {
-        ssize_t w = send(fd, p, n, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (w > 0) {
-            p += w;
-            n -= (size_t)w;
-        } else if (w < 0 && errno == EINTR) {
+        ssize_t k = io(fd, p, n);
+        if (k > 0) {
+            p += k;
+            n -= (size_t)k;
+        } else if (k < 0 && errno == EINTR) {
             continue;
-        } else if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!wait_fd(fd, POLLOUT, end)) return false;
+        } else if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!wait_fd(fd, events, end)) return false;
         } else {
             return false;
         }
@@ -217,22 +220,15 @@ static bool send_all(int fd, const uint8_t* p, size_t n, Clock::time_point end)
     return true;
 }
 
+static bool send_all(int fd, const uint8_t* p, size_t n, Clock::time_point end)
+{
+    return move_all(fd, p, n, POLLOUT, end,
+                    [](int s, const uint8_t* q, size_t m) { return send(s, q, m, MSG_NOSIGNAL | MSG_DONTWAIT); });
+}
+
 static bool recv_all(int fd, uint8_t* p, size_t n, Clock::time_point end)
 {
-    while (n > 0) {
-        ssize_t r = recv(fd, p, n, MSG_DONTWAIT);
-        if (r > 0) {
-            p += r;
-            n -= (size_t)r;
-        } else if (r < 0 && errno == EINTR) {
-            continue;
-        } else if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!wait_fd(fd, POLLIN, end)) return false;
-        } else {
-            return false;  // end of stream or error
-        }
-    }
-    return true;
+    return move_all(fd, p, n, POLLIN, end, [](int s, uint8_t* q, size_t m) { return recv(s, q, m, MSG_DONTWAIT); });
 }
 
 static int new_socket()
