@@ -45,33 +45,10 @@ void set_bit(T& word, T bit, bool on)
     word = on ? T(word | bit) : T(word & ~bit);
 }
 
-// The plot parameters as kept, with the tables the running state owns.
-void restore_params(const PlotParams& saved)
-{
-    PlotParams now = plot_job().params;
-    plot_job().params = saved;
-    plot_job().params.seg_table = now.seg_table;
-    plot_job().params.seg_count = now.seg_count;
-    plot_job().params.saved_seg_table = now.saved_seg_table;
-    plot_job().params.saved_seg_count = now.saved_seg_count;
-    plot_job().params.group_state = now.group_state;
-    plot_job().params.extent_table = now.extent_table;
-    plot_job().params.writer_record = now.writer_record;
-    plot_job().params.current_path = now.current_path;
-}
-
 void save_state(PortOverride& o)
 {
-    o.saved_settings = plot_job().settings;
-    o.saved_desc = plot_job().desc;
-    plot_params_copy(&o.saved_params, &plot_job().params);
+    plot_job_keep(o.saved);
     save_settings();
-    o.saved_entry = plot_job().current_entry;
-    o.saved_spool = plot_job().output.spool_mode;
-    o.saved_hatch = plot_job().output.hatch_on;
-    o.saved_swap = plot_job().output.axis_swap;
-    o.saved_mirror = plot_job().output.mirror;
-    o.saved_weed_frame = plot_job().output.weed_frame_on;
 }
 
 // The module's choice of plotter, media and flags.
@@ -131,18 +108,14 @@ void plot_override_end()
         // A module that chose another plotter leaves its description
         // loaded: the job's plotter is loaded again, then its settings as
         // they were are put back.
-        if (plot_job().current_entry != o->saved_entry && o->saved_settings.plotter_id != 0)
-            load_settings(o->saved_settings.plotter_id);
+        const PlotJobKept& k = o->saved;
+        if (plot_job().current_entry != k.entry && k.settings.plotter_id != 0)
+            load_settings(k.settings.plotter_id);
         else
-            plot_job().desc = o->saved_desc;
-        plot_job().settings = o->saved_settings;
-        restore_params(o->saved_params);
-        plot_job().current_entry = o->saved_entry;
-        plot_job().output.spool_mode = o->saved_spool;
-        plot_job().output.hatch_on = o->saved_hatch;
-        plot_job().output.axis_swap = o->saved_swap;
-        plot_job().output.mirror = o->saved_mirror;
-        plot_job().output.weed_frame_on = o->saved_weed_frame;
+            plot_job().desc = k.desc;
+        plot_job().settings = k.settings;
+        plot_params_put_back(k.params);
+        plot_job_put_back_switches(k);
         save_settings();
     }
     delete o;

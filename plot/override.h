@@ -18,11 +18,7 @@ struct PortOverride {
     BusSubscriber* module;  // the module that took over; null: none answered
     int32_t operations;     // PORT_OVR_* bits (plot/driver.h) it took over
     // What the take-over changed, put back at its end.
-    PlotterSettings saved_settings;
-    PlotterDesc saved_desc;
-    PlotParams saved_params;
-    int saved_entry;
-    int16_t saved_spool, saved_hatch, saved_mirror, saved_swap, saved_weed_frame;
+    PlotJobKept saved;
 };
 // The plot job's port_override (plot.h) is null while no plug-in job runs.
 

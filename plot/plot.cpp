@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <tuple>
 
 namespace {
 
@@ -98,6 +99,33 @@ int plot_exit()
     return 1;
 }
 
+namespace {
+
+// The output switches a kept job holds (the job's output state and the
+// kept record name them alike), in one order for both ways.
+template <class Record>
+auto switches_of(Record& r)
+{
+    return std::tie(r.spool_mode, r.hatch_on, r.axis_swap, r.mirror, r.weed_frame_on);
+}
+
+}  // namespace
+
+void plot_job_keep(PlotJobKept& k)
+{
+    k.settings = plot_job().settings;
+    k.desc = plot_job().desc;
+    plot_params_copy(&k.params, &plot_job().params);
+    k.entry = plot_job().current_entry;
+    switches_of(k) = switches_of(plot_job().output);
+}
+
+void plot_job_put_back_switches(const PlotJobKept& k)
+{
+    plot_job().current_entry = k.entry;
+    switches_of(plot_job().output) = switches_of(k);
+}
+
 int plot_params_copy(PlotParams* dst, const PlotParams* src)
 {
     if (!dst || !src) return 0;
@@ -111,6 +139,21 @@ int plot_params_copy(PlotParams* dst, const PlotParams* src)
     dst->writer_record = nullptr;
     dst->current_path = nullptr;
     return 0;
+}
+
+void plot_params_put_back(const PlotParams& kept)
+{
+    PlotParams& p = plot_job().params;
+    const PlotParams live = p;
+    p = kept;
+    p.seg_table = live.seg_table;
+    p.seg_count = live.seg_count;
+    p.saved_seg_table = live.saved_seg_table;
+    p.saved_seg_count = live.saved_seg_count;
+    p.group_state = live.group_state;
+    p.extent_table = live.extent_table;
+    p.writer_record = live.writer_record;
+    p.current_path = live.current_path;
 }
 
 int plot_select_plotter(int id, int port_flag, int settings_flag)

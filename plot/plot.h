@@ -262,6 +262,25 @@ int plot_exit();
 // Copies src into dst field by field; dst's segment tables, group state,
 // extent table, writer record and current path stay null. 0.
 int plot_params_copy(PlotParams* dst, const PlotParams* src);
+// Makes kept parameters the job's again; what the live record owns (the
+// segment tables, group state, extent table, writer record and current
+// path) stays.
+void plot_params_put_back(const PlotParams& kept);
+
+// The plotter, its parameters and the output switches of the job, kept
+// while a print or a plug-in's job replaces them.
+struct PlotJobKept {
+    PlotterSettings settings;
+    PlotterDesc desc;
+    PlotParams params;  // a plot_params_copy: without the live tables
+    int entry;          // current_entry
+    int16_t spool_mode, hatch_on, axis_swap, mirror, weed_frame_on;
+};
+// Fills k from the current job.
+void plot_job_keep(PlotJobKept& k);
+// Puts back the kept current entry and output switches; the plotter and
+// the parameters go back the caller's way.
+void plot_job_put_back_switches(const PlotJobKept& k);
 
 // Makes the plotter with that id (the first one for -1) the current entry.
 // 0 when the table is empty or no plotter has the id (no entry is current

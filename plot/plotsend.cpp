@@ -614,27 +614,24 @@ int plot_arc_to(DocContext* ctx, const PathPoint* start, const PathPoint* throug
 
 namespace {
 
-// Sends a path whose points need no flattening, left where it is (the
-// sending reads it only); false when it was not sent.
-bool send_plain_path(PointPool* path)
+// Tells the writer that a path begins (it names the path while the hook
+// runs).
+void path_begins(DocContext* ctx, PointPool* path)
 {
-    DocContext* ctx = plot_job().params.job_ctx;
-    KeptRunBuffer buffer;
-    if (!ctx || !buffer) return false;
-    if (plot_job().hooks.drv_phase) {
-        plot_job().params.current_path = path;
-        plot_job().hooks.drv_phase(ctx, DRV_PHASE_PATH_BEGIN);
-    }
-    const JobCorners corners(path);
-    if (!path_meets_segment(corners)) {
-        plot_job().params.current_path = nullptr;
-        return false;
-    }
+    if (!plot_job().hooks.drv_phase) return;
+    plot_job().params.current_path = path;
+    plot_job().hooks.drv_phase(ctx, DRV_PHASE_PATH_BEGIN);
+}
+
+// Walks a path that begins and meets the segment, inside the clip or not,
+// lifts the pen and tells the writer that the path ended.
+void walk_to_path_end(DocContext* ctx, double* work, PointPool* path, bool inside)
+{
     PathWalk w;
     w.ctx = ctx;
-    w.work = buffer->work;
+    w.work = work;
     const bool outer = g_path_inside;
-    g_path_inside = path_inside_clip(corners);
+    g_path_inside = inside;
     walk_path(w, path);
     g_path_inside = outer;
     pen_up();
@@ -643,6 +640,22 @@ bool send_plain_path(PointPool* path)
         plot_job().hooks.drv_phase(ctx, DRV_PHASE_PATH_END);
     }
     plot_job().params.current_path = nullptr;
+}
+
+// Sends a path whose points need no flattening, left where it is (the
+// sending reads it only); false when it was not sent.
+bool send_plain_path(PointPool* path)
+{
+    DocContext* ctx = plot_job().params.job_ctx;
+    KeptRunBuffer buffer;
+    if (!ctx || !buffer) return false;
+    path_begins(ctx, path);
+    const JobCorners corners(path);
+    if (!path_meets_segment(corners)) {
+        plot_job().params.current_path = nullptr;
+        return false;
+    }
+    walk_to_path_end(ctx, buffer->work, path, path_inside_clip(corners));
     return true;
 }
 
@@ -666,10 +679,7 @@ PointPool* plot_send_path(PointPool* path)
         pool_free(path);
         return nullptr;
     }
-    if (plot_job().hooks.drv_phase) {
-        plot_job().params.current_path = path;
-        plot_job().hooks.drv_phase(ctx, DRV_PHASE_PATH_BEGIN);
-    }
+    path_begins(ctx, path);
     const int32_t caps = int32_t(plot_job().params.caps);
     PointPool* converted = draw_flatten_pool(ctx, path, 0, &caps);
     if (!converted) {
@@ -683,19 +693,7 @@ PointPool* plot_send_path(PointPool* path)
         pool_free(converted);
         return nullptr;
     }
-    PathWalk w;
-    w.ctx = ctx;
-    w.work = buffer->work;
-    const bool outer = g_path_inside;
-    g_path_inside = false;
-    walk_path(w, converted);
-    g_path_inside = outer;
-    pen_up();
-    if (plot_job().hooks.drv_phase) {
-        plot_job().params.current_path = converted;
-        plot_job().hooks.drv_phase(ctx, DRV_PHASE_PATH_END);
-    }
-    plot_job().params.current_path = nullptr;
+    walk_to_path_end(ctx, buffer->work, converted, false);
     return converted;
 }
 

@@ -22,20 +22,10 @@ DocContext* plotwin_doc()
 
 int plotwin_list_names(const ToolListItem* items, int count, int first, char* buf, int size)
 {
-    if (!buf || size < 1) return -1;
-    int pos = 0, n = 0;
-    buf[0] = 0;
-    for (int i = std::max(first, 0); items && i < count; ++i) {
-        const char* name = items[i].text;
-        const int len = int(strnlen(name, sizeof items[i].text));
-        if (pos + len + 2 >= size) return -1;
-        std::memcpy(buf + pos, name, size_t(len));
-        pos += len;
-        buf[pos++] = 0;
-        ++n;
-    }
-    buf[pos] = 0;
-    return n;
+    const auto name = [items](int i) {
+        return std::string_view(items[i].text, strnlen(items[i].text, sizeof items[i].text));
+    };
+    return plotwin_pack_names(first, items ? count : 0, name, buf, size);
 }
 
 // ---------------------------------------------------------------- the slots

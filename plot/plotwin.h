@@ -10,7 +10,9 @@
 
 #include "platform/toolkit/xvt.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string_view>
 
 struct ColorSpec;
 struct DocContext;
@@ -60,6 +62,25 @@ DocContext* plotwin_doc();
 // followed by a NUL and a further NUL after the last: the number of names,
 // or -1 when the next name and two terminators would reach size.
 int plotwin_list_names(const ToolListItem* items, int count, int first, char* buf, int size);
+// The same for any list: name(i) gives entry i as a std::string_view.
+template <class NameOf>
+int plotwin_pack_names(int first, int count, NameOf name, char* buf, int size)
+{
+    if (!buf || size < 1) return -1;
+    int pos = 0, n = 0;
+    buf[0] = 0;
+    for (int i = first < 0 ? 0 : first; i < count; ++i) {
+        const std::string_view s = name(i);
+        const int len = int(s.size());
+        if (pos + len + 2 >= size) return -1;
+        std::copy(s.begin(), s.end(), buf + pos);
+        pos += len;
+        buf[pos++] = 0;
+        ++n;
+    }
+    buf[pos] = 0;
+    return n;
+}
 
 // What the plot floor asks of the plot window. The window floor fills the
 // slots when the floors start to serve (floors_serve_document) and empties

@@ -37,31 +37,40 @@ int with_overlap(const Axis& a, double position, double offset, double overlap)
     return a.total + position + offset > covered ? a.count + 1 : a.count;
 }
 
+// What one direction of the job brings to its tiling.
+struct AxisJob {
+    int32_t copies;
+    double copy, distance;  // one copy's size, the distance between copies
+    bool endless;           // no tiling: the first tile takes the job
+    double position, usable, media, offset, overlap;
+};
+
+Axis axis_of(const AxisJob& j)
+{
+    Axis a{};
+    a.total = j.copies * j.copy + (j.copies - 1) * j.distance;
+    a.available = j.endless ? a.total + j.position : j.usable;
+    a.count = tiles(a.total + j.position, a.available, j.media);
+    a.count = with_overlap(a, j.position, j.offset, j.overlap);
+    return a;
+}
+
 Axis axis_x(double copy_width)
 {
     const PlotOutputState& o = plot_job().output;
     const PlotParams& p = plot_job().params;
-    const double media = o.plot_area.right - o.plot_area.left;
-    Axis a{};
-    a.total = o.copies_x * copy_width + (o.copies_x - 1) * plot_job().copydist_x;
-    const bool endless = (plot_job().desc.flags & PDF_NO_TILING_X) || p.no_segmentation;
-    a.available = endless ? a.total + o.job_pos_x : p.usable_width;
-    a.count = tiles(a.total + o.job_pos_x, a.available, media);
-    a.count = with_overlap(a, o.job_pos_x, plot_job().settings.x_offset, plot_job().segoverlap_x);
-    return a;
+    return axis_of({o.copies_x, copy_width, plot_job().copydist_x,
+                    (plot_job().desc.flags & PDF_NO_TILING_X) || p.no_segmentation, o.job_pos_x, p.usable_width,
+                    o.plot_area.right - o.plot_area.left, plot_job().settings.x_offset, plot_job().segoverlap_x});
 }
 
 Axis axis_y(double copy_height)
 {
     const PlotOutputState& o = plot_job().output;
     const PlotParams& p = plot_job().params;
-    const double media = o.plot_area.top - o.plot_area.bottom;
-    Axis a{};
-    a.total = o.copies_y * copy_height + (o.copies_y - 1) * plot_job().copydist_y;
-    a.available = (plot_job().desc.flags & PDF_NO_TILING_Y) ? a.total + o.job_pos_y : p.usable_height;
-    a.count = tiles(a.total + o.job_pos_y, a.available, media);
-    a.count = with_overlap(a, o.job_pos_y, plot_job().settings.y_offset, plot_job().segoverlap_y);
-    return a;
+    return axis_of({o.copies_y, copy_height, plot_job().copydist_y, (plot_job().desc.flags & PDF_NO_TILING_Y) != 0,
+                    o.job_pos_y, p.usable_height, o.plot_area.top - o.plot_area.bottom, plot_job().settings.y_offset,
+                    plot_job().segoverlap_y});
 }
 
 void free_selection()

@@ -121,20 +121,15 @@ DPoint press_point(const DocContext* doc)
 
 void draw_quad(DocContext* doc)
 {
-    WINDOW win = doc->window;
-    if (!win) return;
-    DRAW_CTOOLS saved{};
-    xvt_dwin_get_draw_ctools(win, &saved);
-    view_clip_client(doc, 1);
-    xvt_dwin_set_std_cpen(win, STD_PEN_RUBBER);
-    const CBRUSH hollow{PAT_HOLLOW, COLOR_WHITE};
-    xvt_dwin_set_cbrush(win, &hollow);
-    xvt_dwin_set_draw_mode(win, M_XOR);
-    const int16_t* q = drag_state.quad;
-    xvt_dwin_draw_set_pos(win, PNT{q[7], q[6]});
-    for (int i = 0; i < 4; ++i) xvt_dwin_draw_line(win, PNT{q[2 * i + 1], q[2 * i]});
-    view_clip_client(doc, 0);
-    xvt_dwin_set_draw_ctools(win, &saved);
+    view_client_feedback(doc, [](WINDOW win) {
+        xvt_dwin_set_std_cpen(win, STD_PEN_RUBBER);
+        const CBRUSH hollow{PAT_HOLLOW, COLOR_WHITE};
+        xvt_dwin_set_cbrush(win, &hollow);
+        xvt_dwin_set_draw_mode(win, M_XOR);
+        const int16_t* q = drag_state.quad;
+        xvt_dwin_draw_set_pos(win, PNT{q[7], q[6]});
+        for (int i = 0; i < 4; ++i) xvt_dwin_draw_line(win, PNT{q[2 * i + 1], q[2 * i]});
+    });
 }
 
 void quad_from_handles(DocContext* doc, const DPoint* handles)

@@ -536,6 +536,22 @@ void invalidate_window(WINDOW win)
     if (win && win != task_window()) xvt_dwin_invalidate_rect(win, nullptr);
 }
 
+// A command that changes the selection: the menu's marks follow it.
+template <class Change>
+void then_marks(Cmd& c, Change change)
+{
+    change(c.doc);
+    menu_update_state(c.doc);
+}
+
+// A view switch of the document that the whole window shows.
+void toggle_redrawn(Cmd& c, uint32_t flag)
+{
+    if (!c.doc) return;
+    toggle(c.doc, flag);
+    invalidate_window(c.focus);
+}
+
 // Layout after a view option changed: lay out, drop the view cache,
 // update the scroll bars, invalidate the window.
 void relayout(DocContext* doc)
@@ -616,12 +632,7 @@ const CmdRow k_app_commands[] = {
     {278, "app_query_close", quit},
     {279, "filedlg_delfiles_run", delete_files},
     {532, "fnt_spacing_editor", spacing_editor},
-    {534, "VIEW_GUIDES",
-     [](Cmd& c) {
-         if (!c.doc) return;
-         toggle(c.doc, VIEW_GUIDES);
-         invalidate_window(c.focus);
-     }},
+    {534, "VIEW_GUIDES", [](Cmd& c) { toggle_redrawn(c, VIEW_GUIDES); }},
     {535, "VIEW_GUIDES_LOCKED",
      [](Cmd& c) {
          if (c.doc) toggle(c.doc, VIEW_GUIDES_LOCKED);
@@ -634,12 +645,7 @@ const CmdRow k_app_commands[] = {
      [](Cmd& c) {
          if (c.doc) guide_dialog(c.doc);
      }},
-    {539, "VIEW_DIMENSIONS",
-     [](Cmd& c) {
-         if (!c.doc) return;
-         toggle(c.doc, VIEW_DIMENSIONS);
-         invalidate_window(c.focus);
-     }},
+    {539, "VIEW_DIMENSIONS", [](Cmd& c) { toggle_redrawn(c, VIEW_DIMENSIONS); }},
     {543, "setup_general_dialog",
      [](Cmd& c) {
          if (setup_general_dialog(c.doc)) invalidate_window(c.focus);
@@ -744,26 +750,14 @@ const CmdRow k_doc_commands[] = {
     {276, "exp_command", [](Cmd& c) { exp_command(c.doc); }},
     {513, "undo_undo", [](Cmd& c) { undo_undo(c.doc); }},
     {514, "undo_redo", [](Cmd& c) { undo_redo(c.doc); }},
-    {516, "sel_all",
-     [](Cmd& c) {
-         sel_all(c.doc);
-         menu_update_state(c.doc);
-     }},
+    {516, "sel_all", [](Cmd& c) { then_marks(c, sel_all); }},
     {517, "sel_clear",
      [](Cmd& c) {
          sel_clear(c.doc, 1);
          menu_update_state(c.doc);
      }},
-    {518, "sel_invert",
-     [](Cmd& c) {
-         sel_invert(c.doc);
-         menu_update_state(c.doc);
-     }},
-    {519, "sel_same_color",
-     [](Cmd& c) {
-         sel_same_color(c.doc);
-         menu_update_state(c.doc);
-     }},
+    {518, "sel_invert", [](Cmd& c) { then_marks(c, sel_invert); }},
+    {519, "sel_same_color", [](Cmd& c) { then_marks(c, sel_same_color); }},
     {521, "clip_copy",
      [](Cmd& c) {
          clip_copy(c.doc);

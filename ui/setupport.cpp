@@ -65,6 +65,17 @@ struct PortValues {
     std::string name;   // file or device by name
 };
 
+// The list controls that show one value of the working copy each (the
+// parallel port's list and the USB device's show the same value).
+struct ListField {
+    int ctl;
+    int32_t PortValues::*value;
+};
+constexpr ListField LIST_FIELDS[] = {
+    {CTL_BAUD, &PortValues::baud},     {CTL_DATA_BITS, &PortValues::data_bits}, {CTL_STOP_BITS, &PortValues::stop_bits},
+    {CTL_PARITY, &PortValues::parity}, {CTL_PARALLEL, &PortValues::parallel},   {CTL_USB_DEVICE, &PortValues::parallel},
+};
+
 struct PortDlgState {
     PortValues cur;
     PortValues shown;
@@ -260,15 +271,9 @@ void refresh(WINDOW dlg, PortDlgState* s)
         check(dlg, CTL_CTS, c.line == 1);
         check(dlg, CTL_DSR, c.line != 1);
     }
-    if (all || c.baud != w.baud) select(dlg, CTL_BAUD, c.baud);
-    if (all || c.data_bits != w.data_bits) select(dlg, CTL_DATA_BITS, c.data_bits);
-    if (all || c.stop_bits != w.stop_bits) select(dlg, CTL_STOP_BITS, c.stop_bits);
-    if (all || c.parity != w.parity) select(dlg, CTL_PARITY, c.parity);
+    for (const ListField& f : LIST_FIELDS)
+        if (all || c.*f.value != w.*f.value) select(dlg, f.ctl, c.*f.value);
     if (all || c.handshake != w.handshake) select(dlg, CTL_HANDSHAKE, c.handshake ? 0 : 1);
-    if (all || c.parallel != w.parallel) {
-        select(dlg, CTL_PARALLEL, c.parallel);
-        select(dlg, CTL_USB_DEVICE, c.parallel);
-    }
     w = c;
     s->shown_valid = true;
 }
@@ -413,6 +418,11 @@ bool control(WINDOW dlg, PortDlgState* s, const EVENT* ev)
 {
     const int id = ev->v.ctl.id;
     PortValues& v = s->cur;
+    for (const ListField& f : LIST_FIELDS)
+        if (id == f.ctl) {
+            v.*f.value = selected(dlg, id);
+            return true;
+        }
     switch (id) {
     case CTL_KIND_FIRST:
     case CTL_KIND_FIRST + 1:
@@ -432,24 +442,8 @@ bool control(WINDOW dlg, PortDlgState* s, const EVENT* ev)
     case CTL_SERIAL_DEVICE:
         v.device = text_of(dlg, CTL_SERIAL_DEVICE);
         break;
-    case CTL_BAUD:
-        v.baud = selected(dlg, id);
-        break;
-    case CTL_STOP_BITS:
-        v.stop_bits = selected(dlg, id);
-        break;
-    case CTL_DATA_BITS:
-        v.data_bits = selected(dlg, id);
-        break;
-    case CTL_PARITY:
-        v.parity = selected(dlg, id);
-        break;
     case CTL_HANDSHAKE:
         v.handshake = selected(dlg, id) == 0 ? 1 : 0;
-        break;
-    case CTL_PARALLEL:
-    case CTL_USB_DEVICE:
-        v.parallel = selected(dlg, id);
         break;
     case CTL_CTS:
         v.line = 1;

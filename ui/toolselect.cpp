@@ -393,11 +393,17 @@ void tool_palette_transform_pick(DocContext* doc)
 
 // ---------------------------------------------------------------- strip flyouts
 
+// A flyout of the tool strip: the cells under the pointer light up, a
+// release picks. 1.
+static int strip_flyout(DocContext* doc, const int32_t* grid, int tool, int columns, int rows, ToolPaletteClickFn pick)
+{
+    tool_palette_open(doc, grid, tool, columns, rows, TOOL_PALETTE_AT_STRIP, tool_palette_hover, pick);
+    return 1;
+}
+
 int tool_palette_distort(DocContext* doc)
 {
-    tool_palette_open(doc, tool_grid_distort, TOOL_DISTORT, 3, 1, TOOL_PALETTE_AT_STRIP, tool_palette_hover,
-                      tool_palette_distort_pick);
-    return 1;
+    return strip_flyout(doc, tool_grid_distort, TOOL_DISTORT, 3, 1, tool_palette_distort_pick);
 }
 
 void tool_palette_distort_pick(DocContext* doc)
@@ -418,9 +424,7 @@ int tool_palette_mirror(DocContext* doc)
         sys_beep();
         return 1;
     }
-    tool_palette_open(doc, tool_grid_mirror, TOOL_MIRROR, 4, 1, TOOL_PALETTE_AT_STRIP, tool_palette_hover,
-                      tool_palette_mirror_pick);
-    return 1;
+    return strip_flyout(doc, tool_grid_mirror, TOOL_MIRROR, 4, 1, tool_palette_mirror_pick);
 }
 
 // The pick of a flyout that works on the selection: the strip's tool goes
@@ -440,9 +444,7 @@ void tool_palette_mirror_pick(DocContext* doc)
 
 int tool_palette_align(DocContext* doc)
 {
-    tool_palette_open(doc, tool_grid_align, TOOL_ALIGN, 3, 3, TOOL_PALETTE_AT_STRIP, tool_palette_hover,
-                      tool_palette_align_pick);
-    return 1;
+    return strip_flyout(doc, tool_grid_align, TOOL_ALIGN, 3, 3, tool_palette_align_pick);
 }
 
 void tool_palette_align_pick(DocContext* doc)

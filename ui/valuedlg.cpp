@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 namespace {
@@ -150,32 +151,11 @@ void recompute(SizeWork* w)
 // The field of each value and how it is shown.
 void show_field(WINDOW dlg, SizeWork* w, int ctl)
 {
-    double u = unit_factor(w->rq->doc);
-    switch (ctl) {
-    case 4:
-        dlg_set_double(dlg, 4, w->height * u);
-        break;
-    case 5:
-        dlg_set_double(dlg, 5, w->width * u);
-        break;
-    case 6:
-        dlg_set_double(dlg, 6, w->factor * 100.0);
-        break;
-    case 7:
-        dlg_set_double(dlg, 7, w->x * u);
-        break;
-    case 8:
-        dlg_set_double(dlg, 8, w->y * u);
-        break;
-    case 9:
-        dlg_set_double(dlg, 9, w->rq->natural_height * u);
-        break;
-    case 10:
-        dlg_set_double(dlg, 10, w->rq->natural_width * u);
-        break;
-    default:
-        break;
-    }
+    const double u = unit_factor(w->rq->doc);
+    // Controls 4 .. 10 in their order.
+    const double nh = w->rq->natural_height, nw = w->rq->natural_width;
+    const double shown[] = {w->height * u, w->width * u, w->factor * 100.0, w->x * u, w->y * u, nh * u, nw * u};
+    if (ctl >= 4 && ctl < 4 + int(std::size(shown))) dlg_set_double(dlg, ctl, shown[ctl - 4]);
 }
 
 int computed_field(int computed)

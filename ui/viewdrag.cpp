@@ -63,14 +63,7 @@ void store_band(RCT r)
 // The rubber band in exclusive or, the window's drawing tools kept.
 void draw_band(DocContext* doc)
 {
-    WINDOW win = doc->window;
-    if (!win) return;
-    DRAW_CTOOLS saved{};
-    xvt_dwin_get_draw_ctools(win, &saved);
-    view_clip_client(doc, 1);
-    view_draw_xor_rect(win, band_rect());
-    view_clip_client(doc, 0);
-    xvt_dwin_set_draw_ctools(win, &saved);
+    view_client_feedback(doc, [](WINDOW win) { view_draw_xor_rect(win, band_rect()); });
 }
 
 bool movable(const DocObject* o)
@@ -150,6 +143,18 @@ void view_clip_client(DocContext* doc, int on)
 {
     if (!doc || !doc->window) return;
     xvt_dwin_set_clip(doc->window, on ? &doc->view.client_rect : nullptr);
+}
+
+void view_client_feedback(DocContext* doc, const std::function<void(WINDOW)>& draw)
+{
+    WINDOW win = doc->window;
+    if (!win) return;
+    DRAW_CTOOLS saved{};
+    xvt_dwin_get_draw_ctools(win, &saved);
+    view_clip_client(doc, 1);
+    draw(win);
+    view_clip_client(doc, 0);
+    xvt_dwin_set_draw_ctools(win, &saved);
 }
 
 // ---------------------------------------------------------------- rubber band

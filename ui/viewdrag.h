@@ -14,6 +14,7 @@
 
 #include "document/objplace.h"
 #include "geometry/geom.h"
+#include "platform/toolkit/xvt.h"
 
 struct DocContext;
 
@@ -80,3 +81,8 @@ void view_xor_frame(DocContext* doc, DocObject* obj, int dh, int dv);
 
 // The clip of drag feedback: the client area while it draws, none after.
 void view_clip_client(DocContext* doc, int on);
+
+// Draws drag feedback into the window of doc (nothing without one):
+// draw(window) runs clipped to the client area, and the window's drawing
+// tools are put back after it.
+void view_client_feedback(DocContext* doc, const std::function<void(WINDOW)>& draw);

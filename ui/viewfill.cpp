@@ -210,13 +210,19 @@ int view_fill_begin(DocContext* ctx, DocObject* obj)
     return 1;
 }
 
+// Without a fill the points are drawn straight into the window (a path
+// point holds y before x).
+static PNT window_point(DocContext* ctx, const PathPoint* pt)
+{
+    const DPoint w{pt->y, pt->x};
+    return view_world_to_window(ctx, &w);
+}
+
 void view_fill_moveto(DocContext* ctx, const PathPoint* pt)
 {
     if (!ctx || !pt) return;
     if (!g_fill.active) {
-        if (!ctx->window) return;
-        const DPoint w{pt->y, pt->x};
-        xvt_dwin_draw_set_pos(ctx->window, view_world_to_window(ctx, &w));
+        if (ctx->window) xvt_dwin_draw_set_pos(ctx->window, window_point(ctx, pt));
         return;
     }
     view_fill_flush();
@@ -227,9 +233,7 @@ void view_fill_lineto(DocContext* ctx, const PathPoint* pt)
 {
     if (!ctx || !pt) return;
     if (!g_fill.active) {
-        if (!ctx->window) return;
-        const DPoint w{pt->y, pt->x};
-        xvt_dwin_draw_line(ctx->window, view_world_to_window(ctx, &w));
+        if (ctx->window) xvt_dwin_draw_line(ctx->window, window_point(ctx, pt));
         return;
     }
     append(relative(ctx, pt));

@@ -33,18 +33,13 @@ MeasureScratch* measure_scratch()
 
 void draw_measure_line(DocContext* doc, const MeasureScratch* s)
 {
-    WINDOW win = doc->window;
-    if (!win) return;
-    DRAW_CTOOLS saved{};
-    xvt_dwin_get_draw_ctools(win, &saved);
-    view_clip_client(doc, 1);
-    const CPEN pen{1, PAT_SOLID, P_SOLID, MEASURE_COLOUR};
-    xvt_dwin_set_cpen(win, &pen);
-    xvt_dwin_set_draw_mode(win, M_XOR);
-    xvt_dwin_draw_set_pos(win, PNT{s->line[1], s->line[0]});
-    xvt_dwin_draw_line(win, PNT{s->line[3], s->line[2]});
-    view_clip_client(doc, 0);
-    xvt_dwin_set_draw_ctools(win, &saved);
+    view_client_feedback(doc, [s](WINDOW win) {
+        const CPEN pen{1, PAT_SOLID, P_SOLID, MEASURE_COLOUR};
+        xvt_dwin_set_cpen(win, &pen);
+        xvt_dwin_set_draw_mode(win, M_XOR);
+        xvt_dwin_draw_set_pos(win, PNT{s->line[1], s->line[0]});
+        xvt_dwin_draw_line(win, PNT{s->line[3], s->line[2]});
+    });
 }
 
 // The margin line at window position pos: vertical (orientation 0) from

@@ -75,24 +75,32 @@ int CCgSocket::Connect(const char* host, int port, int timeout_ms)
     return OUTCHAN_ERR_CONNECT;
 }
 
-int CCgSocket::Send(const char* data, size_t n)
+template <class Step>
+int CCgSocket::move_all(size_t n, bool for_write, Step step)
 {
-    if (m_fd < 0) return OUTCHAN_ERR_DROPPED;
     uint32_t since = sys_ticks();
     size_t done = 0;
     while (done < n) {
-        // A connection the peer has ended would swallow the bytes.
-        if (os_tcp_dropped(m_fd)) return OUTCHAN_ERR_DROPPED;
-        long r = os_tcp_send(m_fd, data + done, n - done);
+        long r = step(done);
         if (r < 0) return OUTCHAN_ERR_DROPPED;
         if (r > 0) {
             done += size_t(r);
             since = sys_ticks();
             continue;
         }
-        if (!wait_round(true, since)) return OUTCHAN_ERR_STOPPED;
+        if (!wait_round(for_write, since)) return OUTCHAN_ERR_STOPPED;
     }
     return 0;
+}
+
+int CCgSocket::Send(const char* data, size_t n)
+{
+    if (m_fd < 0) return OUTCHAN_ERR_DROPPED;
+    return move_all(n, true, [&](size_t done) -> long {
+        // A connection the peer has ended would swallow the bytes.
+        if (os_tcp_dropped(m_fd)) return -1;
+        return os_tcp_send(m_fd, data + done, n - done);
+    });
 }
 
 int CCgSocket::SendSome(const char* data, size_t n)
@@ -105,19 +113,7 @@ int CCgSocket::SendSome(const char* data, size_t n)
 int CCgSocket::Receive(char* buf, size_t n)
 {
     if (m_fd < 0) return OUTCHAN_ERR_DROPPED;
-    uint32_t since = sys_ticks();
-    size_t done = 0;
-    while (done < n) {
-        long r = os_dev_read(m_fd, buf + done, n - done);
-        if (r < 0) return OUTCHAN_ERR_DROPPED;
-        if (r > 0) {
-            done += size_t(r);
-            since = sys_ticks();
-            continue;
-        }
-        if (!wait_round(false, since)) return OUTCHAN_ERR_STOPPED;
-    }
-    return 0;
+    return move_all(n, false, [&](size_t done) { return os_dev_read(m_fd, buf + done, n - done); });
 }
 
 void CCgSocket::Close()

@@ -74,6 +74,11 @@ class CCgSocket {
 
   private:
     bool wait_round(bool for_write, uint32_t& since);
+    // Moves n bytes by calls of step (bytes done -> bytes moved now, < 0
+    // dropped), a wait round whenever none moved: 0, OUTCHAN_ERR_DROPPED or
+    // OUTCHAN_ERR_STOPPED.
+    template <class Step>
+    int move_all(size_t n, bool for_write, Step step);
     int m_fd = -1;
 };
 

@@ -42,11 +42,7 @@
 
 // The plot state print mode replaces, as it was at prn_start.
 struct PrintSavedState {
-    PlotterSettings settings;  // the current plotter record (speed, acceleration, offsets, switches)
-    PlotterDesc desc;
-    PlotParams params;
-    int entry;  // the selected plotter index
-    int16_t spool_mode, fill, rotate, mirror, border;
+    PlotJobKept plot;
     int16_t prn_active;
     int32_t tool;  // the plot window's current tool
 };
@@ -85,15 +81,7 @@ const IniTable* const print_tables[] = {&print_table};
 
 void save_plot_state(PrintSavedState& s)
 {
-    s.settings = plot_job().settings;
-    s.desc = plot_job().desc;
-    plot_params_copy(&s.params, &plot_job().params);
-    s.entry = plot_job().current_entry;
-    s.spool_mode = plot_job().output.spool_mode;
-    s.fill = plot_job().output.hatch_on;
-    s.rotate = plot_job().output.axis_swap;
-    s.mirror = plot_job().output.mirror;
-    s.border = plot_job().output.weed_frame_on;
+    plot_job_keep(s.plot);
     s.prn_active = prn_job().active;
     s.tool = plot_job().window.tool;
 }
@@ -103,31 +91,19 @@ void save_plot_state(PrintSavedState& s)
 // and its document context.
 void restore_params(const PlotParams& saved)
 {
-    PlotParams live = plot_job().params;
-    plot_params_copy(&plot_job().params, &saved);
-    plot_job().params.plot_doc = live.plot_doc;
-    plot_job().params.job_ctx = live.job_ctx;
-    plot_job().params.seg_table = live.seg_table;
-    plot_job().params.seg_count = live.seg_count;
-    plot_job().params.saved_seg_table = live.saved_seg_table;
-    plot_job().params.saved_seg_count = live.saved_seg_count;
-    plot_job().params.group_state = live.group_state;
-    plot_job().params.extent_table = live.extent_table;
-    plot_job().params.writer_record = live.writer_record;
-    plot_job().params.current_path = live.current_path;
+    DocContext* const doc = plot_job().params.plot_doc;
+    DocContext* const ctx = plot_job().params.job_ctx;
+    plot_params_put_back(saved);
+    plot_job().params.plot_doc = doc;
+    plot_job().params.job_ctx = ctx;
 }
 
 void restore_plot_state(const PrintSavedState& s)
 {
-    plot_job().settings = s.settings;
-    plot_job().desc = s.desc;
-    restore_params(s.params);
-    plot_job().current_entry = s.entry;
-    plot_job().output.spool_mode = s.spool_mode;
-    plot_job().output.hatch_on = s.fill;
-    plot_job().output.axis_swap = s.rotate;
-    plot_job().output.mirror = s.mirror;
-    plot_job().output.weed_frame_on = s.border;
+    plot_job().settings = s.plot.settings;
+    plot_job().desc = s.plot.desc;
+    restore_params(s.plot.params);
+    plot_job_put_back_switches(s.plot);
     plot_job().window.tool = s.tool;
     prn_job().active = s.prn_active;
 }
@@ -486,7 +462,7 @@ int16_t prn_print_job(DocContext* ctx)
     r->plugin_needs_banding = r->plugin_band_count = 0;
     r->point_limit = settings_ps_limit > 0 ? settings_ps_limit : PRN_DEFAULT_POINT_LIMIT;
     if (r->point_limit < 16) r->point_limit = 16;
-    if (r->saved) plot_params_copy(&r->saved->params, &plot_job().params);
+    if (r->saved) plot_params_copy(&r->saved->plot.params, &plot_job().params);
 
     int16_t result = 0;
     if (prn_job().hooks.print_begin_job && prn_job().hooks.print_begin_job(ctx)) {

@@ -49,22 +49,15 @@ void show_choice(int32_t item, int selection)
 // further NUL after the last; -1 when they do not fit into *size bytes.
 int list_names(int32_t item, void* buf, void* size)
 {
-    char* out = static_cast<char*>(buf);
     const int32_t* n = static_cast<const int32_t*>(size);
-    if (!out || !n || *n < 1) return -1;
-    int pos = 0, count = 0;
-    out[0] = 0;
-    for (int i = 0; i < plotwin_list_count(item); ++i) {
-        const char* e = plotwin_list_entry(item, i);
-        const int len = e ? int(std::strlen(e)) : 0;
-        if (pos + len + 2 >= *n) return -1;
-        std::memcpy(out + pos, e, size_t(len));
-        pos += len;
-        out[pos++] = 0;
-        ++count;
-    }
-    out[pos] = 0;
-    return count;
+    if (!n) return -1;
+    return plotwin_pack_names(
+        0, plotwin_list_count(item),
+        [item](int i) {
+            const char* e = plotwin_list_entry(item, i);
+            return e ? std::string_view(e) : std::string_view();
+        },
+        static_cast<char*>(buf), *n);
 }
 
 int replace_list(int32_t item, void* text, void* separator)
@@ -86,25 +79,29 @@ void write_int(void* p, int32_t v)
     if (p) *static_cast<int32_t*>(p) = v;
 }
 
+// Speed or acceleration as a level counted from the top: answered into
+// *arg1, or set from it and shown in the item's choice.
+int speed_level(int32_t& value, int32_t item, bool set, void* arg1)
+{
+    if (!set) {
+        write_int(arg1, kSpeedTop - value);
+        return 0;
+    }
+    if (!arg1) return 0;
+    value = kSpeedTop - read_int(arg1);
+    show_choice(item, kSpeedTop - value);
+    return 0;
+}
+
 int levels(int32_t code, void* arg1)
 {
     switch (code) {
     case 0x1007:
-        write_int(arg1, kSpeedTop - plot_job().settings.speed);
-        return 0;
     case 0x1008:
-        if (!arg1) return 0;
-        plot_job().settings.speed = kSpeedTop - read_int(arg1);
-        show_choice(PSP_SPEED, kSpeedTop - plot_job().settings.speed);
-        return 0;
+        return speed_level(plot_job().settings.speed, PSP_SPEED, code == 0x1008, arg1);
     case 0x1009:
-        write_int(arg1, kSpeedTop - plot_job().settings.accel);
-        return 0;
     case 0x100A:
-        if (!arg1) return 0;
-        plot_job().settings.accel = kSpeedTop - read_int(arg1);
-        show_choice(PSP_ACCEL, kSpeedTop - plot_job().settings.accel);
-        return 0;
+        return speed_level(plot_job().settings.accel, PSP_ACCEL, code == 0x100A, arg1);
     case 0x100B:
         write_int(arg1, kQualityTop - plot_job().quality);
         return 0;
