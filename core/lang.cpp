@@ -107,14 +107,19 @@ std::vector<std::string> lang_trusted_dirs(const std::string& program_dir, const
 // The pack files of a directory in name order (program paths).
 static std::vector<std::string> pack_files(const std::string& dir)
 {
+    if (!lang_path_trusted(dir, true)) return {};
+    return lang_files_with_suffix(dir, LANG_PACK_SUFFIX);
+}
+
+std::vector<std::string> lang_files_with_suffix(const std::string& dir, const char* suffix)
+{
     std::vector<std::string> files;
-    if (!lang_path_trusted(dir, true)) return files;
     DIR* d = opendir(os_path_to_native(dir).c_str());
     if (!d) return files;
-    const size_t suffix = std::strlen(LANG_PACK_SUFFIX);
+    const size_t n = std::strlen(suffix);
     while (dirent* e = readdir(d)) {
         std::string name = os_path_from_native(e->d_name);
-        if (name.size() <= suffix || name.compare(name.size() - suffix, suffix, LANG_PACK_SUFFIX) != 0) continue;
+        if (name.size() <= n || name.compare(name.size() - n, n, suffix) != 0) continue;
         files.push_back(join(dir, name.c_str()));
     }
     closedir(d);

@@ -49,6 +49,10 @@ std::vector<std::string> lang_trusted_dirs(const std::string& program_dir, const
 // owned by us or by root and writable by nobody else, inside directories
 // that nobody else can change.
 bool lang_path_trusted(const std::string& path, bool is_dir);
+// The files of a directory whose names end in suffix (and are longer than
+// it), in name order, as paths in the directory; the caller has checked
+// that the directory may be loaded from.
+std::vector<std::string> lang_files_with_suffix(const std::string& dir, const char* suffix);
 
 // Every pack in the directories that loads and answers fnSendString,
 // asked with the language `current`; files are taken in name order.

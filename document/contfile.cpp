@@ -64,9 +64,7 @@ bool orient_points(std::vector<PathPoint>& pts, double tolerance)
     while (i < pts.size() && ok) {
         size_t j = i + 1;
         while (j < pts.size() && pt_kind(pts[j].code) != PT_MOVE) ++j;
-        PointPool* p = pool_new(int(j - i));
-        ok = p && pool_set_points(p, 0, pts.data() + i, int(j - i)) >= 0 && layr_append_pool(layer, &p) >= 0;
-        if (!ok && p) pool_free(p);
+        ok = layr_append_points(layer, pts.data() + i, int(j - i));
         i = j;
     }
     if (ok) {
@@ -110,9 +108,7 @@ bool offset_loop(std::vector<PathPoint> loop, double d, double tolerance, bool c
     loop.front().code = PT_MOVE;
 
     PathLayer* src = layr_new(1);
-    PointPool* pool = pool_new(n);
-    if (!src || !pool || pool_set_points(pool, 0, loop.data(), n) < 0 || layr_append_pool(src, &pool) < 0) {
-        if (pool) pool_free(pool);
+    if (!src || !layr_append_points(src, loop.data(), n)) {
         if (src) layr_free(src);
         return false;
     }

@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <dlfcn.h>
 #include <new>
 #include <unistd.h>
@@ -39,31 +38,15 @@ int32_t group_handler(int32_t request, void* p, void* q)
     return plugin_host_group(request / 256, request, p, q);
 }
 
-std::string join(const std::string& dir, const std::string& name)
-{
-    return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
-}
-
 // The module files of a directory in name order; none when the directory
 // is open to others.
 std::vector<std::string> module_files(const std::string& dir)
 {
-    std::vector<std::string> files;
     if (!lang_path_trusted(dir, true)) {
         log_printf("WIN_PLUG: directory skipped (writable by others): %s", dir.c_str());
-        return files;
+        return {};
     }
-    DIR* d = opendir(os_path_to_native(dir).c_str());
-    if (!d) return files;
-    const size_t suffix = std::strlen(MODULE_SUFFIX);
-    while (dirent* e = readdir(d)) {
-        std::string name = os_path_from_native(e->d_name);
-        if (name.size() <= suffix || name.compare(name.size() - suffix, suffix, MODULE_SUFFIX) != 0) continue;
-        files.push_back(join(dir, name));
-    }
-    closedir(d);
-    std::sort(files.begin(), files.end());
-    return files;
+    return lang_files_with_suffix(dir, MODULE_SUFFIX);
 }
 
 // A module's name without the blanks it may be padded with; built-in

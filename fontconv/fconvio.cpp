@@ -51,39 +51,37 @@ void FconvSource::take(const uint8_t* data, size_t size)
     ok_ = true;
 }
 
+template <class T, class Get>
+bool FconvSource::read(uint64_t off, uint64_t n, T* v, Get get)
+{
+    if (!has(off, n)) return ok_ = false;
+    *v = get(data_.data() + off);
+    return true;
+}
+
 bool FconvSource::u8(uint64_t off, uint8_t* v)
 {
-    if (!has(off, 1)) return ok_ = false;
-    *v = data_[size_t(off)];
-    return true;
+    return read(off, 1, v, [](const uint8_t* p) { return *p; });
 }
 
 bool FconvSource::s16(uint64_t off, int16_t* v)
 {
-    if (!has(off, 2)) return ok_ = false;
-    *v = int16_t(get_le16(data_.data() + off));
-    return true;
+    return read(off, 2, v, [](const uint8_t* p) { return int16_t(get_le16(p)); });
 }
 
 bool FconvSource::u16(uint64_t off, uint16_t* v)
 {
-    if (!has(off, 2)) return ok_ = false;
-    *v = get_le16(data_.data() + off);
-    return true;
+    return read(off, 2, v, get_le16);
 }
 
 bool FconvSource::s32(uint64_t off, int32_t* v)
 {
-    if (!has(off, 4)) return ok_ = false;
-    *v = int32_t(get_le32(data_.data() + off));
-    return true;
+    return read(off, 4, v, [](const uint8_t* p) { return int32_t(get_le32(p)); });
 }
 
 bool FconvSource::f32(uint64_t off, float* v)
 {
-    if (!has(off, 4)) return ok_ = false;
-    *v = get_le_f32(data_.data() + off);
-    return true;
+    return read(off, 4, v, get_le_f32);
 }
 
 std::string fconv_damaged(const std::string& path, const char* what)

@@ -42,6 +42,10 @@ class FconvSource {
     const std::string& path() const { return path_; }
 
   private:
+    // The value of the n bytes at off as get decodes them.
+    template <class T, class Get>
+    bool read(uint64_t off, uint64_t n, T* v, Get get);
+
     std::vector<uint8_t> data_;
     std::string path_;
     bool ok_ = true;

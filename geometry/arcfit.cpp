@@ -53,29 +53,15 @@ int arc_points_to_spline(GlyphPoint* list, int count, int capacity)
             continue;
         }
 
-        const double s = arc.start_angle;
-        double t = arc.end_angle;
-        double step = ARC_STEP;
-        const bool cw = arc.direction != 0;
-        if (cw) {
-            if (s < t) t -= GEO_TWO_PI;
-            step = -step;
-        } else if (s > t) {
-            t += GEO_TWO_PI;
-        }
+        // The even steps stop one short of the work room; the last point
+        // takes that place.
         int m = 0;
-        auto put = [&](double a) {
-            if (m >= WORK_POINTS) return;
-            work[m++] = GlyphPoint{PT_SPLINE, float(arc.centre_x + arc.radius * std::cos(a)),
-                                   float(arc.centre_y + arc.radius * std::sin(a))};
-        };
-        const double stop = t - 0.1 * step;
-        for (int k = 0; m < WORK_POINTS - 1; ++k) {
-            const double a = s + 0.1 * step + k * step;
-            if (cw ? !(a > stop) : !(a < stop)) break;
-            put(a);
-        }
-        put(t - 0.0909 * step);
+        geo_arc_walk(arc, ARC_STEP, [&](double a) {
+            if (m < WORK_POINTS)
+                work[m++] = GlyphPoint{PT_SPLINE, float(arc.centre_x + arc.radius * std::cos(a)),
+                                       float(arc.centre_y + arc.radius * std::sin(a))};
+            return m < WORK_POINTS - 1;
+        });
 
         // The new points take the place of list[b .. e-1]; the rest of the
         // list, with the record beyond its last point, moves behind them.

@@ -27,6 +27,21 @@ static PathLayer** layers_of(OutlineContainer* c)
     return static_cast<PathLayer**>(arry_data(c->layers));
 }
 
+// fn on each layer in turn, each set in its place again afterwards when
+// set_back is; the first negative answer, or 0.
+template <class Fn>
+static int each_layer(OutlineContainer* c, bool set_back, Fn fn)
+{
+    const int n = count_of(c);
+    for (int i = 0; i < n; ++i) {
+        PathLayer* l = layers_of(c)[i];
+        int rc = fn(l);
+        if (rc < 0) return rc;
+        if (set_back && (rc = cnta_set_layer(c, i, &l)) < 0) return rc;
+    }
+    return 0;
+}
+
 static void box_union(DRect& into, const DRect& b)
 {
     if (b.top > into.top) into.top = b.top;
@@ -244,75 +259,39 @@ int cnta_query(OutlineContainer* c, int selector, void* arg)
 int cnta_translate(OutlineContainer* c, double dx, double dy)
 {
     if (!c) return -10;
-    int n = count_of(c);
-    for (int i = 0; i < n; ++i) {
-        PathLayer* l = layers_of(c)[i];
-        int rc = layr_translate(l, dx, dy);
-        if (rc < 0) return rc;
-        rc = cnta_set_layer(c, i, &l);
-        if (rc < 0) return rc;
-    }
-    return 0;
+    return each_layer(c, true, [&](PathLayer* l) { return layr_translate(l, dx, dy); });
 }
 
 int cnta_rotate(OutlineContainer* c, PathPoint centre, double angle)
 {
     if (!c) return -10;
     if (angle == 0) return 0;
-    int n = count_of(c);
-    for (int i = 0; i < n; ++i) {
-        int rc = layr_rotate(layers_of(c)[i], centre, angle);
-        if (rc < 0) return rc;
-    }
-    return 0;
+    return each_layer(c, false, [&](PathLayer* l) { return layr_rotate(l, centre, angle); });
 }
 
 int cnta_clear_point_flags(OutlineContainer* c)
 {
     if (!c) return -10;
-    int n = count_of(c);
-    for (int i = 0; i < n; ++i) {
-        PathLayer* l = layers_of(c)[i];
-        int rc = layr_clear_point_flags(l);
-        if (rc < 0) return rc;
-        rc = cnta_set_layer(c, i, &l);
-        if (rc < 0) return rc;
-    }
-    return 0;
+    return each_layer(c, true, layr_clear_point_flags);
 }
 
 int cnta_length(OutlineContainer* c, double* straight, double* curved)
 {
     if (!c) return -10;
-    int n = count_of(c);
-    for (int i = 0; i < n; ++i) {
-        int rc = layr_length(layers_of(c)[i], straight, curved);
-        if (rc < 0) return rc;
-    }
-    return 0;
+    return each_layer(c, false, [&](PathLayer* l) { return layr_length(l, straight, curved); });
 }
 
 int cnta_area(OutlineContainer* c, double* area)
 {
     if (!c) return -10;
-    int n = count_of(c);
-    for (int i = 0; i < n; ++i) {
-        int rc = layr_area(layers_of(c)[i], area);
-        if (rc < 0) return rc;
-    }
-    return 0;
+    return each_layer(c, false, [&](PathLayer* l) { return layr_area(l, area); });
 }
 
 int cnta_flatten(OutlineContainer* c, FlattenParams* request)
 {
     if (!c) return -10;
     if (!request) return -20;
-    int n = count_of(c);
-    for (int i = 0; i < n; ++i) {
-        int rc = layr_flatten(layers_of(c)[i], request);
-        if (rc < 0) return rc;
-    }
-    return 0;
+    return each_layer(c, false, [&](PathLayer* l) { return layr_flatten(l, request); });
 }
 
 DRect* cnta_colour_layers_bbox(DRect* out, OutlineContainer* c, ColorSpec colour)

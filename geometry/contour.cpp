@@ -1436,15 +1436,8 @@ bool finish_loop(TrimWork& w)
 {
     if (!w.open_pool) return true;
     w.open_pool = false;
-    if (keep_loop(w) && !w.cur.empty()) {
-        PointPool* pool = pool_new(static_cast<int>(w.cur.size()));
-        if (!pool) return false;
-        if (pool_set_points(pool, 0, w.cur.data(), static_cast<int>(w.cur.size())) < 0 ||
-            layr_append_pool(w.result, &pool) < 0) {
-            pool_free(pool);
-            return false;
-        }
-    }
+    if (keep_loop(w) && !w.cur.empty() && !layr_append_points(w.result, w.cur.data(), static_cast<int>(w.cur.size())))
+        return false;
     w.cur.clear();
     return true;
 }
@@ -1730,15 +1723,7 @@ bool offset_one(PointPool* src, const OffsetParams* req, double limit, double* w
         return before.empty() ? hand_back(s, n) : hand_back(before.data(), static_cast<int>(before.size()));
     };
     if (raw.empty() || tiny) return unchanged();
-    if (req->flags & OFFS_RAW) {
-        PointPool* rp = pool_new(static_cast<int>(raw.size()));
-        if (!rp) return false;
-        if (pool_set_points(rp, 0, raw.data(), static_cast<int>(raw.size())) < 0 || layr_append_pool(result, &rp) < 0) {
-            pool_free(rp);
-            return false;
-        }
-        return true;
-    }
+    if (req->flags & OFFS_RAW) return layr_append_points(result, raw.data(), static_cast<int>(raw.size()));
     // A raw line of fewer than three points has nothing to trim and gives
     // no loop: the source path itself goes to the result.
     if (raw.size() < 3) return unchanged();

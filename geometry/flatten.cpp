@@ -137,25 +137,13 @@ struct Flattener {
                 return;
             }
         }
-        double step =
+        const double step =
             (fl & FLAT_ARC_FIXED) ? GEO_TWO_PI / steps_or(req->arc_steps, 24) : flatten_arc_step(&arc, req->arc_res);
-        double s = arc.start_angle, e = arc.end_angle;
-        const bool cw = arc.direction != 0;
-        if (cw) {
-            if (s < e) e -= GEO_TWO_PI;
-            step = -step;
-        } else if (s > e) {
-            e += GEO_TWO_PI;
-        }
-        const double stop = e - 0.1 * step;
-        for (int n = 0;; ++n) {
-            const double a = s + 0.1 * step + n * step;
-            if (cw ? !(a > stop) : !(a < stop)) break;
+        // Adding does nothing once memory has failed.
+        geo_arc_walk(arc, step, [&](double a) {
             add(req->arc_code, arc.centre_x + arc.radius * std::cos(a), arc.centre_y + arc.radius * std::sin(a));
-            if (failed) return;
-        }
-        const double a = e - 0.0909 * step;
-        add(req->arc_code, arc.centre_x + arc.radius * std::cos(a), arc.centre_y + arc.radius * std::sin(a));
+            return !failed;
+        });
         add(p2);
     }
 

@@ -219,6 +219,17 @@ int layr_append_pool(PathLayer* layer, PointPool** p)
     return 0;
 }
 
+bool layr_append_points(PathLayer* layer, const PathPoint* pts, int n)
+{
+    PointPool* p = pool_new(n);
+    if (!p) return false;
+    if (pool_set_points(p, 0, pts, n) < 0 || layr_append_pool(layer, &p) < 0) {
+        pool_free(p);
+        return false;
+    }
+    return true;
+}
+
 int layr_insert_pools(PathLayer* layer, int i, PointPool** p)
 {
     int rc = arry_insert(layer->pools, i, p, 1);

@@ -79,6 +79,9 @@ int layr_get_pool(PathLayer* layer, int i, PointPool** out);
 int layr_pool_count(PathLayer* layer);
 PointPool* layr_pool(PathLayer* layer, int i);
 int layr_append_pool(PathLayer* layer, PointPool** p);
+// A new pool of the n points appended to the layer; false when out of
+// memory (the layer as it was).
+bool layr_append_points(PathLayer* layer, const PathPoint* pts, int n);
 int layr_insert_pools(PathLayer* layer, int i, PointPool** p);
 int layr_set_pool(PathLayer* layer, int i, PointPool** p);
 int layr_remove_pools(PathLayer* layer, int i, int n);

@@ -243,16 +243,14 @@ bool kept_place(const OvlWinding& w, int keep_a, int keep_b)
 PointPool* result_pool(const std::vector<OvlPoint>& pts, bool closed)
 {
     std::vector<PathPoint> out;
-    try {
-        out.reserve(pts.size());
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-    for (size_t i = 0; i < pts.size(); ++i) {
-        const int32_t code = overlay_result_code(pts[i].code, i == 0, closed && i + 1 == pts.size());
-        out.push_back(PathPoint{code, pts[i].x, pts[i].y});
-    }
-    return pool_new_reduced(out, 0x14);
+    const bool kept = overlay_path_points(
+        pts,
+        [&](size_t i, int32_t* code) {
+            *code = overlay_result_code(pts[i].code, i == 0, closed && i + 1 == pts.size());
+            return true;
+        },
+        &out);
+    return kept ? pool_new_reduced(out, 0x14) : nullptr;
 }
 
 // The pool of a result loop, as result_pool(ov.loop_points(loop), true)

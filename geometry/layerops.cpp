@@ -294,13 +294,7 @@ bool move_pools(PathLayer* to, PathLayer* from)
 // Appends a pool of the given points to the layer; false when out of memory.
 bool add_pool(PathLayer* layer, const std::vector<PathPoint>& pts)
 {
-    PointPool* p = pool_new(static_cast<int>(pts.size()));
-    if (!p) return false;
-    if (pool_set_points(p, 0, pts.data(), static_cast<int>(pts.size())) < 0 || layr_append_pool(layer, &p) < 0) {
-        pool_free(p);
-        return false;
-    }
-    return true;
+    return layr_append_points(layer, pts.data(), static_cast<int>(pts.size()));
 }
 
 // The cut on a layer turned so that the line is horizontal at height y:

@@ -1379,16 +1379,9 @@ static bool loop_point_code(int32_t code, size_t i, size_t n, int32_t* out)
 PointPool* overlay_loop_pool(const std::vector<OvlPoint>& pts)
 {
     std::vector<PathPoint> out;
-    try {
-        out.reserve(pts.size());
-    } catch (const std::bad_alloc&) {
+    if (!overlay_path_points(
+            pts, [&](size_t i, int32_t* code) { return loop_point_code(pts[i].code, i, pts.size(), code); }, &out))
         return nullptr;
-    }
-    for (size_t i = 0; i < pts.size(); ++i) {
-        int32_t code;
-        if (!loop_point_code(pts[i].code, i, pts.size(), &code)) continue;
-        out.push_back(PathPoint{code, pts[i].x, pts[i].y});
-    }
     PointPool* p = pool_new(int(out.size()) + 1);
     if (!p) return nullptr;
     if (!out.empty() && pool_set_points(p, 0, out.data(), int(out.size())) < 0) {

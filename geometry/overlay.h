@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <vector>
 
 constexpr int OVL_SETS = 2;
@@ -146,6 +147,23 @@ inline int32_t overlay_result_code(int32_t code, bool first, bool close)
     if (first) c = PT_MOVE;
     if (close) c = PT_CLOSE;
     return c;
+}
+
+// The points as path points, point i with the code code_of(i, &code)
+// gives it or left out where that answers false. False when memory fails.
+template <class CodeOf>
+bool overlay_path_points(const std::vector<OvlPoint>& pts, CodeOf code_of, std::vector<PathPoint>* out)
+{
+    try {
+        out->reserve(out->size() + pts.size());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (size_t i = 0; i < pts.size(); ++i) {
+        int32_t code;
+        if (code_of(i, &code)) out->push_back(PathPoint{code, pts[i].x, pts[i].y});
+    }
+    return true;
 }
 
 // A new pool of a linked loop's points as the pool walks write a loop: a

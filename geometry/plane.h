@@ -41,6 +41,32 @@ constexpr double GEO_PI = 3.14159265359;
 constexpr double GEO_RAD_TO_DEG = 57.2957795131;
 constexpr double GEO_DEG_TO_RAD = 0.017453292519;
 
+// The angles at which an arc is sampled, step (a magnitude) apart in the
+// arc's direction: the first a tenth of a step past the start, then one a
+// step while short of a tenth of a step before the end, and last one just
+// short of the end. put(angle) answers false to end the even steps early;
+// the last angle is put all the same.
+template <class Put>
+void geo_arc_walk(const ArcInfo& arc, double step, Put put)
+{
+    const double s = arc.start_angle;
+    double e = arc.end_angle;
+    const bool cw = arc.direction != 0;
+    if (cw) {
+        if (s < e) e -= GEO_TWO_PI;
+        step = -step;
+    } else if (s > e) {
+        e += GEO_TWO_PI;
+    }
+    const double stop = e - 0.1 * step;
+    for (int k = 0;; ++k) {
+        const double a = s + 0.1 * step + k * step;
+        if (cw ? !(a > stop) : !(a < stop)) break;
+        if (!put(a)) break;
+    }
+    put(e - 0.0909 * step);
+}
+
 // The line through a and b, directed from b towards a.
 int geo_line_through(LineEq* out, const PathPoint* a, const PathPoint* b);
 // The line through p with the direction angle given.

@@ -28,6 +28,20 @@ int32_t side_owner(const PoolCrossing& r, int side)
     return side == 0 ? r.owner_a : r.owner_b;
 }
 
+// The side of the first of two marks that is set: first_side for the
+// first, the other side for the second; false (the side untouched) when
+// neither is.
+bool first_marked_side(int first, int second, int32_t first_side, int32_t* side)
+{
+    if (first)
+        *side = first_side;
+    else if (second)
+        *side = 1 - first_side;
+    else
+        return false;
+    return true;
+}
+
 }  // namespace
 
 int poly_pool_index_crossings(ArryHeader* list, PointPool* pool, int32_t k, int32_t mode)
@@ -66,39 +80,16 @@ void poly_pool_keep_rule(const PoolCrossing* rec, int32_t op, int16_t reverse, i
     bool chosen = true;
     switch (op) {
     case 0:
-        if (aB == bA) {
-            if (aA)
-                *side = 1;
-            else if (bAa)
-                *side = 0;
-            else
-                chosen = false;
-        } else {
-            if (aB)
-                *side = 0;
-            else if (bA)
-                *side = 1;
-            else
-                chosen = false;
-        }
+        chosen = aB == bA ? first_marked_side(aA, bAa, 1, side) : first_marked_side(aB, bA, 0, side);
         if (chosen && both_holes) *side = 1 - *side;
         break;
     case 1:
         if (reverse) {
-            if (bA)
-                *side = 0;
-            else if (aB)
-                *side = 1;
+            first_marked_side(bA, aB, 0, side);
             break;
         }
-        if (aB) {
-            *side = 0;
-        } else if (bA) {
-            *side = 1;
-            *direction = -1;
-        } else {
-            chosen = false;
-        }
+        chosen = first_marked_side(aB, bA, 0, side);
+        if (chosen && *side == 1) *direction = -1;
         if (chosen && both_holes) {
             *side = 1 - *side;
             *direction = -*direction;
@@ -107,19 +98,11 @@ void poly_pool_keep_rule(const PoolCrossing* rec, int32_t op, int16_t reverse, i
         }
         break;
     case 2:
-        if (aB)
-            *side = 1;
-        else if (bA)
-            *side = 0;
-        else
-            chosen = false;
+        chosen = first_marked_side(aB, bA, 1, side);
         if (chosen && both_holes) *side = 1 - *side;
         break;
     case POOLW_PLAIN:
-        if (aB)
-            *side = 0;
-        else if (bA)
-            *side = 1;
+        first_marked_side(aB, bA, 0, side);
         break;
     default:
         break;

@@ -137,6 +137,17 @@ bool grow_loops(DigiLoopTable* t, uint32_t need)
     return true;
 }
 
+// The loop of a call that moves points between a loop and a pool: the
+// error of the first argument that is missing (the editor or document,
+// the loop, the pool), or 0 with the loop in *out.
+int loop_with_pool(DocContext* doc, int loop, const PointPool* pool, DigiLoop** out)
+{
+    if (!digi_state() || !doc) return DIGI_ERR_ARG1;
+    *out = digi_loop(digi_state()->object, loop);
+    if (!*out) return DIGI_ERR_ARG2;
+    return pool ? 0 : DIGI_ERR_ARG3;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- lock cache
@@ -437,11 +448,9 @@ int digi_scratch_free(DocObject* object)
 
 int digi_load_loop(DocContext* doc, int loop, PointPool* pool)
 {
-    if (!digi_state() || !doc) return DIGI_ERR_ARG1;
+    DigiLoop* l = nullptr;
+    if (int rc = loop_with_pool(doc, loop, pool, &l)) return rc;
     DocObject* obj = digi_state()->object;
-    DigiLoop* l = digi_loop(obj, loop);
-    if (!l) return DIGI_ERR_ARG2;
-    if (!pool) return DIGI_ERR_ARG3;
     l->count = 0;
     PathPoint* buf = nullptr;
     int idx = dc_lockLoop(obj, loop, &buf);
@@ -463,11 +472,9 @@ int digi_load_loop(DocContext* doc, int loop, PointPool* pool)
 
 int digi_loop_to_pool(DocContext* doc, int loop, PointPool* pool)
 {
-    if (!digi_state() || !doc) return DIGI_ERR_ARG1;
+    DigiLoop* l = nullptr;
+    if (int rc = loop_with_pool(doc, loop, pool, &l)) return rc;
     DocObject* obj = digi_state()->object;
-    DigiLoop* l = digi_loop(obj, loop);
-    if (!l) return DIGI_ERR_ARG2;
-    if (!pool) return DIGI_ERR_ARG3;
     PathPoint* buf = nullptr;
     const int idx = dc_lockLoop(obj, loop, &buf);
     if (idx < 0) return DIGI_ERR_ARG2;

@@ -263,6 +263,18 @@ void wait_cursor(DocContext* doc)
     if (doc->window) xvt_win_set_cursor(static_cast<WINDOW>(doc->window), CURSOR_WAIT);
 }
 
+// Opens an entry that restore reads back: the wait cursor, the state as
+// built, the first mark. False without a document or a loop table.
+bool open_entry(DocContext* doc, int32_t action, UndoRestoreFn restore)
+{
+    if (!doc || !table()) return false;
+    wait_cursor(doc);
+    undo_push(doc, action, restore);
+    save_state_built(doc);
+    undo_mark(doc, 1);
+    return true;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ state records
@@ -375,12 +387,7 @@ int digi_undo_load_state(DocContext* doc, int read_header, int keep_runs, int re
 
 int digi_undo_begin(DocContext* doc, int32_t action)
 {
-    if (!doc || !table()) return 0;
-    wait_cursor(doc);
-    undo_push(doc, action, digi_undo_restore_loops);
-    save_state_built(doc);
-    undo_mark(doc, 1);
-    return 1;
+    return open_entry(doc, action, digi_undo_restore_loops) ? 1 : 0;
 }
 
 void digi_undo_write_loop(DocContext* doc, int loop, const PathPoint* points)
@@ -679,11 +686,7 @@ void put_images(DocContext* doc, int which)
 int digi_undo_loop_begin(DocContext* doc, int loop, int new_loop, int32_t action)
 {
     DigiLoopTable* t = table();
-    if (!doc || !t) return 0;
-    wait_cursor(doc);
-    undo_push(doc, action, digi_undo_restore_loop);
-    save_state_built(doc);
-    undo_mark(doc, 1);
+    if (!open_entry(doc, action, digi_undo_restore_loop)) return 0;
     ByteWriter w;
     w.le16(uint16_t(new_loop ? 1 : 0));
     w.le32(uint32_t(loop));
@@ -710,11 +713,7 @@ int digi_undo_loop_end(DocContext* doc, int loop)
 
 int digi_undo_loops_begin(DocContext* doc, int which, int32_t action)
 {
-    if (!doc || !table()) return 0;
-    wait_cursor(doc);
-    undo_push(doc, action, digi_undo_restore_loopset);
-    save_state_built(doc);
-    undo_mark(doc, 1);
+    if (!open_entry(doc, action, digi_undo_restore_loopset)) return 0;
     put_images(doc, which);
     return 1;
 }
@@ -866,11 +865,7 @@ bool put_back_table(DocContext* doc, EntryReader& in, const std::vector<StoredLo
 
 int digi_undo_table_begin(DocContext* doc, int32_t action)
 {
-    if (!doc || !table()) return 0;
-    wait_cursor(doc);
-    undo_push(doc, action, digi_undo_restore_table);
-    save_state_built(doc);
-    undo_mark(doc, 1);
+    if (!open_entry(doc, action, digi_undo_restore_table)) return 0;
     put_table(doc);
     finish_cursor(doc);
     return 1;

@@ -598,6 +598,19 @@ struct Mirror {
     double ref_x, ref_y;
 };
 
+// Point k of the chunk as form F decodes it, mirrored where m says.
+template <Form F, bool Mirrored>
+[[gnu::always_inline]] inline RawPoint decode_mirrored(const DecodeTerms& terms, const void* chunk, int k,
+                                                       const Mirror& m)
+{
+    RawPoint p = decode_as<F>(&terms, chunk, k);
+    if constexpr (Mirrored) {
+        if (m.x) p.x = m.ref_x - p.x;
+        if (m.y) p.y = m.ref_y - p.y;
+    }
+    return p;
+}
+
 // The square root of a sum of squares (never below zero; a NaN stays one)
 // without the library's error path.
 inline double root_of_squares(double v)
@@ -637,12 +650,8 @@ int line_stretch(const DecodeTerms& terms, const void* chunk, int i, int stop, c
         __m128d prev = _mm_set_pd(py, px), len = _mm_set_sd(length);
         const __m128d shift = _mm_set_pd(fast_y, fast_x);
         for (; k < lim; ++k) {
-            RawPoint p = decode_as<F>(&terms, chunk, k);
+            const RawPoint p = decode_mirrored<F, Mirrored>(terms, chunk, k, m);
             if (p.kind != PT_LINE) break;
-            if constexpr (Mirrored) {
-                if (m.x) p.x = m.ref_x - p.x;
-                if (m.y) p.y = m.ref_y - p.y;
-            }
             const __m128d q = _mm_add_pd(_mm_set_pd(p.y, p.x), shift);
             const __m128d d = _mm_sub_pd(q, prev);
             const __m128d sq = _mm_mul_pd(d, d);
@@ -663,12 +672,8 @@ int line_stretch(const DecodeTerms& terms, const void* chunk, int i, int stop, c
 #else
         DRect box = room.box;
         for (; k < lim; ++k) {
-            RawPoint p = decode_as<F>(&terms, chunk, k);
+            const RawPoint p = decode_mirrored<F, Mirrored>(terms, chunk, k, m);
             if (p.kind != PT_LINE) break;
-            if constexpr (Mirrored) {
-                if (m.x) p.x = m.ref_x - p.x;
-                if (m.y) p.y = m.ref_y - p.y;
-            }
             const double x = p.x + fast_x, y = p.y + fast_y;
             length += root_of_squares((x - px) * (x - px) + (y - py) * (y - py));
             px = x;
@@ -744,10 +749,10 @@ void plain_loop(PointRun& r)
             if (out_plot_aborted()) break;
             reload();
         }
+        const Mirror m{mirror_x, mirror_y, mirror_x_ref, mirror_y_ref};
         if (capture && s.have_out && (terms.flags & OJF_EMIT)) {
             // A stretch of lines at once, up to the next abort test.
             const int stop = std::min(std::min(n, count), (i / ABORT_STRIDE + 1) * ABORT_STRIDE);
-            const Mirror m{mirror_x, mirror_y, mirror_x_ref, mirror_y_ref};
             const int k = mirror_x || mirror_y
                               ? line_stretch<F, true>(terms, chunk, i, stop, m, fast_x, fast_y, s, held)
                               : line_stretch<F, false>(terms, chunk, i, stop, m, fast_x, fast_y, s, held);
@@ -756,9 +761,7 @@ void plain_loop(PointRun& r)
                 continue;
             }
         }
-        RawPoint p = decode_as<F>(&terms, chunk, i);
-        if (mirror_x) p.x = mirror_x_ref - p.x;
-        if (mirror_y) p.y = mirror_y_ref - p.y;
+        const RawPoint p = decode_mirrored<F, true>(terms, chunk, i, m);
         const double x = p.x + fast_x, y = p.y + fast_y;
         if (p.kind == PT_MOVE)
             ++s.paths;

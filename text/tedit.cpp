@@ -321,6 +321,20 @@ void tedit_line_to_pos(DocObject* obj, int line, int column, int* index)
     if (index) *index = pos + column;
 }
 
+int tedit_line_of(DocObject* obj, int index)
+{
+    int line = 0;
+    tedit_pos_to_line(obj, index, &line, nullptr);
+    return line;
+}
+
+int tedit_line_start(DocObject* obj, int line)
+{
+    int pos = 0;
+    tedit_line_to_pos(obj, line, 0, &pos);
+    return pos;
+}
+
 void tedit_trailing_cr(DocContext*, DocObject* obj, int add)
 {
     TextEditState* st = state_of(obj);

@@ -177,6 +177,9 @@ void tedit_assign_runs(DocContext* doc, DocObject* text, int clear);
 // Buffer index and (line, column) of the editor's text.
 void tedit_pos_to_line(DocObject* text, int index, int* line, int* column);
 void tedit_line_to_pos(DocObject* text, int line, int column, int* index);
+// The line of a buffer index, and the buffer index where a line starts.
+int tedit_line_of(DocObject* text, int index);
+int tedit_line_start(DocObject* text, int line);
 // add 1: one line end at the end of the buffer; 0: removes every trailing
 // line end.
 void tedit_trailing_cr(DocContext* doc, DocObject* text, int add);

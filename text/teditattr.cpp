@@ -50,31 +50,12 @@ bool room_for_lines(DocContext* doc, DocObject* obj, int32_t n)
 
 int line_start_of(DocObject* obj, int index)
 {
-    int line = 0, start = 0;
-    tedit_pos_to_line(obj, index, &line, nullptr);
-    tedit_line_to_pos(obj, line, 0, &start);
-    return start;
-}
-
-int line_start_of_line(DocObject* obj, int line)
-{
-    int start = 0;
-    tedit_line_to_pos(obj, line, 0, &start);
-    return start;
-}
-
-int line_of_index(DocObject* obj, int index)
-{
-    int line = 0;
-    tedit_pos_to_line(obj, index, &line, nullptr);
-    return line;
+    return tedit_line_start(obj, tedit_line_of(obj, index));
 }
 
 int line_end_of(DocObject* obj, int index)
 {
-    int line = 0, start = 0;
-    tedit_pos_to_line(obj, index, &line, nullptr);
-    tedit_line_to_pos(obj, line, 0, &start);
+    const int line = tedit_line_of(obj, index), start = tedit_line_start(obj, line);
     const ObjTextTail& t = obj->tail.text;
     return start + (t.lines && line < t.line_capacity ? t.lines[line].chars : 0);
 }
@@ -738,8 +719,8 @@ int32_t PieceCopy::anchor_y() const
     int32_t lowest = INT32_MAX, highest = INT32_MIN;
     for (int i = first_; i < end_; ++i) {
         if (st_->text[i] == '\r') continue;
-        if (line_of_index(obj_, i) == l2_) lowest = std::min(lowest, st_->chars[i].bottom);
-        if (line_of_index(obj_, i) == l1_) highest = std::max(highest, st_->chars[i].top);
+        if (tedit_line_of(obj_, i) == l2_) lowest = std::min(lowest, st_->chars[i].bottom);
+        if (tedit_line_of(obj_, i) == l1_) highest = std::max(highest, st_->chars[i].top);
     }
     if (copy_->vref == TEXT_VANCHOR_BOTTOM) return lowest != INT32_MAX ? lowest : ot.lines[l2_].bottom;
     if (copy_->vref == TEXT_VANCHOR_LAST_BASE) return ot.lines[l2_].baseline;
@@ -768,7 +749,7 @@ void PieceCopy::lines_from_chars()
         const int src = l1_ + i;
         int32_t right = INT32_MIN, left = INT32_MAX, top = INT32_MIN, bottom = INT32_MAX, start_pen = INT32_MIN;
         for (int k = first_; k < end_; ++k) {
-            if (st_->text[k] == '\r' || line_of_index(obj_, k) != src) continue;
+            if (st_->text[k] == '\r' || tedit_line_of(obj_, k) != src) continue;
             const TextEditChar& c = st_->chars[k];
             if (start_pen == INT32_MIN) start_pen = c.pen_x;
             right = std::max(right, c.right);
@@ -848,11 +829,11 @@ int tedit_cut_piece(DocContext* doc)
     tedit_pos_to_line(obj, first, &l1, nullptr);
     tedit_pos_to_line(obj, end, &l2, nullptr);
     // Characters follow the piece on its last line.
-    const bool inside = st->text[end] != '\r' && end > line_start_of_line(obj, l2);
+    const bool inside = st->text[end] != '\r' && end > tedit_line_start(obj, l2);
     const int32_t pen_before = st->chars[end].pen_x;
     // Line by line from the last, so the line ends between stay.
     for (int l = l2; l >= l1; --l) {
-        const int from = l == l1 ? first : line_start_of_line(obj, l);
+        const int from = l == l1 ? first : tedit_line_start(obj, l);
         const int to = l == l2 ? end : line_end_of(obj, from);
         if (to <= from) continue;
         st->anchor = from;
@@ -862,7 +843,7 @@ int tedit_cut_piece(DocContext* doc)
     }
     st->flags &= ~TEDIT_SELECTION;
     ObjTextTail& t = obj->tail.text;
-    const int cut = l1 == l2 ? first : line_start_of_line(obj, l2);
+    const int cut = l1 == l2 ? first : tedit_line_start(obj, l2);
     if (inside && cut < st->count && room_for_runs(doc, obj, t.run_count + 2)) {
         const int r = st->chars[cut].run;
         int at = r;
@@ -890,9 +871,9 @@ int tedit_cut_piece(DocContext* doc)
         t.runs[at].x_offset = (pen_before - st->chars[cut].pen_x) / 1000.0;
     }
     text_count_line_chars(doc, obj);
-    tedit_draw_selection(doc, obj, line_start_of_line(obj, l1), st->count - 1, 0);
+    tedit_draw_selection(doc, obj, tedit_line_start(obj, l1), st->count - 1, 0);
     tedit_layout(doc, obj, -1, -1);
-    tedit_redraw(doc, obj, line_start_of_line(obj, l1), -1);
+    tedit_redraw(doc, obj, tedit_line_start(obj, l1), -1);
     st->caret = st->anchor = first;
     return 0;
 }
@@ -918,7 +899,7 @@ int tedit_dissolve(DocContext* doc, int command)
         tedit_pos_to_line(obj, first, &l1, nullptr);
         tedit_pos_to_line(obj, end, &l2, nullptr);
         for (int l = l1; l <= l2; ++l) {
-            const int s = line_start_of_line(obj, l), e = line_end_of(obj, s);
+            const int s = tedit_line_start(obj, l), e = line_end_of(obj, s);
             if (e > s) pieces.push_back({s, e, true});
         }
     } else if (command == TEDIT_CMD_DISSOLVE_LETTERS) {

@@ -39,20 +39,6 @@ bool has_tab(const TextEditState* st)
     return std::memchr(st->text, '\t', size_t(st->count)) != nullptr;
 }
 
-int line_of(DocObject* obj, int index)
-{
-    int line = 0;
-    tedit_pos_to_line(obj, index, &line, nullptr);
-    return line;
-}
-
-int line_start(DocObject* obj, int line)
-{
-    int pos = 0;
-    tedit_line_to_pos(obj, line, 0, &pos);
-    return pos;
-}
-
 int line_chars(DocObject* obj, int line)
 {
     const ObjTextTail& t = obj->tail.text;
@@ -147,8 +133,8 @@ void tedit_edit_range(DocContext* doc, int mode, int* first, int* last)
     TextEditState* st = state_of(obj);
     int f = 0, l = -1;
     if (st) {
-        const int L = line_of(obj, st->caret);
-        const int S = line_start(obj, L);
+        const int L = tedit_line_of(obj, st->caret);
+        const int S = tedit_line_start(obj, L);
         const int N = line_chars(obj, L);
         const bool left = st->alignment == TEXT_ALIGN_LEFT;
         const bool ends = mode & TEDIT_RANGE_LINE_ENDS;
@@ -166,7 +152,7 @@ void tedit_edit_range(DocContext* doc, int mode, int* first, int* last)
                 f = left ? st->caret : S;
                 l = S + N;
             } else {
-                f = left ? st->caret - 1 : (L == 0 ? S : line_start(obj, L - 1));
+                f = left ? st->caret - 1 : (L == 0 ? S : tedit_line_start(obj, L - 1));
                 l = -1;
             }
         } else {
@@ -174,8 +160,8 @@ void tedit_edit_range(DocContext* doc, int mode, int* first, int* last)
         }
         if (st->alignment == TEXT_ALIGN_JUSTIFY) {
             tedit_layout(doc, obj, -1, -1);
-            const int lf = line_of(obj, std::max(f, 0));
-            const int ll = l < 0 ? line_total(obj) - 1 : line_of(obj, l);
+            const int lf = tedit_line_of(obj, std::max(f, 0));
+            const int ll = l < 0 ? line_total(obj) - 1 : tedit_line_of(obj, l);
             if (lf == st->widest_line || ll == st->widest_line) {
                 f = 0;
                 l = -1;
@@ -252,7 +238,7 @@ int tedit_insert_text(DocContext* doc, int ch, const char* text)
 
     const int at = st->caret;
     const int run = std::clamp(st->current_run, 0, std::max(t.run_count - 1, 0));
-    const int L = line_of(obj, at);
+    const int L = tedit_line_of(obj, at);
     std::memmove(st->text + at + len, st->text + at, size_t(st->count - at + 1));
     std::memmove(st->chars + at + len, st->chars + at, sizeof(TextEditChar) * size_t(st->count - at));
     std::memcpy(st->text + at, add.data(), size_t(len));
@@ -319,13 +305,13 @@ int tedit_delete(DocContext* doc, int key)
     const int len = end - first;
     ObjTextTail& t = obj->tail.text;
     const bool tabs = has_tab(st);
-    const int L1 = line_of(obj, first), L2 = line_of(obj, end);
+    const int L1 = tedit_line_of(obj, first), L2 = tedit_line_of(obj, end);
     int from = first, to = -1;
     if (tabs) {
         from = 0;
     } else {
-        if (st->alignment != TEXT_ALIGN_LEFT) from = line_start(obj, L1);
-        if (L1 == L2) to = line_start(obj, L1) + line_chars(obj, L1);
+        if (st->alignment != TEXT_ALIGN_LEFT) from = tedit_line_start(obj, L1);
+        if (L1 == L2) to = tedit_line_start(obj, L1) + line_chars(obj, L1);
         if (st->alignment == TEXT_ALIGN_JUSTIFY) {
             int rf = 0, rl = -1;
             tedit_edit_range(doc, 0, &rf, &rl);
@@ -371,8 +357,8 @@ int tedit_delete(DocContext* doc, int key)
         tedit_layout(doc, obj, -1, -1);
         tedit_redraw(doc, obj, -1, -1);
     } else {
-        const int lay_from = st->alignment != TEXT_ALIGN_LEFT ? line_start(obj, L1) : first;
-        const int lay_to = L1 == L2 && to >= 0 ? line_start(obj, L1) + line_chars(obj, L1) : -1;
+        const int lay_from = st->alignment != TEXT_ALIGN_LEFT ? tedit_line_start(obj, L1) : first;
+        const int lay_to = L1 == L2 && to >= 0 ? tedit_line_start(obj, L1) + line_chars(obj, L1) : -1;
         tedit_layout(doc, obj, lay_from, lay_to);
         tedit_redraw(doc, obj, std::min(from, lay_from), lay_to < 0 || to < 0 ? -1 : std::max(lay_to, 0));
     }
@@ -389,11 +375,11 @@ void tedit_line_step(DocContext* doc, int up)
     DocObject* obj = tedit_object(doc);
     TextEditState* st = state_of(obj);
     if (!st) return;
-    const int L = line_of(obj, st->caret);
+    const int L = tedit_line_of(obj, st->caret);
     const int target = up ? L - 1 : L + 1;
     if (target < 0 || target >= line_total(obj)) return;
     const int32_t x = st->chars[st->caret].pen_x;
-    const int s = line_start(obj, target), n = line_chars(obj, target);
+    const int s = tedit_line_start(obj, target), n = line_chars(obj, target);
     if (n <= 0 || st->chars[s].left >= x) {
         st->caret = s;
         return;
@@ -426,7 +412,7 @@ int tedit_key(DocContext* doc, EVENT* ep)
     const int before = st->caret;
     tedit_caret_force(doc, 0);
     if (st->flags & TEDIT_SELECTION) tedit_toggle_highlight(doc);
-    int L = line_of(obj, st->caret);
+    int L = tedit_line_of(obj, st->caret);
     switch (code) {
     case K_UP:
         tedit_line_step(doc, 1);
@@ -452,10 +438,10 @@ int tedit_key(DocContext* doc, EVENT* ep)
         st->caret = std::max(st->caret - 1, 0);
         break;
     case K_LHOME:
-        st->caret = line_start(obj, L);
+        st->caret = tedit_line_start(obj, L);
         break;
     case K_LEND:
-        st->caret = line_start(obj, L) + line_chars(obj, L);
+        st->caret = tedit_line_start(obj, L) + line_chars(obj, L);
         break;
     case K_HOME:
         st->caret = 0;
@@ -530,7 +516,7 @@ void tedit_click(DocContext* doc)
     if (line < 0) {
         index = st->count - 1;
     } else {
-        const int s = line_start(obj, line), n = line_chars(obj, line);
+        const int s = tedit_line_start(obj, line), n = line_chars(obj, line);
         const int c = column_at(st, s, n, x);
         if (c >= 0)
             index = s + c;

@@ -20,8 +20,9 @@ void effdlg_fail_next_copy();
 // True (once) when the next working copy is to fail.
 bool effdlg_copy_refused();
 
-// A new working copy of type T for the dialog, or null after the message
-// "<callback>: no memory for statics !" with the dialog destroyed.
+// A new working copy of type T, kept as the dialog's data; or null after
+// the message "<callback>: no memory for statics !" with the dialog
+// destroyed.
 template <class T>
 T* effdlg_new_copy(WINDOW dlg, const char* callback)
 {
@@ -30,7 +31,9 @@ T* effdlg_new_copy(WINDOW dlg, const char* callback)
         xvt_dm_post_error("%s: no memory for statics !", callback);
         xvt_vobj_set_data(dlg, 0);
         xvt_vobj_destroy(dlg);
+        return nullptr;
     }
+    xvt_vobj_set_data(dlg, reinterpret_cast<long>(copy));
     return copy;
 }
 

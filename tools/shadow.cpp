@@ -258,7 +258,6 @@ void create(WINDOW dlg)
 {
     auto* w = effdlg_new_copy<ShadowWork>(dlg, "shaddow_dlg_cb");
     if (!w) return;
-    xvt_vobj_set_data(dlg, reinterpret_cast<long>(w));
     w->dx = g_params.dx;
     w->dy = g_params.dy;
     w->distance = g_params.distance;

@@ -550,7 +550,6 @@ void create(WINDOW dlg)
     auto* data = reinterpret_cast<SliceDialogData*>(xvt_vobj_get_data(dlg));
     auto* w = effdlg_new_copy<SliceWork>(dlg, "slice_dlg_cb");
     if (!w) return;
-    xvt_vobj_set_data(dlg, reinterpret_cast<long>(w));
     w->data = data;
     w->s = data->settings;
     if (w->s.pattern < 0 || w->s.pattern >= SLICE_ROWS) {

@@ -101,7 +101,6 @@ void create(WINDOW dlg)
     auto* p = reinterpret_cast<SphereParams*>(xvt_vobj_get_data(dlg));
     auto* w = effdlg_new_copy<SphereWork>(dlg, "sphere_dlg_cb");
     if (!w) return;
-    xvt_vobj_set_data(dlg, reinterpret_cast<long>(w));
     const double f = unit_factor(p);
     *w = SphereWork{p, p->px, p->py, p->x * f, p->y * f, p->width * f, p->height * f, p->equal != 0, false};
     dlg_restore_pos(dlg, DLG_SPHERE);

@@ -205,7 +205,6 @@ void create(WINDOW dlg)
     auto* p = reinterpret_cast<OverlapParams*>(xvt_vobj_get_data(dlg));
     auto* w = effdlg_new_copy<OverlapWork>(dlg, "overlap_dlg_cb");
     if (!w) return;
-    xvt_vobj_set_data(dlg, reinterpret_cast<long>(w));
     w->p = p;
     w->radio = w->p->rule_a == 1 ? 2 : w->p->rule_b == 1 ? 1 : 0;
     w->shown = -1;

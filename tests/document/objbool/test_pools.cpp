@@ -299,6 +299,11 @@ TEST_F(BoolTest, KeepRules)
         {1, 1, 0, 0, 1, 0, 0, 0, 1, 1},  {2, 0, 0, 0, 1, 0, 0, 1, 1, 1},  // intersection
         {2, 0, 1, 1, 1, 0, 0, 1, 0, 1},                                   // intersection of two holes
         {4, 0, 1, 1, 0, 1, 0, 0, 1, 1},                                   // plain rule: no flips
+        {4, 0, 0, 0, 1, 1, 0, 0, 0, 1},                                   // plain rule: A before B
+        {0, 0, 0, 0, 0, 0, 0, 1, 0, 1},                                   // union, equal before-probes: by bAa
+        {1, 1, 0, 0, 1, 0, 0, 0, 1, 1},                                   // difference, reverse set, only aB
+        {1, 0, 1, 1, 0, 0, 1, 1, 99, 1},                                  // difference, no probe: nothing flips
+        {2, 0, 1, 1, 0, 0, 1, 1, 99, 1},                                  // intersection, no probe: nothing flips
     };
     for (const C& c : table) {
         SCOPED_TRACE(testing::Message() << "op " << c.op << " aB " << c.aB << " bA " << c.bA << " holes " << c.hole_a
