@@ -301,7 +301,8 @@ TEST_F(BoolTest, KeepRules)
         {4, 0, 1, 1, 0, 1, 0, 0, 1, 1},                                   // plain rule: no flips
         {4, 0, 0, 0, 1, 1, 0, 0, 0, 1},                                   // plain rule: A before B
         {0, 0, 0, 0, 0, 0, 0, 1, 0, 1},                                   // union, equal before-probes: by bAa
-        {1, 1, 0, 0, 1, 0, 0, 0, 1, 1},                                   // difference, reverse set, only aB
+        {1, 1, 0, 0, 0, 1, 0, 0, 0, 1},                                   // difference, reverse set, only bA
+        {1, 1, 0, 0, 0, 0, 1, 1, 99, 1},                                  // difference, reverse set, no probe
         {1, 0, 1, 1, 0, 0, 1, 1, 99, 1},                                  // difference, no probe: nothing flips
         {2, 0, 1, 1, 0, 0, 1, 1, 99, 1},                                  // intersection, no probe: nothing flips
     };
