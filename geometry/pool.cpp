@@ -359,35 +359,13 @@ int pool_insert_runs(PointPool* pool, const int32_t* at, const int32_t* offsets,
     uint32_t grown_curves = pool->flags & POOLF_CURVES;
     gather(pts, offsets[runs], grown, grown_curves);
     const bool grow = box_valid(pool) && grown_box_exact(grown, pts, offsets[runs]);
+    // A larger array by realloc: a large one keeps its pages (they are
+    // moved, not copied), where a fresh array would be taken from the
+    // system page by page.
     if (total > a->capacity) {
-        // Into a new array of the size wanted, front to back (the box and
-        // curve flags gathered on the way, in the order of the points, as
-        // pool_update_bbox gathers them, when they are not known).
-        if (a->elem_size != int32_t(sizeof(PathPoint))) return ARRY_ERR_NOMEM;
-        auto* nd = static_cast<PathPoint*>(std::malloc(size_t(total) * sizeof(PathPoint)));
-        if (!nd) return ARRY_ERR_NOMEM;
-        DRect box = drect_empty();
-        uint32_t curves = 0;
-        int w = 0, r = 0;
-        auto put = [&](const PathPoint* src, int m) {
-            std::memcpy(nd + w, src, size_t(m) * sizeof(PathPoint));
-            if (!grow) gather(nd + w, m, box, curves);
-            w += m;
-        };
-        for (int k = 0; k < runs; ++k) {
-            put(d + r, at[k] - r);
-            put(pts + offsets[k], offsets[k + 1] - offsets[k]);
-            r = at[k];
-        }
-        put(d + r, n - r);
-        std::free(a->data);
-        a->data = reinterpret_cast<uint8_t*>(nd);
-        a->capacity = total;
-        a->count = total;
-        pool->bbox = grow ? grown : box;
-        curves = grow ? grown_curves : curves;
-        pool->flags = (pool->flags & ~(POOLF_CURVES | POOLF_BBOX_STALE)) | curves | POOLF_MODIFIED;
-        return 0;
+        const int rc = arry_grow(a, total);
+        if (rc < 0) return rc;
+        d = data_of(pool);
     }
     // In place from the end backwards, so that every point moves up once.
     int w = total, r = n;

@@ -794,6 +794,7 @@ class PlainInsertion {
             ins_b_slot_[size_t(l)] = int32_t(ins_b_.size());
             ins_b_.emplace_back();
             in_order_b_.push_back(1);
+            box_ins_b_.push_back(segment_box_b(l));
             touched_b_.push_back(l);
         }
         return ins_b_[size_t(ins_b_slot_[size_t(l)])];
@@ -804,11 +805,6 @@ class PlainInsertion {
     void segments()
     {
         if (na1_ < 2 || nb1_ < 2) return;
-        box_b_.resize(size_t(nb1_));
-        for (int32_t l = 1; l < nb1_; ++l) {
-            box_b_[size_t(l)] = Box{b1_[l - 1].x, b1_[l - 1].y, b1_[l - 1].x, b1_[l - 1].y};
-            box_b_[size_t(l)].add(b1_[l]);
-        }
         std::vector<PathPoint> piece;  // the points of A's current segment
         for (size_t p = 0; p < seg_k_.size();) {
             const int32_t k = seg_k_[p];
@@ -830,6 +826,21 @@ class PlainInsertion {
                                    : size_t(std::upper_bound(seg_k_.begin(), seg_k_.end(), k) - seg_k_.begin());
         }
     }
+
+    // The box of B's segment l as it came (its two ends).
+    Box segment_box_b(int32_t l) const
+    {
+        Box b{b1_[l - 1].x, b1_[l - 1].y, b1_[l - 1].x, b1_[l - 1].y};
+        b.add(b1_[l]);
+        return b;
+    }
+
+    // The box of B's segment l with the points inserted into it so far
+    // (slot `at` of them, or -1 while none went in).
+    Box box_b(int32_t l, int32_t at) const { return at >= 0 ? box_ins_b_[size_t(at)] : segment_box_b(l); }
+
+    // The slot of the points inserted into B's segment l, -1 while none.
+    int32_t slot_b(int32_t l) const { return ins_b_slot_.empty() ? -1 : ins_b_slot_[size_t(l)]; }
 
     // The place of a point along B's segment l, growing from its start to
     // its end (along the axis it spans further).
@@ -884,7 +895,8 @@ class PlainInsertion {
     {
         groups_.clear();
         for (int32_t c = lo; c < hi; ++c) {
-            const Box& b = box_b_[size_t(cand_[size_t(c)])];
+            const int32_t l = cand_[size_t(c)];
+            const Box b = box_b(l, slot_b(l));
             if ((c - lo) % GROUP == 0)
                 groups_.push_back(b);
             else
@@ -906,9 +918,9 @@ class PlainInsertion {
                 continue;
             }
             const int32_t l = cand_[size_t(c)];
+            const int32_t at = slot_b(l);
             // All pieces of B's segment l lie apart when its points do.
-            if (box_b_[size_t(l)].apart(own)) continue;
-            const int32_t at = ins_b_slot_.empty() ? -1 : ins_b_slot_[size_t(l)];
+            if (box_b(l, at).apart(own)) continue;
             const std::vector<PathPoint>& ins = at >= 0 ? ins_b_[size_t(at)] : none;
             // The pieces of B's segment l: its start, the points inserted
             // into it, its end; where they lie in order along the segment,
@@ -931,8 +943,9 @@ class PlainInsertion {
                 record(x.x, x.y);
                 std::vector<PathPoint>& into = inserted_b(l);
                 into.insert(into.begin() + long(s), x);
-                keep_order(l, into, s, size_t(ins_b_slot_[size_t(l)]));
-                box_b_[size_t(l)].add(x);
+                const int32_t slot = ins_b_slot_[size_t(l)];
+                keep_order(l, into, s, size_t(slot));
+                box_ins_b_[size_t(slot)].add(x);
                 groups_[size_t((c - lo) / GROUP)].add(x);
                 piece.insert(piece.begin() + long(pos) + 1, x);
                 // The candidates hold while the inserted points stay near
@@ -947,7 +960,6 @@ class PlainInsertion {
     }
 
     static constexpr int32_t GROUP = 16;
-    std::vector<Box> box_b_;   // by segment of B (numbered by its end point)
     std::vector<Box> groups_;  // the current segment's candidates, GROUP at a time
 
     // The pools as they came (read in place), and with the crossing points
@@ -968,6 +980,7 @@ class PlainInsertion {
     std::vector<std::pair<int32_t, std::vector<PathPoint>>> ins_a_;
     std::vector<int32_t> ins_b_slot_, touched_b_;
     std::vector<char> in_order_b_;  // by slot: the points inserted lie in order along their segment
+    std::vector<Box> box_ins_b_;    // by slot: the box of the segment and its inserted points
     std::vector<std::vector<PathPoint>> ins_b_;
     double margin_ = 0, drift_a_ = 0, drift_b_ = 0;
     double largest_ = 1;  // the largest coordinate (usable() finds it)

@@ -90,29 +90,45 @@ class Geos : public GeosOracle {
     // The region filled by parity of the rings.
     GEOSGeometry* region(const Rings& rings) const { return parity_region(rings); }
 
-    bool contains(const GEOSGeometry* g, double x, double y) const
-    {
-        GEOSCoordSequence* s = GEOSCoordSeq_create_r(h_, 1, 2);
-        GEOSCoordSeq_setXY_r(h_, s, 0, x, y);
-        GEOSGeometry* p = GEOSGeom_createPoint_r(h_, s);
-        const bool in = GEOSContains_r(h_, g, p) == 1;
-        GEOSGeom_destroy_r(h_, p);
-        return in;
-    }
+    // Points tested against one region: whether it holds them and how far
+    // they lie from its boundary (the boundary and the prepared region
+    // made once for all points).
+    class Probe {
+      public:
+        Probe(const Geos& g, const GEOSGeometry* region)
+            : h_(g.h()), prepared_(GEOSPrepare_r(h_, region)), boundary_(GEOSBoundary_r(h_, region))
+        {
+        }
+        ~Probe()
+        {
+            if (boundary_) GEOSGeom_destroy_r(h_, boundary_);
+            if (prepared_) GEOSPreparedGeom_destroy_r(h_, prepared_);
+        }
+        Probe(const Probe&) = delete;
+        Probe& operator=(const Probe&) = delete;
 
-    // Distance of the point from the region's boundary.
-    double boundary_distance(const GEOSGeometry* g, double x, double y) const
-    {
-        GEOSCoordSequence* s = GEOSCoordSeq_create_r(h_, 1, 2);
-        GEOSCoordSeq_setXY_r(h_, s, 0, x, y);
-        GEOSGeometry* p = GEOSGeom_createPoint_r(h_, s);
-        GEOSGeometry* b = GEOSBoundary_r(h_, g);
-        double d = 1e9;
-        if (b) GEOSDistance_r(h_, b, p, &d);
-        GEOSGeom_destroy_r(h_, p);
-        if (b) GEOSGeom_destroy_r(h_, b);
-        return d;
-    }
+        bool contains(double x, double y) const
+        {
+            GEOSGeometry* p = GEOSGeom_createPointFromXY_r(h_, x, y);
+            const bool in = GEOSPreparedContains_r(h_, prepared_, p) == 1;
+            GEOSGeom_destroy_r(h_, p);
+            return in;
+        }
+
+        double boundary_distance(double x, double y) const
+        {
+            GEOSGeometry* p = GEOSGeom_createPointFromXY_r(h_, x, y);
+            double d = 1e9;
+            if (boundary_) GEOSDistance_r(h_, boundary_, p, &d);
+            GEOSGeom_destroy_r(h_, p);
+            return d;
+        }
+
+      private:
+        GEOSContextHandle_t h_;
+        const GEOSPreparedGeometry* prepared_;
+        GEOSGeometry* boundary_;
+    };
 };
 
 // Every ring closes on itself.
@@ -143,13 +159,14 @@ inline void expect_region(const Geos& g, const Rings& result, const GEOSGeometry
             maxy = std::max(maxy, p.second);
         }
     if (minx > maxx) return;
+    const Geos::Probe probe(g, expected);
     int checked = 0;
     for (int i = 0; i <= 40; ++i)
         for (int j = 0; j <= 40; ++j) {
             const double x = minx - 1 + (maxx - minx + 2) * (i + 0.137) / 40.0;
             const double y = miny - 1 + (maxy - miny + 2) * (j + 0.291) / 40.0;
-            if (g.boundary_distance(expected, x, y) < 1e-3) continue;
-            EXPECT_EQ(parity_inside(result, x, y), g.contains(expected, x, y)) << "at " << x << ", " << y;
+            if (probe.boundary_distance(x, y) < 1e-3) continue;
+            EXPECT_EQ(parity_inside(result, x, y), probe.contains(x, y)) << "at " << x << ", " << y;
             ++checked;
         }
     EXPECT_GT(checked, 100);
