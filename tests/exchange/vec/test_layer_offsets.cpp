@@ -1,0 +1,238 @@
+// The layer offset as its callers take it, on traced outlines: a noisy
+// ring, a logo with a star in a ring and a triangle, and script lettering
+// with a letter nested in another, each traced by our tracer and by
+// potrace. For every set of flags the program's callers pass, the loops
+// that come back, read by non-zero winding (as a cutter follows them and
+// a renderer fills them), are GEOS's mitred buffer of the outlines: the
+// same area, a symmetric difference within a thousandth of it, and as
+// many loops. Tool compensation's cut path (its own corner limit of 30
+// degrees) lies between GEOS's buffers mitred at the two limits that
+// bracket that rule.
+#include "../../support/geos_oracle.h"
+#include "../../support/pools.h"
+#include "../../support/traced_shapes.h"
+
+#include "../../support/temp_dir.h"
+
+#include "core/appinfo.h"
+#include "core/bus.h"
+#include "core/ini.h"
+#include "core/msgcodes.h"
+#include "geometry/contour.h"
+#include "geometry/layer.h"
+#include "geometry/pool.h"
+#include "plot/toolcomp.h"
+#include "render/out.h"
+
+#include <fontconfig/fontconfig.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testpools::layer_rings;
+
+constexpr int DPI = 300;
+constexpr int SIGN_DPI = 150;
+constexpr double GRID = 0.01;
+constexpr double RELATIVE = 1e-3;
+// Loops smaller than this (mm^2) are slivers no tool cuts; both sides count
+// the loops above it.
+constexpr double COUNTED_LOOP = 1e-3;
+// GEOS's mitre limit, and the corner angle whose cut lies where it puts
+// the cut (1.5 times the distance from the corner point).
+constexpr double MITRE = 1.5;
+const double MITRE_ANGLE = 2 * std::asin(1 / MITRE) * 180 / M_PI;
+// Without the corner rule every corner is mitred in full.
+constexpr double FULL_MITRE = 1e6;
+
+struct Traced {
+    std::string name;
+    PathLayer* layer;
+    GEOSGeometry* polygon;
+};
+
+struct FlagSet {
+    const char* caller;
+    int32_t flags;
+    bool mirrored;  // the distance negated, as for a mirrored object
+};
+
+const FlagSet flag_sets[] = {
+    {"outer contour, object and pool booleans", OFFS_CORNERS, false},
+    {"tool compensation", OFFS_CORNERS | OFFS_PLOTTER_DOTS, false},
+    {"contour attribute, corner limit", OFFS_CORNERS | OFFS_ORIENT, false},
+    {"contour attribute, corner limit, mirrored", OFFS_CORNERS | OFFS_ORIENT | OFFS_ORIENT_INVERT, true},
+    {"contour attribute", 0, false},
+    {"contour attribute, loop direction", OFFS_ORIENT, false},
+};
+
+const double distances[] = {0.2, 1.5, 3.0, -0.4, -1.5};
+
+PathLayer* copy_of(PathLayer* l)
+{
+    PathLayer* c = layr_new(layr_pool_count(l) + 1);
+    for (int i = 0; i < layr_pool_count(l); i++) {
+        PointPool* p = pool_new(pool_point_count(layr_pool(l, i)));
+        pool_set_points(p, 0, pool_points(layr_pool(l, i)), pool_point_count(layr_pool(l, i)));
+        layr_append_pool(c, &p);
+    }
+    layr_update_bbox(c);
+    return c;
+}
+
+class LayerOffsets : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_GE(layr_init(), 0);
+        geos_ = new GeosOracle;
+        using namespace traced_shapes;
+        const auto add = [](std::string name, PathLayer* l) {
+            GEOSGeometry* g = oracle_ready(geos_->h(), &l);
+            inputs_.push_back(Traced{std::move(name), l, g});
+        };
+        // The logo and the lettering as large as a sign's: about 100 mm
+        // wide, scanned at 150 dpi.
+        const Picture ring = ring_picture(18, 12, DPI, 2, 40, 3);
+        const Picture logo = star_logo_picture(2, 1, 30, 7);
+        const Picture script = script_picture(2, 1, 30, 8);
+        add("ring, our tracer", traced_layer(ring, DPI, 20, GRID));
+        add("ring, potrace", potrace_layer(ring, DPI, GRID));
+        add("star logo, our tracer", traced_layer(logo, SIGN_DPI, 0, GRID));
+        add("star logo, potrace", potrace_layer(logo, SIGN_DPI, GRID));
+        add("script, our tracer", traced_layer(script, SIGN_DPI, 0, GRID));
+        add("script, potrace", potrace_layer(script, SIGN_DPI, GRID));
+    }
+    static void TearDownTestSuite()
+    {
+        for (Traced& t : inputs_) {
+            geos_->free(t.polygon);
+            layr_free(t.layer);
+        }
+        inputs_.clear();
+        delete geos_;
+        geos_ = nullptr;
+        layr_exit();
+        cairo_debug_reset_static_data();
+        FcFini();
+    }
+
+    static GEOSGeometry* buffer(const Traced& t, double d, double mitre)
+    {
+        return GEOSBufferWithStyle_r(geos_->h(), t.polygon, d, 8, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_MITRE, mitre);
+    }
+
+    // The region the layer's loops enclose by non-zero winding.
+    static GEOSGeometry* region(PathLayer* l) { return geos_->nonzero_region(layer_rings(l)); }
+
+    static GeosOracle* geos_;
+    static std::vector<Traced> inputs_;
+};
+
+GeosOracle* LayerOffsets::geos_ = nullptr;
+std::vector<Traced> LayerOffsets::inputs_;
+
+TEST_F(LayerOffsets, EveryCallersFlagsGiveGeosBuffer)
+{
+    for (const Traced& t : inputs_) {
+        SCOPED_TRACE(t.name);
+        ASSERT_GT(layr_pool_count(t.layer), 0);
+        for (double d : distances) {
+            SCOPED_TRACE("distance " + std::to_string(d));
+            GEOSGeometry* cut = buffer(t, d, MITRE);
+            GEOSGeometry* full = buffer(t, d, FULL_MITRE);
+            for (const FlagSet& f : flag_sets) {
+                SCOPED_TRACE(f.caller);
+                const bool corners = (f.flags & OFFS_CORNERS) != 0;
+                GEOSGeometry* want = corners ? cut : full;
+                PathLayer* work = copy_of(t.layer);
+                OffsetParams req{f.flags | OFFS_FREE_SOURCE, work, f.mirrored ? -d : d, corners ? MITRE_ANGLE : 0, 0};
+                ASSERT_EQ(contour_offset_layer(&req), 0);
+                ASSERT_NE(req.layer, nullptr);
+                GEOSGeometry* ours = region(req.layer);
+                const double area = geos_->area(want);
+                EXPECT_NEAR(geos_->area(ours), area, RELATIVE * area) << layr_pool_count(req.layer) << " loops";
+                EXPECT_LE(geos_->xor_area(ours, want), RELATIVE * area);
+                EXPECT_EQ(geos_->loops(ours, COUNTED_LOOP), geos_->loops(want, COUNTED_LOOP));
+                geos_->free(ours);
+                layr_free(req.layer);
+            }
+            geos_->free(cut);
+            geos_->free(full);
+        }
+    }
+}
+
+// Tool compensation as the plot job runs it: each traced layer sent as
+// one path between the path events, the distance set in the module.
+class ToolCompensation {
+  public:
+    ToolCompensation()
+    {
+        EXPECT_EQ(init_app_record(), 0);
+        EXPECT_EQ(ini_set_file((test_files::temp_root() + "/MORVEK7.INI").c_str()), 0);
+        EXPECT_EQ(message_initModule(), 0);
+        EXPECT_EQ(comp_init(), 0);
+        comp_state()->comp_on = 1;
+    }
+    ~ToolCompensation()
+    {
+        comp_exit();
+        message_cleanupModule();
+        ini_close();
+        app_free_record();
+    }
+    ToolCompensation(const ToolCompensation&) = delete;
+    ToolCompensation& operator=(const ToolCompensation&) = delete;
+
+    // The cut path of the layer (a new layer the caller frees).
+    PathLayer* cut(PathLayer* layer, double d)
+    {
+        comp_state()->distance = d;
+        PathLayer* sent = copy_of(layer);
+        OutputEventRecord rec{MSGREC_OUTPUT, int32_t(sizeof(OutputEventRecord)), nullptr, 0, sent, 0};
+        bus_broadcast(EV_PLOT_PATH_BEGIN, &rec, 0);
+        bus_broadcast(EV_PLOT_PATH_END, &rec, 0);
+        EXPECT_NE(rec.layer, sent) << "the path went out uncompensated";
+        if (rec.layer != sent) layr_free(sent);
+        return rec.layer;
+    }
+};
+
+TEST_F(LayerOffsets, ToolCompensationCutsGeosBuffer)
+{
+    ToolCompensation comp;
+    // Corners sharper than 30 degrees are cut at 1.5 times the distance
+    // (as GEOS's limit 1.5 cuts every corner below 83.6 degrees), blunter
+    // ones mitred in full (as GEOS's limit 1 / sin 15 degrees leaves every
+    // corner above 30 degrees).
+    const double blunt = 1 / std::sin(15 * M_PI / 180);
+    for (const Traced& t : inputs_) {
+        SCOPED_TRACE(t.name);
+        for (double d : distances) {
+            SCOPED_TRACE("distance " + std::to_string(d));
+            GEOSGeometry* a = buffer(t, d, MITRE);
+            GEOSGeometry* b = buffer(t, d, blunt);
+            GEOSGeometry* both = GEOSIntersection_r(geos_->h(), a, b);
+            GEOSGeometry* either = GEOSUnion_r(geos_->h(), a, b);
+            PathLayer* cut = comp.cut(t.layer, d);
+            ASSERT_NE(cut, nullptr);
+            GEOSGeometry* ours = region(cut);
+            const double area = geos_->area(a);
+            GEOSGeometry* missed = GEOSDifference_r(geos_->h(), both, ours);
+            GEOSGeometry* extra = GEOSDifference_r(geos_->h(), ours, either);
+            EXPECT_LE(geos_->area(missed), RELATIVE * area) << "of GEOS's buffer not cut out";
+            EXPECT_LE(geos_->area(extra), RELATIVE * area) << "cut beyond GEOS's buffer";
+            EXPECT_EQ(geos_->loops(ours, COUNTED_LOOP), geos_->loops(a, COUNTED_LOOP));
+            for (GEOSGeometry* g : {a, b, both, either, ours, missed, extra}) geos_->free(g);
+            layr_free(cut);
+        }
+    }
+}
+
+}  // namespace
