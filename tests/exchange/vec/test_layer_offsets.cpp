@@ -1,13 +1,14 @@
 // The layer offset as its callers take it, on traced outlines: a noisy
 // ring, a logo with a star in a ring and a triangle, and script lettering
 // with a letter nested in another, each traced by our tracer and by
-// potrace. For every set of flags the program's callers pass, the loops
+// potrace, with its loops oriented and with its holes running as its
+// outlines do. For every set of flags the program's callers pass, the loops
 // that come back, read by non-zero winding (as a cutter follows them and
 // a renderer fills them), are GEOS's mitred buffer of the outlines: the
 // same area, a symmetric difference within a thousandth of it, and as
 // many loops. Tool compensation's cut path (its own corner limit of 30
-// degrees) lies between GEOS's buffers mitred at the two limits that
-// bracket that rule.
+// degrees), on the loops as they come, lies between GEOS's buffers
+// mitred at the two limits that bracket that rule.
 #include "../../support/geos_oracle.h"
 #include "../../support/pools.h"
 #include "../../support/traced_shapes.h"
@@ -28,8 +29,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -50,11 +52,67 @@ const double MITRE_ANGLE = 2 * std::asin(1 / MITRE) * 180 / M_PI;
 // Without the corner rule every corner is mitred in full.
 constexpr double FULL_MITRE = 1e6;
 
+PathLayer* copy_of(PathLayer* l)
+{
+    PathLayer* c = layr_new(layr_pool_count(l) + 1);
+    for (int i = 0; i < layr_pool_count(l); i++) {
+        PointPool* p = pool_new(pool_point_count(layr_pool(l, i)));
+        pool_set_points(p, 0, pool_points(layr_pool(l, i)), pool_point_count(layr_pool(l, i)));
+        layr_append_pool(c, &p);
+    }
+    layr_update_bbox(c);
+    return c;
+}
+
+// A traced picture: its outlines made into the rings GEOS takes (loops
+// oriented), the same with the holes running as the outlines do, and
+// their polygon.
 struct Traced {
     std::string name;
     PathLayer* layer;
+    PathLayer* unoriented;
     GEOSGeometry* polygon;
 };
+
+// The layer with every hole turned to run as the outlines do (clockwise),
+// as a tracer or an import that does not orient its loops hands them on.
+// The holes of the rings GEOS takes are the loops that run
+// counter-clockwise.
+PathLayer* holes_clockwise(PathLayer* l)
+{
+    PathLayer* c = copy_of(l);
+    for (int i = 0; i < layr_pool_count(c); i++)
+        if (pool_orientation(layr_pool(c, i), nullptr) == ORIENT_CCW) pool_reverse(layr_pool(c, i));
+    return c;
+}
+
+// What one result measured against GEOS's buffers: its loops' points (a
+// later result with the same points is not measured again) and the
+// numbers the test compares.
+struct Measured {
+    std::vector<std::vector<PathPoint>> loops;
+    double a, b;  // areas
+    int count;    // loops of the region the result encloses
+};
+
+std::vector<std::vector<PathPoint>> points_of(PathLayer* l)
+{
+    std::vector<std::vector<PathPoint>> out;
+    for (int i = 0; i < layr_pool_count(l); i++)
+        out.emplace_back(pool_points(layr_pool(l, i)), pool_points(layr_pool(l, i)) + pool_point_count(layr_pool(l, i)));
+    return out;
+}
+
+bool same_points(const std::vector<std::vector<PathPoint>>& a, const std::vector<std::vector<PathPoint>>& b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); i++) {
+        if (a[i].size() != b[i].size()) return false;
+        for (size_t k = 0; k < a[i].size(); k++)
+            if (a[i][k].x != b[i][k].x || a[i][k].y != b[i][k].y) return false;
+    }
+    return true;
+}
 
 struct FlagSet {
     const char* caller;
@@ -73,19 +131,8 @@ const FlagSet flag_sets[] = {
 
 const double distances[] = {0.2, 1.5, 3.0, -0.4, -1.5};
 
-PathLayer* copy_of(PathLayer* l)
-{
-    PathLayer* c = layr_new(layr_pool_count(l) + 1);
-    for (int i = 0; i < layr_pool_count(l); i++) {
-        PointPool* p = pool_new(pool_point_count(layr_pool(l, i)));
-        pool_set_points(p, 0, pool_points(layr_pool(l, i)), pool_point_count(layr_pool(l, i)));
-        layr_append_pool(c, &p);
-    }
-    layr_update_bbox(c);
-    return c;
-}
-
-class LayerOffsets : public ::testing::Test {
+// The traced inputs and GEOS's buffers of them, made once for a suite.
+class TracedInputs : public ::testing::Test {
   protected:
     static void SetUpTestSuite()
     {
@@ -94,7 +141,7 @@ class LayerOffsets : public ::testing::Test {
         using namespace traced_shapes;
         const auto add = [](std::string name, PathLayer* l) {
             GEOSGeometry* g = oracle_ready(geos_->h(), &l);
-            inputs_.push_back(Traced{std::move(name), l, g});
+            inputs_.push_back(Traced{std::move(name), l, holes_clockwise(l), g});
         };
         // The logo and the lettering as large as a sign's: about 100 mm
         // wide, scanned at 150 dpi.
@@ -110,9 +157,12 @@ class LayerOffsets : public ::testing::Test {
     }
     static void TearDownTestSuite()
     {
+        for (auto& b : buffers_) geos_->free(b.second.g);
+        buffers_.clear();
         for (Traced& t : inputs_) {
             geos_->free(t.polygon);
             layr_free(t.layer);
+            layr_free(t.unoriented);
         }
         inputs_.clear();
         delete geos_;
@@ -122,48 +172,81 @@ class LayerOffsets : public ::testing::Test {
         FcFini();
     }
 
-    static GEOSGeometry* buffer(const Traced& t, double d, double mitre)
+    // GEOS's buffer of input i and the number of its loops, made once for
+    // the suite.
+    struct Buffer {
+        GEOSGeometry* g;
+        int loops;
+    };
+    static const Buffer& buffer(size_t i, double d, double mitre)
     {
-        return GEOSBufferWithStyle_r(geos_->h(), t.polygon, d, 8, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_MITRE, mitre);
+        Buffer& b = buffers_[{i, d, mitre}];
+        if (!b.g) {
+            b.g = GEOSBufferWithStyle_r(geos_->h(), inputs_[i].polygon, d, 8, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_MITRE, mitre);
+            b.loops = geos_->loops(b.g, COUNTED_LOOP);
+        }
+        return b;
     }
 
-    // The region the layer's loops enclose by non-zero winding.
-    static GEOSGeometry* region(PathLayer* l) { return geos_->nonzero_region(layer_rings(l)); }
+    // The result measured by `how` (given the region its loops enclose by
+    // non-zero winding), or as a result with the same points was.
+    template <class How>
+    static const Measured& measure(PathLayer* res, std::vector<Measured>& seen, How how)
+    {
+        std::vector<std::vector<PathPoint>> pts = points_of(res);
+        for (const Measured& m : seen)
+            if (same_points(m.loops, pts)) return m;
+        GEOSGeometry* ours = geos_->nonzero_region(layer_rings(res));
+        Measured m{std::move(pts), 0, 0, geos_->loops(ours, COUNTED_LOOP)};
+        how(ours, m);
+        geos_->free(ours);
+        seen.push_back(std::move(m));
+        return seen.back();
+    }
 
     static GeosOracle* geos_;
     static std::vector<Traced> inputs_;
+    static std::map<std::tuple<size_t, double, double>, Buffer> buffers_;
 };
 
-GeosOracle* LayerOffsets::geos_ = nullptr;
-std::vector<Traced> LayerOffsets::inputs_;
+GeosOracle* TracedInputs::geos_ = nullptr;
+std::vector<Traced> TracedInputs::inputs_;
+std::map<std::tuple<size_t, double, double>, TracedInputs::Buffer> TracedInputs::buffers_;
+
+class LayerOffsets : public TracedInputs {};
+class CutPathOffsets : public TracedInputs {};
 
 TEST_F(LayerOffsets, EveryCallersFlagsGiveGeosBuffer)
 {
-    for (const Traced& t : inputs_) {
+    for (size_t i = 0; i < inputs_.size(); i++) {
+        const Traced& t = inputs_[i];
         SCOPED_TRACE(t.name);
         ASSERT_GT(layr_pool_count(t.layer), 0);
         for (double d : distances) {
             SCOPED_TRACE("distance " + std::to_string(d));
-            GEOSGeometry* cut = buffer(t, d, MITRE);
-            GEOSGeometry* full = buffer(t, d, FULL_MITRE);
-            for (const FlagSet& f : flag_sets) {
-                SCOPED_TRACE(f.caller);
-                const bool corners = (f.flags & OFFS_CORNERS) != 0;
-                GEOSGeometry* want = corners ? cut : full;
-                PathLayer* work = copy_of(t.layer);
-                OffsetParams req{f.flags | OFFS_FREE_SOURCE, work, f.mirrored ? -d : d, corners ? MITRE_ANGLE : 0, 0};
-                ASSERT_EQ(contour_offset_layer(&req), 0);
-                ASSERT_NE(req.layer, nullptr);
-                GEOSGeometry* ours = region(req.layer);
-                const double area = geos_->area(want);
-                EXPECT_NEAR(geos_->area(ours), area, RELATIVE * area) << layr_pool_count(req.layer) << " loops";
-                EXPECT_LE(geos_->xor_area(ours, want), RELATIVE * area);
-                EXPECT_EQ(geos_->loops(ours, COUNTED_LOOP), geos_->loops(want, COUNTED_LOOP));
-                geos_->free(ours);
-                layr_free(req.layer);
+            std::vector<Measured> seen[2];
+            for (PathLayer* source : {t.layer, t.unoriented}) {
+                SCOPED_TRACE(source == t.layer ? "loops oriented" : "holes clockwise");
+                for (const FlagSet& f : flag_sets) {
+                    SCOPED_TRACE(f.caller);
+                    const bool corners = (f.flags & OFFS_CORNERS) != 0;
+                    const Buffer& buf = buffer(i, d, corners ? MITRE : FULL_MITRE);
+                    const GEOSGeometry* want = buf.g;
+                    OffsetParams req{f.flags | OFFS_FREE_SOURCE, copy_of(source), f.mirrored ? -d : d,
+                                     corners ? MITRE_ANGLE : 0, 0};
+                    ASSERT_EQ(contour_offset_layer(&req), 0);
+                    ASSERT_NE(req.layer, nullptr);
+                    const Measured& m = measure(req.layer, seen[corners], [&](const GEOSGeometry* ours, Measured& r) {
+                        r.a = geos_->area(ours);
+                        r.b = geos_->xor_area(ours, want);
+                    });
+                    const double area = geos_->area(want);
+                    EXPECT_NEAR(m.a, area, RELATIVE * area) << layr_pool_count(req.layer) << " loops";
+                    EXPECT_LE(m.b, RELATIVE * area) << "symmetric difference";
+                    EXPECT_EQ(m.count, buf.loops);
+                    layr_free(req.layer);
+                }
             }
-            geos_->free(cut);
-            geos_->free(full);
         }
     }
 }
@@ -204,7 +287,9 @@ class ToolCompensation {
     }
 };
 
-TEST_F(LayerOffsets, ToolCompensationCutsGeosBuffer)
+// Tool compensation cuts what the plot job sends, the loops as they come:
+// here with the holes running as the outlines do.
+TEST_F(CutPathOffsets, ToolCompensationCutsGeosBuffer)
 {
     ToolCompensation comp;
     // Corners sharper than 30 degrees are cut at 1.5 times the distance
@@ -212,25 +297,36 @@ TEST_F(LayerOffsets, ToolCompensationCutsGeosBuffer)
     // ones mitred in full (as GEOS's limit 1 / sin 15 degrees leaves every
     // corner above 30 degrees).
     const double blunt = 1 / std::sin(15 * M_PI / 180);
-    for (const Traced& t : inputs_) {
+    for (size_t i = 0; i < inputs_.size(); i++) {
+        const Traced& t = inputs_[i];
         SCOPED_TRACE(t.name);
         for (double d : distances) {
             SCOPED_TRACE("distance " + std::to_string(d));
-            GEOSGeometry* a = buffer(t, d, MITRE);
-            GEOSGeometry* b = buffer(t, d, blunt);
+            const Buffer& cut_at = buffer(i, d, MITRE);
+            const GEOSGeometry* a = cut_at.g;
+            const GEOSGeometry* b = buffer(i, d, blunt).g;
             GEOSGeometry* both = GEOSIntersection_r(geos_->h(), a, b);
             GEOSGeometry* either = GEOSUnion_r(geos_->h(), a, b);
-            PathLayer* cut = comp.cut(t.layer, d);
-            ASSERT_NE(cut, nullptr);
-            GEOSGeometry* ours = region(cut);
-            const double area = geos_->area(a);
-            GEOSGeometry* missed = GEOSDifference_r(geos_->h(), both, ours);
-            GEOSGeometry* extra = GEOSDifference_r(geos_->h(), ours, either);
-            EXPECT_LE(geos_->area(missed), RELATIVE * area) << "of GEOS's buffer not cut out";
-            EXPECT_LE(geos_->area(extra), RELATIVE * area) << "cut beyond GEOS's buffer";
-            EXPECT_EQ(geos_->loops(ours, COUNTED_LOOP), geos_->loops(a, COUNTED_LOOP));
-            for (GEOSGeometry* g : {a, b, both, either, ours, missed, extra}) geos_->free(g);
-            layr_free(cut);
+            std::vector<Measured> seen;
+            {
+                PathLayer* cut = comp.cut(t.unoriented, d);
+                ASSERT_NE(cut, nullptr);
+                const Measured& m = measure(cut, seen, [&](const GEOSGeometry* ours, Measured& r) {
+                    GEOSGeometry* missed = GEOSDifference_r(geos_->h(), both, ours);
+                    GEOSGeometry* extra = GEOSDifference_r(geos_->h(), ours, either);
+                    r.a = geos_->area(missed);
+                    r.b = geos_->area(extra);
+                    geos_->free(missed);
+                    geos_->free(extra);
+                });
+                const double area = geos_->area(a);
+                EXPECT_LE(m.a, RELATIVE * area) << "of GEOS's buffer not cut out";
+                EXPECT_LE(m.b, RELATIVE * area) << "cut beyond GEOS's buffer";
+                EXPECT_EQ(m.count, cut_at.loops);
+                layr_free(cut);
+            }
+            geos_->free(both);
+            geos_->free(either);
         }
     }
 }
