@@ -52,18 +52,6 @@ const double MITRE_ANGLE = 2 * std::asin(1 / MITRE) * 180 / M_PI;
 // Without the corner rule every corner is mitred in full.
 constexpr double FULL_MITRE = 1e6;
 
-PathLayer* copy_of(PathLayer* l)
-{
-    PathLayer* c = layr_new(layr_pool_count(l) + 1);
-    for (int i = 0; i < layr_pool_count(l); i++) {
-        PointPool* p = pool_new(pool_point_count(layr_pool(l, i)));
-        pool_set_points(p, 0, pool_points(layr_pool(l, i)), pool_point_count(layr_pool(l, i)));
-        layr_append_pool(c, &p);
-    }
-    layr_update_bbox(c);
-    return c;
-}
-
 // A traced picture: its outlines made into the rings GEOS takes (loops
 // oriented), the same with the holes running as the outlines do, and
 // their polygon.
@@ -80,7 +68,7 @@ struct Traced {
 // counter-clockwise.
 PathLayer* holes_clockwise(PathLayer* l)
 {
-    PathLayer* c = copy_of(l);
+    PathLayer* c = layr_clone(l);
     for (int i = 0; i < layr_pool_count(c); i++)
         if (pool_orientation(layr_pool(c, i), nullptr) == ORIENT_CCW) pool_reverse(layr_pool(c, i));
     return c;
@@ -232,7 +220,7 @@ TEST_F(LayerOffsets, EveryCallersFlagsGiveGeosBuffer)
                     const bool corners = (f.flags & OFFS_CORNERS) != 0;
                     const Buffer& buf = buffer(i, d, corners ? MITRE : FULL_MITRE);
                     const GEOSGeometry* want = buf.g;
-                    OffsetParams req{f.flags | OFFS_FREE_SOURCE, copy_of(source), f.mirrored ? -d : d,
+                    OffsetParams req{f.flags | OFFS_FREE_SOURCE, layr_clone(source), f.mirrored ? -d : d,
                                      corners ? MITRE_ANGLE : 0, 0};
                     ASSERT_EQ(contour_offset_layer(&req), 0);
                     ASSERT_NE(req.layer, nullptr);
@@ -277,7 +265,7 @@ class ToolCompensation {
     PathLayer* cut(PathLayer* layer, double d)
     {
         comp_state()->distance = d;
-        PathLayer* sent = copy_of(layer);
+        PathLayer* sent = layr_clone(layer);
         OutputEventRecord rec{MSGREC_OUTPUT, int32_t(sizeof(OutputEventRecord)), nullptr, 0, sent, 0};
         bus_broadcast(EV_PLOT_PATH_BEGIN, &rec, 0);
         bus_broadcast(EV_PLOT_PATH_END, &rec, 0);

@@ -99,23 +99,11 @@ std::vector<Traced> TracedOffsets::traced_;
 
 const double distances[] = {0.2, 0.5, 1.0, 1.5, 3.0, -0.4, -1.5};
 
-PathLayer* copy_of(PathLayer* l)
-{
-    PathLayer* c = layr_new(layr_pool_count(l) + 1);
-    for (int i = 0; i < layr_pool_count(l); i++) {
-        PointPool* p = pool_new(pool_point_count(layr_pool(l, i)));
-        pool_set_points(p, 0, pool_points(layr_pool(l, i)), pool_point_count(layr_pool(l, i)));
-        layr_append_pool(c, &p);
-    }
-    layr_update_bbox(c);
-    return c;
-}
-
 // The contour of the outlines (the layer stays the caller's), its loops
 // united.
 PathLayer* contour(PathLayer* src, double d, double limit)
 {
-    PathLayer* work = copy_of(src);
+    PathLayer* work = layr_clone(src);
     OffsetParams req{OFFS_CORNERS | OFFS_ORIENT, work, d, limit, 0};
     EXPECT_EQ(contour_offset_layer(&req), 0);
     layr_free(work);
