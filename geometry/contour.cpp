@@ -1679,8 +1679,6 @@ struct PoolFacts {
     bool ccw;
 };
 
-// Offsets one source pool and appends its contour to the result; false
-// when memory ran out.
 // Whether a closed pool of the layer lies inside an odd number of its
 // other closed pools, judged at a point just inside the middle of its
 // longest segment. The nesting level is judged at the pool's first point,
@@ -1716,6 +1714,28 @@ bool odd_nesting(PathLayer* layer, const PointPool* self)
     return odd;
 }
 
+// Orients the source pool by its nesting level: with OFFS_ORIENT as the
+// flags ask, else a closed pool by the rule the layer's own paths follow
+// (see runs_inverted), since a hole that runs as its outline does would be
+// offset the wrong way. A pool about to be turned has its nesting judged
+// again, away from its first point. Returns the pool's orientation.
+int orient_pool(PathLayer* layer, PointPool* src, const OffsetParams* req, bool inverted, bool closed)
+{
+    double tol = CLOSED_TOLERANCE;
+    int orient = pool_orientation(src, &tol);
+    if (!(req->flags & OFFS_ORIENT) && !(closed && orient != ORIENT_NONE)) return orient;
+    const auto wrong_way = [&](bool odd) {
+        return ((odd && orient == ORIENT_CW) || (!odd && orient == ORIENT_CCW)) != inverted;
+    };
+    bool turn = wrong_way((pool_query(src, POOLQ_LEVEL, nullptr) & 1) != 0);
+    if (turn && closed) turn = wrong_way(odd_nesting(layer, src));
+    if (!turn) return orient;
+    pool_reverse(src);
+    return pool_orientation(src, &tol);
+}
+
+// Offsets one source pool of the layer and appends its contour to the
+// result; false when memory ran out.
 bool offset_one(PathLayer* layer, PointPool* src, const OffsetParams* req, double limit, double* work, bool inverted,
                 PoolFacts& facts, PathLayer* result)
 {
@@ -1747,25 +1767,8 @@ bool offset_one(PathLayer* layer, PointPool* src, const OffsetParams* req, doubl
     };
     if (n < 2) return hand_back(before.data(), static_cast<int>(before.size()));
 
-    double tol = CLOSED_TOLERANCE;
-    facts.closed = pool_is_closed(src, tol) != 0;
-    int orient = pool_orientation(src, &tol);
-    // Without OFFS_ORIENT a closed path is oriented too, by the rule the
-    // layer's own paths follow (see runs_inverted): a hole that runs as
-    // its outline does would be offset the wrong way.
-    if ((req->flags & OFFS_ORIENT) || (facts.closed && orient != ORIENT_NONE)) {
-        const auto wrong_way = [&](bool odd) {
-            return ((odd && orient == ORIENT_CW) || (!odd && orient == ORIENT_CCW)) != inverted;
-        };
-        // A pool about to be turned has its nesting judged again, away
-        // from its first point.
-        bool turn = wrong_way((pool_query(src, POOLQ_LEVEL, nullptr) & 1) != 0);
-        if (turn && facts.closed) turn = wrong_way(odd_nesting(layer, src));
-        if (turn) {
-            pool_reverse(src);
-            orient = pool_orientation(src, &tol);
-        }
-    }
+    facts.closed = pool_is_closed(src, CLOSED_TOLERANCE) != 0;
+    const int orient = orient_pool(layer, src, req, inverted, facts.closed);
     facts.ccw = orient == ORIENT_CCW;
 
     const PathPoint* s = pool_points(src);
