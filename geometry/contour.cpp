@@ -1679,46 +1679,50 @@ struct PoolFacts {
     bool ccw;
 };
 
-// Whether a closed pool of the layer lies inside an odd number of its
-// other closed pools, judged at a point just inside the middle of its
-// longest segment. The nesting level is judged at the pool's first point,
-// which can lie on another outline: a speck that a traced outline touches
-// at a corner would count as a hole of it.
-bool odd_nesting(PathLayer* layer, const PointPool* self)
+// How a closed pool of the layer lies among its other closed pools:
+// 1 inside an odd number of them, 0 inside an even number, -1 neither for
+// certain (loops that overlap without nesting). Judged at points just
+// inside the middles of up to 16 of its segments spread along it: the
+// nesting level is judged at the pool's first point, which can lie on
+// another outline (a speck that a traced outline touches at a corner
+// would count as its hole) or inside a loop that it only overlaps.
+int nesting_parity(PathLayer* layer, const PointPool* self)
 {
     const int n = pool_point_count(const_cast<PointPool*>(self));
     const PathPoint* p = pool_points(const_cast<PointPool*>(self));
-    int k = 0;
-    double longest = -1;
-    for (int i = 0; i + 1 < n; ++i) {
-        const double len = std::hypot(p[i + 1].x - p[i].x, p[i + 1].y - p[i].y);
-        if (len > longest) {
-            longest = len;
-            k = i;
-        }
-    }
-    if (!(longest > 0)) return (self->level & 1) != 0;
+    if (n < 3) return (self->level & 1) != 0;
     // The inside is left of a counter-clockwise pool, right of a clockwise one.
     const double side = twice_area_ccw(p, size_t(n)) > 0 ? 1 : -1;
-    const double step = side * 1e-6 / longest;
-    const double x = (p[k].x + p[k + 1].x) / 2 - step * (p[k + 1].y - p[k].y);
-    const double y = (p[k].y + p[k + 1].y) / 2 + step * (p[k + 1].x - p[k].x);
-    bool odd = false;
-    for (int j = 0; j < layr_pool_count(layer); ++j) {
-        PointPool* other = layr_pool(layer, j);
-        if (other == self || pool_point_count(other) < 3 || !pool_is_closed(other, NESTING_TOLERANCE)) continue;
-        DRect b{};
-        if (pool_query(other, POOLQ_BBOX, &b) < 0 || !geo_point_in_box(x, y, b)) continue;
-        if (pool_ray_crossings(other, x, y) & 1) odd = !odd;
+    const int step = std::max(1, (n - 1) / 16);
+    int parity = -2;
+    for (int k = 0; k + 1 < n; k += step) {
+        const double len = std::hypot(p[k + 1].x - p[k].x, p[k + 1].y - p[k].y);
+        if (!(len > 0)) continue;
+        const double f = side * 1e-6 / len;
+        const double x = (p[k].x + p[k + 1].x) / 2 - f * (p[k + 1].y - p[k].y);
+        const double y = (p[k].y + p[k + 1].y) / 2 + f * (p[k + 1].x - p[k].x);
+        bool odd = false;
+        for (int j = 0; j < layr_pool_count(layer); ++j) {
+            PointPool* other = layr_pool(layer, j);
+            if (other == self || pool_point_count(other) < 3 || !pool_is_closed(other, NESTING_TOLERANCE)) continue;
+            DRect b{};
+            if (pool_query(other, POOLQ_BBOX, &b) < 0 || !geo_point_in_box(x, y, b)) continue;
+            if (pool_ray_crossings(other, x, y) & 1) odd = !odd;
+        }
+        if (parity == -2)
+            parity = odd;
+        else if (parity != int(odd))
+            return -1;
     }
-    return odd;
+    return parity == -2 ? (self->level & 1) != 0 : parity;
 }
 
 // Orients the source pool by its nesting level: with OFFS_ORIENT as the
 // flags ask, else a closed pool by the rule the layer's own paths follow
 // (see runs_inverted), since a hole that runs as its outline does would be
 // offset the wrong way. A pool about to be turned has its nesting judged
-// again, away from its first point. Returns the pool's orientation.
+// again along it, and stays as it runs where it only overlaps others.
+// Returns the pool's orientation.
 int orient_pool(PathLayer* layer, PointPool* src, const OffsetParams* req, bool inverted, bool closed)
 {
     double tol = CLOSED_TOLERANCE;
@@ -1728,7 +1732,10 @@ int orient_pool(PathLayer* layer, PointPool* src, const OffsetParams* req, bool 
         return ((odd && orient == ORIENT_CW) || (!odd && orient == ORIENT_CCW)) != inverted;
     };
     bool turn = wrong_way((pool_query(src, POOLQ_LEVEL, nullptr) & 1) != 0);
-    if (turn && closed) turn = wrong_way(odd_nesting(layer, src));
+    if (turn && closed) {
+        const int parity = nesting_parity(layer, src);
+        turn = parity >= 0 && wrong_way(parity == 1);
+    }
     if (!turn) return orient;
     pool_reverse(src);
     return pool_orientation(src, &tol);
