@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "geometry/bands.h"
+#include "geometry/layerbool.h"
 #include "geometry/layerops.h"
 #include "geometry/plane.h"
 #include "geometry/pool.h"
@@ -99,10 +100,19 @@ class PoolOffsetter {
     }
     bool spline_at(int j) const { return j >= 0 && j < n_ && is_spline(pt_[j].code); }
     // A corner that goes straight on: the normal of the segment out where
-    // a spline leads in, else of the segment in.
+    // a spline leads in, else the mitre. (The normal of the segment in
+    // alone would cut every nearly straight corner short by the distance
+    // times the tangent of half its turn: along the long runs of short
+    // segments of a traced outline, a sliver the length of the outline.)
     void emit_straight(int j, const SegDir& in, const SegDir& out)
     {
-        emit_normal(pt_[j], spline_at(j - 1) ? out : in, pt_[j].code);
+        if (spline_at(j - 1)) {
+            emit_normal(pt_[j], out, pt_[j].code);
+            return;
+        }
+        double mx, my;
+        mitre(pt_[j], in, out, &mx, &my);
+        emit(mx, my, pt_[j].code);
     }
     // An inner corner: by winding its miter set back from the corner by
     // back(), else the normals of both segments; false where the corner
@@ -514,6 +524,17 @@ bool turns_to_offset_side(const PathPoint* p, int i, int k, int l, bool left)
     return left ? turn > 0 : turn < 0;
 }
 
+// Square of the distance of point p from the segment a b.
+double segment_distance2(const PathPoint& p, const PathPoint& a, const PathPoint& b)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    const double ex = p.x - (a.x + t * dx), ey = p.y - (a.y + t * dy);
+    return ex * ex + ey * ey;
+}
+
 // The points of a closed path without its notches on the side the offset
 // goes to: corner points that turn towards that side and lie closer than
 // tol to the point kept before them. A notch far smaller than the
@@ -521,33 +542,60 @@ bool turns_to_offset_side(const PathPoint* p, int i, int k, int l, bool left)
 // contour, but the sharp corners at its ends would send their cut mitres
 // far out. Dropped in passes along the path until none is left (each
 // judged against the point kept before it, so the first two points and the
-// last stay). False when nothing was dropped.
-bool drop_notches(const PathPoint* p, int n, bool left, double tol, std::vector<PathPoint>& out)
+// last stay). Which points go depends on the way the passes run: they run
+// the way the orientation rule runs the path (backwards along a path that
+// runs against it), so that a path and its mirror image, or a layer and
+// its inverted twin, lose the same points. Which points stay, by their
+// number.
+std::vector<char> notch_pass(const PathPoint* p, int n, bool left, double tol, bool backwards)
 {
+    const auto at = [&](int k) -> const PathPoint& { return p[backwards ? n - 1 - k : k]; };
     std::vector<int32_t> next(static_cast<size_t>(n));
     for (int k = 0; k < n; ++k) next[size_t(k)] = k + 1;
-    bool dropped = false;
     for (bool changed = true; changed;) {
         changed = false;
         for (int i = 1; i < n && next[size_t(i)] < n - 1;) {
             const int k = next[size_t(i)], l = next[size_t(k)];
-            const bool notch = pt_kind(p[k].code) == PT_LINE && turns_to_offset_side(p, i, k, l, left) &&
-                               std::hypot(p[k].x - p[i].x, p[k].y - p[i].y) < tol;
+            const PathPoint q[3] = {at(i), at(k), at(l)};
+            const bool notch = pt_kind(q[1].code) == PT_LINE && turns_to_offset_side(q, 0, 1, 2, left != backwards) &&
+                               std::hypot(q[1].x - q[0].x, q[1].y - q[0].y) < tol;
             if (notch) {
                 next[size_t(i)] = l;
-                changed = dropped = true;
+                changed = true;
             }
             i = notch ? l : k;
         }
     }
-    if (!dropped) return false;
+    std::vector<char> stays(static_cast<size_t>(n), 0);
+    for (int k = 0; k < n; k = next[size_t(k)]) stays[size_t(backwards ? n - 1 - k : k)] = 1;
+    return stays;
+}
+
+// The path without the points notch_pass drops; false when nothing was
+// dropped.
+bool drop_notches(const PathPoint* p, int n, bool left, double tol, bool backwards, std::vector<PathPoint>& out)
+{
+    const std::vector<char> stays = notch_pass(p, n, left, tol, backwards);
+    if (std::all_of(stays.begin(), stays.end(), [](char c) { return c != 0; })) return false;
     out.clear();
-    for (int k = 0; k < n; k = next[size_t(k)]) out.push_back(p[k]);
+    for (int k = 0; k < n; ++k)
+        if (stays[size_t(k)]) out.push_back(p[k]);
     return true;
 }
 
 // ---------------------------------------------------------------------------
 // Trimming.
+
+// Twice the area a loop of m points encloses, positive where it runs
+// counter-clockwise (y up): the sum of (x_prev - x) (y_prev + y), the closing
+// segment included.
+double twice_area_ccw(const PathPoint* p, size_t m)
+{
+    double a = 0;
+    for (size_t t = 1; t < m; ++t) a += (p[t - 1].x - p[t].x) * (p[t - 1].y + p[t].y);
+    if (m > 0) a += (p[m - 1].x - p[0].x) * (p[m - 1].y + p[0].y);
+    return a;
+}
 
 double normal_angle(double a)
 {
@@ -1000,17 +1048,6 @@ void put_in_listing_order(std::vector<ContourCrossing>& list, const RawLine& g)
     list.swap(ordered);
 }
 
-// Square of the distance of point p from the segment a b.
-double segment_distance2(const PathPoint& p, const PathPoint& a, const PathPoint& b)
-{
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double len2 = dx * dx + dy * dy;
-    double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
-    t = std::clamp(t, 0.0, 1.0);
-    const double ex = p.x - (a.x + t * dx), ey = p.y - (a.y + t * dy);
-    return ex * ex + ey * ey;
-}
-
 // How far points lie from the source path of an offset line: its
 // segments in a grid. A loop of the contour has its corners the distance
 // away from the path (the corners of a loop left where the offset line
@@ -1411,10 +1448,8 @@ bool keep_loop(const TrimWork& w)
         (std::fabs(cur.front().x - cur.back().x) > 1e-9 || std::fabs(cur.front().y - cur.back().y) > 1e-9))
         keep = false;
     if (!w.closed) return keep;
-    double a = 0;
     const size_t m = cur.size();
-    for (size_t t = 1; t < m; ++t) a += (cur[t - 1].x - cur[t].x) * (cur[t - 1].y + cur[t].y);
-    if (m > 0) a += (cur[m - 1].x - cur[0].x) * (cur[m - 1].y + cur[0].y);
+    const double a = twice_area_ccw(cur.data(), m);
     if (w.side && w.ccw)
         keep = keep && a > 0;
     else if (!w.side && !w.ccw)
@@ -1644,10 +1679,72 @@ struct PoolFacts {
     bool ccw;
 };
 
-// Offsets one source pool and appends its contour to the result; false
-// when memory ran out.
-bool offset_one(PointPool* src, const OffsetParams* req, double limit, double* work, PoolFacts& facts,
-                PathLayer* result)
+// How a closed pool of the layer lies among its other closed pools:
+// 1 inside an odd number of them, 0 inside an even number, -1 neither for
+// certain (loops that overlap without nesting). Judged at points just
+// inside the middles of up to 16 of its segments spread along it: the
+// nesting level is judged at the pool's first point, which can lie on
+// another outline (a speck that a traced outline touches at a corner
+// would count as its hole) or inside a loop that it only overlaps.
+int nesting_parity(PathLayer* layer, const PointPool* self)
+{
+    const int n = pool_point_count(const_cast<PointPool*>(self));
+    const PathPoint* p = pool_points(const_cast<PointPool*>(self));
+    if (n < 3) return (self->level & 1) != 0;
+    // The inside is left of a counter-clockwise pool, right of a clockwise one.
+    const double side = twice_area_ccw(p, size_t(n)) > 0 ? 1 : -1;
+    const int step = std::max(1, (n - 1) / 16);
+    int parity = -2;
+    for (int k = 0; k + 1 < n; k += step) {
+        const double len = std::hypot(p[k + 1].x - p[k].x, p[k + 1].y - p[k].y);
+        if (!(len > 0)) continue;
+        const double f = side * 1e-6 / len;
+        const double x = (p[k].x + p[k + 1].x) / 2 - f * (p[k + 1].y - p[k].y);
+        const double y = (p[k].y + p[k + 1].y) / 2 + f * (p[k + 1].x - p[k].x);
+        bool odd = false;
+        for (int j = 0; j < layr_pool_count(layer); ++j) {
+            PointPool* other = layr_pool(layer, j);
+            if (other == self || pool_point_count(other) < 3 || !pool_is_closed(other, NESTING_TOLERANCE)) continue;
+            DRect b{};
+            if (pool_query(other, POOLQ_BBOX, &b) < 0 || !geo_point_in_box(x, y, b)) continue;
+            if (pool_ray_crossings(other, x, y) & 1) odd = !odd;
+        }
+        if (parity == -2)
+            parity = odd;
+        else if (parity != int(odd))
+            return -1;
+    }
+    return parity == -2 ? (self->level & 1) != 0 : parity;
+}
+
+// Orients the source pool by its nesting level: with OFFS_ORIENT as the
+// flags ask, else a closed pool by the rule the layer's own paths follow
+// (see runs_inverted), since a hole that runs as its outline does would be
+// offset the wrong way. A pool about to be turned has its nesting judged
+// again along it, and stays as it runs where it only overlaps others.
+// Returns the pool's orientation.
+int orient_pool(PathLayer* layer, PointPool* src, const OffsetParams* req, bool inverted, bool closed)
+{
+    double tol = CLOSED_TOLERANCE;
+    int orient = pool_orientation(src, &tol);
+    if (!(req->flags & OFFS_ORIENT) && !(closed && orient != ORIENT_NONE)) return orient;
+    const auto wrong_way = [&](bool odd) {
+        return ((odd && orient == ORIENT_CW) || (!odd && orient == ORIENT_CCW)) != inverted;
+    };
+    bool turn = wrong_way((pool_query(src, POOLQ_LEVEL, nullptr) & 1) != 0);
+    if (turn && closed) {
+        const int parity = nesting_parity(layer, src);
+        turn = parity >= 0 && wrong_way(parity == 1);
+    }
+    if (!turn) return orient;
+    pool_reverse(src);
+    return pool_orientation(src, &tol);
+}
+
+// Offsets one source pool of the layer and appends its contour to the
+// result; false when memory ran out.
+bool offset_one(PathLayer* layer, PointPool* src, const OffsetParams* req, double limit, double* work, bool inverted,
+                PoolFacts& facts, PathLayer* result)
 {
     int n0 = pool_query(src, POOLQ_COUNT, nullptr);
     if (n0 == 0) return true;
@@ -1677,18 +1774,8 @@ bool offset_one(PointPool* src, const OffsetParams* req, double limit, double* w
     };
     if (n < 2) return hand_back(before.data(), static_cast<int>(before.size()));
 
-    double tol = CLOSED_TOLERANCE;
-    facts.closed = pool_is_closed(src, tol) != 0;
-    int orient = pool_orientation(src, &tol);
-    if (req->flags & OFFS_ORIENT) {
-        bool odd = (pool_query(src, POOLQ_LEVEL, nullptr) & 1) != 0;
-        bool turn = (odd && orient == ORIENT_CW) || (!odd && orient == ORIENT_CCW);
-        if (req->flags & OFFS_ORIENT_INVERT) turn = !turn;
-        if (turn) {
-            pool_reverse(src);
-            orient = pool_orientation(src, &tol);
-        }
-    }
+    facts.closed = pool_is_closed(src, CLOSED_TOLERANCE) != 0;
+    const int orient = orient_pool(layer, src, req, inverted, facts.closed);
     facts.ccw = orient == ORIENT_CCW;
 
     const PathPoint* s = pool_points(src);
@@ -1703,7 +1790,7 @@ bool offset_one(PointPool* src, const OffsetParams* req, double limit, double* w
     int m = n;
     std::vector<PathPoint> notchless;
     if (facts.closed && !(req->flags & OFFS_RAW) && req->distance != 0 &&
-        drop_notches(pts, n, req->distance > 0, NOTCH_FACTOR * std::fabs(req->distance), notchless)) {
+        drop_notches(pts, n, req->distance > 0, NOTCH_FACTOR * std::fabs(req->distance), inverted, notchless)) {
         pts = notchless.data();
         m = static_cast<int>(notchless.size());
     }
@@ -1750,6 +1837,66 @@ bool offset_one(PointPool* src, const OffsetParams* req, double limit, double* w
                        facts.closed && straight && req->distance != 0 ? &reach : nullptr);
 }
 
+// Whether the closed paths of the layer mostly (by area) run against the
+// orientation rule: outer paths (even nesting level) counter-clockwise,
+// holes clockwise. A mirrored object's paths do, and so does a single
+// path given either way round; such a layer keeps its own rule.
+bool runs_inverted(PathLayer* layer)
+{
+    double with = 0, against = 0;
+    for (int i = 0; i < layr_pool_count(layer); ++i) {
+        PointPool* p = layr_pool(layer, i);
+        const int n = pool_point_count(p);
+        if (n < 3 || !pool_is_closed(p, CLOSED_TOLERANCE)) continue;
+        const double a = twice_area_ccw(pool_points(p), size_t(n));
+        const bool even = (pool_query(p, POOLQ_LEVEL, nullptr) & 1) == 0;
+        ((a < 0) == even ? with : against) += std::fabs(a);
+    }
+    return against > with;
+}
+
+// Inward, the contours of a layer's paths overlap where the holes grow
+// into each other or past their outline: the contours' loops are made
+// the outline of the region they leave together (where the outlines'
+// loops wind more often than the holes'), so that read by non-zero
+// winding they enclose the offset region. Loops run by the layer's rule.
+// false when memory ran out.
+bool unite_inward_loops(PathLayer* result, bool inverted)
+{
+    std::vector<PointPool*> loops;
+    for (int i = 0; i < layr_pool_count(result); ++i) {
+        PointPool* p = layr_pool(result, i);
+        if (!(p->flags & POOLF_NOT_OFFSET) && pool_is_closed(p, CLOSED_TOLERANCE)) loops.push_back(p);
+    }
+    if (loops.size() < 2) return true;
+    PathLayer* region = layr_new(int(loops.size()));
+    if (!region) return false;
+    for (int i = layr_pool_count(result) - 1; i >= 0; --i) {
+        PointPool* p = layr_pool(result, i);
+        if (std::find(loops.begin(), loops.end(), p) != loops.end()) layr_remove_pools(result, i, 1);
+    }
+    bool ok = true;
+    for (PointPool* p : loops) {
+        if (inverted) pool_reverse(p);
+        if (layr_append_pool(region, &p) < 0) {
+            pool_free(p);
+            ok = false;
+        }
+    }
+    if (ok) layr_unite_pools(&region);
+    while (layr_pool_count(region) > 0) {
+        PointPool* p = layr_pool(region, 0);
+        layr_remove_pools(region, 0, 1);
+        if (inverted) pool_reverse(p);
+        if (layr_append_pool(result, &p) < 0) {
+            pool_free(p);
+            ok = false;
+        }
+    }
+    layr_free(region);
+    return ok;
+}
+
 }  // namespace
 
 int contour_offset_layer(OffsetParams* req)
@@ -1777,11 +1924,16 @@ int contour_offset_layer(OffsetParams* req)
         ColorSpec colour;
         if (layr_get_colour(src, &colour) == 0) layr_set_colour(result, &colour);
     }
+    const bool inverted = (req->flags & OFFS_ORIENT) ? (req->flags & OFFS_ORIENT_INVERT) != 0 : src && runs_inverted(src);
     try {
         for (int i = 0; ok && i < npools; ++i) {
             PointPool* pool = layr_pool(src, i);
-            ok = offset_one(pool, req, limit, work, facts[i], result);
+            ok = offset_one(src, pool, req, limit, work, inverted, facts[i], result);
         }
+        // Inward is to the right of the rule's outlines (clockwise), to the
+        // left of inverted ones.
+        const bool inward = inverted ? req->distance > 0 : req->distance < 0;
+        if (ok && inward && !(req->flags & OFFS_RAW)) ok = unite_inward_loops(result, inverted);
     } catch (const std::bad_alloc&) {
         ok = false;
     }

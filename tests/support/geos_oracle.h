@@ -6,6 +6,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace geos_oracle_detail {
 // Coordinates of the points the tests use: (x, y) pairs or records with x
@@ -46,6 +47,25 @@ bool rings_parity_inside(const Rings& rings, double x, double y)
             if ((py(a) > y) != (py(b) > y) && x < px(a) + (y - py(a)) * (px(b) - px(a)) / (py(b) - py(a))) in = !in;
         }
     return in;
+}
+
+// The winding number of the rings round the point (counter-clockwise
+// positive); a ring may repeat its first point at its end or not.
+template <class Rings>
+int rings_winding(const Rings& rings, double x, double y)
+{
+    using geos_oracle_detail::px;
+    using geos_oracle_detail::py;
+    int w = 0;
+    for (const auto& r : rings)
+        for (size_t i = 0; i < r.size(); ++i) {
+            const auto& a = r[i];
+            const auto& b = r[(i + 1) % r.size()];
+            const double side = (px(b) - px(a)) * (y - py(a)) - (x - px(a)) * (py(b) - py(a));
+            if (py(a) <= y && py(b) > y && side > 0) ++w;
+            if (py(a) > y && py(b) <= y && side < 0) --w;
+        }
+    return w;
 }
 
 class GeosOracle {
@@ -127,6 +147,71 @@ class GeosOracle {
             acc = x;
         }
         return acc;
+    }
+
+    // The region that rings fill by non-zero winding (the region their
+    // directions enclose, as a cutter or a renderer reads them): the faces
+    // of their noded lines round which they wind at least once either way.
+    template <class Rings>
+    GEOSGeometry* nonzero_region(const Rings& rings) const
+    {
+        using geos_oracle_detail::px;
+        using geos_oracle_detail::py;
+        std::vector<GEOSGeometry*> lines;
+        for (const auto& r : rings) {
+            if (r.size() < 3) continue;
+            const bool open = px(r.front()) != px(r.back()) || py(r.front()) != py(r.back());
+            const unsigned n = unsigned(r.size()) + (open ? 1 : 0);
+            GEOSCoordSequence* cs = GEOSCoordSeq_create_r(h_, n, 2);
+            for (unsigned i = 0; i < n; ++i) GEOSCoordSeq_setXY_r(h_, cs, i, px(r[i % r.size()]), py(r[i % r.size()]));
+            lines.push_back(GEOSGeom_createLineString_r(h_, cs));
+        }
+        if (lines.empty()) return GEOSGeom_createEmptyPolygon_r(h_);
+        GEOSGeometry* all = GEOSGeom_createCollection_r(h_, GEOS_MULTILINESTRING, lines.data(), unsigned(lines.size()));
+        GEOSGeometry* noded = GEOSUnaryUnion_r(h_, all);
+        GEOSGeom_destroy_r(h_, all);
+        const GEOSGeometry* parts[1] = {noded};
+        GEOSGeometry* faces = GEOSPolygonize_r(h_, parts, 1);
+        GEOSGeom_destroy_r(h_, noded);
+        std::vector<GEOSGeometry*> kept;
+        for (int i = 0; i < GEOSGetNumGeometries_r(h_, faces); ++i) {
+            const GEOSGeometry* f = GEOSGetGeometryN_r(h_, faces, i);
+            GEOSGeometry* at = GEOSPointOnSurface_r(h_, f);
+            double x = 0, y = 0;
+            GEOSGeomGetX_r(h_, at, &x);
+            GEOSGeomGetY_r(h_, at, &y);
+            GEOSGeom_destroy_r(h_, at);
+            if (rings_winding(rings, x, y) != 0) kept.push_back(GEOSGeom_clone_r(h_, f));
+        }
+        GEOSGeom_destroy_r(h_, faces);
+        GEOSGeometry* set = GEOSGeom_createCollection_r(h_, GEOS_MULTIPOLYGON, kept.data(), unsigned(kept.size()));
+        GEOSGeometry* region = GEOSUnaryUnion_r(h_, set);
+        GEOSGeom_destroy_r(h_, set);
+        return region;
+    }
+
+    // The loops (shells and holes) of a polygonal geometry of at least the
+    // area, once the geometry has grown by a hundred-thousandth of a
+    // millimetre: a channel narrower than that (where two offset lines run
+    // along each other) is closed, and a shell that touches itself round a
+    // hole is a shell and a hole.
+    int loops(const GEOSGeometry* given, double min_area) const
+    {
+        GEOSGeometry* g = GEOSBuffer_r(h_, given, 1e-5, 2);
+        int n = 0;
+        auto count = [&](const GEOSGeometry* ring) {
+            GEOSGeometry* poly = GEOSGeom_createPolygon_r(h_, GEOSGeom_clone_r(h_, ring), nullptr, 0);
+            n += area(poly) >= min_area;
+            GEOSGeom_destroy_r(h_, poly);
+        };
+        for (int i = 0; i < GEOSGetNumGeometries_r(h_, g); i++) {
+            const GEOSGeometry* p = GEOSGetGeometryN_r(h_, g, i);
+            if (GEOSGeomTypeId_r(h_, p) != GEOS_POLYGON || GEOSisEmpty_r(h_, p)) continue;
+            count(GEOSGetExteriorRing_r(h_, p));
+            for (int k = 0; k < GEOSGetNumInteriorRings_r(h_, p); k++) count(GEOSGetInteriorRingN_r(h_, p, k));
+        }
+        GEOSGeom_destroy_r(h_, g);
+        return n;
     }
 
   protected:

@@ -1,5 +1,6 @@
-// Outlines as a sign maker gets them from a scan: pictures of a ring and
-// of a small logo with lettering and dust specks, blurred and noisy,
+// Outlines as a sign maker gets them from a scan: pictures of a ring, of
+// small logos with lettering and dust specks or a star and a triangle, and
+// of script lettering, blurred and noisy,
 // traced by our tracer and by potrace into path layers in millimetres
 // (y up). Our tracer's spline points are flattened as the object booleans
 // flatten them, and the points may be rounded to a grid (0.01 mm leaves
@@ -73,6 +74,68 @@ inline Picture logo_picture(double scale, int blur, int noise, unsigned seed)
             cairo_arc(cr, x(rng), y(rng), r(rng) / scale, 0, 2 * M_PI);
         }
         cairo_fill(cr);
+    });
+    if (blur > 0 || noise > 0) vec_judge::blur_and_noise(p, blur, noise, seed);
+    return p;
+}
+
+// A logo `scale` times 300 x 200 pixels: a five-pointed star inside a
+// ring, a triangle with a small notch in one edge, and a line of small
+// lettering, blurred and noisy.
+inline Picture star_logo_picture(double scale, int blur, int noise, unsigned seed)
+{
+    const int w = int(300 * scale), h = int(200 * scale);
+    Picture p = vec_judge::draw(w, h, [&](cairo_t* cr) {
+        cairo_scale(cr, scale, scale);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_arc(cr, 85, 90, 75, 0, 2 * M_PI);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, 85, 90, 62, 0, 2 * M_PI);
+        cairo_new_sub_path(cr);
+        for (int k = 0; k < 10; k++) {
+            const double a = -M_PI / 2 + k * M_PI / 5, r = k % 2 ? 21 : 55;
+            cairo_line_to(cr, 85 + r * std::cos(a), 92 + r * std::sin(a));
+        }
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        cairo_move_to(cr, 175, 160);
+        cairo_line_to(cr, 235, 15);
+        cairo_line_to(cr, 292, 160);
+        cairo_line_to(cr, 240, 160);
+        cairo_line_to(cr, 236, 152);
+        cairo_line_to(cr, 232, 160);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+        cairo_set_font_size(cr, 16);
+        cairo_move_to(cr, 178, 190);
+        cairo_show_text(cr, "Sterne");
+    });
+    if (blur > 0 || noise > 0) vec_judge::blur_and_noise(p, blur, noise, seed);
+    return p;
+}
+
+// Script lettering `scale` times 300 x 120 pixels (URW's chancery face,
+// Z003): joined letters with bowls and loops, an initial with a letter
+// nested in its counter, blurred and noisy.
+inline Picture script_picture(double scale, int blur, int noise, unsigned seed)
+{
+    const int w = int(300 * scale), h = int(120 * scale);
+    Picture p = vec_judge::draw(w, h, [&](cairo_t* cr) {
+        cairo_scale(cr, scale, scale);
+        cairo_select_font_face(cr, "Z003", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(cr, 84);
+        cairo_move_to(cr, 6, 82);
+        cairo_show_text(cr, "O");
+        cairo_set_font_size(cr, 22);
+        cairo_move_to(cr, 26, 66);
+        cairo_show_text(cr, "a");
+        cairo_set_font_size(cr, 52);
+        cairo_move_to(cr, 70, 76);
+        cairo_show_text(cr, "Schilder");
+        cairo_set_font_size(cr, 30);
+        cairo_move_to(cr, 96, 110);
+        cairo_show_text(cr, "geschwungen");
     });
     if (blur > 0 || noise > 0) vec_judge::blur_and_noise(p, blur, noise, seed);
     return p;

@@ -37,12 +37,6 @@ class FontCaches : public ::testing::Environment {
 };
 [[maybe_unused]] ::testing::Environment* const font_caches = ::testing::AddGlobalTestEnvironment(new FontCaches);
 
-class TracedOffsets : public ::testing::Test {
-  protected:
-    void SetUp() override { ASSERT_GE(layr_init(), 0); }
-    void TearDown() override { layr_exit(); }
-};
-
 constexpr int DPI = 300;
 constexpr double GRID = 0.01;
 // Loops smaller than this (mm^2) are slivers no tool cuts; both sides count
@@ -64,49 +58,52 @@ const Source sources[] = {
     {"logo, potrace", [] { return traced_shapes::potrace_layer(traced_shapes::logo_picture(1, 1, 30, 6), DPI, GRID); }},
 };
 
+// A source traced once for the whole suite: its outlines made into the
+// rings GEOS takes, and their polygon.
+struct Traced {
+    const char* name;
+    PathLayer* layer;
+    GEOSGeometry* polygon;
+};
+
+class TracedOffsets : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_GE(layr_init(), 0);
+        geos_ = new GeosOracle;
+        for (const Source& s : sources) {
+            PathLayer* l = s.make();
+            ASSERT_GT(layr_pool_count(l), 0) << s.name;
+            GEOSGeometry* g = traced_shapes::oracle_ready(geos_->h(), &l);
+            traced_.push_back(Traced{s.name, l, g});
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        for (Traced& t : traced_) {
+            geos_->free(t.polygon);
+            layr_free(t.layer);
+        }
+        traced_.clear();
+        delete geos_;
+        geos_ = nullptr;
+        layr_exit();
+    }
+    static GeosOracle* geos_;
+    static std::vector<Traced> traced_;
+};
+
+GeosOracle* TracedOffsets::geos_ = nullptr;
+std::vector<Traced> TracedOffsets::traced_;
+
 const double distances[] = {0.2, 0.5, 1.0, 1.5, 3.0, -0.4, -1.5};
-
-// The loops of a polygonal geometry (shells and holes) of at least the
-// area, once the geometry has grown by a hundred-thousandth of a
-// millimetre: a channel narrower than that (where two offset lines run
-// along each other) is closed, and a shell that touches itself round a
-// hole is a shell and a hole.
-int geos_loops(const GeosOracle& geos, const GEOSGeometry* given, double min_area)
-{
-    GEOSGeometry* g = GEOSBuffer_r(geos.h(), given, 1e-5, 2);
-    int n = 0;
-    auto count = [&](const GEOSGeometry* ring) {
-        GEOSGeometry* poly = GEOSGeom_createPolygon_r(geos.h(), GEOSGeom_clone_r(geos.h(), ring), nullptr, 0);
-        n += geos.area(poly) >= min_area;
-        geos.free(poly);
-    };
-    for (int i = 0; i < GEOSGetNumGeometries_r(geos.h(), g); i++) {
-        const GEOSGeometry* p = GEOSGetGeometryN_r(geos.h(), g, i);
-        if (GEOSGeomTypeId_r(geos.h(), p) != GEOS_POLYGON || GEOSisEmpty_r(geos.h(), p)) continue;
-        count(GEOSGetExteriorRing_r(geos.h(), p));
-        for (int k = 0; k < GEOSGetNumInteriorRings_r(geos.h(), p); k++) count(GEOSGetInteriorRingN_r(geos.h(), p, k));
-    }
-    geos.free(g);
-    return n;
-}
-
-PathLayer* copy_of(PathLayer* l)
-{
-    PathLayer* c = layr_new(layr_pool_count(l) + 1);
-    for (int i = 0; i < layr_pool_count(l); i++) {
-        PointPool* p = pool_new(pool_point_count(layr_pool(l, i)));
-        pool_set_points(p, 0, pool_points(layr_pool(l, i)), pool_point_count(layr_pool(l, i)));
-        layr_append_pool(c, &p);
-    }
-    layr_update_bbox(c);
-    return c;
-}
 
 // The contour of the outlines (the layer stays the caller's), its loops
 // united.
 PathLayer* contour(PathLayer* src, double d, double limit)
 {
-    PathLayer* work = copy_of(src);
+    PathLayer* work = layr_clone(src);
     OffsetParams req{OFFS_CORNERS | OFFS_ORIENT, work, d, limit, 0};
     EXPECT_EQ(contour_offset_layer(&req), 0);
     layr_free(work);
@@ -116,13 +113,12 @@ PathLayer* contour(PathLayer* src, double d, double limit)
 
 TEST_F(TracedOffsets, AgreeWithGeosBuffers)
 {
-    GeosOracle geos;
+    const GeosOracle& geos = *geos_;
     const double limit = 2 * std::asin(1 / 1.5) * 180 / M_PI;
-    for (const Source& s : sources) {
+    for (const Traced& s : traced_) {
         SCOPED_TRACE(s.name);
-        PathLayer* src = s.make();
-        ASSERT_GT(layr_pool_count(src), 0);
-        GEOSGeometry* before = traced_shapes::oracle_ready(geos.h(), &src);
+        PathLayer* src = s.layer;
+        const GEOSGeometry* before = s.polygon;
         for (double d : distances) {
             SCOPED_TRACE("distance " + std::to_string(d));
             PathLayer* res = contour(src, d, limit);
@@ -138,13 +134,11 @@ TEST_F(TracedOffsets, AgreeWithGeosBuffers)
             GEOSLength_r(geos.h(), want, &length);
             EXPECT_LT(geos.xor_area(ours, want), 1e-4 * (area + std::fabs(d) * length) + 1e-3)
                 << "area " << geos.area(ours) << ", GEOS " << area;
-            EXPECT_EQ(geos_loops(geos, ours, COUNTED_LOOP), geos_loops(geos, want, COUNTED_LOOP));
+            EXPECT_EQ(geos.loops(ours, COUNTED_LOOP), geos.loops(want, COUNTED_LOOP));
             geos.free(ours);
             geos.free(want);
             layr_free(res);
         }
-        geos.free(before);
-        layr_free(src);
     }
 }
 
@@ -153,11 +147,11 @@ TEST_F(TracedOffsets, AgreeWithGeosBuffers)
 // it, and no loop is left where GEOS has none.
 TEST_F(TracedOffsets, SwallowedSpecksLeaveNoLoops)
 {
-    GeosOracle geos;
-    for (const Source& s : sources) {
+    const GeosOracle& geos = *geos_;
+    for (const Traced& s : traced_) {
         SCOPED_TRACE(s.name);
-        PathLayer* src = s.make();
-        GEOSGeometry* before = traced_shapes::oracle_ready(geos.h(), &src);
+        PathLayer* src = s.layer;
+        const GEOSGeometry* before = s.polygon;
         for (double d : {-0.2, -0.4}) {
             PathLayer* res = contour(src, d, 0);
             ASSERT_NE(res, nullptr);
@@ -175,8 +169,6 @@ TEST_F(TracedOffsets, SwallowedSpecksLeaveNoLoops)
             geos.free(want);
             layr_free(res);
         }
-        geos.free(before);
-        layr_free(src);
     }
 }
 

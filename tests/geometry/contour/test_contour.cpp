@@ -406,8 +406,7 @@ TEST_F(Contour, OpenPathsAreOffsetToTheirLeftOrRight)
 
 // Random open zigzags offset to either side against the offset curve of
 // GEOS (mitre limit 1.5, with the matching corner rule): one line that
-// stays within 0.01 mm of it (nearly straight corners give a single point
-// instead of the mitre).
+// stays within 0.01 mm of it.
 TEST_F(Contour, RandomOpenPathsMatchGeosOffsetCurves)
 {
     std::mt19937 rng(2);
@@ -470,9 +469,9 @@ TEST_F(Contour, SharpCornersAreCutAtOneAndAHalfTimesTheDistance)
 }
 
 // Corners a hair either side of each join rule: a turn of 0.04 (below it
-// one point on the incoming normal, above it a miter outside or a bevel
-// inside), and tips of the sharp limit (below it cut at 1.5 times the
-// distance, above it mitred).
+// one point, the miter, on either side; above it a miter outside or a
+// bevel inside), and tips of the sharp limit (below it cut at 1.5 times
+// the distance, above it mitred).
 TEST_F(Contour, CornersEitherSideOfTheJoinRules)
 {
     const double hair = 1e-6;
@@ -483,9 +482,9 @@ TEST_F(Contour, CornersEitherSideOfTheJoinRules)
         double y;       // of its point at the corner
     };
     const TurnCase turns[] = {
-        {0.04 - hair, 1, 5, 10},
+        {0.04 - hair, 1, 5, 10 + std::tan((0.04 - hair) / 2)},
         {0.04 + hair, 1, 5, 10 + std::tan((0.04 + hair) / 2)},
-        {0.04 - hair, -1, 8, 10},  // every other corner bevelled inside
+        {0.04 - hair, -1, 8, 10 - std::tan((0.04 - hair) / 2)},  // every other corner bevelled inside
         {0.04 + hair, -1, 9, 10},
     };
     for (const TurnCase& c : turns) {
