@@ -238,7 +238,12 @@ void view_move_begin(DocContext* doc)
     PNT corr{};
     guide_snap_begin(doc, doc->current_object, &corr);
     snapped_offset(doc, &drag_state.move_h, &drag_state.move_v);
+    // Clipped as every later drawing and erasing of the frames is: a frame
+    // reaching past the canvas (new objects shown where they would land)
+    // leaves nothing on the rulers or the status line.
+    view_clip_client(doc, 1);
     draw_move_frames(doc, drag_state.move_h, drag_state.move_v);
+    view_clip_client(doc, 0);
 }
 
 void view_move_track(DocContext* doc)

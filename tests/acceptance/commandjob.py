@@ -219,12 +219,13 @@ class CommandJob(signjob.Job):
         return min(tops, key=lambda o: (o["px"][2] - o["px"][0]) * (o["px"][3] - o["px"][1]))
 
     def select_one(self):
-        """The smallest object alone selected by a click on it."""
-        self.canvas_keys()
+        """The smallest object alone selected by a click on it: the window has the keyboard."""
         r = self.report()
         o = self.small_object(r)
         click_at((o["px"][0] + o["px"][2]) // 2, (o["px"][1] + o["px"][3]) // 2)
-        return self.wait("one object selected", lambda r: r.document["selected"] == 1)
+        return self.wait("one object selected, the window with the keyboard",
+                         lambda r: r.document["selected"] == 1 and keyboard(r)[0] == W_DOC
+                         and keyboard(r)[2].startswith("schild"))
 
     # ------------------------------------------------------------ who has the keyboard
 
@@ -342,7 +343,7 @@ class CommandJob(signjob.Job):
     def one_case(self, kind, command, via):
         label, give, needs_selection = kind
         name, (popup, letter, confirm), shortcut, _, (before, mark, check) = command
-        if needs_selection or name in ("undo", "copy", "select all"):
+        if needs_selection or name in ("undo", "copy"):
             self.select_one()
         else:
             self.canvas_keys()
