@@ -235,7 +235,6 @@ void no_single_object(DocContext* doc, PropPanel* p, double f, char* text, size_
     }
 }
 
-
 void snap_value(DocContext* doc, double* v, double step, double origin)
 {
     if (doc->view_flags & VIEW_SNAP) view_snap(v, step, origin);
