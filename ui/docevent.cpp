@@ -33,9 +33,8 @@ namespace {
 
 // The cursor shown while the selection is about to be moved.
 constexpr int CURSOR_MOVE_SELECTION = 129;
-// The hit codes of obj_hit_handle.
+// The hit code of obj_hit_handle for no object (HIT_INSIDE: inside one).
 constexpr int32_t HIT_NOTHING = -1;
-constexpr int32_t HIT_INSIDE = 8;
 
 // Menu commands the keys run.
 constexpr MENU_TAG CMD_DELETE = 524;

@@ -21,6 +21,7 @@
 #include "ui/doccontext.h"
 #include "ui/docwin.h"
 #include "ui/menu.h"
+#include "ui/viewdrag.h"
 
 #include <cstdio>
 #include <cstring>
@@ -241,6 +242,9 @@ int docwin_open_list()
 int docwin_save(DocContext* doc, int save_as, const FILE_SPEC* target, int flags, int format)
 {
     if (!doc) return 0;
+    // What is saved is what the window shows: new objects that still
+    // follow the pointer land first where their frames are.
+    view_place_finish(doc);
     if (target) return save_copy(doc, target, flags, format);
 
     WorkingDir wd;

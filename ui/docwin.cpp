@@ -294,14 +294,20 @@ bool docwin_is_record(const DocContext* doc)
     return false;
 }
 
+WINDOW docwin_listed_window(WINDOW win)
+{
+    for (WINDOW w = win; w; w = xvt_vobj_get_parent(w))
+        if (find_entry(w)) return w;
+    return NULL_WIN;
+}
+
 DocContext* docwin_context_of(WINDOW win)
 {
     // A control passes on to the window that holds it. Only listed windows
     // carry a context as their data: any other window's data is not read
     // as one.
-    for (WINDOW w = win; w; w = xvt_vobj_get_parent(w))
-        if (find_entry(w)) return reinterpret_cast<DocContext*>(xvt_vobj_get_data(w));
-    return nullptr;
+    const WINDOW listed = docwin_listed_window(win);
+    return listed ? reinterpret_cast<DocContext*>(xvt_vobj_get_data(listed)) : nullptr;
 }
 
 void docwin_invalidate_rect(DocContext* doc, const int16_t rect[4])

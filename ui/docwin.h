@@ -54,6 +54,9 @@ DocContext* docwin_current();
 // The context of a listed window (its application data), null for any
 // other window.
 DocContext* docwin_context_of(WINDOW win);
+// The listed window that is the window or holds it (a control, a panel's
+// field), NULL_WIN for none.
+WINDOW docwin_listed_window(WINDOW win);
 // Whether the context is a document window's record (made by
 // docwin_create): a plot copy, listed with its window, is none.
 bool docwin_is_record(const DocContext* doc);

@@ -60,6 +60,7 @@
 #include "ui/interact.h"
 #include "ui/panel.h"
 #include "ui/setup.h"
+#include "ui/viewdrag.h"
 #include "ui/viewlayout.h"
 #include "ui/viewtrack.h"
 
@@ -523,8 +524,6 @@ constexpr int STR_HELP = 1746;         // where the manuals are
 // Undo actions of deleting.
 constexpr int32_t UNDO_DELETE = 0x16;
 constexpr int32_t UNDO_CUT = 0x17;
-// hit_handle: inside the object.
-constexpr int32_t HIT_INSIDE = 8;
 
 void toggle(DocContext* doc, uint32_t flag)
 {
@@ -565,14 +564,6 @@ void relayout(DocContext* doc)
 void save(Cmd& c, int save_as)
 {
     if (docwin_save(c.doc, save_as, nullptr, 0, 0) == 0) dlg_message_res_value(STR_CANNOT_SAVE, c.doc->file.name);
-}
-
-// Objects that follow the pointer until the button comes up.
-void follow_pointer(DocContext* doc)
-{
-    doc->button_down = 1;
-    doc->hit_handle = HIT_INSIDE;
-    doc->placing = 1;
 }
 
 DocObject* current(Cmd& c)
@@ -737,15 +728,12 @@ const CmdRow k_doc_commands[] = {
      }},
     {273, "docref_place",
      [](Cmd& c) {
-         if (docref_place(c.doc) && c.doc->placing) {
-             c.doc->button_down = 1;
-             c.doc->hit_handle = HIT_INSIDE;
-         }
+         if (docref_place(c.doc) && c.doc->placing) view_place_begin(c.doc);
      }},
     {275, "imp_command",
      [](Cmd& c) {
          DocObject* o = nullptr;
-         if (imp_command(c.doc) && (o = current(c)) && o->x == 0.0 && o->y == 0.0) follow_pointer(c.doc);
+         if (imp_command(c.doc) && (o = current(c)) && o->x == 0.0 && o->y == 0.0) view_place_begin(c.doc);
      }},
     {276, "exp_command", [](Cmd& c) { exp_command(c.doc); }},
     {513, "undo_undo", [](Cmd& c) { undo_undo(c.doc); }},
@@ -772,7 +760,7 @@ const CmdRow k_doc_commands[] = {
      }},
     {523, "clip_paste",
      [](Cmd& c) {
-         if (clip_paste(c.doc)) follow_pointer(c.doc);
+         if (clip_paste(c.doc)) view_place_begin(c.doc);
      }},
     {524, "obj_delete_selection",
      [](Cmd& c) {
@@ -926,8 +914,15 @@ void menu_command(WINDOW win, MENU_TAG tag, bool shift, bool control)
     if (!app_init_done) return;
     Cmd c{};
     c.win = win;
-    c.focus = xvt_scr_get_focus_vobj();
+    // A command of a document window (its menu, its keys, its status line
+    // and strips) acts on that window's document, whichever of its
+    // controls has the keyboard; any other (the task window's, a posted
+    // one) on the window with the focus.
+    c.focus = docwin_listed_window(win);
+    if (!c.focus) c.focus = xvt_scr_get_focus_vobj();
     c.doc = docwin_context_of(c.focus);
+    // New objects still following the pointer land where they show first.
+    view_place_finish(c.doc);
     c.tag = tag;
     c.shift = shift;
     c.control = control;

@@ -45,9 +45,13 @@ void write_document(std::string& out, DocContext* doc)
     char line[512];
     int undo = doc->undo ? doc->undo->count : 0;
     int redo = doc->undo ? doc->undo->redo_limit - doc->undo->count : 0;
-    std::snprintf(line, sizeof line, "document\t%s\tobjects\t%d\tselected\t%d\tmodified\t%d\tundo\t%d\tredo\t%d\ttool\t%d\n",
+    int current = -1, index = 0;
+    for (DocObject* obj = doc->first_object; obj && current < 0; obj = obj->next, ++index)
+        if (obj == doc->current_object) current = index;
+    std::snprintf(line, sizeof line,
+                  "document\t%s\tobjects\t%d\tselected\t%d\tmodified\t%d\tundo\t%d\tredo\t%d\ttool\t%d\tcurrent\t%d\n",
                   field(doc->file.name).c_str(), (int)doc->object_count, (int)doc->selected_count,
-                  (doc->doc_flags & DOC_MODIFIED) ? 1 : 0, undo, redo, (int)doc->tool);
+                  (doc->doc_flags & DOC_MODIFIED) ? 1 : 0, undo, redo, (int)doc->tool, current);
     out += line;
     PNT origin{0, 0};
     if (!doc->window || !xvt_vobj_get_screen_origin(doc->window, &origin)) return;
@@ -80,14 +84,16 @@ void write_document(std::string& out, DocContext* doc)
             out += line;
         }
     }
-    int index = 0;
+    index = 0;
     for (DocObject* obj = doc->first_object; obj; obj = obj->next, ++index) {
         RCT r = view_world_to_window_rect(doc, obj->frame);
         std::snprintf(line, sizeof line,
-                      "object\t%d\ttype\t%d\tmm\t%.3f\t%.3f\t%.3f\t%.3f\tpx\t%d\t%d\t%d\t%d\tselected\t%d\tmember\t%d\n", index,
-                      (int)obj->type, obj->frame.top, obj->frame.left, obj->frame.bottom, obj->frame.right,
+                      "object\t%d\ttype\t%d\tmm\t%.3f\t%.3f\t%.3f\t%.3f\tpx\t%d\t%d\t%d\t%d\tselected\t%d\tmember\t%d"
+                      "\tat\t%.3f\t%.3f\t%.3f\t%.3f\t%.6f\n",
+                      index, (int)obj->type, obj->frame.top, obj->frame.left, obj->frame.bottom, obj->frame.right,
                       origin.h + r.left, origin.v + r.top, origin.h + r.right, origin.v + r.bottom,
-                      sel_is_selected(doc, obj) ? 1 : 0, (obj->flags & OBJF_MEMBER) ? 1 : 0);
+                      sel_is_selected(doc, obj) ? 1 : 0, (obj->flags & OBJF_MEMBER) ? 1 : 0, obj->x, obj->y, obj->width,
+                      obj->height, obj->width_factor);
         out += line;
     }
 }
@@ -117,6 +123,23 @@ void write_windows(std::string& out)
                       client.right - client.left, client.bottom - client.top);
         out += line;
     }
+}
+
+// What has the keyboard: its kind and id, and the title of the window
+// that holds it (itself unless it is a control).
+void write_keyboard(std::string& out)
+{
+    const WINDOW focus = xvt_scr_get_focus_vobj();
+    if (!focus) return;
+    WINDOW holder = focus;
+    while (xvt_vobj_get_parent(holder) && xvt_vobj_get_type(holder) >= WC_PUSHBUTTON)
+        holder = xvt_vobj_get_parent(holder);
+    char title[256];
+    xvt_vobj_get_title(holder, title, sizeof title);
+    char line[400];
+    std::snprintf(line, sizeof line, "keyboard\t%d\t%d\t%s\n", (int)xvt_vobj_get_type(focus), xvt_vobj_get_id(focus),
+                  field(title).c_str());
+    out += line;
 }
 
 // The entries of a list, drop-down list or combo box control, each as
@@ -344,6 +367,7 @@ int probe_write(const char* path)
     std::string out = "seq\t" + std::to_string(++probe_seq) + "\n";
     if (DocContext* doc = docwin_current()) write_document(out, doc);
     write_windows(out);
+    write_keyboard(out);
     write_dialogs(out);
     write_editors(out);
     write_panels(out);

@@ -5,8 +5,9 @@
 // the current tool, where the window's client area and its tool-strip
 // cells lie on the screen, every object's box in millimetres and in screen
 // pixels, every dialog's controls with the entries of its lists (and where
-// the display shows a list box's entries, which are selected), the
-// texts of the last message boxes and how many are open now.
+// the display shows a list box's entries, which are selected), what has
+// the keyboard (its kind, its id and the title of the window that holds
+// it), the texts of the last message boxes and how many are open now.
 // Without the variable nothing is installed and the program behaves as
 // always.
 //

@@ -23,6 +23,7 @@
 #include "ui/menu.h"
 #include "ui/nudge.h"
 #include "ui/tool.h"
+#include "ui/viewdrag.h"
 
 const int32_t tool_grid_zoom[4] = {2, 82, 83, 84};
 const int32_t tool_grid_distort[3] = {79, 80, 81};
@@ -59,8 +60,6 @@ constexpr MENU_TAG CMD_SLANT_VALUE = 770;
 
 // The point conversion option that marks the outline object.
 constexpr int32_t OUTLINE_FOR_POINT_EDITOR = GEO_OUTLINE_MARK;
-// The handle code of a drag that moves the object under the pointer.
-constexpr int32_t HIT_INSIDE = 8;
 
 void command(DocContext* doc, MENU_TAG tag)
 {
@@ -203,10 +202,7 @@ int16_t tool_select(DocContext* doc, int32_t tool)
         break;
     }
     // A new object follows the pointer until the button comes up.
-    if (result && doc->placing) {
-        doc->button_down = 1;
-        doc->hit_handle = HIT_INSIDE;
-    }
+    if (result && doc->placing) view_place_begin(doc);
     return result;
 }
 

@@ -23,6 +23,7 @@
 #include "ui/tool.h"
 #include "document/view.h"
 #include "ui/viewlayout.h"
+#include "ui/viewtrack.h"
 
 DragState drag_state{};
 
@@ -237,7 +238,12 @@ void view_move_begin(DocContext* doc)
     PNT corr{};
     guide_snap_begin(doc, doc->current_object, &corr);
     snapped_offset(doc, &drag_state.move_h, &drag_state.move_v);
+    // Clipped as every later drawing and erasing of the frames is: a frame
+    // reaching past the canvas (new objects shown where they would land)
+    // leaves nothing on the rulers or the status line.
+    view_clip_client(doc, 1);
     draw_move_frames(doc, drag_state.move_h, drag_state.move_v);
+    view_clip_client(doc, 0);
 }
 
 void view_move_track(DocContext* doc)
@@ -295,6 +301,49 @@ void view_move_end(DocContext* doc)
         obj_copy_array(doc, nullptr, 1, 1, dx, dy, 0, OCL_MOVE);
     else
         view_move_selection(doc, dy, dx, placing, 0);
+}
+
+// The pointer of a placement that no mouse event has placed yet: where the
+// display has it over the drawing area, else the rubber band's corner (the
+// objects stay where they lie).
+static void place_pointer(DocContext* doc)
+{
+    PNT at{};
+    const WINDOW win = static_cast<WINDOW>(doc->window);
+    const RCT& client = doc->view.client_rect;
+    if (win && xvt_win_get_pointer(win, &at) && xvt_rect_has_point(&client, at)) {
+        EVENT ev{};
+        ev.type = E_MOUSE_MOVE;
+        ev.v.mouse.where = at;
+        view_track_pointer(doc, &ev);
+        docwin_of(doc)->last_h = at.h;
+        docwin_of(doc)->last_v = at.v;
+        return;
+    }
+    doc->pointer = DPoint{doc->rubber_band.top, doc->rubber_band.left};
+}
+
+void view_place_begin(DocContext* doc)
+{
+    if (!doc) return;
+    doc->button_down = 1;
+    doc->hit_handle = HIT_INSIDE;
+    doc->placing = 1;
+    if (!doc->current_object || doc->interaction != IA_NONE) return;
+    place_pointer(doc);
+    view_move_begin(doc);
+}
+
+void view_place_finish(DocContext* doc)
+{
+    if (!doc || !doc->placing || !doc->button_down || !doc->current_object) return;
+    if (doc->interaction != IA_MOVE) {
+        if (doc->interaction != IA_NONE) return;
+        place_pointer(doc);
+        view_move_begin(doc);
+    }
+    doc->button_down = 0;
+    view_move_end(doc);
 }
 
 int view_move_selection(DocContext* doc, double dy, double dx, int16_t placing, int16_t keyboard_step)

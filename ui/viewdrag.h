@@ -53,6 +53,10 @@ struct DragState {
 
 extern DragState drag_state;
 
+// The hit handle of a press inside an object (0 to 7 are its handles): a
+// drag from there moves it.
+constexpr int32_t HIT_INSIDE = 8;
+
 // The scratch record of the drag that runs (arc, perspective, measure):
 // made with room for size bytes (uninitialised; the caller keeps it in
 // drag_state.scratch), or null after the no-memory report; freed and
@@ -67,6 +71,17 @@ void view_rubberband_end(DocContext* doc);
 void view_move_begin(DocContext* doc);
 void view_move_track(DocContext* doc);
 void view_move_end(DocContext* doc);
+
+// The selection was just inserted (pasted, imported, placed by a tool) at
+// its own place relative to the rubber band's corner: it follows the
+// pointer until the button comes up, and its frames show at once where it
+// would land: at the pointer when that is over the drawing area, else
+// where the objects lie.
+void view_place_begin(DocContext* doc);
+// Ends a placement that still follows the pointer where its frames show:
+// the objects are drawn there and recorded as created. Called before
+// anything else is done to the document (a command, a save).
+void view_place_finish(DocContext* doc);
 
 // Shifts every selected, unlocked object by (dx, dy) mm under one undo
 // step. placing: the objects were just inserted and are recorded as

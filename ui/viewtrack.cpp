@@ -138,6 +138,30 @@ long point_count(DocObject* obj)
     return obj->outline ? cnta_query(obj->outline, CNTAQ_POINTS, nullptr) : obj->stat_points;
 }
 
+void set_four(PropPanel* p, double a, double b, double c, double d)
+{
+    panel_set_item_double(p, STATUS_X, a);
+    panel_set_item_double(p, STATUS_Y, b);
+    panel_set_item_double(p, STATUS_W, c);
+    panel_set_item_double(p, STATUS_H, d);
+}
+
+// The position and size fields show the current object's values, the
+// ones a value typed into them changes (doc_layout_apply_field): its x
+// and y, its width and its height (a text's without the width factor; a
+// single frame's two exchanged when frame sizes are shown so). With
+// several objects selected a typed position moves them all by as much as
+// the current object.
+void object_fields(DocContext* doc, PropPanel* p, const DocObject* o, double f)
+{
+    double w = o->width, h = o->type == OBJ_TEXT ? o->height : o->height * o->width_factor;
+    if (o->type == OBJ_FRAME && frame_size_swap() && doc->selected_count == 1) {
+        w = o->height * o->width_factor;
+        h = o->width;
+    }
+    set_four(p, o->x * f, o->y * f, w * f, h * f);
+}
+
 // Step 4: one object selected. The description and whether the colour
 // text shows; the display mode may change with the tool.
 void one_object(DocContext* doc, PropPanel* p, DocObject* o, double f, char* text, size_t size, bool* colour,
@@ -155,20 +179,10 @@ void one_object(DocContext* doc, PropPanel* p, DocObject* o, double f, char* tex
     col_spec_to_rgb(&cobj->color_spec, &rgb);
     panel_set_item_int(p, STATUS_COLOUR, rgb);
 
-    panel_set_item_double(p, STATUS_X, o->x * f);
-    panel_set_item_double(p, STATUS_Y, o->y * f);
-    panel_set_item_double(p, STATUS_W, o->width * f);
-    panel_set_item_double(p, STATUS_H, o->height * o->width_factor * f);
+    object_fields(doc, p, o, f);
     text[0] = 0;
     switch (o->type) {
-    case OBJ_FRAME:
-        if (frame_size_swap()) {
-            panel_set_item_double(p, STATUS_H, o->width * f);
-            panel_set_item_double(p, STATUS_W, o->height * o->width_factor * f);
-        }
-        break;
     case OBJ_TEXT:
-        panel_set_item_double(p, STATUS_H, o->height * f);
         std::snprintf(text, size, "%s", o->name);
         break;
     case OBJ_BITMAP:
@@ -219,31 +233,6 @@ void no_single_object(DocContext* doc, PropPanel* p, double f, char* text, size_
         sys_load_string(2127, noun);
         std::snprintf(text, size, "%d %s", int(doc->selected_count), noun);
     }
-}
-
-void set_four(PropPanel* p, double a, double b, double c, double d)
-{
-    panel_set_item_double(p, STATUS_X, a);
-    panel_set_item_double(p, STATUS_Y, b);
-    panel_set_item_double(p, STATUS_W, c);
-    panel_set_item_double(p, STATUS_H, d);
-}
-
-// Several objects selected: the fields show the box around them (its
-// lower left corner and its size), not what one of them showed before.
-void selection_fields(DocContext* doc, PropPanel* p, double f)
-{
-    DRect box{0, 0, 0, 0};
-    bool any = false;
-    for (const DocObject* o = doc->current_object; o; o = o->chain_next) {
-        if (o->flags & OBJF_MEMBER) continue;
-        const DRect& b = o->bbox;
-        box = any ? DRect{std::max(box.top, b.top), std::min(box.left, b.left), std::min(box.bottom, b.bottom),
-                          std::max(box.right, b.right)}
-                  : b;
-        any = true;
-    }
-    if (any) set_four(p, box.left * f, box.bottom * f, (box.right - box.left) * f, (box.top - box.bottom) * f);
 }
 
 void snap_value(DocContext* doc, double* v, double step, double origin)
@@ -413,7 +402,7 @@ void view_update_status(DocContext* doc)
         one_object(doc, p, doc->current_object, f, text, sizeof text, &colour, &mode);
     else
         no_single_object(doc, p, f, text, sizeof text);
-    if (doc->selected_count > 1) selection_fields(doc, p, f);
+    if (doc->selected_count > 1 && doc->current_object) object_fields(doc, p, doc->current_object, f);
 
     text[PANEL_TEXT_MAX] = 0;
     panel_set_item_text(p, STATUS_TEXT, text);

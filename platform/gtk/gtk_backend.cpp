@@ -1769,6 +1769,26 @@ class GtkBackend : public XvtBackend {
         return true;
     }
 
+    bool pointer_in(WINDOW w, PNT* where) override
+    {
+        Shown* s = find(w);
+        GdkWindow* gw = s && s->area ? gtk_widget_get_window(s->area) : nullptr;
+        GdkDisplay* d = gdk_display_get_default();
+        GdkSeat* seat = d ? gdk_display_get_default_seat(d) : nullptr;
+        GdkDevice* dev = seat ? gdk_seat_get_pointer(seat) : nullptr;
+        if (!gw || !dev || !gtk_widget_get_mapped(s->area)) return false;
+        // Over one of this window's own parts, not over another window.
+        GdkWindow* under = gdk_device_get_window_at_position(dev, nullptr, nullptr);
+        if (!under || gdk_window_get_toplevel(under) != gdk_window_get_toplevel(gw)) return false;
+        int x = 0, y = 0;
+        gdk_window_get_device_position(gw, dev, &x, &y, nullptr);
+        if (x < 0 || y < 0 || x >= gtk_widget_get_allocated_width(s->area) ||
+            y >= gtk_widget_get_allocated_height(s->area))
+            return false;
+        *where = PNT{(short)y, (short)x};
+        return true;
+    }
+
     void beep() override
     {
         if (GdkDisplay* d = gdk_display_get_default()) gdk_display_beep(d);
@@ -2053,24 +2073,10 @@ class GtkBackend : public XvtBackend {
         return TRUE;
     }
 
-    static gboolean on_key(GtkWidget* top, GdkEventKey* e, gpointer data)
+    // The program's code of a key (0 when it has none) and the key it was
+    // taken from.
+    static int program_key(GtkWidget* top, const GdkEventKey* e, guint* keyval)
     {
-        // Text fields take their own typing; Return in a field presses the
-        // dialog's default button, except in a colour picker's field,
-        // where it takes the colour typed.
-        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(top));
-        const bool picker = focus && gtk_widget_get_ancestor(focus, GTK_TYPE_COLOR_CHOOSER_WIDGET);
-        if (focus && (GTK_IS_ENTRY(focus) || GTK_IS_TEXT_VIEW(focus)) && e->keyval != GDK_KEY_Escape &&
-            !((e->keyval == GDK_KEY_Return || e->keyval == GDK_KEY_KP_Enter) && GTK_IS_ENTRY(focus) && !picker))
-            return FALSE;
-        // Alt with a letter: the access keys of the menu bar and of the
-        // dialog's controls first; one that nobody there has goes to the
-        // program (a panel's items have theirs).
-        if ((e->state & GDK_MOD1_MASK) && !(e->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK))) {
-            if (gtk_window_mnemonic_activate(GTK_WINDOW(top), gdk_keyval_to_lower(e->keyval), GDK_MOD1_MASK))
-                return TRUE;
-            if (!gdk_keyval_to_unicode(e->keyval)) return FALSE;
-        }
         guint kv = e->keyval;
         // With Control or Alt a key means itself: Shift is a modifier then,
         // not a second level of the key (Ctrl+Shift+1 is not Ctrl+!).
@@ -2082,6 +2088,7 @@ class GtkBackend : public XvtBackend {
                 base)
                 kv = base;
         }
+        *keyval = kv;
         int k = 0;
         if (kv == GDK_KEY_KP_Add)
             k = K_KP_ADD;
@@ -2089,6 +2096,47 @@ class GtkBackend : public XvtBackend {
             k = K_KP_SUBTRACT;
         else
             k = key_code(kv, gdk_keyval_to_unicode(kv));
+        if ((e->state & GDK_CONTROL_MASK) && k >= 'a' && k <= 'z') k -= 32;
+        // Home and End reach the start and end of the line; with Control,
+        // of the whole text.
+        if (!(e->state & GDK_CONTROL_MASK) && (k == K_HOME || k == K_END)) k = k == K_HOME ? K_LHOME : K_LEND;
+        return k;
+    }
+
+    // A key that a text field of a window with a menu bar leaves to the
+    // window: a shortcut of its menu that is none of the field's own
+    // (typing, and with Control its clipboard and select-all keys).
+    static bool window_key(WINDOW w, int k, const GdkEventKey* e)
+    {
+        const bool control = e->state & GDK_CONTROL_MASK;
+        const bool alt = e->state & GDK_MOD1_MASK;
+        if (!k || (!control && !alt && (k < K_F1 || k > K_F12))) return false;
+        if (control && (k == 'A' || k == 'C' || k == 'V' || k == 'X')) return false;
+        return xvt_input_is_accelerator(w, k, e->state & GDK_SHIFT_MASK, control, alt);
+    }
+
+    static gboolean on_key(GtkWidget* top, GdkEventKey* e, gpointer data)
+    {
+        guint kv = 0;
+        int k = program_key(top, e, &kv);
+        // Text fields take their own typing; Return in a field presses the
+        // dialog's default button, except in a colour picker's field,
+        // where it takes the colour typed. A document window's shortcuts
+        // reach the window from its fields too.
+        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(top));
+        const bool picker = focus && gtk_widget_get_ancestor(focus, GTK_TYPE_COLOR_CHOOSER_WIDGET);
+        if (focus && (GTK_IS_ENTRY(focus) || GTK_IS_TEXT_VIEW(focus)) && e->keyval != GDK_KEY_Escape &&
+            !((e->keyval == GDK_KEY_Return || e->keyval == GDK_KEY_KP_Enter) && GTK_IS_ENTRY(focus) && !picker) &&
+            !window_key((WINDOW)data, k, e))
+            return FALSE;
+        // Alt with a letter: the access keys of the menu bar and of the
+        // dialog's controls first; one that nobody there has goes to the
+        // program (a panel's items have theirs).
+        if ((e->state & GDK_MOD1_MASK) && !(e->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK))) {
+            if (gtk_window_mnemonic_activate(GTK_WINDOW(top), gdk_keyval_to_lower(e->keyval), GDK_MOD1_MASK))
+                return TRUE;
+            if (!gdk_keyval_to_unicode(e->keyval)) return FALSE;
+        }
         if (!k) {
             // A character that the program's code page lacks cannot be
             // typed here: the user hears so.
@@ -2098,10 +2146,6 @@ class GtkBackend : public XvtBackend {
             }
             return FALSE;
         }
-        if ((e->state & GDK_CONTROL_MASK) && k >= 'a' && k <= 'z') k -= 32;
-        // Home and End reach the start and end of the line; with Control,
-        // of the whole text.
-        if (!(e->state & GDK_CONTROL_MASK) && (k == K_HOME || k == K_END)) k = k == K_HOME ? K_LHOME : K_LEND;
         // The keyboard is in use: the control with the focus shows it.
         gtk_window_set_focus_visible(GTK_WINDOW(top), TRUE);
         WINDOW w = (WINDOW)data;

@@ -100,6 +100,14 @@ class XvtBackend {
         return false;
     }
 
+    // Where the pointer is now in a top-level window's client area: false
+    // when it is not over that area or the backend cannot tell.
+    virtual bool pointer_in(WINDOW, PNT* where)
+    {
+        (void)where;
+        return false;
+    }
+
     // The list of a drop-down list control opens or closes.
     virtual void list_drop_down(WINDOW, bool open) { (void)open; }
 
@@ -204,6 +212,9 @@ int xvt_pending_count();
 // follow from it; xvt_app_process_pending_events runs them.
 void xvt_input_event(WINDOW win, const EVENT& ev);  // mouse, character, size, close, command, scroll
 void xvt_input_key(WINDOW win, int key, bool shift, bool control, bool alt);
+// Whether the key is one of the menu bar's accelerators in the window (a
+// dialog has none).
+bool xvt_input_is_accelerator(WINDOW win, int key, bool shift, bool control, bool alt);
 void xvt_input_click(WINDOW ctl);                   // a button, check box or radio button pressed
 void xvt_input_text(WINDOW ctl, const char* text);  // an edit field's new text
 void xvt_input_focus(WINDOW win);                   // the focus moved to win

@@ -301,6 +301,16 @@ class Headless : public XvtBackend {
     std::map<std::string, std::string> clipboard;
     int beeps = 0;
     std::vector<WINDOW> activated;
+    // The window the pointer is over and where: the last mouse input's.
+    WINDOW pointer_win = NULL_WIN;
+    PNT pointer_at{};
+
+    bool pointer_in(WINDOW win, PNT* where) override
+    {
+        if (!win || win != pointer_win) return false;
+        *where = pointer_at;
+        return true;
+    }
 };
 
 Headless* g_hl = nullptr;
@@ -713,8 +723,17 @@ void xvt_headless_mouse(WINDOW win, EVENT_TYPE type, short h, short v, bool shif
     ev.v.mouse.where = PNT{v, h};
     ev.v.mouse.shift = shift;
     ev.v.mouse.control = control;
+    if (Headless* hb = hl()) {
+        hb->pointer_win = win;
+        hb->pointer_at = ev.v.mouse.where;
+    }
     xvt_input_event(win, ev);
     run();
+}
+
+void xvt_headless_pointer_away()
+{
+    if (Headless* hb = hl()) hb->pointer_win = NULL_WIN;
 }
 
 void xvt_headless_close_box(WINDOW win)

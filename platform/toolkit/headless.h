@@ -31,7 +31,10 @@ void xvt_headless_focus(WINDOW win);
 // Picks a colour in a colour picker (WC_COLORPICKER).
 void xvt_headless_pick_color(WINDOW ctl, COLOR color);
 void xvt_headless_select(WINDOW ctl, int index, bool dbl_click = false);
+// Mouse input in a window's client coordinates; the pointer stays over the
+// window there until the next mouse input or until it goes away.
 void xvt_headless_mouse(WINDOW win, EVENT_TYPE type, short h, short v, bool shift = false, bool control = false);
+void xvt_headless_pointer_away();
 void xvt_headless_close_box(WINDOW win);
 void xvt_headless_menu(WINDOW win, MENU_TAG tag);
 // Holds the modifier keys down (or lets them go) without any other input;

@@ -402,6 +402,10 @@ WINDOW xvt_win_get_ctl_at(WINDOW win, int index);
 void xvt_win_trap_pointer(WINDOW win);
 void xvt_win_release_pointer();
 WINDOW xvt_win_get_trapped();
+// Where the pointer is now, in the window's client coordinates: false when
+// it is not over the window's client area (outside it, or over another
+// window) or the display cannot tell.
+bool xvt_win_get_pointer(WINDOW win, PNT* where);
 void xvt_win_set_doc_title(WINDOW win, const char* title);
 enum CURSOR {
     CURSOR_ARROW = 0,

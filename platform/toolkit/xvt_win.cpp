@@ -539,6 +539,15 @@ WINDOW xvt_win_get_trapped()
     return g ? g->trapped : NULL_WIN;
 }
 
+bool xvt_win_get_pointer(WINDOW win, PNT* where)
+{
+    XvtWin* w = xvt_live(win);
+    PNT at{};
+    if (!w || is_control(w->type) || !g->backend->pointer_in(w, &at)) return false;
+    if (where) *where = at;
+    return true;
+}
+
 void xvt_win_set_doc_title(WINDOW win, const char* title)
 {
     if (XvtWin* w = xvt_live(win); w && !is_control(w->type)) {
@@ -594,7 +603,13 @@ void xvt_vobj_destroy(WINDOW win)
         const bool had_keyboard = g->desktop_focus == w;
         g->keyboard_order.erase(std::remove(g->keyboard_order.begin(), g->keyboard_order.end(), w),
                                 g->keyboard_order.end());
-        if (g->focus == w || (g->focus && top_of(g->focus) == w)) g->focus = nullptr;
+        // A control that goes while it has the keyboard leaves it to the
+        // window that held it: the desktop's keyboard stays in that window.
+        XvtWin* holder = is_control(w->type) ? top_of(w) : nullptr;
+        if (g->focus == w && holder && holder != w && g->live.count(holder))
+            g->focus = holder;
+        else if (g->focus == w || (g->focus && top_of(g->focus) == w))
+            g->focus = nullptr;
         if (g->trapped == w) g->trapped = nullptr;
         if (g->desktop_focus == w) g->desktop_focus = nullptr;
         if (w == g->task) g->task = nullptr;
@@ -2035,7 +2050,11 @@ void xvt_input_event(WINDOW win, const EVENT& ev)
         post(g->trapped, e);
         return;
     }
-    if (ev.type == E_MOUSE_DOWN && top_of(g->focus) != top_of(w)) set_focus(w);
+    // A press in a window takes the keyboard to it; in a document window's
+    // own area also from the control of that window that had it (the
+    // display's keyboard went to the area).
+    if (ev.type == E_MOUSE_DOWN && (top_of(g->focus) != top_of(w) || (w->type == W_DOC && g->focus != w)))
+        set_focus(w);
     post(w, ev);
 }
 
@@ -2134,6 +2153,22 @@ static bool button_key(XvtWin* c, int key)
     return true;
 }
 
+// The accelerator of the menu bar that the key is, if any.
+static const ResAccel* accelerator(int key, bool shift, bool control, bool alt)
+{
+    const int k = key < 256 ? toupper(key) : key;
+    for (const ResAccel& a : res_accels())
+        if (a.key == k && a.shift == shift && a.control == control && a.alt == alt) return &a;
+    return nullptr;
+}
+
+bool xvt_input_is_accelerator(WINDOW win, int key, bool shift, bool control, bool alt)
+{
+    XvtWin* top = top_of(xvt_live(win));
+    if (!top || top->type == WD_MODAL || top->type == WD_MODELESS || !menu_owner(top)) return false;
+    return accelerator(key, shift, control, alt) != nullptr;
+}
+
 void xvt_input_key(WINDOW win, int key, bool shift, bool control, bool alt)
 {
     if (g) g->modifiers = mod_bits(shift, control, alt);
@@ -2191,13 +2226,11 @@ void xvt_input_key(WINDOW win, int key, bool shift, bool control, bool alt)
     }
     // Accelerators of the menu bar.
     if (XvtWin* owner = menu_owner(top); owner && !dialog) {
-        int k = key < 256 ? toupper(key) : key;
-        for (const ResAccel& a : res_accels())
-            if (a.key == k && a.shift == shift && a.control == control && a.alt == alt) {
-                if (ResMenuNode* n = find_menu(owner->menu, a.tag); n && !n->enabled) return;
-                xvt_input_menu(top, a.tag, shift, control);
-                return;
-            }
+        if (const ResAccel* a = accelerator(key, shift, control, alt)) {
+            if (ResMenuNode* n = find_menu(owner->menu, a->tag); n && !n->enabled) return;
+            xvt_input_menu(top, a->tag, shift, control);
+            return;
+        }
     }
     if (alt && !control && key < 256 && !(top && top->access_keys)) return;
     // Keypad keys that no accelerator took are their characters.

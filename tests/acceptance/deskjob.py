@@ -529,8 +529,8 @@ class Desk(signjob.Job):
     def step_arrange(self):
         """F9 arranges the selected objects (all but the sign plate) side by side on the page's width
         from its lower left corner, one spacing apart, the plate left where it is; the status line
-        shows the box around them, and the window (after the undo and the redo too) shows what a
-        fresh paint shows."""
+        shows where the current object went (its position and size, what a value typed there
+        changes), and the window (after the undo and the redo too) shows what a fresh paint shows."""
         self.open_sample()
         r = self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
         page_w, page_h = r.page_mm
@@ -561,14 +561,16 @@ class Desk(signjob.Job):
                 gap = max(ql - pr, pl - qr, qb - pt, pb - qt)
                 if gap < SPACING - 0.01:
                     raise Failure("objects %d and %d lie %.2f mm apart, not %g" % (p["index"], q["index"], gap, SPACING))
-        left = min(o["mm"][1] for o in placed)
-        bottom = min(o["mm"][2] for o in placed)
-        right = max(o["mm"][3] for o in placed)
-        top = max(o["mm"][0] for o in placed)
+        current = r.document["current"]
+        if current not in [o["index"] for o in placed]:
+            raise Failure("the current object %d is none of the arranged ones" % current)
+        x, y, w, h, factor = self.object_at(r, current)["at"]
+        kind = self.object_at(r, current)["type"]
         shown = [self.panel_number(r, i) for i in (STATUS_X, STATUS_Y, STATUS_W, STATUS_H)]
-        want = [left, bottom, right - left, top - bottom]
-        if any(s is None or abs(s - w) > 0.01 for s, w in zip(shown, want)):
-            raise Failure("the status line shows %s, the arranged objects span %s" % (shown, want))
+        # a text's height as it is, any other's with the width factor
+        want = [x, y, w, h if kind == OBJ_TEXT else h * factor]
+        if any(s is None or abs(s - v) > 0.01 for s, v in zip(shown, want)):
+            raise Failure("the status line shows %s, the current object lies at %s" % (shown, want))
         self.same_as_fresh("the arrangement")
         self.undo_redo_fresh("the arrangement", r.count)
         print("arrange: %d objects on the page, the plate kept, the status line and the window follow" % len(placed))

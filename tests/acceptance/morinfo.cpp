@@ -1,6 +1,7 @@
 // morinfo FILE.mor: reads a document with the program's own reader and
 // prints what the end-to-end test compares with the running program: a line
-// "objects N", then one line per object, "object INDEX type TYPE", and for
+// "objects N", then one line per object, "object INDEX type TYPE at X Y"
+// (its position in mm), and for
 // each text a line "font INDEX<TAB>FONT<TAB>DIRECTORY". Exit 1 when the file
 // cannot be read.
 //
@@ -72,7 +73,7 @@ int main(int argc, char** argv)
         std::printf("objects %d\n", (int)doc->object_count);
         int i = 0;
         for (DocObject* o = doc->first_object; o; o = o->next, ++i) {
-            std::printf("object %d type %d\n", i, (int)o->type);
+            std::printf("object %d type %d at %.3f %.3f\n", i, (int)o->type, o->x, o->y);
             if (o->type == OBJ_TEXT) std::printf("font %d\t%s\t%s\n", i, o->name, o->style_name);
         }
     } else {

@@ -98,6 +98,8 @@ class Report:
                 o["px"] = tuple(int(v) for v in f[10:14])  # left, top, right, bottom on the screen
                 o["selected"] = int(f[15])
                 o["member"] = int(f[17])
+                # x, y, width, height and width factor, where the report gives them
+                o["at"] = tuple(float(v) for v in f[19:24]) if len(f) > 23 else None
                 self.objects.append(o)
             elif f[0] == "page":
                 self.page_mm = (float(f[1]), float(f[2]))

@@ -323,6 +323,10 @@ int plotpara_start(DocContext* doc)
     broadcast_window(EV_PLOT_WINDOW_OPEN, copy);
     weed_block_from_window();
     xvt_vobj_set_visible(win, true);
+    // The desktop brings it to the front with the keyboard: keys typed in
+    // it are its own (without a window manager they went on reaching the
+    // document's window behind it).
+    xvt_vobj_raise(win);
     xvt_scr_set_focus_vobj(win);
     if (plotwin_state().sidepanel) panel_activate_text_item(plotwin_state().sidepanel, PSP_POS_X);
     doc_menu_state(copy);

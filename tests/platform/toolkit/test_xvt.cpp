@@ -235,6 +235,55 @@ TEST_F(Toolkit, ClosedWindowHandsTheKeyboardToTheWindowInFront)
     xvt_vobj_destroy(back);
 }
 
+// A field of a document window that goes while it has the keyboard (a
+// status field closed by Return) leaves the keyboard to its window, which
+// still has the display's keyboard; a press in the window's own area takes
+// the keyboard from a field that stays, and the field hears that it lost
+// it. The keyboard was nowhere after such a field, and the window ignored
+// its pointer until the user clicked it.
+TEST_F(Toolkit, AFieldOfAWindowLeavesTheKeyboardToTheWindow)
+{
+    RCT r{0, 0, 300, 200};
+    WINDOW doc = xvt_win_create(W_DOC, &r, "doc", 0, NULL_WIN, 0, EM_ALL, record, 0);
+    RCT fr{10, 10, 30, 100};
+    WINDOW field = xvt_ctl_create(WC_EDIT, &fr, "", doc, 0, 0, 77);
+    xvt_headless_focus(doc);
+    xvt_scr_set_focus_vobj(field);
+    ASSERT_EQ(xvt_scr_get_focus_vobj(), field);
+    xvt_vobj_destroy(field);
+    EXPECT_EQ(xvt_scr_get_focus_vobj(), doc);
+
+    field = xvt_ctl_create(WC_EDIT, &fr, "", doc, 0, 0, 77);
+    xvt_scr_set_focus_vobj(field);
+    xvt_app_process_pending_events();
+    g_events.clear();
+    xvt_headless_mouse(doc, E_MOUSE_DOWN, 150, 120);
+    EXPECT_EQ(xvt_scr_get_focus_vobj(), doc);
+    bool lost = false;
+    for (const Recorded& e : g_events)
+        lost = lost || (e.ev.type == E_CONTROL && e.ev.v.ctl.ci.win == field && e.ev.v.ctl.ci.v.edit.focus_change &&
+                        !e.ev.v.ctl.ci.v.edit.active);
+    EXPECT_TRUE(lost) << "the field hears it lost the keyboard";
+    xvt_headless_mouse(doc, E_MOUSE_UP, 150, 120);
+
+    // A dialog's field keeps the keyboard on a press beside it.
+    WINDOW dlg = xvt_dlg_create_res(WD_MODELESS, 143, EM_ALL, record, 0);
+    WINDOW dlg_field = NULL_WIN;
+    for (int i = 0; i < xvt_win_count_ctls(dlg) && !dlg_field; ++i)
+        if (xvt_vobj_get_type(xvt_win_get_ctl_at(dlg, i)) == WC_EDIT) dlg_field = xvt_win_get_ctl_at(dlg, i);
+    ASSERT_NE(dlg_field, NULL_WIN);
+    xvt_scr_set_focus_vobj(dlg_field);
+    xvt_headless_mouse(dlg, E_MOUSE_DOWN, 2, 2);
+    EXPECT_EQ(xvt_scr_get_focus_vobj(), dlg_field);
+    xvt_headless_mouse(dlg, E_MOUSE_UP, 2, 2);
+    xvt_vobj_destroy(dlg);
+
+    // The window goes with its field: nothing has the keyboard then.
+    xvt_scr_set_focus_vobj(field);
+    xvt_vobj_destroy(doc);
+    EXPECT_EQ(xvt_scr_get_focus_vobj(), NULL_WIN);
+}
+
 TEST_F(Toolkit, UserInputBecomesControlEvents)
 {
     WINDOW d = xvt_dlg_create_res(WD_MODELESS, 143, EM_ALL, record, 0);

@@ -221,14 +221,18 @@ TEST_F(ArrangeCommand, F9PlacesTheSelectionAndIsOneUndoStep)
 
 // After F9 the window follows the objects: the scroll bars reach where
 // they went (here above the page, where the second strip lies) and the
-// status line shows the box around the selection, not what it showed
-// before (once left as it was).
+// status line shows where the current object went (its position and
+// size, what a value typed there changes), not what it showed before
+// (once left as it was).
 TEST_F(ArrangeCommand, TheScrollBarsAndTheStatusLineFollow)
 {
     DocObject* a = frame(200, 300, 90, 60);
     DocObject* b = frame(-80, 40, 90, 70);
     menu_update_state(d);
     view_update_status(d);
+    DocObject* cur = d->current_object;
+    ASSERT_TRUE(cur == a || cur == b);
+    const double x_before = cur->x, y_before = cur->y;
     f9();
     ASSERT_GT(std::max(a->bbox.top, b->bbox.top), d->page_height) << "two strips: the second above the page";
     const ViewScroll h = d->view.hscroll, v = d->view.vscroll;
@@ -240,11 +244,12 @@ TEST_F(ArrangeCommand, TheScrollBarsAndTheStatusLineFollow)
     PropPanel* p = docwin_of(d)->status_panel;
     ASSERT_NE(p, nullptr);
     auto number = [&](int32_t id) { return p->items[panel_find_item(p, id)].value.d; };
-    const double left = std::min(a->bbox.left, b->bbox.left), bottom = std::min(a->bbox.bottom, b->bbox.bottom);
-    EXPECT_NEAR(number(STATUS_X), left, 1e-9);
-    EXPECT_NEAR(number(STATUS_Y), bottom, 1e-9);
-    EXPECT_NEAR(number(STATUS_W), std::max(a->bbox.right, b->bbox.right) - left, 1e-9);
-    EXPECT_NEAR(number(STATUS_H), std::max(a->bbox.top, b->bbox.top) - bottom, 1e-9);
+    ASSERT_EQ(d->current_object, cur);
+    ASSERT_TRUE(cur->x != x_before || cur->y != y_before) << "the current object went elsewhere";
+    EXPECT_NEAR(number(STATUS_X), cur->x, 1e-9);
+    EXPECT_NEAR(number(STATUS_Y), cur->y, 1e-9);
+    EXPECT_NEAR(number(STATUS_W), cur->width, 1e-9);
+    EXPECT_NEAR(number(STATUS_H), cur->height * cur->width_factor, 1e-9);
 }
 
 TEST_F(ArrangeCommand, TurnsAnObjectTooWideToLieFlat)
