@@ -6,7 +6,9 @@
 // cells lie on the screen, every object's box in millimetres and in screen
 // pixels, every dialog's controls with the entries of its lists (and where
 // the display shows a list box's entries, which are selected), the
-// texts of the last message boxes and how many are open now.
+// texts of the last message boxes and how many are open now, and whether
+// the program had caught up with its input and painting when it wrote it
+// ("settled 1").
 // Without the variable nothing is installed and the program behaves as
 // always.
 //

@@ -2321,10 +2321,58 @@ int printer_dialog(PrinterSettings* settings, const std::vector<SysPrinter>& pri
 
 // A state report asked for by SIGUSR1 (only when the program was started
 // with MORVEK_PROBE): served from GLib's main context, so that it is
-// answered inside message boxes and dialogs too.
+// answered inside message boxes and dialogs too. It is written once the
+// program has caught up: from a source below GTK's layout and painting,
+// after a round trip to the display has brought in every event the
+// display made before the ask (the keys and clicks a test sent before
+// signalling), with none of them left to handle and no part of a window
+// left to paint; until then it looks again every PROBE_RETRY_MS. A program
+// that has not caught up within PROBE_SETTLE_US answers all the same, not
+// settled.
+constexpr guint PROBE_RETRY_MS = 5;
+constexpr gint64 PROBE_SETTLE_US = 3 * G_USEC_PER_SEC;
+guint probe_pending = 0;
+gint64 probe_asked = 0;
+
+// Whether a shown window still has a part to paint: GTK paints on its
+// frame clock, which may hold a paint back until the next frame is due.
+// (The update area is taken to look at it, so it is given back.)
+bool paint_pending()
+{
+    bool pending = false;
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* l = tops; l; l = l->next) {
+        GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(l->data));
+        if (!w || !gtk_widget_get_mapped(GTK_WIDGET(l->data))) continue;
+        if (cairo_region_t* area = gdk_window_get_update_area(w)) {
+            gdk_window_invalidate_region(w, area, TRUE);
+            cairo_region_destroy(area);
+            pending = true;
+        }
+    }
+    g_list_free(tops);
+    return pending;
+}
+
+gboolean probe_when_settled(gpointer)
+{
+    if (GdkDisplay* d = gdk_display_get_default()) gdk_display_sync(d);
+    const bool settled = !gdk_events_pending() && !paint_pending();
+    if (!settled && g_get_monotonic_time() - probe_asked < PROBE_SETTLE_US) {
+        probe_pending = g_timeout_add_full(G_PRIORITY_LOW, PROBE_RETRY_MS, probe_when_settled, nullptr, nullptr);
+        return G_SOURCE_REMOVE;
+    }
+    probe_pending = 0;
+    xvt_app_probe(settled);
+    return G_SOURCE_REMOVE;
+}
+
 gboolean on_probe_signal(gpointer)
 {
-    xvt_app_probe();
+    if (!probe_pending) {
+        probe_asked = g_get_monotonic_time();
+        probe_pending = g_idle_add_full(G_PRIORITY_LOW, probe_when_settled, nullptr, nullptr);
+    }
     return G_SOURCE_CONTINUE;
 }
 
@@ -2386,6 +2434,8 @@ void xvt_gtk_close()
 {
     if (probe_source) g_source_remove(probe_source);
     probe_source = 0;
+    if (probe_pending) g_source_remove(probe_pending);
+    probe_pending = 0;
     os_printer_set_dialog(nullptr);
     xvt_toolkit_close();
     self = nullptr;

@@ -59,6 +59,7 @@ struct State {
     std::deque<std::string> shown_messages;
     int boxes_open = 0;  // message boxes running now (nested ones counted)
     XVT_PROBE_HANDLER probe = nullptr;
+    bool probe_settled = true;  // of the report being written
 };
 
 State* g = nullptr;
@@ -1814,9 +1815,17 @@ void xvt_app_set_probe_handler(XVT_PROBE_HANDLER handler)
     if (g) g->probe = handler;
 }
 
-void xvt_app_probe()
+void xvt_app_probe(bool settled)
 {
-    if (g && g->probe) g->probe();
+    if (!g || !g->probe) return;
+    g->probe_settled = settled;
+    g->probe();
+    g->probe_settled = true;
+}
+
+bool xvt_app_probe_settled()
+{
+    return !g || g->probe_settled;
 }
 
 bool xvt_dm_get_shown_chooser(XvtChooserView* view)
