@@ -12,6 +12,7 @@
 #include "platform/os/charset.h"
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
+#include "platform/toolkit/backend.h"
 #include "platform/toolkit/ctlgeom.h"
 #include "platform/toolkit/xvt.h"
 #include "ui/doccontext.h"

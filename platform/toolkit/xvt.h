@@ -352,15 +352,10 @@ bool xvt_app_get_file(int index, FILE_SPEC* fs);
 void xvt_app_set_file_processed(int index);
 // A report of the program's state for automated checks of the real
 // program: the backend calls the handler when one is asked for from
-// outside (see ui/probe.h); a null handler ignores the asks. The backend
-// answers an ask once the program has caught up (settled: the display's
-// input sent before the ask handled, the painting done); when it does not
-// catch up within a while, it answers all the same, not settled. While the
-// handler runs, xvt_app_probe_settled tells which.
+// outside (see ui/probe.h); a null handler ignores the asks.
 typedef void (*XVT_PROBE_HANDLER)();
 void xvt_app_set_probe_handler(XVT_PROBE_HANDLER handler);
-void xvt_app_probe(bool settled);
-bool xvt_app_probe_settled();
+void xvt_app_probe();
 // The texts of the last message boxes shown (oldest first, at most 32):
 // what a report tells of them.
 int xvt_dm_get_shown_count();

@@ -1815,12 +1815,14 @@ void xvt_app_set_probe_handler(XVT_PROBE_HANDLER handler)
     if (g) g->probe = handler;
 }
 
-void xvt_app_probe(bool settled)
+void xvt_app_probe()
 {
-    if (!g || !g->probe) return;
-    g->probe_settled = settled;
-    g->probe();
-    g->probe_settled = true;
+    if (g && g->probe) g->probe();
+}
+
+void xvt_app_set_probe_settled(bool settled)
+{
+    if (g) g->probe_settled = settled;
 }
 
 bool xvt_app_probe_settled()

@@ -11,7 +11,6 @@ outside CI.
 import os
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import signjob  # noqa: E402
@@ -75,15 +74,15 @@ class BitmapJob(signjob.Job):
         if abs(left - 20) > 0.01 or abs(bottom - 20) > 0.01 or abs(top - bottom - 40) > 0.01 or abs(right - left - 80) > 0.01:
             raise Failure("the bitmap lies at %s, not at 20, 20 with 80 x 40 mm" % (bitmaps[0]["mm"],))
         self.bitmap_mm = bitmaps[0]["mm"]
-        for attempt in range(10):
-            shot = self.shot("bitmap")
-            c = colour_at(shot, *centre_px(bitmaps[0]["px"]))
-            if reddish(c):
-                break
-            time.sleep(1)
-        else:
+        c = self.colour_shown("bitmap", bitmaps[0])
+        if not reddish(c):
             raise Failure("the bitmap's middle shows %s on the screen" % (c,))
         print("bitmap placed at", self.bitmap_mm, "showing", c)
+
+    def colour_shown(self, name, obj):
+        """The colour the screen shows in the middle of the object, once the program has painted it."""
+        self.prog.settled("the window painted")
+        return colour_at(self.shot(name), *centre_px(obj["px"]))
 
     def step_export(self):
         """Export as PNG, JPG and PDF: the picture has the page's proportions and the bitmap where it lies."""
@@ -130,7 +129,8 @@ class BitmapJob(signjob.Job):
             return False
 
         wait_for("the exported " + path, written, 60, 0.5)
-        time.sleep(1)
+        # written before the program goes back to its loop, which the report waits for
+        self.prog.settled("the export written")
 
     def step_save_reopen(self):
         """Saved and reopened, the bitmap is where it was and shows again."""
@@ -144,13 +144,8 @@ class BitmapJob(signjob.Job):
         bitmaps = [o for o in r.objects if o["type"] == OBJ_BITMAP]
         if not bitmaps or any(abs(a - b) > 0.01 for a, b in zip(bitmaps[0]["mm"], self.bitmap_mm)):
             raise Failure("reopened, the bitmap lies at %s, before at %s" % (bitmaps and bitmaps[0]["mm"], self.bitmap_mm))
-        for attempt in range(10):
-            shot = self.shot("reopened")
-            c = colour_at(shot, *centre_px(bitmaps[0]["px"]))
-            if reddish(c):
-                break
-            time.sleep(1)
-        else:
+        c = self.colour_shown("reopened", bitmaps[0])
+        if not reddish(c):
             raise Failure("reopened, the bitmap's middle shows %s" % (c,))
 
 

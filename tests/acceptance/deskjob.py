@@ -44,7 +44,7 @@ REST_SECONDS = 1.5
 # ... within this time: a window manager answers the program's requests to bring a window forward
 # in its own time, and on a loaded machine its last focus event may come a moment after the window
 # first shows the focus. Two windows handing the focus to and fro never give a quiet span.
-SETTLE_SECONDS = 12
+SETTLE_SECONDS = 30
 # ... and its memory grows by less than this over that span (a focus loop took about 13 MB a second).
 REST_GROWTH_KB = 4096
 
@@ -73,7 +73,7 @@ def differing(a, b, diff=None):
               "a = Image.open(sys.argv[1]).convert('RGB'); b = Image.open(sys.argv[2]).convert('RGB')\n"
               "if a.size != b.size: print(-1); sys.exit()\n"
               "d = ImageChops.difference(a, b).convert('L').point(lambda v: 255 if v else 0)\n"
-              "print(sum(1 for v in d.getdata() if v))\n"
+              "print(d.histogram()[255])\n"
               "if len(sys.argv) > 3 and d.getbbox(): d.save(sys.argv[3])\n")
     r = subprocess.run([PYTHON, "-c", script, a, b] + ([diff] if diff else []), capture_output=True, text=True)
     if r.returncode != 0:
@@ -129,21 +129,17 @@ class Desk(signjob.Job):
         """Within a while, a span without input over which nothing of the windows changes, and the
         program uses little of the processor and takes no memory meanwhile; the last report."""
         pid = self.prog.proc.pid
-        deadline = time.monotonic() + SETTLE_SECONDS
-        before = self.prog.report()
-        cpu0, rss0, t0 = cpu_seconds(pid), resident_kb(pid), time.monotonic()
-        while True:
-            time.sleep(REST_SECONDS)
-            cpu1, rss1, t1 = cpu_seconds(pid), resident_kb(pid), time.monotonic()
-            after = self.prog.report()
-            moving = [(a["title"], a["activations"], b["activations"], a["paints"], b["paints"])
-                      for a, b in zip(before.windows, after.windows)
-                      if a["activations"] != b["activations"] or a["paints"] != b["paints"]]
-            if not moving and len(before.windows) == len(after.windows):
-                break
-            if t1 > deadline:
-                raise Failure("%s: the windows do not come to rest within %d s: %s" % (what, SETTLE_SECONDS, moving))
-            before, cpu0, rss0, t0 = after, cpu1, rss1, t1
+
+        def sample():
+            # the program's use first: the report that follows covers it
+            return cpu_seconds(pid), resident_kb(pid), time.monotonic(), self.prog.report()
+
+        def windows(r):
+            return [(w["title"], w["activations"], w["paints"]) for w in r.windows]
+
+        first, last = signjob.steady("the windows (%s)" % what, sample, lambda a, b: windows(a[3]) == windows(b[3]),
+                                     REST_SECONDS, SETTLE_SECONDS, 0.5)
+        (cpu0, rss0, t0, _), (cpu1, rss1, t1, after) = first, last
         load = (cpu1 - cpu0) / (t1 - t0)
         if load > 0.5:
             raise Failure("%s: the program keeps %.0f %% of the processor busy at rest" % (what, 100 * load))
@@ -304,7 +300,6 @@ class Desk(signjob.Job):
         xdo("mousedown", 1)
         for k in range(1, steps + 1):
             xdo("mousemove", "--sync", x0 + (x1 - x0) * k // steps, y0 + (y1 - y0) * k // steps)
-            time.sleep(0.03)
 
     def release(self):
         xdo("mouseup", 1)
@@ -403,17 +398,9 @@ class Desk(signjob.Job):
         return path
 
     def settled_shot(self, name):
-        """A photograph of the window once two taken one after the other agree (the window has
-        painted what was asked of it)."""
-        last = self.window_shot(name)
-        for _ in range(20):
-            now = self.window_shot(name)
-            if differing(last, now) == 0:
-                os.remove(last)
-                return now
-            os.remove(last)
-            last = now
-        raise Failure("the window does not stop changing after " + name)
+        """A photograph of the window once the program has painted what was asked of it."""
+        self.prog.settled("the window painted for " + name)
+        return self.window_shot(name)
 
     def same_as_fresh(self, what):
         """The window shows exactly what a fresh paint of the same document shows: its photograph
@@ -434,9 +421,7 @@ class Desk(signjob.Job):
 
     def menu(self, opener, item):
         """A menu item through the menu bar's mnemonics: the item's key once the menu is open."""
-        key(opener)
-        self.prog.wait_report("the menu open", lambda r: r.menus_open)
-        key(item)
+        self.menu_item(opener, item)
         self.prog.wait_report("the menu closed", lambda r: not r.menus_open)
 
     def undo_redo_fresh(self, what, before_count):

@@ -298,10 +298,10 @@ class FirstMinute(signjob.Job):
 
         def device():
             while not stop.is_set():
-                try:
-                    got.extend(os.read(master, 4096))
-                except OSError:
-                    time.sleep(0.05)
+                b = signjob.read_line(master)
+                if b is None:
+                    break
+                got.extend(b)
 
         threading.Thread(target=device, daemon=True).start()
         self.doc_name = self.prog.report().document["name"].split(".")[0]

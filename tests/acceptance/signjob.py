@@ -13,6 +13,7 @@ outside CI (under CI=true a missing tool is a failure).
 """
 import math
 import os
+import select
 import shutil
 import signal
 import socket
@@ -43,14 +44,36 @@ PATIENCE = 60.0
 
 
 def wait_for(what, check, seconds=PATIENCE, step=0.2):
-    end = time.time() + seconds
+    """The answer of check once it is true; polls every step seconds and
+    fails naming what it waited for after the given time. The one place
+    the job scripts poll."""
+    end = time.monotonic() + seconds
     while True:
         got = check()
         if got:
             return got
-        if time.time() > end:
-            raise Failure("timed out waiting for " + what)
+        if time.monotonic() > end:
+            raise Failure("timed out after %.0f s waiting for %s" % (seconds, what))
         time.sleep(step)
+
+
+def steady(what, sample, same, span, seconds=PATIENCE, step=0.3):
+    """Waits until what sample() sees stays the same (by same(a, b)) over
+    span seconds: answers the first and the last sample of that span.
+    Fails naming what it waited for when the samples still change after
+    the given time."""
+    end = time.monotonic() + seconds
+    first = last = sample()
+    since = time.monotonic()
+    while time.monotonic() - since < span:
+        if time.monotonic() > end:
+            raise Failure("timed out after %.0f s waiting for %s to stay the same for %.1f s" % (seconds, what, span))
+        time.sleep(step)
+        now = sample()
+        if not same(last, now):
+            first, since = now, time.monotonic()
+        last = now
+    return first, last
 
 
 class Report:
@@ -71,6 +94,7 @@ class Report:
         self.panels = []
         self.windows = []
         self.menus_open = 0
+        self.settled = 0
         for line in text.splitlines():
             f = line.split("\t")
             if f[0] == "seq":
@@ -133,6 +157,8 @@ class Report:
                 self.boxes = int(f[1])
             elif f[0] == "menus":
                 self.menus_open = int(f[1])
+            elif f[0] == "settled":
+                self.settled = int(f[1])
 
     def panel_item(self, window_part, text):
         for p in self.panels:
@@ -201,23 +227,34 @@ class Program:
         return self.proc.poll() is None
 
     def report(self):
+        """A report written after this call: the program has handled the keys and clicks sent before it
+        and painted what they changed (unless it is busy for longer, then `settled` is 0)."""
         if not self.alive():
             raise Failure("the program ended (exit %s)" % self.proc.returncode)
         # Only a report written after this call shows the state now: one
-        # asked for earlier (the signals of a previous wait) may still lie
-        # in the file with a higher number than the last one taken.
+        # asked for earlier may still lie in the file with a higher number
+        # than the last one taken.
         want = max(self.seq, self.written_seq()) + 1
+        asked = [0.0]
 
         def fresh():
-            try:
+            # The program answers every ask it has not answered yet with one report; asking again now
+            # and then only covers an ask that came before it listened.
+            if time.monotonic() - asked[0] > 2:
+                if not self.alive():
+                    raise Failure("the program ended (exit %s)" % self.proc.returncode)
                 self.proc.send_signal(signal.SIGUSR1)
+                asked[0] = time.monotonic()
+            if self.written_seq() < want:
+                return None
+            try:
                 with open(self.probe_file, encoding="utf-8") as f:
                     r = Report(f.read())
-                return r if r.seq >= want else None
             except (FileNotFoundError, ValueError):
                 return None
+            return r if r.seq >= want else None
 
-        r = wait_for("the state report", fresh, 20, 0.3)
+        r = wait_for("the state report", fresh, 30, 0.02)
         self.seq = r.seq
         return r
 
@@ -225,23 +262,31 @@ class Program:
         """The number of the report in the file, 0 when there is none yet."""
         try:
             with open(self.probe_file, encoding="utf-8") as f:
-                return Report(f.read()).seq
-        except (FileNotFoundError, ValueError):
+                first = f.readline().split("\t")
+            return int(first[1]) if first[0] == "seq" else 0
+        except (FileNotFoundError, ValueError, IndexError):
             return 0
 
     def wait_report(self, what, check, seconds=PATIENCE):
+        """The first report, written with the program caught up, for which check holds."""
         holder = {}
 
         def ok():
             r = self.report()
             holder["r"] = r
-            return r if check(r) else None
+            return r if r.settled and check(r) else None
 
         try:
-            return wait_for(what, ok, seconds, 0.3)
+            return wait_for(what, ok, seconds, 0.05)
         except Failure:
             last = holder.get("r")
-            raise Failure("%s; last report: %s" % (what, last.document if last else None))
+            raise Failure("timed out after %.0f s waiting for %s; last report%s: %s"
+                          % (seconds, what, "" if not last or last.settled else " (the program busy)",
+                             last.document if last else None))
+
+    def settled(self, what="the program to catch up"):
+        """A report written with the program caught up: every key and click sent is handled and painted."""
+        return self.wait_report(what, lambda r: True)
 
     def wait_dialog(self, rid, seconds=PATIENCE):
         r = self.wait_report("dialog %d" % rid, lambda r: r.dialog(rid) is not None, seconds)
@@ -294,8 +339,8 @@ def no_window_named(pattern, seconds=PATIENCE):
 
 
 def focus(win):
-    xdo("windowfocus", "--sync", win)
-    time.sleep(0.2)
+    """Gives the window the keyboard and waits until the display says it has it."""
+    focused(win)
 
 
 def focused(win):
@@ -308,32 +353,41 @@ def focused(win):
     wait_for("the keyboard focus in window %s" % win, has_it)
 
 
+# Keys, typing, clicks and drags reach the program in the order they are
+# sent; a step that needs their outcome waits for it in the state report,
+# which the program writes only once it has handled them.
 def key(*keys):
     for k in keys:
         xdo("key", "--clearmodifiers", k)
-        time.sleep(0.15)
 
 
 def type_text(text):
-    xdo("type", "--delay", 60, text)
-    time.sleep(0.3)
+    xdo("type", "--delay", 30, text)
 
 
 def click(x, y, button=1, repeat=1):
     xdo("mousemove", "--sync", x, y)
-    time.sleep(0.1)
     xdo("click", "--repeat", repeat, "--delay", 80, button)
-    time.sleep(0.3)
 
 
-def drag(x0, y0, x1, y1):
+def drag(x0, y0, x1, y1, steps=10):
+    """The button pressed at the first point, moved there in steps, released."""
     xdo("mousemove", "--sync", x0, y0)
     xdo("mousedown", 1)
-    for k in range(1, 11):
-        xdo("mousemove", "--sync", x0 + (x1 - x0) * k // 10, y0 + (y1 - y0) * k // 10)
-        time.sleep(0.03)
+    for k in range(1, steps + 1):
+        xdo("mousemove", "--sync", x0 + (x1 - x0) * k // steps, y0 + (y1 - y0) * k // steps)
     xdo("mouseup", 1)
-    time.sleep(0.3)
+
+
+def read_line(fd):
+    """What a pseudo-terminal's master has to read within a moment: b"" when nothing, None when the
+    line is gone."""
+    if not select.select([fd], [], [], 0.2)[0]:
+        return b""
+    try:
+        return os.read(fd, 4096)
+    except OSError:
+        return None
 
 
 def control(dlg, cid):
@@ -397,6 +451,20 @@ class Job:
         focus(win)
         return win
 
+    def chooser_window(self, pattern):
+        """The file chooser's window once it shows a folder, with the keyboard."""
+        win = window_named(pattern)
+        # (GTK names the folder once it has begun to read it.)
+        self.prog.wait_report("the file chooser " + pattern, lambda r: r.chooser and r.chooser["folder"])
+        focus(win)
+        return win
+
+    def menu_item(self, opener, *items):
+        """A menu opened by its access key, and an item chosen by its keys once the menu is open."""
+        key(opener)
+        self.prog.wait_report("the menu of " + opener, lambda r: r.menus_open)
+        key(*items)
+
     # ------------------------------------------------------------ steps
 
     def open_sample(self):
@@ -424,19 +492,13 @@ class Job:
         tops = [o for o in r.objects if not o["member"]]
         if len(tops) != 5:
             raise Failure("the sample shows %d objects, not five" % len(tops))
-        last = None
-        for attempt in range(20):
-            png = self.shot("sample")
-            inks = [self.border_ink(png, o["px"]) if o["type"] == OBJ_FRAME else self.ink(png, o["px"])
-                    for o in tops]
-            last = inks
-            if all(v > 20 for v in inks):
-                break
-            time.sleep(1)
-        else:
-            raise Failure("objects without ink on the screen: %s (types %s)" % (last, [o["type"] for o in tops]))
+        # The report comes once the window is painted: one photograph shows it.
+        png = self.shot("sample")
+        inks = [self.border_ink(png, o["px"]) if o["type"] == OBJ_FRAME else self.ink(png, o["px"]) for o in tops]
+        if not all(v > 20 for v in inks):
+            raise Failure("objects without ink on the screen: %s (types %s)" % (inks, [o["type"] for o in tops]))
         self.sample_report = r
-        print("sample: ink per object", last)
+        print("sample: ink per object", inks)
 
 
     def set_text(self, words, height):
@@ -494,7 +556,7 @@ class Job:
         r = self.prog.report()
         text = [o for o in r.objects if o["index"] == self.text_index][0]
         old_height = text["px"][3] - text["px"][1]
-        click(*centre((text["px"][0], text["px"][1], text["px"][2] - text["px"][0], old_height)))
+        # the double click's first press selects the text, its second opens the dialog
         click(*centre((text["px"][0], text["px"][1], text["px"][2] - text["px"][0], old_height)), repeat=2)
         dlg = self.prog.wait_dialog(DLG_TEXT_INPUT)
         click(*control(dlg, ID_WIDTH_RADIO))
@@ -513,8 +575,7 @@ class Job:
         """Save as a new file, close, reopen from the recent list: the same objects."""
         r = self.prog.report()
         saved = os.path.join(self.docs, "neu.mor")
-        key("alt+d")
-        key("a")
+        self.menu_item("alt+d", "a")
         dlg = window_named("Sichern")
         focus(dlg)
         key("ctrl+a")
@@ -535,8 +596,7 @@ class Job:
             except Failure:
                 if attempt == 2:
                     raise
-        key("alt+d")
-        key("1")
+        self.menu_item("alt+d", "1")
         self.win = self.doc_window("neu")
         r2 = self.prog.wait_report("the reopened document", lambda x: x.count == r.count)
         if [o["type"] for o in r2.objects] != [o["type"] for o in r.objects]:
@@ -575,22 +635,19 @@ class Job:
             name = os.path.basename(bad)
             r = self.prog.wait_report("a message naming " + name, lambda x: x.tells(name, seen))
             self.shot("bad-" + name)
-            # every message box of the file answered: a damaged file may bring more than one, the
-            # next one a moment after the last
+            # every message box of the file answered: a damaged file may bring more than one; a
+            # report with the program caught up after the Return shows the next one if it comes
             for _ in range(5):
                 # the program's own message box ("Hinweis") takes the key only with the focus
                 box = xdo("search", "--onlyvisible", "--name", "^Hinweis$").split()
                 if box:
                     focus(box[-1])
                 key("Return")
-                quiet_since = time.time()
-                while time.time() - quiet_since < 2.0 and self.prog.report().open_boxes() == 0:
-                    time.sleep(0.3)
-                if time.time() - quiet_since >= 2.0:
+                r = self.prog.settled("the program after the Return on the message box")
+                if r.open_boxes() == 0:
                     break
             else:
                 raise Failure("after %s message boxes stay open" % name)
-            r = self.prog.report()
             if r.document is None or r.document["name"] != before_docs:
                 raise Failure("after %s the front document is %s" % (name, r.document))
             if r.document["modified"] != was_modified or r.count != was_count:
@@ -658,8 +715,7 @@ class Job:
 
     def save_as(self, path):
         focus(self.win)
-        key("alt+d")
-        key("a")
+        self.menu_item("alt+d", "a")
         dlg = window_named("Sichern")
         focused(dlg)
         key("ctrl+a")
@@ -673,12 +729,12 @@ class Job:
     def choose_plotter_and_port(self, kind, where):
         """Datei > Plotter-Einstellung: the first plotter (language-1 HPGL) on the given port."""
         focus(self.win)
-        key("alt+d")
-        key("g")
-        window_named("Plotterauswahl")
+        self.menu_item("alt+d", "g")
+        selection = window_named("Plotterauswahl")
+        focus(selection)
         key("Home")
         key("alt+s")
-        window_named("Einstellung Schnittstelle")
+        focus(window_named("Einstellung Schnittstelle"))
         if kind == "file":
             key("alt+d")
             key("ctrl+a")
@@ -696,6 +752,7 @@ class Job:
             type_text(where)
         key("Return")
         no_window_named("Einstellung Schnittstelle")
+        focus(selection)
         key("Return")
         no_window_named("Plotterauswahl")
 
@@ -828,19 +885,19 @@ class Job:
 
         # Where the export chords a curve coarsely, a plotted point between two of its vertices may
         # lie off the chord by the chord's sagitta: up to 0.134 of its length for a 60 degree arc.
-        far = [p for p in pts if not clipped(p) and excess(segs, p, tol) > 0]
+        far = [p for p in pts if not clipped(p) and excess(segs, p, tol, enough=0.0) > 0]
         if far:
             worst = max(far, key=lambda p: excess(segs, p, tol))
             raise Failure("the %s job draws %d points off the outlines, the worst %.1f units at %s"
                           % (name, len(far), nearest(segs, worst), worst))
         inside = lambda p: lo_x + tol < p[0] < hi_x - tol and lo_y + tol < p[1] < hi_y - tol
         on_outline = [a for a, _ in segs if inside(a)]
-        missing = [a for a in on_outline if nearest(drawn, a) > tol]
+        gaps = [nearest(drawn, a) for a in on_outline]
+        missing = [a for a, gap in zip(on_outline, gaps) if gap > tol]
         if missing:
             raise Failure("the %s job passes %d of the %d outline points by more than %.2f unit, e.g. %s"
                           % (name, len(missing), len(on_outline), tol, missing[:3]))
-        print("%s: all %d outline points within %.2f unit of the pen-down paths" %
-              (name, len(on_outline), max(nearest(drawn, a) for a in on_outline)))
+        print("%s: all %d outline points within %.2f unit of the pen-down paths" % (name, len(on_outline), max(gaps)))
 
     def step_plot(self):
         """The plotter and a port chosen in the dialogs; Plotten sends the job to a file, TCP and a serial line."""
@@ -872,11 +929,9 @@ class Job:
         def device():
             pending = b""
             while not stop.is_set():
-                try:
-                    b = os.read(master, 4096)
-                except OSError:
-                    time.sleep(0.05)
-                    continue
+                b = read_line(master)
+                if b is None:
+                    break
                 serial.extend(b)
                 pending += b
                 while b"OH;" in pending:
@@ -897,8 +952,7 @@ class Job:
         before = self.prog.report()
         focus(self.win)
         key("ctrl+shift+i")
-        window_named("^Import$")
-        time.sleep(0.5)
+        self.chooser_window("^Import$")
         key("alt+p")
         key("Down")
         key("ctrl+l")
@@ -919,8 +973,7 @@ class Job:
         """Datei > Export (Ctrl+Shift+E): the file name typed into the export dialog."""
         focus(self.win)
         key("ctrl+shift+e")
-        window_named("^Export$")
-        time.sleep(0.5)
+        self.chooser_window("^Export$")
         key("ctrl+a")
         type_text(path)
         key("Return")
@@ -932,9 +985,9 @@ class Job:
         if selected and selected["enabled"]:
             raise Failure("the export options offer 'Nur selektierte Felder' with nothing selected")
         click(*control(dlg, ID_OK_FRAME))
+        # the export is written before the program goes back to its loop, which the report waits for
         self.prog.wait_no_dialog(DLG_EXPORT_OPTIONS)
         wait_for("the exported " + path, lambda: os.path.exists(path) and os.path.getsize(path) > 0, 30)
-        time.sleep(1)
 
     def step_exchange(self):
         """A DXF and an EPS imported as objects and the document exported to EPS and DXF, read back by ezdxf and gs."""
@@ -1057,14 +1110,17 @@ class SegmentGrid:
                 for j in range(int(y0 // self.CELL), int(y1 // self.CELL) + 1):
                     self.cells.setdefault((i, j), []).append((a, b))
 
-    def distance(self, p):
+    # the point's own cell first: a query that stops at the first segment near enough mostly finds it there
+    AROUND = ((0, 0), (-1, 0), (1, 0), (0, -1), (0, 1), (-1, -1), (-1, 1), (1, -1), (1, 1))
+
+    def near(self, p):
+        """The segments at most one cell from p's."""
         i, j = int(p[0] // self.CELL), int(p[1] // self.CELL)
-        best = float("inf")
-        for di in (-1, 0, 1):
-            for dj in (-1, 0, 1):
-                for a, b in self.cells.get((i + di, j + dj), ()):
-                    best = min(best, point_segment(p, a, b))
-        return best
+        for di, dj in self.AROUND:
+            yield from self.cells.get((i + di, j + dj), ())
+
+    def distance(self, p):
+        return min((point_segment(p, a, b) for a, b in self.near(p)), default=float("inf"))
 
 
 _grids = {}
@@ -1075,17 +1131,15 @@ def nearest(segs, p):
     return nearest_grid(segs).distance(p)
 
 
-def excess(segs, p, tol):
+def excess(segs, p, tol, enough=None):
     """How far p lies beyond tol of the segments, allowing beside each segment the sagitta of the
-    curve it may chord (0.134 of its length); 0 or less when within."""
-    grid = nearest_grid(segs)
-    i, j = int(p[0] // grid.CELL), int(p[1] // grid.CELL)
+    curve it may chord (0.134 of its length); 0 or less when within. With enough, the first excess
+    at or below it is answered (whether p lies within is known then)."""
     best = float("inf")
-    for di in (-1, 0, 1):
-        for dj in (-1, 0, 1):
-            for a, b in grid.cells.get((i + di, j + dj), ()):
-                allowed = tol + 0.134 * math.hypot(b[0] - a[0], b[1] - a[1])
-                best = min(best, point_segment(p, a, b) - allowed)
+    for a, b in nearest_grid(segs).near(p):
+        best = min(best, point_segment(p, a, b) - tol - 0.134 * math.hypot(b[0] - a[0], b[1] - a[1]))
+        if enough is not None and best <= enough:
+            break
     return best
 
 
@@ -1169,8 +1223,9 @@ def run_steps(job, steps, out):
     try:
         for s in steps:
             print("== step", s, flush=True)
+            began = time.monotonic()
             getattr(job, "step_" + s)()
-            print("ok", s, flush=True)
+            print("ok %s (%.1f s)" % (s, time.monotonic() - began), flush=True)
     except Failure as e:
         print("FAIL:", e)
         try:
