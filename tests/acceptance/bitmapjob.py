@@ -14,7 +14,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import signjob  # noqa: E402
-from signjob import Failure, centre, click, control, focus, focused, key, set_field, type_text, wait_for, window_named, xdo  # noqa: E402
+from signjob import Failure, centre, click, control, focus, key, set_field, wait_for, xdo  # noqa: E402
 
 PYTHON = "/usr/bin/python3"
 TOOL_BITMAP = 41
@@ -53,11 +53,7 @@ class BitmapJob(signjob.Job):
             raise Failure("no bitmap tool in the strip: %s" % sorted(r.cells))
         click(*centre(r.cells[TOOL_BITMAP]))
         self.prog.wait_dialog(DLG_BITMAP)
-        chooser = window_named("^Bitmap$")
-        focused(chooser)
-        key("ctrl+l")
-        type_text(self.png)
-        key("Return")
+        self.choose_file("^Bitmap$", self.png)
         dlg = self.prog.wait_report("the file's size in the dialog", lambda r: r.dialog(DLG_BITMAP) and
                                     r.dialog(DLG_BITMAP)["controls"][ID_PIXEL_WIDTH]["text"].strip() == "300")
         dlg = dlg.dialog(DLG_BITMAP)

@@ -237,7 +237,7 @@ class Desk(signjob.Job):
         self.activate_by_mouse(second)
         key("ctrl+v")
         x, y = self.free_spot(self.prog.report(), second)
-        xdo("mousemove", "--sync", x - 40, y - 40)
+        signjob.move_pointer(x - 40, y - 40)
         click(x - 30, y - 30)
         r = self.prog.wait_report("the paste in the second document",
                                   lambda r: self.window(r, second)["objects"] == count)
@@ -296,10 +296,7 @@ class Desk(signjob.Job):
         return (x - l) * sx, (b - y) * sy
 
     def press_and_move(self, x0, y0, x1, y1, steps=10):
-        xdo("mousemove", "--sync", x0, y0)
-        xdo("mousedown", 1)
-        for k in range(1, steps + 1):
-            xdo("mousemove", "--sync", x0 + (x1 - x0) * k // steps, y0 + (y1 - y0) * k // steps)
+        signjob.drag(x0, y0, x1, y1, steps, release=False)
 
     def release(self):
         xdo("mouseup", 1)

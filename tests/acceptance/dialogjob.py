@@ -80,10 +80,7 @@ class DialogJob(signjob.Job):
         for t in ("TIFF", "JPG", "BMP", "GIF", "PNG"):
             if not any(f.startswith(t) or f.startswith(" " + t) for f in c["filters"]):
                 raise Failure("no filter of %s files among %s" % (t, c["filters"]))
-        focus(window_named("^Bitmap$"))
-        key("ctrl+l")
-        type_text(png)
-        key("Return")
+        self.choose_file("^Bitmap$", png)
         self.prog.wait_report("the picture's size in the dialog", lambda r: r.dialog(DLG_BITMAP) and not r.chooser and
                               r.dialog(DLG_BITMAP)["controls"][ID_PIXEL_WIDTH]["text"].strip() == "300")
         r = self.check_fit(DLG_BITMAP, "bitmap-dialog")

@@ -17,8 +17,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import signjob  # noqa: E402
-from signjob import (Failure, centre, click, control, drag, focus, key, type_text, wait_for,  # noqa: E402
-                     window_named, xdo)
+from signjob import (Failure, centre, click, control, drag, focus, key, move_pointer, type_text,  # noqa: E402
+                     wait_for, window_named, xdo)
 
 TOOL_SELECT, TOOL_TEXT, TOOL_DIGITIZE = 1, 39, 50
 DLG_TEXT_INPUT, DLG_TEXT_ATTRIBUTES, DLG_ABOUT = 152, 153, 9050
@@ -386,7 +386,7 @@ class FirstMinute(signjob.Job):
         cyan_before = self.ink_colour(self.shot("guide-before"), band)
         drag(x, (hruler[1] + hruler[3]) // 2, x, y)
         # the pointer off the guide: a guide under the pointer shows as hovered
-        xdo("mousemove", "--sync", x, y - 40)
+        move_pointer(x, y - 40)
         cyan = {}
 
         def shown():
@@ -432,14 +432,14 @@ class FirstMinute(signjob.Job):
         until no tooltip shows: a report made before the program saw the pointer move would still tell
         the tooltip of the place it came from."""
         c = self.canvas(self.prog.report())
-        xdo("mousemove", "--sync", (c[0] + c[2]) // 2, (c[1] + c[3]) // 2)
+        move_pointer((c[0] + c[2]) // 2, (c[1] + c[3]) // 2)
 
         def gone():
             self.prog.report()
             return self.report_line("tip") is None
 
         wait_for("the tooltip gone off the strip", gone, 6, 0.2)
-        xdo("mousemove", "--sync", cell[0] + cell[2] // 2, cell[1] + cell[3] // 2)
+        move_pointer(cell[0] + cell[2] // 2, cell[1] + cell[3] // 2)
         got = {}
 
         def shown():
@@ -464,7 +464,7 @@ class FirstMinute(signjob.Job):
                 raise Failure("the cell of tool %d shows the tooltip %r, not %r" % (tool, got, name))
         self.shot("tooltip")
         c = self.canvas(r)
-        xdo("mousemove", "--sync", (c[0] + c[2]) // 2, (c[1] + c[3]) // 2)
+        move_pointer((c[0] + c[2]) // 2, (c[1] + c[3]) // 2)
 
     def step_cad_cell(self):
         """The point editor's CAD cell tells what it does."""

@@ -365,18 +365,28 @@ def type_text(text):
     xdo("type", "--delay", 30, text)
 
 
+def move_pointer(x, y):
+    """The pointer to x, y, once the display has it there. (xdotool's --sync waits for the pointer to
+    leave where it is, for many seconds when it is there already: then it is not moved.)"""
+    at = dict(line.split("=", 1) for line in xdo("getmouselocation", "--shell").splitlines() if "=" in line)
+    if (at.get("X"), at.get("Y")) != (str(x), str(y)):
+        xdo("mousemove", "--sync", x, y)
+
+
 def click(x, y, button=1, repeat=1):
-    xdo("mousemove", "--sync", x, y)
+    move_pointer(x, y)
     xdo("click", "--repeat", repeat, "--delay", 80, button)
 
 
-def drag(x0, y0, x1, y1, steps=10):
-    """The button pressed at the first point, moved there in steps, released."""
-    xdo("mousemove", "--sync", x0, y0)
+def drag(x0, y0, x1, y1, steps=10, release=True):
+    """The button pressed at the first point, moved to the second in steps and (unless told not to)
+    released there."""
+    move_pointer(x0, y0)
     xdo("mousedown", 1)
     for k in range(1, steps + 1):
-        xdo("mousemove", "--sync", x0 + (x1 - x0) * k // steps, y0 + (y1 - y0) * k // steps)
-    xdo("mouseup", 1)
+        move_pointer(x0 + (x1 - x0) * k // steps, y0 + (y1 - y0) * k // steps)
+    if release:
+        xdo("mouseup", 1)
 
 
 def read_line(fd):
@@ -458,6 +468,25 @@ class Job:
         self.prog.wait_report("the file chooser " + pattern, lambda r: r.chooser and r.chooser["folder"])
         focus(win)
         return win
+
+    def choose_file(self, pattern, path, select="ctrl+l", first=()):
+        """In the file chooser whose window is named so: the keys first, then the path typed where select
+        puts the keyboard, and Return. GTK's chooser lets a Return go by that comes while it still takes
+        in the typed text: while the chooser stays open, with the program caught up and nothing over it,
+        Return is pressed again."""
+        self.chooser_window(pattern)
+        key(*first)
+        key(select)
+        type_text(path)
+        self.prog.settled("the path typed into the file chooser")
+        for attempt in range(4):
+            key("Return")
+            try:
+                return self.prog.wait_report("the file chooser to take " + path,
+                                             lambda r: not r.chooser or r.boxes, 5)
+            except Failure:
+                print("the file chooser %s let Return go by; once more" % pattern)
+        raise Failure("the file chooser %s does not take %s" % (pattern, path))
 
     def menu_item(self, opener, *items):
         """A menu opened by its access key, and an item chosen by its keys once the menu is open."""
@@ -576,11 +605,7 @@ class Job:
         r = self.prog.report()
         saved = os.path.join(self.docs, "neu.mor")
         self.menu_item("alt+d", "a")
-        dlg = window_named("Sichern")
-        focus(dlg)
-        key("ctrl+a")
-        type_text(saved)
-        key("Return")
+        self.choose_file("Sichern", saved, "ctrl+a")
         wait_for("the saved file", lambda: os.path.exists(saved))
         info = self.read_doc(saved)
         if info != [o["type"] for o in r.objects]:
@@ -610,11 +635,7 @@ class Job:
 
     def open_by_dialog(self, path):
         key("ctrl+o")
-        dlg = window_named("ffnen")
-        focus(dlg)
-        key("ctrl+l")
-        type_text(path)
-        key("Return")
+        self.choose_file("ffnen", path)
 
     def step_bad_input(self):
         """Damaged files through the open dialog: a message naming the file, nothing else changes."""
@@ -716,11 +737,7 @@ class Job:
     def save_as(self, path):
         focus(self.win)
         self.menu_item("alt+d", "a")
-        dlg = window_named("Sichern")
-        focused(dlg)
-        key("ctrl+a")
-        type_text(path)
-        key("Return")
+        self.choose_file("Sichern", path, "ctrl+a")
         wait_for("the saved file", lambda: os.path.exists(path))
         no_window_named("Sichern")
         self.doc_name = os.path.basename(path).split(".")[0]
@@ -772,7 +789,7 @@ class Job:
         the pointer there."""
         r = self.prog.wait_report("the plot window's panel", lambda r: r.panel_item("01 HPGL", "Plotten"))
         x, y = centre(r.panel_item("01 HPGL", "Plotten")["box"])
-        xdo("mousemove", "--sync", x, y)
+        move_pointer(x, y)
         self.on_window(pw, "the plot window")
         click(x, y)
 
@@ -952,12 +969,7 @@ class Job:
         before = self.prog.report()
         focus(self.win)
         key("ctrl+shift+i")
-        self.chooser_window("^Import$")
-        key("alt+p")
-        key("Down")
-        key("ctrl+l")
-        type_text(path)
-        key("Return")
+        self.choose_file("^Import$", path, first=("alt+p", "Down"))
         dlg = self.prog.wait_dialog(DLG_POINT_DATA)
         set_field(dlg, ID_POINT_X, "20")
         set_field(dlg, ID_POINT_Y, "20")
@@ -973,10 +985,7 @@ class Job:
         """Datei > Export (Ctrl+Shift+E): the file name typed into the export dialog."""
         focus(self.win)
         key("ctrl+shift+e")
-        self.chooser_window("^Export$")
-        key("ctrl+a")
-        type_text(path)
-        key("Return")
+        self.choose_file("^Export$", path, "ctrl+a")
 
     def export_file(self, path):
         self.name_export(path)
