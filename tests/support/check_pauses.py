@@ -35,7 +35,7 @@ SCRIPT_ENDINGS = (".sh", ".py")
 # kind of script has one copy.
 WAIT_HELPERS = {
     "tests/acceptance/signjob.py": {"wait_for", "steady"},
-    "tests/smoke/probe_session.sh": {"wait_window", "report", "end_program"},
+    "tests/smoke/probe_session.sh": {"poll"},
 }
 
 

@@ -31,15 +31,15 @@ BASE = {
         "    wait_for('the window', lambda: True)\n"),
     "tests/smoke/probe_session.sh": (
         "# shared\n"
-        "wait_window() {\n"
-        "  for i in $(seq 1 375); do\n"
-        "    w=$(xdotool search --onlyvisible --name \"$1\")  # sleep here is a comment\n"
-        "    [ -n \"$w\" ] && { echo \"$w\"; return 0; }\n"
-        "    sleep 0.2\n"
+        "poll() {\n"
+        "  local end=$((SECONDS + 90))\n"
+        "  until \"$@\"; do  # sleep here is a comment\n"
+        "    [ $SECONDS -lt $end ] || { echo \"${1}\"; return 1; }\n"
+        "    sleep 0.1\n"
         "  done\n"
-        "  return 1\n"
         "}\n"
-        "report() { for i in $(seq 1 250); do [ -f \"${work}/p\" ] && return 0; sleep 0.1; done; return 1; }\n"),
+        "wait_window() { poll shows_window \"$1\" && xdotool search --name \"$1\"; }\n"
+        "report() { poll report_written; }\n"),
     "tests/smoke/smoke_open.sh": (
         "#!/bin/bash\n"
         "xvfb-run -a bash -c '\n"
@@ -115,7 +115,7 @@ class PauseCheck(unittest.TestCase):
             ("a nested function of a helper", "tests/acceptance/signjob.py",
              BASE["tests/acceptance/signjob.py"] + "def steady(s):\n    def inner():\n        time.sleep(s)\n"),
             ("a multi-line helper with braces in it", "tests/smoke/probe_session.sh",
-             "report() {\n  if [ -n \"${x}\" ]; then\n    { sleep 0.1; }\n  fi\n  sleep 0.1\n}\n"),
+             "poll() {\n  if [ -n \"${x}\" ]; then\n    { sleep 0.1; }\n  fi\n  sleep 0.1\n}\n"),
             ("sleep in a comment, a text or another word", "tests/smoke/smoke_open.sh",
              "#!/bin/bash\n# sleep 1\necho \"no sleep here\"\nsleepy=1\nawk '{print}' f\n"),
             ("a script beside the real-window ones with no display", "tests/other/plain.sh",
