@@ -52,12 +52,18 @@ click_cell() { taken 2 xdotool mousemove --window "$win" $(cell "$1") click 1 ||
 saved() {
   local inode
   inode=$(stat -c %i "$doc")
-  keys_to "$win" ctrl+s
+  doc_keys ctrl+s
   poll replaced "$doc" "$inode" || fail "Ctrl+S did not save the document"
   "$count" "$doc" >"$out/saved.txt" || fail "the saved document was not read"
   cat "$out/saved.txt" >>"$out/saved-all.txt"
 }
 replaced() { [ "$(stat -c %i "$1")" != "$2" ]; }
+# Gives the document window the keyboard (its title "schild.mor", with a
+# star once changed) and sends it the keys "$@".
+doc_keys() {
+  focus_window "$win" "^schild[.]mor" || fail "the document window does not take the keys"
+  xdotool key "$@"
+}
 expect_objects() {
   saved
   grep -qx "objects $1" "$out/saved.txt" || { cat "$out/saved.txt"; fail "$2: not $1 objects"; }
@@ -85,7 +91,7 @@ type_into 153 5 "20" || fail "the attribute dialog has no height field"
 "$probe" shot "$dlg" "$out/attributes.png"
 press 153 25
 gone 153 || fail "the attribute dialog did not close"
-focus_window "$win" || fail "the document window does not take the keys"
+focus_window "$win" "^schild[.]mor" || fail "the document window does not take the keys"
 taken 20 xdotool type --delay 30 "Bäckerei Müller 2026" || fail "the typed text was not taken"
 photo typed >/dev/null
 # Cell 3 of the text-edit strip closes the editor.
@@ -93,9 +99,9 @@ click_cell 3
 expect_objects 6 "the finished text"
 grep -q " 20.000 Bäckerei Müller 2026$" "$out/saved.txt" || { cat "$out/saved.txt"; fail "the text is not in the document"; }
 
-keys_to "$win" ctrl+z
+doc_keys ctrl+z
 expect_objects 5 "undo"
-keys_to "$win" ctrl+y
+doc_keys ctrl+y
 expect_objects 6 "redo"
 
 # A double click on the text opens the text dialog; the height typed there
@@ -113,7 +119,7 @@ photo taller >/dev/null
 expect_objects 6 "the changed text"
 grep -q " 30.000 Bäckerei Müller 2026$" "$out/saved.txt" || { cat "$out/saved.txt"; fail "the new height was not taken"; }
 # Enter opens the dialog of the current object again.
-keys_to "$win" Return
+doc_keys Return
 tdlg=$(dialog 152 "Texteingabe") || fail "Enter opened no dialog"
 press 152 26
 gone 152 || fail "the text dialog did not close on Abbrechen"
