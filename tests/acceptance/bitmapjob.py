@@ -124,7 +124,7 @@ class BitmapJob(signjob.Job):
                 key("Return")
             return False
 
-        wait_for("the exported " + path, written, 60, 0.5)
+        wait_for("the exported " + path, written, step=0.5)
         # written before the program goes back to its loop, which the report waits for
         self.prog.settled("the export written")
 

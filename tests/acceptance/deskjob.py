@@ -202,7 +202,7 @@ class Desk(signjob.Job):
             return len(r.windows) == count and cur and cur["title"].startswith("ohne Namen") and cur["focus"] \
                 and cur["paints"] > 0
 
-        r = self.prog.wait_report("window %d current, painted and with the keyboard" % count, ready, 30)
+        r = self.prog.wait_report("window %d current, painted and with the keyboard" % count, ready)
         self.at_rest("window %d" % count)
         self.raised(self.current(r)["title"])
         return self.current(r)["title"]

@@ -39,8 +39,10 @@ def need(*tools):
 
 # How long a wait for the program may take before it counts as a failure:
 # long enough for a machine running many tests at once; a passing run
-# waits only as long as the program needs.
-PATIENCE = 60.0
+# waits only as long as the program needs. A sanitizer build's start on a
+# machine loaded several times over took more than a minute.
+PATIENCE = 120.0
+STARTUP_PATIENCE = 300.0
 
 
 def wait_for(what, check, seconds=PATIENCE, step=0.2):
@@ -254,7 +256,7 @@ class Program:
                 return None
             return r if r.seq >= want else None
 
-        r = wait_for("the state report", fresh, 30, 0.02)
+        r = wait_for("the state report", fresh, PATIENCE, 0.02)
         self.seq = r.seq
         return r
 
@@ -456,8 +458,8 @@ class Job:
             raise Failure("inkbox: " + out.stderr)
         return int(out.stdout)
 
-    def doc_window(self, name):
-        win = window_named(name)
+    def doc_window(self, name, seconds=PATIENCE):
+        win = window_named(name, seconds)
         focus(win)
         return win
 
@@ -500,7 +502,7 @@ class Job:
         if self.prog:
             return
         self.start(self.doc)
-        self.win = self.doc_window("schild")
+        self.win = self.doc_window("schild", STARTUP_PATIENCE)
 
     def step_start(self):
         """The program starts on the sample and reports its state."""
@@ -610,17 +612,13 @@ class Job:
         info = self.read_doc(saved)
         if info != [o["type"] for o in r.objects]:
             raise Failure("the saved file holds %s, the window showed %s" % (info, [o["type"] for o in r.objects]))
-        # the window closes with Ctrl+F4; the key goes to it once it has the focus back from the
-        # file dialog
-        for attempt in range(3):
-            focus(self.doc_window("neu"))
-            key("ctrl+F4")
-            try:
-                no_window_named("neu", 10)
-                break
-            except Failure:
-                if attempt == 2:
-                    raise
+        # the window closes with Ctrl+F4, which goes to it once it has the keyboard back from the file
+        # dialog
+        self.doc_window("neu")
+        self.prog.wait_report("the window neu with the keyboard",
+                              lambda r: any(w["title"].startswith("neu") and w["focus"] for w in r.windows))
+        key("ctrl+F4")
+        no_window_named("neu")
         self.menu_item("alt+d", "1")
         self.win = self.doc_window("neu")
         r2 = self.prog.wait_report("the reopened document", lambda x: x.count == r.count)
@@ -693,7 +691,7 @@ class Job:
         job = os.path.join(self.work, "preis.plt")
         self.choose_plotter_and_port("file", job)
         pw = self.press_plot()
-        wait_for("the job in the file", lambda: os.path.exists(job) and open(job, "rb").read().rstrip().endswith(b"PU;SP0;"), 60)
+        wait_for("the job in the file", lambda: os.path.exists(job) and open(job, "rb").read().rstrip().endswith(b"PU;SP0;"))
         data = open(job, "rb").read()
         self.close_plot_window(pw)
         shutil.copy(job, os.path.join(self.out, "job-euro.plt"))
@@ -782,7 +780,7 @@ class Job:
 
     def on_window(self, win, what="it"):
         """Waits until the window under the pointer is win's (nothing else lies over the point)."""
-        wait_for("the pointer on " + what, lambda: subprocess.run([self.x11probe, "over", win]).returncode == 0, 20)
+        wait_for("the pointer on " + what, lambda: subprocess.run([self.x11probe, "over", win]).returncode == 0)
 
     def press_plotten(self, pw):
         """Clicks "Plotten" in the plot window's panel once the panel is laid out and the window lies under
@@ -925,14 +923,14 @@ class Job:
         job = os.path.join(self.work, "auftrag.plt")
         self.choose_plotter_and_port("file", job)
         pw = self.press_plot()
-        wait_for("the job in the file", lambda: os.path.exists(job) and open(job, "rb").read().rstrip().endswith(b"PU;SP0;"), 60)
+        wait_for("the job in the file", lambda: os.path.exists(job) and open(job, "rb").read().rstrip().endswith(b"PU;SP0;"))
         self.check_job("file", open(job, "rb").read())
         self.close_plot_window(pw)
         # a TCP listener on the loopback
         server, received, done = tcp_sink()
         self.choose_plotter_and_port("tcp", server.getsockname()[1])
         pw = self.press_plot()
-        wait_for("the job over TCP", lambda: done.is_set() or bytes(received).rstrip().endswith(b"PU;SP0;"), 60)
+        wait_for("the job over TCP", lambda: done.is_set() or bytes(received).rstrip().endswith(b"PU;SP0;"))
         self.check_job("tcp", bytes(received))
         server.close()
         self.close_plot_window(pw)
@@ -958,7 +956,7 @@ class Job:
         threading.Thread(target=device, daemon=True).start()
         self.choose_plotter_and_port("serial", slave_name)
         pw = self.press_plot()
-        wait_for("the job on the serial line", lambda: bytes(serial).rstrip().endswith(b"PU;SP0;"), 60)
+        wait_for("the job on the serial line", lambda: bytes(serial).rstrip().endswith(b"PU;SP0;"))
         data = bytes(serial)
         self.check_job("serial", data[data.find(b"IN;"):])
         stop.set()
@@ -996,7 +994,7 @@ class Job:
         click(*control(dlg, ID_OK_FRAME))
         # the export is written before the program goes back to its loop, which the report waits for
         self.prog.wait_no_dialog(DLG_EXPORT_OPTIONS)
-        wait_for("the exported " + path, lambda: os.path.exists(path) and os.path.getsize(path) > 0, 30)
+        wait_for("the exported " + path, lambda: os.path.exists(path) and os.path.getsize(path) > 0)
 
     def step_exchange(self):
         """A DXF and an EPS imported as objects and the document exported to EPS and DXF, read back by ezdxf and gs."""
