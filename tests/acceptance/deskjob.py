@@ -22,7 +22,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import signjob  # noqa: E402
-from signjob import Failure, centre, click, control, key, need, set_field, wait_for, window_named, xdo  # noqa: E402
+from signjob import Failure, centre, click, control, key, need, set_field, wait_for, xdo  # noqa: E402
 
 DLG_LAYOUT = 128
 ID_LAYOUT_HEIGHT, ID_LAYOUT_WIDTH, ID_LAYOUT_OK = 4, 5, 1
@@ -67,23 +67,6 @@ class WindowManager:
         signjob.stop_process(self.proc)
 
 
-def differing(a, b, diff=None):
-    """How many pixels of two pictures of the same size differ; with a path, a picture of where."""
-    script = ("import sys\nfrom PIL import Image, ImageChops\n"
-              "a = Image.open(sys.argv[1]).convert('RGB'); b = Image.open(sys.argv[2]).convert('RGB')\n"
-              "if a.size != b.size: print(-1); sys.exit()\n"
-              "d = ImageChops.difference(a, b).convert('L').point(lambda v: 255 if v else 0)\n"
-              "print(d.histogram()[255])\n"
-              "if len(sys.argv) > 3 and d.getbbox(): d.save(sys.argv[3])\n")
-    r = subprocess.run([PYTHON, "-c", script, a, b] + ([diff] if diff else []), capture_output=True, text=True)
-    if r.returncode != 0:
-        raise Failure("PIL: " + r.stderr[-400:])
-    n = int(r.stdout.strip())
-    if n < 0:
-        raise Failure("the pictures %s and %s differ in size" % (a, b))
-    return n
-
-
 def resident_kb(pid):
     """The process's resident memory in kB."""
     with open("/proc/%d/status" % pid) as f:
@@ -104,10 +87,12 @@ class Desk(signjob.Job):
     def __init__(self, tools, out, with_wm):
         super().__init__(tools, out)
         self.wm = WindowManager(self.home, out) if with_wm else None
+        self.pictures = signjob.Pictures(PYTHON)
         # The document windows from back to front, as the test brought them there.
         self.stack = []
 
     def finish(self):
+        self.pictures.close()
         if self.prog:
             self.prog.quit()
         if self.wm:
@@ -385,36 +370,31 @@ class Desk(signjob.Job):
 
     # ------------------------------------------------------------ the screen
 
-    def window_shot(self, name):
-        """The current document's window photographed (its X window, without the desktop)."""
-        path = os.path.join(self.out, "%02d-%s.png" % (self.shots, name))
-        self.shots += 1
-        win = window_named(self.current(self.prog.report())["title"])
-        if subprocess.run([self.x11probe, "shot", win, path]).returncode != 0:
-            raise Failure("no screenshot " + name)
-        return path
-
-    def settled_shot(self, name):
-        """A photograph of the window once the program has painted what was asked of it."""
-        self.prog.settled("the window painted for " + name)
-        return self.window_shot(name)
+    def window_grab(self, name, what):
+        """The current document window's client area photographed once the program has painted what
+        was asked of it; the report."""
+        r = self.prog.settled("the window painted for " + what)
+        x, y, w, h = self.current(r)["px"]
+        self.pictures.grab(name, (x, y, x + w, y + h))
+        return r
 
     def same_as_fresh(self, what):
         """The window shows exactly what a fresh paint of the same document shows: its photograph
         now against one after the view cache is dropped (F11 twice) and the whole window is
-        painted again (Ctrl+R)."""
-        before = self.settled_shot(what.replace(" ", "-"))
-        r = self.prog.report()
+        painted again (Ctrl+R). The photographs are kept only where they differ."""
+        r = self.window_grab("before", what)
         painted = self.current(r)["paints"]
-        key("F11")
-        key("F11")
-        key("ctrl+r")
+        key("F11", "F11", "ctrl+r")
         self.prog.wait_report("the fresh paint", lambda r: self.current(r)["paints"] > painted)
-        fresh = self.settled_shot(what.replace(" ", "-") + "-fresh")
-        n = differing(before, fresh, os.path.join(self.out, what.replace(" ", "-") + "-diff.png"))
+        self.window_grab("fresh", what + " freshly")
+        name = "%02d-%s" % (self.shots, what.replace(" ", "-"))
+        n = self.pictures.differ("before", "fresh", os.path.join(self.out, name + "-diff.png"))
         if n:
+            self.shots += 1
+            self.pictures.save("before", os.path.join(self.out, name + ".png"))
+            self.pictures.save("fresh", os.path.join(self.out, name + "-fresh.png"))
             raise Failure("after %s the window differs from a fresh paint in %d pixels (see %s-diff.png)"
-                          % (what, n, what.replace(" ", "-")))
+                          % (what, n, name))
 
     def menu(self, opener, item):
         """A menu item through the menu bar's mnemonics: the item's key once the menu is open."""

@@ -45,10 +45,11 @@ PATIENCE = 120.0
 STARTUP_PATIENCE = 300.0
 
 
-def wait_for(what, check, seconds=PATIENCE, step=0.2):
-    """The answer of check once it is true; polls every step seconds and
-    fails naming what it waited for after the given time. The one place
-    the job scripts poll."""
+def wait_for(what, check, seconds=PATIENCE, step=0.2, slowing=True):
+    """The answer of check once it is true; polls after step seconds, then
+    (slowing) less and less often, up to once a second: a long wait on a
+    busy machine should not keep it busier. Fails naming what it waited for
+    after the given time. The one place the job scripts poll."""
     end = time.monotonic() + seconds
     while True:
         got = check()
@@ -57,6 +58,8 @@ def wait_for(what, check, seconds=PATIENCE, step=0.2):
         if time.monotonic() > end:
             raise Failure("timed out after %.0f s waiting for %s" % (seconds, what))
         time.sleep(step)
+        if slowing:
+            step = min(step * 1.5, max(step, 1.0))
 
 
 def steady(what, sample, same, span, seconds=PATIENCE, step=0.3):
@@ -256,7 +259,8 @@ class Program:
                 return None
             return r if r.seq >= want else None
 
-        r = wait_for("the state report", fresh, PATIENCE, 0.02)
+        # (reading the report's first line costs the program nothing)
+        r = wait_for("the state report", fresh, PATIENCE, 0.02, slowing=False)
         self.seq = r.seq
         return r
 
@@ -348,47 +352,128 @@ def focus(win):
 def focused(win):
     """Gives the window the keyboard and waits until the display says it has
     it: keys typed before that would go to whichever window had it."""
-    def has_it():
-        xdo("windowfocus", "--sync", win)
-        return xdo("getwindowfocus").strip() == str(win)
-
-    wait_for("the keyboard focus in window %s" % win, has_it)
+    wait_for("the keyboard focus in window %s" % win,
+             lambda: xdo("windowfocus", "--sync", win, "getwindowfocus").strip() == str(win))
 
 
 # Keys, typing, clicks and drags reach the program in the order they are
 # sent; a step that needs their outcome waits for it in the state report,
-# which the program writes only once it has handled them.
+# which the program writes only once it has handled them. (Each xdotool
+# run costs the loaded machine a process: one run sends all of a step's.)
 def key(*keys):
-    for k in keys:
-        xdo("key", "--clearmodifiers", k)
+    if keys:
+        xdo("key", "--clearmodifiers", *keys)
 
 
 def type_text(text):
     xdo("type", "--delay", 30, text)
 
 
+# Where the pointer is: asked of the display once, then kept (the program
+# never moves it).
+_pointer = []
+
+
+def pointer_moves(x, y):
+    """The xdotool words that bring the pointer to x, y and wait until the display has it there; none
+    when it is there already (xdotool's --sync waits for the pointer to leave where it is, for many
+    seconds when it is there)."""
+    if not _pointer:
+        at = dict(line.split("=", 1) for line in xdo("getmouselocation", "--shell").splitlines() if "=" in line)
+        _pointer.append((int(at.get("X", -1)), int(at.get("Y", -1))))
+    if _pointer[0] == (x, y):
+        return []
+    _pointer[0] = (x, y)
+    return ["mousemove", "--sync", x, y]
+
+
 def move_pointer(x, y):
-    """The pointer to x, y, once the display has it there. (xdotool's --sync waits for the pointer to
-    leave where it is, for many seconds when it is there already: then it is not moved.)"""
-    at = dict(line.split("=", 1) for line in xdo("getmouselocation", "--shell").splitlines() if "=" in line)
-    if (at.get("X"), at.get("Y")) != (str(x), str(y)):
-        xdo("mousemove", "--sync", x, y)
+    words = pointer_moves(x, y)
+    if words:
+        xdo(*words)
 
 
 def click(x, y, button=1, repeat=1):
-    move_pointer(x, y)
-    xdo("click", "--repeat", repeat, "--delay", 80, button)
+    xdo(*pointer_moves(x, y), "click", "--repeat", repeat, "--delay", 80, button)
 
 
 def drag(x0, y0, x1, y1, steps=10, release=True):
     """The button pressed at the first point, moved to the second in steps and (unless told not to)
-    released there."""
-    move_pointer(x0, y0)
-    xdo("mousedown", 1)
+    released there. (Each step is an xdotool run of its own: sent by one run, the program took the
+    steps for no drag.)"""
+    xdo(*pointer_moves(x0, y0), "mousedown", 1)
     for k in range(1, steps + 1):
         move_pointer(x0 + (x1 - x0) * k // steps, y0 + (y1 - y0) * k // steps)
     if release:
         xdo("mouseup", 1)
+
+
+# The photographs' process: pictures grabbed from the display, held and
+# compared in one PIL process, written to files only when asked. Each
+# command is a line of words split by tabs; each answer a line.
+PICTURES = r"""
+import sys
+from PIL import ImageChops, ImageGrab
+held = {}
+for line in sys.stdin:
+    w = line.rstrip("\n").split("\t")
+    try:
+        if w[0] == "grab":
+            held[w[1]] = ImageGrab.grab(bbox=tuple(int(v) for v in w[2:6])).convert("RGB")
+            answer = "ok"
+        elif w[0] == "differ":
+            a, b = held[w[1]], held[w[2]]
+            if a.size != b.size:
+                answer = "-1"
+            else:
+                d = ImageChops.difference(a, b).convert("L").point(lambda v: 255 if v else 0)
+                answer = str(d.histogram()[255])
+                if answer != "0" and len(w) > 3:
+                    d.save(w[3])
+        elif w[0] == "save":
+            held[w[1]].save(w[2])
+            answer = "ok"
+        else:
+            answer = "error: no command " + w[0]
+    except Exception as e:
+        answer = "error: %r" % e
+    print(answer, flush=True)
+"""
+
+
+class Pictures:
+    """Photographs of parts of the screen held in one PIL process (a photograph written to a file and
+    read back costs a loaded machine a lot more)."""
+
+    def __init__(self, python="/usr/bin/python3"):
+        self.proc = subprocess.Popen([python, "-c", PICTURES], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     text=True)
+
+    def ask(self, *words):
+        self.proc.stdin.write("\t".join(str(w) for w in words) + "\n")
+        self.proc.stdin.flush()
+        answer = self.proc.stdout.readline().strip()
+        if not answer or answer.startswith("error"):
+            raise Failure("PIL: %s" % (answer or "the photographs' process ended"))
+        return answer
+
+    def grab(self, name, box):
+        """The screen's pixels in box (left, top, right, bottom) held as name."""
+        self.ask("grab", name, *box)
+
+    def differ(self, a, b, diff_png):
+        """How many pixels of the two differ; where they do, a picture of where in diff_png."""
+        n = int(self.ask("differ", a, b, diff_png))
+        if n < 0:
+            raise Failure("the photographs %s and %s differ in size" % (a, b))
+        return n
+
+    def save(self, name, path):
+        self.ask("save", name, path)
+
+    def close(self):
+        self.proc.stdin.close()
+        stop_process(self.proc)
 
 
 def read_line(fd):
