@@ -46,7 +46,7 @@ shot=0
 photo() { shot=$((shot + 1)); "$probe" shot "$win" "$out/step$shot-$1.png" || fail "no screenshot"; echo "$out/step$shot-$1.png"; }
 # The middle of a strip cell, in window coordinates.
 cell() { "$strip" "$(photo strip)" "$1" || fail "no tool strip on the screenshot"; }
-click_cell() { taken 2 xdotool mousemove --window "$win" $(cell "$1") click 1 || fail "the click on strip cell $1 was not taken"; }
+click_cell() { taken 1 xdotool mousemove --window "$win" $(cell "$1") click 1 || fail "the click on strip cell $1 was not taken"; }
 # Saves with Ctrl+S and reads the file back: "objects N" and one line per
 # object.
 saved() {
@@ -83,7 +83,7 @@ expect_objects 5 "the sample"
 
 # The text tool (cell 5 of the strip), then a click on the empty page.
 click_cell 5
-taken 2 xdotool mousemove --window "$win" 300 560 click 1 || fail "the click on the page was not taken"
+taken 1 xdotool mousemove --window "$win" 300 560 click 1 || fail "the click on the page was not taken"
 dlg=$(dialog 153 "^Text$") || fail "a click with the text tool opened no attribute dialog (was the tool chosen?)"
 # The dialog shows the first font of the font directory (the test font);
 # the height is typed, then OK.
@@ -106,7 +106,7 @@ expect_objects 6 "redo"
 
 # A double click on the text opens the text dialog; the height typed there
 # is the text'"'"'s new height.
-taken 4 xdotool mousemove --window "$win" 340 550 click --repeat 2 --delay 120 1 || fail "the double click was not taken"
+taken 2 xdotool mousemove --window "$win" 340 550 click --repeat 2 --delay 120 1 || fail "the double click was not taken"
 tdlg=$(dialog 152 "Texteingabe") || fail "a double click on the text opened no dialog"
 # The width becomes the computed value ("berechn. Wert"), so that the
 # height typed is kept.
