@@ -12,6 +12,7 @@
 #include "platform/os/charset.h"
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
+#include "platform/toolkit/backend.h"
 #include "platform/toolkit/ctlgeom.h"
 #include "platform/toolkit/xvt.h"
 #include "ui/doccontext.h"
@@ -343,6 +344,14 @@ void write_chooser(std::string& out)
         out += "filter\t" + std::to_string(i) + "\t" + field(v.filters[i].c_str()) + "\n";
 }
 
+// Whether the program had caught up when the report was written: 1 when
+// the input sent before the ask was handled and the painting done, 0 when
+// the report was written while the program was still busy.
+void write_settled(std::string& out)
+{
+    out += "settled\t" + std::to_string(xvt_app_probe_settled() ? 1 : 0) + "\n";
+}
+
 }  // namespace
 
 int probe_init()
@@ -377,5 +386,6 @@ int probe_write(const char* path)
     for (int i = 0; i < xvt_dm_get_shown_count(); ++i) out += "message\t" + field(xvt_dm_get_shown(i)) + "\n";
     out += "boxes\t" + std::to_string(xvt_dm_get_open_count()) + "\n";
     out += "menus\t" + std::to_string(app_menu_open ? 1 : 0) + "\n";
+    write_settled(out);
     return os_replace_file(path, out.data(), out.size()) ? 0 : -10;
 }

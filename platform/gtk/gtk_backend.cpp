@@ -1181,7 +1181,7 @@ class GtkBackend : public XvtBackend {
         run_events();
         // The application ends when it is destroyed or its task window is gone.
         while (xvt_app_running() && xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW)) {
-            gtk_main_iteration_do(TRUE);
+            iterate();
             run_events();
         }
     }
@@ -1191,12 +1191,27 @@ class GtkBackend : public XvtBackend {
         ++modal_depth;
         run_events();
         while (xvt_vobj_is_valid(dlg) && xvt_app_running()) {
-            gtk_main_iteration_do(TRUE);
+            iterate();
             run_events();
         }
         --modal_depth;
     }
     int modal_depth = 0;
+
+    // Whether what GLib dispatches now was dispatched by one of the loops
+    // above, which run the model's queue right after it (a message box or
+    // a file chooser runs GTK's own loop, which does not).
+    bool in_own_iteration() const { return !own_iterations.empty() && own_iterations.back() == g_main_depth(); }
+
+    // One iteration of GLib's loop, its dispatch depth noted for
+    // in_own_iteration.
+    void iterate()
+    {
+        own_iterations.push_back(g_main_depth() + 1);
+        gtk_main_iteration_do(TRUE);
+        own_iterations.pop_back();
+    }
+    std::vector<int> own_iterations;
 
     void pump() override
     {
@@ -2365,10 +2380,61 @@ int printer_dialog(PrinterSettings* settings, const std::vector<SysPrinter>& pri
 
 // A state report asked for by SIGUSR1 (only when the program was started
 // with MORVEK_PROBE): served from GLib's main context, so that it is
-// answered inside message boxes and dialogs too.
+// answered inside message boxes and dialogs too. It is written once the
+// program has caught up: from a source below GTK's layout and painting,
+// after a round trip to the display has brought in every event the
+// display made before the ask (the keys and clicks a test sent before
+// signalling), with none of them left to handle, no event of the program's
+// own queued and no part of a window left to paint; until then it looks
+// again every PROBE_RETRY_MS. A program that keeps busy in its loop for
+// PROBE_SETTLE_US answers all the same, not settled.
+constexpr guint PROBE_RETRY_MS = 5;
+constexpr gint64 PROBE_SETTLE_US = 3 * G_USEC_PER_SEC;
+guint probe_idle = 0;
+gint64 probe_first_look = 0;
+
+// Whether a shown window still has a part to paint: GTK paints on its
+// frame clock, which may hold a paint back until the next frame is due.
+// (The update area is taken to look at it, so it is given back.)
+bool paint_pending()
+{
+    bool pending = false;
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* l = tops; l; l = l->next) {
+        GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(l->data));
+        if (!w || !gtk_widget_get_mapped(GTK_WIDGET(l->data))) continue;
+        if (cairo_region_t* area = gdk_window_get_update_area(w)) {
+            gdk_window_invalidate_region(w, area, TRUE);
+            cairo_region_destroy(area);
+            pending = true;
+        }
+    }
+    g_list_free(tops);
+    return pending;
+}
+
+gboolean write_probe(gpointer)
+{
+    if (!probe_first_look) probe_first_look = g_get_monotonic_time();
+    if (GdkDisplay* d = gdk_display_get_default()) gdk_display_sync(d);
+    // The model's queue waits only where the loop that runs it comes next.
+    const bool queued = self && self->in_own_iteration() && xvt_pending_count() > 0;
+    const bool settled = !gdk_events_pending() && !paint_pending() && !queued;
+    if (!settled && g_get_monotonic_time() - probe_first_look < PROBE_SETTLE_US) {
+        probe_idle = g_timeout_add_full(G_PRIORITY_LOW, PROBE_RETRY_MS, write_probe, nullptr, nullptr);
+        return G_SOURCE_REMOVE;
+    }
+    probe_idle = 0;
+    probe_first_look = 0;
+    xvt_app_set_probe_settled(settled);
+    xvt_app_probe();
+    xvt_app_set_probe_settled(true);
+    return G_SOURCE_REMOVE;
+}
+
 gboolean on_probe_signal(gpointer)
 {
-    xvt_app_probe();
+    if (!probe_idle) probe_idle = g_idle_add_full(G_PRIORITY_LOW, write_probe, nullptr, nullptr);
     return G_SOURCE_CONTINUE;
 }
 
@@ -2430,6 +2496,8 @@ void xvt_gtk_close()
 {
     if (probe_source) g_source_remove(probe_source);
     probe_source = 0;
+    if (probe_idle) g_source_remove(probe_idle);
+    probe_idle = 0;
     os_printer_set_dialog(nullptr);
     xvt_toolkit_close();
     self = nullptr;

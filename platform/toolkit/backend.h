@@ -208,6 +208,13 @@ cairo_surface_t* xvt_win_surface(WINDOW win);
 // Events waiting in the queue.
 int xvt_pending_count();
 
+// A state report asked for from outside (xvt_app_probe) is written once
+// the program has caught up with its input and painting; when it does not
+// within a while, it is written all the same, not settled. The backend
+// says which before it runs the report; the report asks.
+void xvt_app_set_probe_settled(bool settled);
+bool xvt_app_probe_settled();
+
 // Input from the user, as the backend sees it. Each queues the events that
 // follow from it; xvt_app_process_pending_events runs them.
 void xvt_input_event(WINDOW win, const EVENT& ev);  // mouse, character, size, close, command, scroll

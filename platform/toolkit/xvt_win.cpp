@@ -59,6 +59,7 @@ struct State {
     std::deque<std::string> shown_messages;
     int boxes_open = 0;  // message boxes running now (nested ones counted)
     XVT_PROBE_HANDLER probe = nullptr;
+    bool probe_settled = true;  // of the report being written
 };
 
 State* g = nullptr;
@@ -1832,6 +1833,16 @@ void xvt_app_set_probe_handler(XVT_PROBE_HANDLER handler)
 void xvt_app_probe()
 {
     if (g && g->probe) g->probe();
+}
+
+void xvt_app_set_probe_settled(bool settled)
+{
+    if (g) g->probe_settled = settled;
+}
+
+bool xvt_app_probe_settled()
+{
+    return !g || g->probe_settled;
 }
 
 bool xvt_dm_get_shown_chooser(XvtChooserView* view)

@@ -11,11 +11,10 @@ outside CI.
 import os
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import signjob  # noqa: E402
-from signjob import Failure, centre, click, control, focus, focused, key, set_field, type_text, wait_for, window_named, xdo  # noqa: E402
+from signjob import Failure, centre, click, control, focus, key, set_field, wait_for, xdo  # noqa: E402
 
 PYTHON = "/usr/bin/python3"
 TOOL_BITMAP = 41
@@ -54,11 +53,7 @@ class BitmapJob(signjob.Job):
             raise Failure("no bitmap tool in the strip: %s" % sorted(r.cells))
         click(*centre(r.cells[TOOL_BITMAP]))
         self.prog.wait_dialog(DLG_BITMAP)
-        chooser = window_named("^Bitmap$")
-        focused(chooser)
-        key("ctrl+l")
-        type_text(self.png)
-        key("Return")
+        self.choose_file("^Bitmap$", self.png)
         dlg = self.prog.wait_report("the file's size in the dialog", lambda r: r.dialog(DLG_BITMAP) and
                                     r.dialog(DLG_BITMAP)["controls"][ID_PIXEL_WIDTH]["text"].strip() == "300")
         dlg = dlg.dialog(DLG_BITMAP)
@@ -75,15 +70,15 @@ class BitmapJob(signjob.Job):
         if abs(left - 20) > 0.01 or abs(bottom - 20) > 0.01 or abs(top - bottom - 40) > 0.01 or abs(right - left - 80) > 0.01:
             raise Failure("the bitmap lies at %s, not at 20, 20 with 80 x 40 mm" % (bitmaps[0]["mm"],))
         self.bitmap_mm = bitmaps[0]["mm"]
-        for attempt in range(10):
-            shot = self.shot("bitmap")
-            c = colour_at(shot, *centre_px(bitmaps[0]["px"]))
-            if reddish(c):
-                break
-            time.sleep(1)
-        else:
+        c = self.colour_shown("bitmap", bitmaps[0])
+        if not reddish(c):
             raise Failure("the bitmap's middle shows %s on the screen" % (c,))
         print("bitmap placed at", self.bitmap_mm, "showing", c)
+
+    def colour_shown(self, name, obj):
+        """The colour the screen shows in the middle of the object, once the program has painted it."""
+        self.prog.settled("the window painted")
+        return colour_at(self.shot(name), *centre_px(obj["px"]))
 
     def step_export(self):
         """Export as PNG, JPG and PDF: the picture has the page's proportions and the bitmap where it lies."""
@@ -129,8 +124,9 @@ class BitmapJob(signjob.Job):
                 key("Return")
             return False
 
-        wait_for("the exported " + path, written, 60, 0.5)
-        time.sleep(1)
+        wait_for("the exported " + path, written, step=0.5)
+        # written before the program goes back to its loop, which the report waits for
+        self.prog.settled("the export written")
 
     def step_save_reopen(self):
         """Saved and reopened, the bitmap is where it was and shows again."""
@@ -144,13 +140,8 @@ class BitmapJob(signjob.Job):
         bitmaps = [o for o in r.objects if o["type"] == OBJ_BITMAP]
         if not bitmaps or any(abs(a - b) > 0.01 for a, b in zip(bitmaps[0]["mm"], self.bitmap_mm)):
             raise Failure("reopened, the bitmap lies at %s, before at %s" % (bitmaps and bitmaps[0]["mm"], self.bitmap_mm))
-        for attempt in range(10):
-            shot = self.shot("reopened")
-            c = colour_at(shot, *centre_px(bitmaps[0]["px"]))
-            if reddish(c):
-                break
-            time.sleep(1)
-        else:
+        c = self.colour_shown("reopened", bitmaps[0])
+        if not reddish(c):
             raise Failure("reopened, the bitmap's middle shows %s" % (c,))
 
 

@@ -22,7 +22,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import signjob  # noqa: E402
-from signjob import Failure, centre, click, control, key, need, set_field, wait_for, window_named, xdo  # noqa: E402
+from signjob import Failure, centre, click, control, key, need, set_field, wait_for, xdo  # noqa: E402
 
 DLG_LAYOUT = 128
 ID_LAYOUT_HEIGHT, ID_LAYOUT_WIDTH, ID_LAYOUT_OK = 4, 5, 1
@@ -44,7 +44,7 @@ REST_SECONDS = 1.5
 # ... within this time: a window manager answers the program's requests to bring a window forward
 # in its own time, and on a loaded machine its last focus event may come a moment after the window
 # first shows the focus. Two windows handing the focus to and fro never give a quiet span.
-SETTLE_SECONDS = 12
+SETTLE_SECONDS = 30
 # ... and its memory grows by less than this over that span (a focus loop took about 13 MB a second).
 REST_GROWTH_KB = 4096
 
@@ -67,23 +67,6 @@ class WindowManager:
         signjob.stop_process(self.proc)
 
 
-def differing(a, b, diff=None):
-    """How many pixels of two pictures of the same size differ; with a path, a picture of where."""
-    script = ("import sys\nfrom PIL import Image, ImageChops\n"
-              "a = Image.open(sys.argv[1]).convert('RGB'); b = Image.open(sys.argv[2]).convert('RGB')\n"
-              "if a.size != b.size: print(-1); sys.exit()\n"
-              "d = ImageChops.difference(a, b).convert('L').point(lambda v: 255 if v else 0)\n"
-              "print(sum(1 for v in d.getdata() if v))\n"
-              "if len(sys.argv) > 3 and d.getbbox(): d.save(sys.argv[3])\n")
-    r = subprocess.run([PYTHON, "-c", script, a, b] + ([diff] if diff else []), capture_output=True, text=True)
-    if r.returncode != 0:
-        raise Failure("PIL: " + r.stderr[-400:])
-    n = int(r.stdout.strip())
-    if n < 0:
-        raise Failure("the pictures %s and %s differ in size" % (a, b))
-    return n
-
-
 def resident_kb(pid):
     """The process's resident memory in kB."""
     with open("/proc/%d/status" % pid) as f:
@@ -104,10 +87,12 @@ class Desk(signjob.Job):
     def __init__(self, tools, out, with_wm):
         super().__init__(tools, out)
         self.wm = WindowManager(self.home, out) if with_wm else None
+        self.pictures = signjob.Pictures(PYTHON)
         # The document windows from back to front, as the test brought them there.
         self.stack = []
 
     def finish(self):
+        self.pictures.close()
         if self.prog:
             self.prog.quit()
         if self.wm:
@@ -129,21 +114,17 @@ class Desk(signjob.Job):
         """Within a while, a span without input over which nothing of the windows changes, and the
         program uses little of the processor and takes no memory meanwhile; the last report."""
         pid = self.prog.proc.pid
-        deadline = time.monotonic() + SETTLE_SECONDS
-        before = self.prog.report()
-        cpu0, rss0, t0 = cpu_seconds(pid), resident_kb(pid), time.monotonic()
-        while True:
-            time.sleep(REST_SECONDS)
-            cpu1, rss1, t1 = cpu_seconds(pid), resident_kb(pid), time.monotonic()
-            after = self.prog.report()
-            moving = [(a["title"], a["activations"], b["activations"], a["paints"], b["paints"])
-                      for a, b in zip(before.windows, after.windows)
-                      if a["activations"] != b["activations"] or a["paints"] != b["paints"]]
-            if not moving and len(before.windows) == len(after.windows):
-                break
-            if t1 > deadline:
-                raise Failure("%s: the windows do not come to rest within %d s: %s" % (what, SETTLE_SECONDS, moving))
-            before, cpu0, rss0, t0 = after, cpu1, rss1, t1
+
+        def sample():
+            # the program's use first: the report that follows covers it
+            return cpu_seconds(pid), resident_kb(pid), time.monotonic(), self.prog.report()
+
+        def windows(r):
+            return [(w["title"], w["activations"], w["paints"]) for w in r.windows]
+
+        first, last = signjob.steady("the windows (%s)" % what, sample, lambda a, b: windows(a[3]) == windows(b[3]),
+                                     REST_SECONDS, SETTLE_SECONDS, 0.5)
+        (cpu0, rss0, t0, _), (cpu1, rss1, t1, after) = first, last
         load = (cpu1 - cpu0) / (t1 - t0)
         if load > 0.5:
             raise Failure("%s: the program keeps %.0f %% of the processor busy at rest" % (what, 100 * load))
@@ -206,7 +187,7 @@ class Desk(signjob.Job):
             return len(r.windows) == count and cur and cur["title"].startswith("ohne Namen") and cur["focus"] \
                 and cur["paints"] > 0
 
-        r = self.prog.wait_report("window %d current, painted and with the keyboard" % count, ready, 30)
+        r = self.prog.wait_report("window %d current, painted and with the keyboard" % count, ready)
         self.at_rest("window %d" % count)
         self.raised(self.current(r)["title"])
         return self.current(r)["title"]
@@ -241,7 +222,7 @@ class Desk(signjob.Job):
         self.activate_by_mouse(second)
         key("ctrl+v")
         x, y = self.free_spot(self.prog.report(), second)
-        xdo("mousemove", "--sync", x - 40, y - 40)
+        signjob.move_pointer(x - 40, y - 40)
         click(x - 30, y - 30)
         r = self.prog.wait_report("the paste in the second document",
                                   lambda r: self.window(r, second)["objects"] == count)
@@ -300,11 +281,7 @@ class Desk(signjob.Job):
         return (x - l) * sx, (b - y) * sy
 
     def press_and_move(self, x0, y0, x1, y1, steps=10):
-        xdo("mousemove", "--sync", x0, y0)
-        xdo("mousedown", 1)
-        for k in range(1, steps + 1):
-            xdo("mousemove", "--sync", x0 + (x1 - x0) * k // steps, y0 + (y1 - y0) * k // steps)
-            time.sleep(0.03)
+        signjob.drag(x0, y0, x1, y1, steps, release=False)
 
     def release(self):
         xdo("mouseup", 1)
@@ -393,50 +370,35 @@ class Desk(signjob.Job):
 
     # ------------------------------------------------------------ the screen
 
-    def window_shot(self, name):
-        """The current document's window photographed (its X window, without the desktop)."""
-        path = os.path.join(self.out, "%02d-%s.png" % (self.shots, name))
-        self.shots += 1
-        win = window_named(self.current(self.prog.report())["title"])
-        if subprocess.run([self.x11probe, "shot", win, path]).returncode != 0:
-            raise Failure("no screenshot " + name)
-        return path
-
-    def settled_shot(self, name):
-        """A photograph of the window once two taken one after the other agree (the window has
-        painted what was asked of it)."""
-        last = self.window_shot(name)
-        for _ in range(20):
-            now = self.window_shot(name)
-            if differing(last, now) == 0:
-                os.remove(last)
-                return now
-            os.remove(last)
-            last = now
-        raise Failure("the window does not stop changing after " + name)
+    def window_grab(self, name, what):
+        """The current document window's client area photographed once the program has painted what
+        was asked of it; the report."""
+        r = self.prog.settled("the window painted for " + what)
+        x, y, w, h = self.current(r)["px"]
+        self.pictures.grab(name, (x, y, x + w, y + h))
+        return r
 
     def same_as_fresh(self, what):
         """The window shows exactly what a fresh paint of the same document shows: its photograph
         now against one after the view cache is dropped (F11 twice) and the whole window is
-        painted again (Ctrl+R)."""
-        before = self.settled_shot(what.replace(" ", "-"))
-        r = self.prog.report()
+        painted again (Ctrl+R). The photographs are kept only where they differ."""
+        r = self.window_grab("before", what)
         painted = self.current(r)["paints"]
-        key("F11")
-        key("F11")
-        key("ctrl+r")
+        key("F11", "F11", "ctrl+r")
         self.prog.wait_report("the fresh paint", lambda r: self.current(r)["paints"] > painted)
-        fresh = self.settled_shot(what.replace(" ", "-") + "-fresh")
-        n = differing(before, fresh, os.path.join(self.out, what.replace(" ", "-") + "-diff.png"))
+        self.window_grab("fresh", what + " freshly")
+        name = "%02d-%s" % (self.shots, what.replace(" ", "-"))
+        n = self.pictures.differ("before", "fresh", os.path.join(self.out, name + "-diff.png"))
         if n:
+            self.shots += 1
+            self.pictures.save("before", os.path.join(self.out, name + ".png"))
+            self.pictures.save("fresh", os.path.join(self.out, name + "-fresh.png"))
             raise Failure("after %s the window differs from a fresh paint in %d pixels (see %s-diff.png)"
-                          % (what, n, what.replace(" ", "-")))
+                          % (what, n, name))
 
     def menu(self, opener, item):
         """A menu item through the menu bar's mnemonics: the item's key once the menu is open."""
-        key(opener)
-        self.prog.wait_report("the menu open", lambda r: r.menus_open)
-        key(item)
+        self.menu_item(opener, item)
         self.prog.wait_report("the menu closed", lambda r: not r.menus_open)
 
     def undo_redo_fresh(self, what, before_count):

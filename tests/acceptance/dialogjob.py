@@ -13,14 +13,13 @@ Exit 0 when every step passed, 1 on a failure, 77 when a tool is missing outside
 import os
 import subprocess
 import sys
-import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "..", "smoke"))
 import dialog_fit  # noqa: E402
 import signjob  # noqa: E402
-from signjob import Failure, centre, click, control, focus, key, type_text, wait_for, window_named  # noqa: E402
+from signjob import Failure, centre, click, control, focus, key, type_text, window_named  # noqa: E402
 
 PYTHON = "/usr/bin/python3"
 TOOL_BITMAP = 41
@@ -51,9 +50,8 @@ class DialogJob(signjob.Job):
         self.env["LANG"] = "C"
 
     def check_fit(self, rid, name):
+        # a report with the dialog in it comes once the program has laid it out and painted it
         r = self.prog.wait_report("dialog %d laid out" % rid, lambda r: r.dialog(rid) is not None)
-        time.sleep(0.5)
-        r = self.prog.report()
         self.shot(name)
         faults = fit_faults(r, rid)
         if faults:
@@ -82,10 +80,7 @@ class DialogJob(signjob.Job):
         for t in ("TIFF", "JPG", "BMP", "GIF", "PNG"):
             if not any(f.startswith(t) or f.startswith(" " + t) for f in c["filters"]):
                 raise Failure("no filter of %s files among %s" % (t, c["filters"]))
-        focus(window_named("^Bitmap$"))
-        key("ctrl+l")
-        type_text(png)
-        key("Return")
+        self.choose_file("^Bitmap$", png)
         self.prog.wait_report("the picture's size in the dialog", lambda r: r.dialog(DLG_BITMAP) and not r.chooser and
                               r.dialog(DLG_BITMAP)["controls"][ID_PIXEL_WIDTH]["text"].strip() == "300")
         r = self.check_fit(DLG_BITMAP, "bitmap-dialog")
@@ -102,7 +97,7 @@ class DialogJob(signjob.Job):
 
     def open_from_menu(self, keys, rid, name):
         focus(self.win)
-        key(*keys)
+        self.menu_item(*keys)
         return self.check_fit(rid, name)
 
     def step_dialogs_fit(self):
@@ -133,8 +128,6 @@ class DialogJob(signjob.Job):
         key("ctrl+p")
         pw = window_named("Schneideplotter 01 HPGL")
         r = self.prog.wait_report("the plot window's side panel", lambda r: self.side_panel(r) is not None)
-        time.sleep(1)
-        r = self.prog.report()
         self.shot("plot-window")
         items = self.side_panel(r)
         if items[PSP_TOOL]["text"] != "Messer":

@@ -17,8 +17,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import signjob  # noqa: E402
-from signjob import (Failure, centre, click, control, drag, focus, key, type_text, wait_for,  # noqa: E402
-                     window_named, xdo)
+from signjob import (Failure, centre, click, control, drag, focus, key, move_pointer, type_text,  # noqa: E402
+                     wait_for, window_named, xdo)
 
 TOOL_SELECT, TOOL_TEXT, TOOL_DIGITIZE = 1, 39, 50
 DLG_TEXT_INPUT, DLG_TEXT_ATTRIBUTES, DLG_ABOUT = 152, 153, 9050
@@ -49,7 +49,7 @@ class FirstMinute(signjob.Job):
         if self.prog:
             return
         self.start(self.doc)
-        self.win = window_named("schild", 120)
+        self.win = window_named("schild", signjob.STARTUP_PATIENCE)
         focus(self.win)
 
     def answer_box(self, before, keys):
@@ -114,7 +114,7 @@ class FirstMinute(signjob.Job):
         def new_one():
             ids = visible_windows() - before
             return sorted(ids)[-1] if ids else None
-        return wait_for(what, new_one, 15)
+        return wait_for(what, new_one)
 
     def menu(self, alt_key, *item_keys):
         """A menu opened by its Alt key, and an item chosen by its keys once the menu shows. Answers the
@@ -157,7 +157,7 @@ class FirstMinute(signjob.Job):
             return d and (number(d["controls"][ID_HEIGHT]["text"]) == 25 or d["controls"][ID_FONT_NAME]["text"] != font)
 
         try:
-            r = self.prog.wait_report("the typed height", typed, 10)
+            r = self.prog.wait_report("the typed height", typed)
         except Failure:
             r = self.prog.report()
         d = r.dialog(DLG_TEXT_ATTRIBUTES)
@@ -178,7 +178,7 @@ class FirstMinute(signjob.Job):
         """A text set with the text tool starts at the click, its editor ends with Escape, and nothing of it
         is drawn over the ruler it reaches into."""
         self.open_sample()
-        r = self.prog.report()
+        r = self.prog.settled("the window painted")
         before = r.count
         canvas, hruler, vruler = self.views(r)
         # just below the top ruler, so that 30 mm letters reach up into it
@@ -255,7 +255,7 @@ class FirstMinute(signjob.Job):
         click(lx + lw // 3, ly + lh // 2)
         try:
             r = self.prog.wait_report("the font clicked", lambda r: r.dialog(DLG_TEXT_INPUT) and r.dialog(
-                DLG_TEXT_INPUT)["controls"][ID_FONT_NAME]["text"] == want, 10)
+                DLG_TEXT_INPUT)["controls"][ID_FONT_NAME]["text"] == want)
         except Failure:
             raise Failure("a click on %r in the font list leaves the font %r" % (want, typed))
         d = r.dialog(DLG_TEXT_INPUT)
@@ -279,12 +279,12 @@ class FirstMinute(signjob.Job):
         focus(self.win)
         key("ctrl+p")
         if expect_question:
-            r = self.prog.wait_report("the question about the plot area", lambda r: len(r.messages) > seen, 20)
+            r = self.prog.wait_report("the question about the plot area", lambda r: len(r.messages) > seen)
             if "antwortet nicht" not in r.messages[-1]:
                 raise Failure("the first box says %r" % r.messages[-1])
             self.shot("silent-question")
             self.answer_box(before, ["Return"])
-        pw = window_named("01 HPGL", 30)
+        pw = window_named("01 HPGL")
         self.press_plotten(pw)
         return pw, seen
 
@@ -298,10 +298,10 @@ class FirstMinute(signjob.Job):
 
         def device():
             while not stop.is_set():
-                try:
-                    got.extend(os.read(master, 4096))
-                except OSError:
-                    time.sleep(0.05)
+                b = signjob.read_line(master)
+                if b is None:
+                    break
+                got.extend(b)
 
         threading.Thread(target=device, daemon=True).start()
         self.doc_name = self.prog.report().document["name"].split(".")[0]
@@ -311,7 +311,7 @@ class FirstMinute(signjob.Job):
                 del got[:]
                 started = time.time()
                 pw, seen = self.plot_through(expect_question=round_ == 1)
-                wait_for("the job on the silent line", lambda: bytes(got).rstrip().endswith(CUT_END), 60)
+                wait_for("the job on the silent line", lambda: bytes(got).rstrip().endswith(CUT_END))
                 shown = self.prog.report().messages[seen:]
                 want = 1 if round_ == 1 else 0
                 if len(shown) != want:
@@ -328,7 +328,7 @@ class FirstMinute(signjob.Job):
         self.doc_name = self.prog.report().document["name"].split(".")[0]
         self.choose_plotter_and_port("tcp", server.getsockname()[1])
         pw, seen = self.plot_through(expect_question=False)
-        wait_for("the job over TCP", lambda: bytes(got).rstrip().endswith(CUT_END), 60)
+        wait_for("the job over TCP", lambda: bytes(got).rstrip().endswith(CUT_END))
         shown = self.prog.report().messages[seen:]
         if shown:
             raise Failure("plotting over TCP showed boxes: %s" % shown)
@@ -353,9 +353,9 @@ class FirstMinute(signjob.Job):
             windows = visible_windows()
             focus(self.win)
             key("ctrl+p")
-            pw = window_named("01 HPGL", 30)
+            pw = window_named("01 HPGL")
             self.press_plotten(pw)
-            r = self.prog.wait_report("the warning", lambda r: len(r.messages) > seen, 20)
+            r = self.prog.wait_report("the warning", lambda r: len(r.messages) > seen)
             said = r.messages[-1]
             if "Text \"Schilder Meyer\": teilweise" not in said:
                 raise Failure("the warning says %r" % said)
@@ -368,7 +368,7 @@ class FirstMinute(signjob.Job):
                     raise Failure("cancelled, the job was written all the same")
             else:
                 wait_for("the job in the file", lambda: os.path.exists(job) and
-                         open(job, "rb").read().rstrip().endswith(CUT_END), 60)
+                         open(job, "rb").read().rstrip().endswith(CUT_END))
             self.close_plot_window(pw)
         self.undo_to(before)
 
@@ -383,10 +383,12 @@ class FirstMinute(signjob.Job):
         x = (canvas[0] + canvas[2]) // 2
         y = canvas[1] + (canvas[3] - canvas[1]) * 2 // 3
         band = (canvas[0] + 20, y - 2, canvas[2] - 20, y + 2)
+        self.prog.settled("the selection tool chosen")
         cyan_before = self.ink_colour(self.shot("guide-before"), band)
         drag(x, (hruler[1] + hruler[3]) // 2, x, y)
         # the pointer off the guide: a guide under the pointer shows as hovered
-        xdo("mousemove", "--sync", x, y - 40)
+        move_pointer(x, y - 40)
+        self.prog.settled("the guide dropped")
         cyan = {}
 
         def shown():
@@ -394,7 +396,7 @@ class FirstMinute(signjob.Job):
             return cyan["now"] > cyan_before + (band[2] - band[0]) // 2
 
         try:
-            wait_for("the guide", shown, 6, 0.5)
+            wait_for("the guide", shown, step=0.5)
         except Failure:
             raise Failure("the guide dropped at %d px shows %d cyan pixels (before %d)" % (y, cyan["now"], cyan_before))
         if not self.prog.report().document["modified"]:
@@ -420,7 +422,7 @@ class FirstMinute(signjob.Job):
         # the menu wraps, the item is the last but one.
         windows = self.menu("alt+m", "Up", "Up", "Return")
         # the program's own message dialog or a message box
-        r = self.prog.wait_report("a message", lambda r: len(r.messages) > seen or r.open_boxes() > 0, 15)
+        r = self.prog.wait_report("a message", lambda r: len(r.messages) > seen or r.open_boxes() > 0)
         self.shot("bitmap-fill")
         if not r.tells("Bitmap", seen):
             raise Failure("Bitmapfüllung says %r" % (r.messages[seen:] or r.dialogs))
@@ -432,14 +434,14 @@ class FirstMinute(signjob.Job):
         until no tooltip shows: a report made before the program saw the pointer move would still tell
         the tooltip of the place it came from."""
         c = self.canvas(self.prog.report())
-        xdo("mousemove", "--sync", (c[0] + c[2]) // 2, (c[1] + c[3]) // 2)
+        move_pointer((c[0] + c[2]) // 2, (c[1] + c[3]) // 2)
 
         def gone():
             self.prog.report()
             return self.report_line("tip") is None
 
-        wait_for("the tooltip gone off the strip", gone, 6, 0.2)
-        xdo("mousemove", "--sync", cell[0] + cell[2] // 2, cell[1] + cell[3] // 2)
+        wait_for("the tooltip gone off the strip", gone)
+        move_pointer(cell[0] + cell[2] // 2, cell[1] + cell[3] // 2)
         got = {}
 
         def shown():
@@ -449,7 +451,7 @@ class FirstMinute(signjob.Job):
             return t
 
         try:
-            return wait_for("a tooltip", shown, 6, 0.3)[0]
+            return wait_for("a tooltip", shown, step=0.3)[0]
         except Failure:
             return None
 
@@ -464,7 +466,7 @@ class FirstMinute(signjob.Job):
                 raise Failure("the cell of tool %d shows the tooltip %r, not %r" % (tool, got, name))
         self.shot("tooltip")
         c = self.canvas(r)
-        xdo("mousemove", "--sync", (c[0] + c[2]) // 2, (c[1] + c[3]) // 2)
+        move_pointer((c[0] + c[2]) // 2, (c[1] + c[3]) // 2)
 
     def step_cad_cell(self):
         """The point editor's CAD cell tells what it does."""
@@ -488,7 +490,7 @@ class FirstMinute(signjob.Job):
         self.shot("about")
         # the box takes the keys by itself: nobody hands them to it
         key("Escape")
-        self.prog.wait_no_dialog(DLG_ABOUT, 10)
+        self.prog.wait_no_dialog(DLG_ABOUT)
 
 
 def main():

@@ -13,6 +13,7 @@ outside CI (under CI=true a missing tool is a failure).
 """
 import math
 import os
+import select
 import shutil
 import signal
 import socket
@@ -38,19 +39,46 @@ def need(*tools):
 
 # How long a wait for the program may take before it counts as a failure:
 # long enough for a machine running many tests at once; a passing run
-# waits only as long as the program needs.
-PATIENCE = 60.0
+# waits only as long as the program needs. A sanitizer build's start on a
+# machine loaded several times over took more than a minute.
+PATIENCE = 120.0
+STARTUP_PATIENCE = 300.0
 
 
-def wait_for(what, check, seconds=PATIENCE, step=0.2):
-    end = time.time() + seconds
+def wait_for(what, check, seconds=PATIENCE, step=0.2, slowing=True):
+    """The answer of check once it is true; polls after step seconds, then
+    (slowing) less and less often, up to once a second: a long wait on a
+    busy machine should not keep it busier. Fails naming what it waited for
+    after the given time. The one place the job scripts poll."""
+    end = time.monotonic() + seconds
     while True:
         got = check()
         if got:
             return got
-        if time.time() > end:
-            raise Failure("timed out waiting for " + what)
+        if time.monotonic() > end:
+            raise Failure("timed out after %.0f s waiting for %s" % (seconds, what))
         time.sleep(step)
+        if slowing:
+            step = min(step * 1.5, max(step, 1.0))
+
+
+def steady(what, sample, same, span, seconds=PATIENCE, step=0.3):
+    """Waits until what sample() sees stays the same (by same(a, b)) over
+    span seconds: answers the first and the last sample of that span.
+    Fails naming what it waited for when the samples still change after
+    the given time."""
+    end = time.monotonic() + seconds
+    first = last = sample()
+    since = time.monotonic()
+    while time.monotonic() - since < span:
+        if time.monotonic() > end:
+            raise Failure("timed out after %.0f s waiting for %s to stay the same for %.1f s" % (seconds, what, span))
+        time.sleep(step)
+        now = sample()
+        if not same(last, now):
+            first, since = now, time.monotonic()
+        last = now
+    return first, last
 
 
 class Report:
@@ -71,6 +99,7 @@ class Report:
         self.panels = []
         self.windows = []
         self.menus_open = 0
+        self.settled = 0
         for line in text.splitlines():
             f = line.split("\t")
             if f[0] == "seq":
@@ -135,6 +164,8 @@ class Report:
                 self.boxes = int(f[1])
             elif f[0] == "menus":
                 self.menus_open = int(f[1])
+            elif f[0] == "settled":
+                self.settled = int(f[1])
 
     def panel_item(self, window_part, text):
         for p in self.panels:
@@ -203,23 +234,35 @@ class Program:
         return self.proc.poll() is None
 
     def report(self):
+        """A report written after this call: the program has handled the keys and clicks sent before it
+        and painted what they changed (unless it is busy for longer, then `settled` is 0)."""
         if not self.alive():
             raise Failure("the program ended (exit %s)" % self.proc.returncode)
         # Only a report written after this call shows the state now: one
-        # asked for earlier (the signals of a previous wait) may still lie
-        # in the file with a higher number than the last one taken.
+        # asked for earlier may still lie in the file with a higher number
+        # than the last one taken.
         want = max(self.seq, self.written_seq()) + 1
+        asked = [0.0]
 
         def fresh():
-            try:
+            # The program answers every ask it has not answered yet with one report; asking again now
+            # and then only covers an ask that came before it listened.
+            if time.monotonic() - asked[0] > 2:
+                if not self.alive():
+                    raise Failure("the program ended (exit %s)" % self.proc.returncode)
                 self.proc.send_signal(signal.SIGUSR1)
+                asked[0] = time.monotonic()
+            if self.written_seq() < want:
+                return None
+            try:
                 with open(self.probe_file, encoding="utf-8") as f:
                     r = Report(f.read())
-                return r if r.seq >= want else None
             except (FileNotFoundError, ValueError):
                 return None
+            return r if r.seq >= want else None
 
-        r = wait_for("the state report", fresh, 20, 0.3)
+        # (reading the report's first line costs the program nothing)
+        r = wait_for("the state report", fresh, PATIENCE, 0.02, slowing=False)
         self.seq = r.seq
         return r
 
@@ -227,23 +270,31 @@ class Program:
         """The number of the report in the file, 0 when there is none yet."""
         try:
             with open(self.probe_file, encoding="utf-8") as f:
-                return Report(f.read()).seq
-        except (FileNotFoundError, ValueError):
+                first = f.readline().split("\t")
+            return int(first[1]) if first[0] == "seq" else 0
+        except (FileNotFoundError, ValueError, IndexError):
             return 0
 
     def wait_report(self, what, check, seconds=PATIENCE):
+        """The first report, written with the program caught up, for which check holds."""
         holder = {}
 
         def ok():
             r = self.report()
             holder["r"] = r
-            return r if check(r) else None
+            return r if r.settled and check(r) else None
 
         try:
-            return wait_for(what, ok, seconds, 0.3)
+            return wait_for(what, ok, seconds, 0.05)
         except Failure:
             last = holder.get("r")
-            raise Failure("%s; last report: %s" % (what, last.document if last else None))
+            raise Failure("timed out after %.0f s waiting for %s; last report%s: %s"
+                          % (seconds, what, "" if not last or last.settled else " (the program busy)",
+                             last.document if last else None))
+
+    def settled(self, what="the program to catch up"):
+        """A report written with the program caught up: every key and click sent is handled and painted."""
+        return self.wait_report(what, lambda r: True)
 
     def wait_dialog(self, rid, seconds=PATIENCE):
         r = self.wait_report("dialog %d" % rid, lambda r: r.dialog(rid) is not None, seconds)
@@ -296,46 +347,146 @@ def no_window_named(pattern, seconds=PATIENCE):
 
 
 def focus(win):
-    xdo("windowfocus", "--sync", win)
-    time.sleep(0.2)
+    """Gives the window the keyboard and waits until the display says it has it."""
+    focused(win)
 
 
 def focused(win):
     """Gives the window the keyboard and waits until the display says it has
     it: keys typed before that would go to whichever window had it."""
-    def has_it():
-        xdo("windowfocus", "--sync", win)
-        return xdo("getwindowfocus").strip() == str(win)
-
-    wait_for("the keyboard focus in window %s" % win, has_it)
+    wait_for("the keyboard focus in window %s" % win,
+             lambda: xdo("windowfocus", "--sync", win, "getwindowfocus").strip() == str(win))
 
 
+# Keys, typing, clicks and drags reach the program in the order they are
+# sent; a step that needs their outcome waits for it in the state report,
+# which the program writes only once it has handled them. (Each xdotool
+# run costs the loaded machine a process: one run sends all of a step's.)
 def key(*keys):
-    for k in keys:
-        xdo("key", "--clearmodifiers", k)
-        time.sleep(0.15)
+    if keys:
+        xdo("key", "--clearmodifiers", *keys)
 
 
 def type_text(text):
-    xdo("type", "--delay", 60, text)
-    time.sleep(0.3)
+    xdo("type", "--delay", 30, text)
+
+
+# Where the pointer is: asked of the display once, then kept (the program
+# never moves it).
+_pointer = []
+
+
+def pointer_moves(x, y):
+    """The xdotool words that bring the pointer to x, y and wait until the display has it there; none
+    when it is there already (xdotool's --sync waits for the pointer to leave where it is, for many
+    seconds when it is there)."""
+    if not _pointer:
+        at = dict(line.split("=", 1) for line in xdo("getmouselocation", "--shell").splitlines() if "=" in line)
+        _pointer.append((int(at.get("X", -1)), int(at.get("Y", -1))))
+    if _pointer[0] == (x, y):
+        return []
+    _pointer[0] = (x, y)
+    return ["mousemove", "--sync", x, y]
+
+
+def move_pointer(x, y):
+    words = pointer_moves(x, y)
+    if words:
+        xdo(*words)
 
 
 def click(x, y, button=1, repeat=1):
-    xdo("mousemove", "--sync", x, y)
-    time.sleep(0.1)
-    xdo("click", "--repeat", repeat, "--delay", 80, button)
-    time.sleep(0.3)
+    xdo(*pointer_moves(x, y), "click", "--repeat", repeat, "--delay", 80, button)
 
 
-def drag(x0, y0, x1, y1):
-    xdo("mousemove", "--sync", x0, y0)
-    xdo("mousedown", 1)
-    for k in range(1, 11):
-        xdo("mousemove", "--sync", x0 + (x1 - x0) * k // 10, y0 + (y1 - y0) * k // 10)
-        time.sleep(0.03)
-    xdo("mouseup", 1)
-    time.sleep(0.3)
+def drag(x0, y0, x1, y1, steps=10, release=True):
+    """The button pressed at the first point, moved to the second in steps and (unless told not to)
+    released there. (Each step is an xdotool run of its own: sent by one run, the program took the
+    steps for no drag.)"""
+    xdo(*pointer_moves(x0, y0), "mousedown", 1)
+    for k in range(1, steps + 1):
+        move_pointer(x0 + (x1 - x0) * k // steps, y0 + (y1 - y0) * k // steps)
+    if release:
+        xdo("mouseup", 1)
+
+
+# The photographs' process: pictures grabbed from the display, held and
+# compared in one PIL process, written to files only when asked. Each
+# command is a line of words split by tabs; each answer a line.
+PICTURES = r"""
+import sys
+from PIL import ImageChops, ImageGrab
+held = {}
+for line in sys.stdin:
+    w = line.rstrip("\n").split("\t")
+    try:
+        if w[0] == "grab":
+            held[w[1]] = ImageGrab.grab(bbox=tuple(int(v) for v in w[2:6])).convert("RGB")
+            answer = "ok"
+        elif w[0] == "differ":
+            a, b = held[w[1]], held[w[2]]
+            if a.size != b.size:
+                answer = "-1"
+            else:
+                d = ImageChops.difference(a, b).convert("L").point(lambda v: 255 if v else 0)
+                answer = str(d.histogram()[255])
+                if answer != "0" and len(w) > 3:
+                    d.save(w[3])
+        elif w[0] == "save":
+            held[w[1]].save(w[2])
+            answer = "ok"
+        else:
+            answer = "error: no command " + w[0]
+    except Exception as e:
+        answer = "error: %r" % e
+    print(answer, flush=True)
+"""
+
+
+class Pictures:
+    """Photographs of parts of the screen held in one PIL process (a photograph written to a file and
+    read back costs a loaded machine a lot more)."""
+
+    def __init__(self, python="/usr/bin/python3"):
+        self.proc = subprocess.Popen([python, "-c", PICTURES], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     text=True)
+
+    def ask(self, *words):
+        self.proc.stdin.write("\t".join(str(w) for w in words) + "\n")
+        self.proc.stdin.flush()
+        answer = self.proc.stdout.readline().strip()
+        if not answer or answer.startswith("error"):
+            raise Failure("PIL: %s" % (answer or "the photographs' process ended"))
+        return answer
+
+    def grab(self, name, box):
+        """The screen's pixels in box (left, top, right, bottom) held as name."""
+        self.ask("grab", name, *box)
+
+    def differ(self, a, b, diff_png):
+        """How many pixels of the two differ; where they do, a picture of where in diff_png."""
+        n = int(self.ask("differ", a, b, diff_png))
+        if n < 0:
+            raise Failure("the photographs %s and %s differ in size" % (a, b))
+        return n
+
+    def save(self, name, path):
+        self.ask("save", name, path)
+
+    def close(self):
+        self.proc.stdin.close()
+        stop_process(self.proc)
+
+
+def read_line(fd):
+    """What a pseudo-terminal's master has to read within a moment: b"" when nothing, None when the
+    line is gone."""
+    if not select.select([fd], [], [], 0.2)[0]:
+        return b""
+    try:
+        return os.read(fd, 4096)
+    except OSError:
+        return None
 
 
 def control(dlg, cid):
@@ -394,10 +545,43 @@ class Job:
             raise Failure("inkbox: " + out.stderr)
         return int(out.stdout)
 
-    def doc_window(self, name):
-        win = window_named(name)
+    def doc_window(self, name, seconds=PATIENCE):
+        win = window_named(name, seconds)
         focus(win)
         return win
+
+    def chooser_window(self, pattern):
+        """The file chooser's window once it shows a folder, with the keyboard."""
+        win = window_named(pattern)
+        # (GTK names the folder once it has begun to read it.)
+        self.prog.wait_report("the file chooser " + pattern, lambda r: r.chooser and r.chooser["folder"])
+        focus(win)
+        return win
+
+    def choose_file(self, pattern, path, select="ctrl+l", first=()):
+        """In the file chooser whose window is named so: the keys first, then the path typed where select
+        puts the keyboard, and Return. GTK's chooser lets a Return go by that comes while it still takes
+        in the typed text: while the chooser stays open, with the program caught up and nothing over it,
+        Return is pressed again."""
+        self.chooser_window(pattern)
+        key(*first)
+        key(select)
+        type_text(path)
+        self.prog.settled("the path typed into the file chooser")
+        for attempt in range(4):
+            key("Return")
+            try:
+                return self.prog.wait_report("the file chooser to take " + path,
+                                             lambda r: not r.chooser or r.boxes, 5)
+            except Failure:
+                print("the file chooser %s let Return go by; once more" % pattern)
+        raise Failure("the file chooser %s does not take %s" % (pattern, path))
+
+    def menu_item(self, opener, *items):
+        """A menu opened by its access key, and an item chosen by its keys once the menu is open."""
+        key(opener)
+        self.prog.wait_report("the menu of " + opener, lambda r: r.menus_open)
+        key(*items)
 
     # ------------------------------------------------------------ steps
 
@@ -405,7 +589,7 @@ class Job:
         if self.prog:
             return
         self.start(self.doc)
-        self.win = self.doc_window("schild")
+        self.win = self.doc_window("schild", STARTUP_PATIENCE)
 
     def step_start(self):
         """The program starts on the sample and reports its state."""
@@ -426,19 +610,13 @@ class Job:
         tops = [o for o in r.objects if not o["member"]]
         if len(tops) != 5:
             raise Failure("the sample shows %d objects, not five" % len(tops))
-        last = None
-        for attempt in range(20):
-            png = self.shot("sample")
-            inks = [self.border_ink(png, o["px"]) if o["type"] == OBJ_FRAME else self.ink(png, o["px"])
-                    for o in tops]
-            last = inks
-            if all(v > 20 for v in inks):
-                break
-            time.sleep(1)
-        else:
-            raise Failure("objects without ink on the screen: %s (types %s)" % (last, [o["type"] for o in tops]))
+        # The report comes once the window is painted: one photograph shows it.
+        png = self.shot("sample")
+        inks = [self.border_ink(png, o["px"]) if o["type"] == OBJ_FRAME else self.ink(png, o["px"]) for o in tops]
+        if not all(v > 20 for v in inks):
+            raise Failure("objects without ink on the screen: %s (types %s)" % (inks, [o["type"] for o in tops]))
         self.sample_report = r
-        print("sample: ink per object", last)
+        print("sample: ink per object", inks)
 
 
     def set_text(self, words, height):
@@ -496,7 +674,7 @@ class Job:
         r = self.prog.report()
         text = [o for o in r.objects if o["index"] == self.text_index][0]
         old_height = text["px"][3] - text["px"][1]
-        click(*centre((text["px"][0], text["px"][1], text["px"][2] - text["px"][0], old_height)))
+        # the double click's first press selects the text, its second opens the dialog
         click(*centre((text["px"][0], text["px"][1], text["px"][2] - text["px"][0], old_height)), repeat=2)
         dlg = self.prog.wait_dialog(DLG_TEXT_INPUT)
         click(*control(dlg, ID_WIDTH_RADIO))
@@ -515,30 +693,20 @@ class Job:
         """Save as a new file, close, reopen from the recent list: the same objects."""
         r = self.prog.report()
         saved = os.path.join(self.docs, "neu.mor")
-        key("alt+d")
-        key("a")
-        dlg = window_named("Sichern")
-        focus(dlg)
-        key("ctrl+a")
-        type_text(saved)
-        key("Return")
+        self.menu_item("alt+d", "a")
+        self.choose_file("Sichern", saved, "ctrl+a")
         wait_for("the saved file", lambda: os.path.exists(saved))
         info = self.read_doc(saved)
         if info != [o["type"] for o in r.objects]:
             raise Failure("the saved file holds %s, the window showed %s" % (info, [o["type"] for o in r.objects]))
-        # the window closes with Ctrl+F4; the key goes to it once it has the focus back from the
-        # file dialog
-        for attempt in range(3):
-            focus(self.doc_window("neu"))
-            key("ctrl+F4")
-            try:
-                no_window_named("neu", 10)
-                break
-            except Failure:
-                if attempt == 2:
-                    raise
-        key("alt+d")
-        key("1")
+        # the window closes with Ctrl+F4, which goes to it once it has the keyboard back from the file
+        # dialog
+        self.doc_window("neu")
+        self.prog.wait_report("the window neu with the keyboard",
+                              lambda r: any(w["title"].startswith("neu") and w["focus"] for w in r.windows))
+        key("ctrl+F4")
+        no_window_named("neu")
+        self.menu_item("alt+d", "1")
         self.win = self.doc_window("neu")
         r2 = self.prog.wait_report("the reopened document", lambda x: x.count == r.count)
         if [o["type"] for o in r2.objects] != [o["type"] for o in r.objects]:
@@ -552,11 +720,7 @@ class Job:
 
     def open_by_dialog(self, path):
         key("ctrl+o")
-        dlg = window_named("ffnen")
-        focus(dlg)
-        key("ctrl+l")
-        type_text(path)
-        key("Return")
+        self.choose_file("ffnen", path)
 
     def step_bad_input(self):
         """Damaged files through the open dialog: a message naming the file, nothing else changes."""
@@ -577,22 +741,19 @@ class Job:
             name = os.path.basename(bad)
             r = self.prog.wait_report("a message naming " + name, lambda x: x.tells(name, seen))
             self.shot("bad-" + name)
-            # every message box of the file answered: a damaged file may bring more than one, the
-            # next one a moment after the last
+            # every message box of the file answered: a damaged file may bring more than one; a
+            # report with the program caught up after the Return shows the next one if it comes
             for _ in range(5):
                 # the program's own message box ("Hinweis") takes the key only with the focus
                 box = xdo("search", "--onlyvisible", "--name", "^Hinweis$").split()
                 if box:
                     focus(box[-1])
                 key("Return")
-                quiet_since = time.time()
-                while time.time() - quiet_since < 2.0 and self.prog.report().open_boxes() == 0:
-                    time.sleep(0.3)
-                if time.time() - quiet_since >= 2.0:
+                r = self.prog.settled("the program after the Return on the message box")
+                if r.open_boxes() == 0:
                     break
             else:
                 raise Failure("after %s message boxes stay open" % name)
-            r = self.prog.report()
             if r.document is None or r.document["name"] != before_docs:
                 raise Failure("after %s the front document is %s" % (name, r.document))
             if r.document["modified"] != was_modified or r.count != was_count:
@@ -617,7 +778,7 @@ class Job:
         job = os.path.join(self.work, "preis.plt")
         self.choose_plotter_and_port("file", job)
         pw = self.press_plot()
-        wait_for("the job in the file", lambda: os.path.exists(job) and open(job, "rb").read().rstrip().endswith(b"PU;SP0;"), 60)
+        wait_for("the job in the file", lambda: os.path.exists(job) and open(job, "rb").read().rstrip().endswith(b"PU;SP0;"))
         data = open(job, "rb").read()
         self.close_plot_window(pw)
         shutil.copy(job, os.path.join(self.out, "job-euro.plt"))
@@ -660,13 +821,8 @@ class Job:
 
     def save_as(self, path):
         focus(self.win)
-        key("alt+d")
-        key("a")
-        dlg = window_named("Sichern")
-        focused(dlg)
-        key("ctrl+a")
-        type_text(path)
-        key("Return")
+        self.menu_item("alt+d", "a")
+        self.choose_file("Sichern", path, "ctrl+a")
         wait_for("the saved file", lambda: os.path.exists(path))
         no_window_named("Sichern")
         self.doc_name = os.path.basename(path).split(".")[0]
@@ -675,12 +831,12 @@ class Job:
     def choose_plotter_and_port(self, kind, where):
         """Datei > Plotter-Einstellung: the first plotter (language-1 HPGL) on the given port."""
         focus(self.win)
-        key("alt+d")
-        key("g")
-        window_named("Plotterauswahl")
+        self.menu_item("alt+d", "g")
+        selection = window_named("Plotterauswahl")
+        focus(selection)
         key("Home")
         key("alt+s")
-        window_named("Einstellung Schnittstelle")
+        focus(window_named("Einstellung Schnittstelle"))
         if kind == "file":
             key("alt+d")
             key("ctrl+a")
@@ -698,6 +854,7 @@ class Job:
             type_text(where)
         key("Return")
         no_window_named("Einstellung Schnittstelle")
+        focus(selection)
         key("Return")
         no_window_named("Plotterauswahl")
 
@@ -710,14 +867,14 @@ class Job:
 
     def on_window(self, win, what="it"):
         """Waits until the window under the pointer is win's (nothing else lies over the point)."""
-        wait_for("the pointer on " + what, lambda: subprocess.run([self.x11probe, "over", win]).returncode == 0, 20)
+        wait_for("the pointer on " + what, lambda: subprocess.run([self.x11probe, "over", win]).returncode == 0)
 
     def press_plotten(self, pw):
         """Clicks "Plotten" in the plot window's panel once the panel is laid out and the window lies under
         the pointer there."""
         r = self.prog.wait_report("the plot window's panel", lambda r: r.panel_item("01 HPGL", "Plotten"))
         x, y = centre(r.panel_item("01 HPGL", "Plotten")["box"])
-        xdo("mousemove", "--sync", x, y)
+        move_pointer(x, y)
         self.on_window(pw, "the plot window")
         click(x, y)
 
@@ -830,19 +987,19 @@ class Job:
 
         # Where the export chords a curve coarsely, a plotted point between two of its vertices may
         # lie off the chord by the chord's sagitta: up to 0.134 of its length for a 60 degree arc.
-        far = [p for p in pts if not clipped(p) and excess(segs, p, tol) > 0]
+        far = [p for p in pts if not clipped(p) and excess(segs, p, tol, enough=0.0) > 0]
         if far:
             worst = max(far, key=lambda p: excess(segs, p, tol))
             raise Failure("the %s job draws %d points off the outlines, the worst %.1f units at %s"
                           % (name, len(far), nearest(segs, worst), worst))
         inside = lambda p: lo_x + tol < p[0] < hi_x - tol and lo_y + tol < p[1] < hi_y - tol
         on_outline = [a for a, _ in segs if inside(a)]
-        missing = [a for a in on_outline if nearest(drawn, a) > tol]
+        gaps = [nearest(drawn, a) for a in on_outline]
+        missing = [a for a, gap in zip(on_outline, gaps) if gap > tol]
         if missing:
             raise Failure("the %s job passes %d of the %d outline points by more than %.2f unit, e.g. %s"
                           % (name, len(missing), len(on_outline), tol, missing[:3]))
-        print("%s: all %d outline points within %.2f unit of the pen-down paths" %
-              (name, len(on_outline), max(nearest(drawn, a) for a in on_outline)))
+        print("%s: all %d outline points within %.2f unit of the pen-down paths" % (name, len(on_outline), max(gaps)))
 
     def step_plot(self):
         """The plotter and a port chosen in the dialogs; Plotten sends the job to a file, TCP and a serial line."""
@@ -853,14 +1010,14 @@ class Job:
         job = os.path.join(self.work, "auftrag.plt")
         self.choose_plotter_and_port("file", job)
         pw = self.press_plot()
-        wait_for("the job in the file", lambda: os.path.exists(job) and open(job, "rb").read().rstrip().endswith(b"PU;SP0;"), 60)
+        wait_for("the job in the file", lambda: os.path.exists(job) and open(job, "rb").read().rstrip().endswith(b"PU;SP0;"))
         self.check_job("file", open(job, "rb").read())
         self.close_plot_window(pw)
         # a TCP listener on the loopback
         server, received, done = tcp_sink()
         self.choose_plotter_and_port("tcp", server.getsockname()[1])
         pw = self.press_plot()
-        wait_for("the job over TCP", lambda: done.is_set() or bytes(received).rstrip().endswith(b"PU;SP0;"), 60)
+        wait_for("the job over TCP", lambda: done.is_set() or bytes(received).rstrip().endswith(b"PU;SP0;"))
         self.check_job("tcp", bytes(received))
         server.close()
         self.close_plot_window(pw)
@@ -874,11 +1031,9 @@ class Job:
         def device():
             pending = b""
             while not stop.is_set():
-                try:
-                    b = os.read(master, 4096)
-                except OSError:
-                    time.sleep(0.05)
-                    continue
+                b = read_line(master)
+                if b is None:
+                    break
                 serial.extend(b)
                 pending += b
                 while b"OH;" in pending:
@@ -888,7 +1043,7 @@ class Job:
         threading.Thread(target=device, daemon=True).start()
         self.choose_plotter_and_port("serial", slave_name)
         pw = self.press_plot()
-        wait_for("the job on the serial line", lambda: bytes(serial).rstrip().endswith(b"PU;SP0;"), 60)
+        wait_for("the job on the serial line", lambda: bytes(serial).rstrip().endswith(b"PU;SP0;"))
         data = bytes(serial)
         self.check_job("serial", data[data.find(b"IN;"):])
         stop.set()
@@ -899,13 +1054,7 @@ class Job:
         before = self.prog.report()
         focus(self.win)
         key("ctrl+shift+i")
-        window_named("^Import$")
-        time.sleep(0.5)
-        key("alt+p")
-        key("Down")
-        key("ctrl+l")
-        type_text(path)
-        key("Return")
+        self.choose_file("^Import$", path, first=("alt+p", "Down"))
         dlg = self.prog.wait_dialog(DLG_POINT_DATA)
         set_field(dlg, ID_POINT_X, "20")
         set_field(dlg, ID_POINT_Y, "20")
@@ -921,11 +1070,7 @@ class Job:
         """Datei > Export (Ctrl+Shift+E): the file name typed into the export dialog."""
         focus(self.win)
         key("ctrl+shift+e")
-        window_named("^Export$")
-        time.sleep(0.5)
-        key("ctrl+a")
-        type_text(path)
-        key("Return")
+        self.choose_file("^Export$", path, "ctrl+a")
 
     def export_file(self, path):
         self.name_export(path)
@@ -934,9 +1079,9 @@ class Job:
         if selected and selected["enabled"]:
             raise Failure("the export options offer 'Nur selektierte Felder' with nothing selected")
         click(*control(dlg, ID_OK_FRAME))
+        # the export is written before the program goes back to its loop, which the report waits for
         self.prog.wait_no_dialog(DLG_EXPORT_OPTIONS)
-        wait_for("the exported " + path, lambda: os.path.exists(path) and os.path.getsize(path) > 0, 30)
-        time.sleep(1)
+        wait_for("the exported " + path, lambda: os.path.exists(path) and os.path.getsize(path) > 0)
 
     def step_exchange(self):
         """A DXF and an EPS imported as objects and the document exported to EPS and DXF, read back by ezdxf and gs."""
@@ -1059,14 +1204,17 @@ class SegmentGrid:
                 for j in range(int(y0 // self.CELL), int(y1 // self.CELL) + 1):
                     self.cells.setdefault((i, j), []).append((a, b))
 
-    def distance(self, p):
+    # the point's own cell first: a query that stops at the first segment near enough mostly finds it there
+    AROUND = ((0, 0), (-1, 0), (1, 0), (0, -1), (0, 1), (-1, -1), (-1, 1), (1, -1), (1, 1))
+
+    def near(self, p):
+        """The segments at most one cell from p's."""
         i, j = int(p[0] // self.CELL), int(p[1] // self.CELL)
-        best = float("inf")
-        for di in (-1, 0, 1):
-            for dj in (-1, 0, 1):
-                for a, b in self.cells.get((i + di, j + dj), ()):
-                    best = min(best, point_segment(p, a, b))
-        return best
+        for di, dj in self.AROUND:
+            yield from self.cells.get((i + di, j + dj), ())
+
+    def distance(self, p):
+        return min((point_segment(p, a, b) for a, b in self.near(p)), default=float("inf"))
 
 
 _grids = {}
@@ -1077,17 +1225,15 @@ def nearest(segs, p):
     return nearest_grid(segs).distance(p)
 
 
-def excess(segs, p, tol):
+def excess(segs, p, tol, enough=None):
     """How far p lies beyond tol of the segments, allowing beside each segment the sagitta of the
-    curve it may chord (0.134 of its length); 0 or less when within."""
-    grid = nearest_grid(segs)
-    i, j = int(p[0] // grid.CELL), int(p[1] // grid.CELL)
+    curve it may chord (0.134 of its length); 0 or less when within. With enough, the first excess
+    at or below it is answered (whether p lies within is known then)."""
     best = float("inf")
-    for di in (-1, 0, 1):
-        for dj in (-1, 0, 1):
-            for a, b in grid.cells.get((i + di, j + dj), ()):
-                allowed = tol + 0.134 * math.hypot(b[0] - a[0], b[1] - a[1])
-                best = min(best, point_segment(p, a, b) - allowed)
+    for a, b in nearest_grid(segs).near(p):
+        best = min(best, point_segment(p, a, b) - tol - 0.134 * math.hypot(b[0] - a[0], b[1] - a[1]))
+        if enough is not None and best <= enough:
+            break
     return best
 
 
@@ -1171,8 +1317,9 @@ def run_steps(job, steps, out):
     try:
         for s in steps:
             print("== step", s, flush=True)
+            began = time.monotonic()
             getattr(job, "step_" + s)()
-            print("ok", s, flush=True)
+            print("ok %s (%.1f s)" % (s, time.monotonic() - began), flush=True)
     except Failure as e:
         print("FAIL:", e)
         try:

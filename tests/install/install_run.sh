@@ -129,42 +129,40 @@ fail() {
   [ "$pid" -gt 0 ] && kill "$pid" 2>/dev/null
   exit 1
 }
-# The first visible window of the program named $1 (waits up to 30 s).
-wait_long() { wait_window "$1" || wait_window "$1"; }
-gone() { for i in $(seq 1 75); do [ -z "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ] && return 0; sleep 0.2; done; return 1; }
-# Item $3 of the menu with the access key $2 in window $1.
+# Item $3 of the menu with the access key $2 in window $1, once the menu
+# is open.
 menu() {
-  xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1" 2>/dev/null
-  sleep 0.5
-  xdotool key --window "$1" "alt+$2"
-  sleep 0.7
+  keys_to "$1" "alt+$2"
+  wait_report menu.txt menus_open || fail "Alt+$2 opened no menu"
   xdotool key "$3"
 }
+lists() { grep -q "^entry	4	" "$work/probe.txt"; }
+has_plotten() { grep -q "^item	[0-9]*	[0-9]*	[0-9]*	Plotten	" "$work/probe.txt"; }
+nonempty() { [ -s "$1" ]; }
 docs="$work/Meine Schilder"
 job="$work/auftrag.plt"
 
 # A document opened as the file manager opens it: through the entry.
 gio launch "$apps/morvek7.desktop" "$docs/Bäckerei Müller.mor" >>"$out/program.log" 2>&1 ||
   fail "gio launch did not start the program"
-win=$(wait_long "Bäckerei Müller") || fail "the document did not open in a window"
+win=$(wait_window "Bäckerei Müller") || fail "the document did not open in a window"
 pid=$(xdotool getwindowpid "$win")
 [ -n "$pid" ] || fail "no process for the document window"
 # A second one while it runs: handed over, opened in the same program.
 gio launch "$apps/morvek7.desktop" "$docs/Schild für Größe 2.mor" >>"$out/program.log" 2>&1 ||
   fail "the second gio launch failed"
-second=$(wait_long "Schild für Größe 2") || fail "the second document did not open"
+second=$(wait_document "Schild für Größe 2") || fail "the second document did not open"
 [ "$(xdotool getwindowpid "$second")" = "$pid" ] || fail "the second document opened in another process"
 grep -qF "handed over by a later start: $docs/Schild für Größe 2.mor" "$out/program.log" ||
   fail "the running program was not handed the second document"
 "$probe" shot root "$out/documents.png"
 "$probe" close "$second"
-gone "Schild für Größe 2" || fail "the second document window stayed"
+wait_gone "Schild für Größe 2" || fail "the second document window stayed"
 
 # The plotter selection lists the descriptions the installation ships.
 menu "$win" d g
 sel=$(wait_window "Plotterauswahl") || fail "Plotter-Einstellung... opened no plotter selection"
-sleep 0.5
-report selection.txt || fail "no state report"
+wait_report selection.txt lists || fail "the plotter selection lists nothing"
 "$probe" shot "$sel" "$out/plotter-selection.png"
 awk -F"\t" "\$1==\"entry\" && \$2==4 {print \$4}" "$work/probe.txt" | LC_ALL=C sort >"$out/listed.txt"
 LC_ALL=C sed -n "s/^NAME=\"\(.*\)\".*/\1/p" "$share/plotter.def" | iconv -f CP1252 -t UTF-8 | LC_ALL=C sort >"$out/shipped.txt"
@@ -172,39 +170,24 @@ LC_ALL=C sed -n "s/^NAME=\"\(.*\)\".*/\1/p" "$share/plotter.def" | iconv -f CP12
 cmp -s "$out/listed.txt" "$out/shipped.txt" ||
   fail "the selection lists other plotters: $(diff "$out/shipped.txt" "$out/listed.txt")"
 # The first plotter, its port a file.
-xdotool key Home
-sleep 0.3
-xdotool key alt+s
+keys_to "$sel" Home alt+s
 port=$(wait_window "Einstellung Schnittstelle") || fail "Schnittstelle... opened no port dialog"
-sleep 0.5
-xdotool key alt+d
-sleep 0.3
+keys_to "$port" alt+d
 xdotool type --delay 15 "$job"
-sleep 0.3
 xdotool key Return
-gone "Einstellung Schnittstelle" || fail "the port dialog did not close at Return"
-sleep 0.3
-xdotool key Return
-gone "Plotterauswahl" || fail "the plotter selection did not close at Return"
+wait_gone "Einstellung Schnittstelle" || fail "the port dialog did not close at Return"
+keys_to "$sel" Return
+wait_gone "Plotterauswahl" || fail "the plotter selection did not close at Return"
 
-# Ctrl+P and "Plotten" in the plot window: the job arrives in the file.
-xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win" 2>/dev/null
-xdotool key --window "$win" ctrl+p
-pw=$(wait_long " --> ") || fail "Ctrl+P opened no plot window"
-sleep 1.5
-report plotwin.txt || fail "no state report of the plot window"
+# Ctrl+P and "Plotten" in the plot window: the job, sent before the
+# program goes back to its loop, arrives in the file.
+keys_to "$win" ctrl+p
+pw=$(wait_window " --> ") || fail "Ctrl+P opened no plot window"
+wait_report plotwin.txt has_plotten || fail "the plot window has no button Plotten"
 "$probe" shot "$pw" "$out/plot-window.png"
-button=$(awk -F"\t" "\$1==\"item\" && \$5==\"Plotten\" {print \$6 + \$8 / 2, \$7 + \$9 / 2; exit}" "$work/probe.txt")
-[ -n "$button" ] || fail "the plot window has no button Plotten"
-xdotool mousemove $button click 1
-size=-1
-for i in $(seq 1 100); do
-  now=$(stat -c %s "$job" 2>/dev/null || echo 0)
-  [ "$now" -gt 0 ] && [ "$now" = "$size" ] && break
-  size=$now
-  sleep 0.3
-done
-[ -s "$job" ] || fail "Plotten wrote nothing into $job"
+button=$(awk -F"\t" "\$1==\"item\" && \$5==\"Plotten\" {print int(\$6 + \$8 / 2), int(\$7 + \$9 / 2); exit}" "$work/probe.txt")
+click_at $button || fail "the click on Plotten was not taken"
+poll nonempty "$job" || fail "Plotten wrote nothing into $job"
 cp "$job" "$out/job.plt"
 first_init=$(awk "/^NAME=/{n++} n==1 && /^STRINIT=/{print; exit}" "$share/plotter.def" | sed "s/^STRINIT=\"\([^\"]*\)\".*/\1/")
 case "$first_init" in
@@ -212,62 +195,56 @@ case "$first_init" in
   *) [ "$(head -c ${#first_init} "$job")" = "$first_init" ] || fail "the job does not start with \"$first_init\"" ;;
 esac
 "$probe" close "$pw"
-gone " --> " || fail "the plot window stayed"
+wait_gone " --> " || fail "the plot window stayed"
 
 # The spacing editor: the font choice lists the shipped fonts; PLOT, named
 # in the name field (which selects it in the list), opens in the editor.
 menu "$win" b s
 choice=$(wait_window "Spatiotabelle") || fail "the menu showed no font choice dialog"
-sleep 0.7
-report choice.txt || fail "no state report of the font choice"
+wait_report choice.txt lists || fail "the font choice lists nothing"
 "$probe" shot "$choice" "$out/font-choice.png"
 for f in PLOT NIMBUSSANS NIMBUSSANSB; do
   grep -q "^entry	4	[0-9]*	$f\$" "$work/probe.txt" || fail "the font choice does not list $f"
 done
 font=PLOT
-name=$(awk -F"\t" "\$1==\"control\" && \$2==13 {print \$5 + \$7 / 2, \$6 + \$8 / 2; exit}" "$work/probe.txt")
-ok=$(awk -F"\t" "\$1==\"control\" && \$2==1 {print \$5 + \$7 / 2, \$6 + \$8 / 2; exit}" "$work/probe.txt")
-xdotool mousemove $name click --repeat 3 1
-sleep 0.3
-xdotool type --delay 30 "$font"
-sleep 0.5
-xdotool mousemove $ok click 1
+name=$(awk -F"\t" "\$1==\"control\" && \$2==13 {print int(\$5 + \$7 / 2), int(\$6 + \$8 / 2); exit}" "$work/probe.txt")
+ok=$(awk -F"\t" "\$1==\"control\" && \$2==1 {print int(\$5 + \$7 / 2), int(\$6 + \$8 / 2); exit}" "$work/probe.txt")
+xdotool mousemove $name click --repeat 3 1 type --delay 30 "$font"
+click_at $ok || fail "the click on OK was not taken"
 ed=$(wait_window "^$font\$") || fail "no spacing editor for $font"
-sleep 1
+report editor.txt || fail "no state report with the spacing editor"
 "$probe" shot "$ed" "$out/spacing-editor.png"
 "$probe" close "$ed"
-gone "^$font\$" || fail "the spacing editor stayed"
+wait_gone "^$font\$" || fail "the spacing editor stayed"
 
-task=$(xdotool search --onlyvisible --name "^Morvek" 2>/dev/null | head -1)
+task=$(window_named "^Morvek")
 [ -n "$task" ] || fail "no task window"
 "$probe" close "$task"
-for i in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
-kill -0 $pid 2>/dev/null && fail "the program did not end after its close box"
+poll program_ended || fail "the program did not end after its close box"
 pid=0
 
 # The installed converter, started in the folder of a Type 1 font: "add
 # all" and "Start Conversion"; the font arrives in the user'"'"'s fonts and
-# the converter ends with 0 after its main dialog is closed.
+# the converter ends with 0 after its main dialog is closed. (It writes no
+# state report: it is clicked where its layout puts the button once its
+# dialog is drawn, and its keys go in order after the click.)
 log="$out/program.log"
 (cd "$work/Anderswo/Quellen" && exec morfconv >>"$log" 2>&1) &
 pid=$!
-dlg=$(wait_long "^Font Converter\$") || fail "the converter'"'"'s main dialog did not appear"
-conv=$(xdotool search --onlyvisible --name "^Morvek Converter\$" 2>/dev/null | head -1)
+dlg=$(wait_window "^Font Converter\$") || fail "the converter'"'"'s main dialog did not appear"
+conv=$(window_named "^Morvek Converter\$")
 [ -n "$conv" ] || fail "the converter'"'"'s task window is not shown"
-sleep 1
+shot_drawn "$dlg" "$out/converter-start.png" || fail "the converter'"'"'s main dialog is not drawn"
 # "add all" (button 5) where the dialog'"'"'s layout puts it on the screen.
 xdotool mousemove $("$src/tests/support/dialog_place.sh" "$src/fontconv/fconv_en.res" 1130 button 5 "$dlg") click 1
-sleep 0.5
 xdotool windowfocus --sync "$conv" 2>/dev/null
 xdotool key --window "$conv" ctrl+s
 target="$HOME/.local/share/morvek7/MorData/Fonts/NSANS.FNT"
-for i in $(seq 1 150); do [ -s "$target" ] && break; sleep 0.2; done
+poll nonempty "$target" || fail "the converter wrote no $target"
 "$probe" shot "$dlg" "$out/converter.png"
-[ -s "$target" ] || fail "the converter wrote no $target"
 [ "$(head -c 4 "$target")" = ffQQ ] || fail "the converted file is no font"
 "$probe" close "$dlg"
-for i in $(seq 1 150); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
-kill -0 $pid 2>/dev/null && fail "the converter did not end after its main dialog was closed"
+poll program_ended || fail "the converter did not end after its main dialog was closed"
 wait $pid
 rc=$?
 [ $rc -eq 0 ] || fail "the converter ended with $rc"

@@ -39,117 +39,79 @@ prog=$1 probe=$2 strip=$3 count=$4 out=$5 doc=$6 keys=$7 work=$8 here=$9
 "$keys" || exit 1
 pid=0
 . "$here/probe_session.sh"
-fail() {
-  echo "FAIL: $*"
-  "$probe" shot root "$out/failed.png"
-  echo "--- program output:"
-  cat "$out/program.log"
-  kill $pid 2>/dev/null
-  exit 1
-}
 "$prog" "$doc" >"$out/program.log" 2>&1 &
 pid=$!
-win=""
-for i in $(seq 1 750); do
-  win=$(xdotool search --onlyvisible --name "schild" 2>/dev/null | head -1)
-  [ -n "$win" ] && break
-  sleep 0.2
-done
-[ -n "$win" ] || fail "the document window did not appear"
-sleep 3
+win=$(wait_document "schild") || fail "the document window did not appear"
 shot=0
 photo() { shot=$((shot + 1)); "$probe" shot "$win" "$out/step$shot-$1.png" || fail "no screenshot"; echo "$out/step$shot-$1.png"; }
 # The middle of a strip cell, in window coordinates.
 cell() { "$strip" "$(photo strip)" "$1" || fail "no tool strip on the screenshot"; }
-click_cell() { xdotool mousemove --window "$win" $(cell "$1") click 1; sleep 1; }
+click_cell() { taken 1 xdotool mousemove --window "$win" $(cell "$1") click 1 || fail "the click on strip cell $1 was not taken"; }
 # Saves with Ctrl+S and reads the file back: "objects N" and one line per
 # object.
 saved() {
   local inode
   inode=$(stat -c %i "$doc")
-  xdotool windowfocus --sync "$win" 2>/dev/null
-  xdotool key --window "$win" ctrl+s
-  for i in $(seq 1 250); do
-    [ "$(stat -c %i "$doc")" != "$inode" ] && break
-    sleep 0.2
-  done
+  doc_keys ctrl+s
+  poll replaced "$doc" "$inode" || fail "Ctrl+S did not save the document"
   "$count" "$doc" >"$out/saved.txt" || fail "the saved document was not read"
   cat "$out/saved.txt" >>"$out/saved-all.txt"
+}
+replaced() { [ "$(stat -c %i "$1")" != "$2" ]; }
+# Gives the document window the keyboard (its title "schild.mor", with a
+# star once changed) and sends it the keys "$@".
+doc_keys() {
+  focus_window "$win" "^schild[.]mor" || fail "the document window does not take the keys"
+  xdotool key "$@"
 }
 expect_objects() {
   saved
   grep -qx "objects $1" "$out/saved.txt" || { cat "$out/saved.txt"; fail "$2: not $1 objects"; }
 }
-# Waits until dialog $1 is in a fresh report and its window (named $2) is
-# shown; answers the window.
+# Waits until dialog $1 is in a report and its window (named $2) is shown;
+# answers the window.
 dialog() {
-  local d=""
-  for i in $(seq 1 250); do
-    report "dialog-$1.txt" && has_dialog $1 && d=$(xdotool search --onlyvisible --name "$2" 2>/dev/null | head -1)
-    [ -n "$d" ] && break
-    sleep 0.2
-  done
-  echo "$d"
+  wait_report "dialog-$1.txt" has_dialog $1 || return 1
+  wait_window "$2"
 }
 # Waits until dialog $1 is gone from the report.
-gone() {
-  for i in $(seq 1 250); do
-    report "gone-$1.txt" && ! has_dialog $1 && return 0
-    sleep 0.2
-  done
-  return 1
-}
+gone() { wait_report "gone-$1.txt" lacks_dialog $1; }
 # Clicks control $2 of dialog $1 where the last report places it.
-press() { click "$1" "$2" || fail "dialog $1 has no control $2"; }
-# Field $2 of dialog $1 clicked three times (its text selected), then $3
-# typed.
-type_into() {
-  local line=$(control "$1" "$2")
-  [ -n "$line" ] || fail "dialog $1 has no control $2"
-  local x=$(echo "$line" | cut -f5) y=$(echo "$line" | cut -f6) w=$(echo "$line" | cut -f7) h=$(echo "$line" | cut -f8)
-  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click --repeat 3 --delay 80 1
-  sleep 0.3
-  xdotool type --delay 40 "$3"
-}
+press() { click "$1" "$2" || fail "dialog $1 has no control $2 (or the click was not taken)"; }
 
 expect_objects 5 "the sample"
 
 # The text tool (cell 5 of the strip), then a click on the empty page.
 click_cell 5
-xdotool mousemove --window "$win" 300 560 click 1
-dlg=$(dialog 153 "^Text$")
-[ -n "$dlg" ] || fail "a click with the text tool opened no attribute dialog (was the tool chosen?)"
+taken 1 xdotool mousemove --window "$win" 300 560 click 1 || fail "the click on the page was not taken"
+dlg=$(dialog 153 "^Text$") || fail "a click with the text tool opened no attribute dialog (was the tool chosen?)"
 # The dialog shows the first font of the font directory (the test font);
 # the height is typed, then OK.
-type_into 153 5 "20"
+type_into 153 5 "20" || fail "the attribute dialog has no height field"
 "$probe" shot "$dlg" "$out/attributes.png"
 press 153 25
 gone 153 || fail "the attribute dialog did not close"
-xdotool windowfocus --sync "$win" 2>/dev/null
-xdotool type --window "$win" --delay 60 "Bäckerei Müller 2026"
-sleep 1
+focus_window "$win" "^schild[.]mor" || fail "the document window does not take the keys"
+taken 20 xdotool type --delay 30 "Bäckerei Müller 2026" || fail "the typed text was not taken"
 photo typed >/dev/null
 # Cell 3 of the text-edit strip closes the editor.
 click_cell 3
 expect_objects 6 "the finished text"
 grep -q " 20.000 Bäckerei Müller 2026$" "$out/saved.txt" || { cat "$out/saved.txt"; fail "the text is not in the document"; }
 
-xdotool key --window "$win" ctrl+z
-sleep 1
+doc_keys ctrl+z
 expect_objects 5 "undo"
-xdotool key --window "$win" ctrl+y
-sleep 1
+doc_keys ctrl+y
 expect_objects 6 "redo"
 
 # A double click on the text opens the text dialog; the height typed there
 # is the text'"'"'s new height.
-xdotool mousemove --window "$win" 340 550 click --repeat 2 --delay 120 1
-tdlg=$(dialog 152 "Texteingabe")
-[ -n "$tdlg" ] || fail "a double click on the text opened no dialog"
+taken 2 xdotool mousemove --window "$win" 340 550 click --repeat 2 --delay 120 1 || fail "the double click was not taken"
+tdlg=$(dialog 152 "Texteingabe") || fail "a double click on the text opened no dialog"
 # The width becomes the computed value ("berechn. Wert"), so that the
 # height typed is kept.
 press 152 17
-type_into 152 5 "30"
+type_into 152 5 "30" || fail "the text dialog has no height field"
 "$probe" shot "$tdlg" "$out/text-dialog.png"
 press 152 25
 gone 152 || fail "the text dialog did not close"
@@ -157,9 +119,8 @@ photo taller >/dev/null
 expect_objects 6 "the changed text"
 grep -q " 30.000 Bäckerei Müller 2026$" "$out/saved.txt" || { cat "$out/saved.txt"; fail "the new height was not taken"; }
 # Enter opens the dialog of the current object again.
-xdotool key --window "$win" Return
-tdlg=$(dialog 152 "Texteingabe")
-[ -n "$tdlg" ] || fail "Enter opened no dialog"
+doc_keys Return
+tdlg=$(dialog 152 "Texteingabe") || fail "Enter opened no dialog"
 press 152 26
 gone 152 || fail "the text dialog did not close on Abbrechen"
 photo done >/dev/null
