@@ -310,14 +310,15 @@ void write_panels(std::string& out)
 }
 
 // The input the program was handed: how many key presses, pointer button
-// presses and releases and wheel turns ("input N"), and the title of its
-// window that holds the keyboard focus ("focus TITLE", none when no window
-// of the program does).
+// presses and wheel turns ("input N"), how many pointer moves ("moves N"),
+// and the title of its window that holds the keyboard focus ("focus
+// TITLE", none when no window of the program does).
 void write_input(std::string& out)
 {
     XvtInputView v;
     if (!xvt_app_get_input_view(&v)) return;
     out += "input\t" + std::to_string(v.events) + "\n";
+    out += "moves\t" + std::to_string(v.moves) + "\n";
     if (v.focused) out += "focus\t" + field(v.focus.c_str()) + "\n";
 }
 

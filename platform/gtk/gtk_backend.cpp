@@ -1698,6 +1698,7 @@ class GtkBackend : public XvtBackend {
     bool input_view(XvtInputView& v) override
     {
         v.events = input_events;
+        v.moves = input_moves;
         GList* tops = gtk_window_list_toplevels();
         for (GList* t = tops; t && !v.focused; t = t->next) {
             GtkWindow* w = GTK_WINDOW(t->data);
@@ -1708,9 +1709,11 @@ class GtkBackend : public XvtBackend {
         g_list_free(tops);
         return true;
     }
-    // Key presses, pointer button presses and releases and wheel turns
-    // that reached the program (counted while the state report is on).
+    // Key presses, pointer button presses and wheel turns that reached the
+    // program (counted while the state report is on). Releases are not
+    // counted: one may go to no window (its press closed the window).
     static inline unsigned long input_events = 0;
+    static inline unsigned long input_moves = 0;
 
     // GTK's own texts in the language: its messages follow LANGUAGE under
     // the language's locale, or under a UTF-8 locale of no language where
@@ -2372,16 +2375,18 @@ static void compact_placed_controls()
 }
 
 // Every event of the display passes here while the state report is on:
-// its input events are counted before GTK hands them on (an event that
-// opens a modal dialog is counted while the dialog runs).
+// its input events and pointer moves are counted before GTK hands them on
+// (an event that opens a modal dialog is counted while the dialog runs).
 static void count_input(GdkEvent* e, gpointer)
 {
     switch (e->type) {
     case GDK_KEY_PRESS:
     case GDK_BUTTON_PRESS:
-    case GDK_BUTTON_RELEASE:
     case GDK_SCROLL:
         ++GtkBackend::input_events;
+        break;
+    case GDK_MOTION_NOTIFY:
+        ++GtkBackend::input_moves;
         break;
     default:
         break;

@@ -4,12 +4,14 @@
 
 #include <string>
 
-// How many key presses, pointer button presses and releases and wheel
-// turns reached the program since the report was installed, and the title
-// of its window that holds the keyboard focus (focused is false when none
-// does).
+// How many key presses, pointer button presses and wheel turns reached
+// the program since the report was installed, how many pointer moves (the
+// display merges moves that follow each other before the program reads
+// them), and the title of its window that holds the keyboard focus
+// (focused is false when none does).
 struct XvtInputView {
     unsigned long events = 0;
+    unsigned long moves = 0;
     bool focused = false;
     std::string focus;
 };

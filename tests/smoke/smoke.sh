@@ -39,7 +39,7 @@ shot_drawn "$win" "$out/task-window.png" || fail "no screenshot of the task wind
 timeout 20 "$prog" "$doc" >"$out/second.log" 2>&1
 rc=$?
 [ $rc -eq 0 ] || fail "the second start ended with $rc"
-kill -0 $pid 2>/dev/null || fail "the first instance is gone"
+program_alive || fail "the first instance is gone"
 handed() { grep -qF "handed over by a later start: $doc" "$out/first.log"; }
 poll handed || fail "the first did not receive the document"
 

@@ -55,8 +55,7 @@ for i in range(len(sel)):
         assert apart, "objects %d and %d overlap: %r %r" % (i, j, a, b)
 print("arranged", len(sel), "objects")
 PY
-kill $pid
-wait $pid 2>/dev/null
+stop_program
 exit 0
 ' "$0" "$prog" "$probe" "$out" "$work" || exit 1
 echo "arrangement smoke test passed: $out"

@@ -31,8 +31,10 @@ n=$(doc_value objects)
 [ "$n" -gt 0 ] || fail "the sample has no objects"
 
 # Copy: the program offers its own target on the desktop clipboard.
+# (the members of a group are selected with it)
+top=$(grep -c "^object	.*	member	0$" "$work/probe.txt")
 xdotool key --window "$win" ctrl+a
-wait_report selected.txt doc_is selected -eq "$n" || fail "Ctrl+A did not select the $n objects"
+wait_report selected.txt doc_is selected -eq "$top" || fail "Ctrl+A did not select the $top objects outside groups"
 offered() { xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -q "application/x-morvek7-MOR1"; }
 taken 2 xdotool key --window "$win" ctrl+c || fail "Ctrl+C was not taken"
 poll offered || fail "no MOR1 target on the clipboard: $(xclip -o -selection clipboard -t TARGETS 2>&1)"
@@ -43,7 +45,8 @@ xclip -o -selection clipboard -t application/x-morvek7-MOR1 > "$work/mor1.bin" 2
 # Paste: the copies follow the pointer and a click drops them.
 taken 2 xdotool key --window "$win" ctrl+v || fail "Ctrl+V was not taken"
 eval $(xdotool getwindowgeometry --shell "$win")
-xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) mousemove $((X + WIDTH / 2 + 30)) $((Y + HEIGHT / 2 + 20))
+move_to $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) || fail "the pointer move was not taken"
+move_to $((X + WIDTH / 2 + 30)) $((Y + HEIGHT / 2 + 20)) || fail "the pointer move was not taken"
 click_at $((X + WIDTH / 2 + 30)) $((Y + HEIGHT / 2 + 20)) || fail "the click that drops the copies was not taken"
 wait_report pasted.txt doc_is objects -eq $((2 * n)) || fail "the paste did not double the $n objects: $(doc_value objects)"
 
@@ -88,7 +91,6 @@ shows_text() { grep -a -q "Xclip" "$work/probe.txt"; }
 wait_report text.txt shows_text || fail "the text dialog does not show the pasted text"
 "$probe" shot "$dlg" "$out/text-dialog.png"
 xdotool key Escape
-kill $pid
-wait $pid 2>/dev/null
+stop_program
 echo "clipboard smoke passed"
 ' "$0" "$prog" "$probe" "$out" "$work"

@@ -66,8 +66,7 @@ wait_report named.txt names_dunkel || fail "the colour under the pointer is not 
 "$probe" shot root "$out/popup.png"
 click_at $sx $sy || fail "the click on the swatch was not taken"
 wait_report after.txt lacks_dialog 206 || fail "a click on a swatch did not close the popup"
-kill -0 $pid 2>/dev/null || fail "the program ended"
-kill $pid
-wait $pid 2>/dev/null
+program_alive || fail "the program ended"
+stop_program
 echo "PASS"
 ' "$0" "$prog" "$probe" "$out" "$work"

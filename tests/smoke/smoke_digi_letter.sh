@@ -47,7 +47,7 @@ dlg=$(wait_window "Buchstaben schreiben") || fail "Buchstabe schreiben showed no
 wait_report letter.txt has_dialog 170 || fail "the letter dialog is not in the report"
 "$probe" shot root "$out/letter-dialog.png"
 focus_window "$dlg" || fail "the letter dialog does not take the keys"
-xdotool key ctrl+a type "EIGEN"
+type_over EIGEN || fail "the letter dialog did not take the name typed"
 xdotool key Return
 # The new font and the width of the space are asked (dialog 142): both
 # answered with Return (Ja).
@@ -71,7 +71,7 @@ count=$(od -An -tu2 -j6 -N2 "$font" | tr -d " ")
 xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win" 2>/dev/null
 # Two menus answer Alt+I here, so the menu of the point editor is clicked.
 xdotool key Escape
-taken 2 xdotool mousemove --window "$win" 190 12 click 1 || fail "the click on the menu bar was not taken"
+taken 1 xdotool mousemove --window "$win" 190 12 click 1 || fail "the click on the menu bar was not taken"
 wait_report menu2.txt menus_open || fail "the click opened no menu"
 "$probe" shot root "$out/menu.png"
 # Symbol lesen, Symbol schreiben, Buchstabe lesen (the items above are off).
@@ -80,8 +80,7 @@ rd=$(wait_window "Buchst") || fail "Buchstabe lesen showed no letter dialog: $(x
 wait_report read.txt has_dialog 170 || fail "the letter dialog is not in the report"
 "$probe" shot root "$out/read-dialog.png"
 echo "read dialog: $(xdotool getwindowname $rd)"
-kill $pid 2>/dev/null
-wait $pid 2>/dev/null
+stop_program
 exit 0
 ' "$0" "$prog" "$probe" "$out" "$work" || exit 1
 echo "letter smoke test passed: $out"

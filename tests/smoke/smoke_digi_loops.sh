@@ -50,9 +50,7 @@ wait_report editor.txt in_editor || fail "the point editor did not start: $(grep
 "$probe" shot "$win" "$out/editor.png"
 
 # A selection rectangle around the object loops; copied and pasted.
-moves=""
-for s in 1 2 3 4 5 6; do moves="$moves mousemove $((l - 12 + (r - l + 24) * s / 6)) $((t - 12 + (b - t + 24) * s / 6))"; done
-taken 2 xdotool mousemove $((l - 12)) $((t - 12)) mousedown 1 $moves mouseup 1 || fail "the selection drag was not taken"
+drag $((l - 12)) $((t - 12)) $((r + 12)) $((b + 12)) 6 || fail "the selection drag was not taken"
 taken 4 xdotool key ctrl+c ctrl+v || fail "Ctrl+C and Ctrl+V were not taken"
 "$probe" shot "$win" "$out/pasted.png"
 xdotool key alt+i
@@ -74,15 +72,13 @@ left_editor() { [ -n "$(tool_cell 50)" ] && [ -z "$(tool_cell 58)" ]; }
 wait_report left.txt left_editor || fail "the point editor did not end"
 xdotool key ctrl+s
 wait_report saved.txt doc_is modified = 0 || fail "the document was not saved: $(head -2 "$work/probe.txt")"
-kill $pid
-wait $pid 2>/dev/null
+stop_program
 
 # The saved document again.
 start
 cp "$work/probe.txt" "$out/reopened.txt"
 [ "$(doc_value objects)" = "$((objects + 1))" ] || fail "the saved document has $(doc_value objects) objects, not $((objects + 1))"
-kill $pid
-wait $pid 2>/dev/null
+stop_program
 exit 0
 ' "$0" "$prog" "$probe" "$out" "$work" || exit 1
 echo "point editor loops smoke test passed: $out"

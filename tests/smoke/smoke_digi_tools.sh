@@ -37,12 +37,6 @@ cell() {
 px() { awk -v mm="$1" -v a="$2" -v b="$3" -v len="$4" -v up="$5" "BEGIN {v = up ? b - mm * (b - a) / len : a + mm * (b - a) / len; printf \"%d\", v + 0.5}"; }
 to_x() { px "$1" "$(field page 5)" "$(field page 7)" "$(field page 2)" 0; }
 to_y() { px "$1" "$(field page 6)" "$(field page 8)" "$(field page 3)" 1; }
-# A drag in steps, taken by the program (its press and its release).
-drag() {
-  local x0=$1 y0=$2 x1=$3 y1=$4 moves="" s
-  for s in 1 2 3 4 5 6 7 8; do moves="$moves mousemove $((x0 + (x1 - x0) * s / 8)) $((y0 + (y1 - y0) * s / 8))"; done
-  taken 2 xdotool mousemove $x0 $y0 mousedown 1 $moves mouseup 1
-}
 
 "$prog" "$work/schild.mor" >"$out/program.log" 2>&1 &
 pid=$!
@@ -77,8 +71,7 @@ cell 3 || fail "no cell to leave the editor"
 wait_report left.txt doc_is objects = "$((objects + 1))" || fail "no new object after leaving: $(grep ^document "$work/probe.txt")"
 xdotool key ctrl+s
 wait_report saved.txt doc_is modified = 0 || fail "the document was not saved"
-kill $pid
-wait $pid 2>/dev/null
+stop_program
 exit 0
 ' "$0" "$prog" "$probe" "$out" "$work" || exit 1
 cp "$work/schild.mor" "$out/saved.mor"

@@ -49,7 +49,7 @@ click 203 1025 || fail "no radio button Datei"
 click 203 1 || fail "no output button"
 save=$(wait_window "Sichern als") || fail "no save dialog"
 focus_window "$save" || fail "the save dialog does not take the keys"
-xdotool key ctrl+a type --delay 15 "$work/auftrag"
+type_over "$work/auftrag" || fail "the save dialog did not take the name typed"
 xdotool key Return
 qif_written() { [ -s "$work/auftrag.QIF" ] && tail -c 6 "$work/auftrag.QIF" | od -c | grep -q "E   n   d   :  \\\\r  \\\\n"; }
 poll qif_written || fail "no file $work/auftrag.QIF ending with End: CR LF: $(ls "$work")"
@@ -58,8 +58,7 @@ head -c 9 "$work/auftrag.QIF" | grep -q "DocInfo: " || fail "the file does not s
 wait_report after-save.txt lacks_window "Sichern als" || fail "the save dialog stayed open"
 click 203 2 || fail "no Schliessen"
 wait_report closed.txt lacks_dialog 203 || fail "dialog 203 did not close"
-kill $pid
-wait $pid 2>/dev/null
+stop_program
 exit 0
 ' "$0" "$prog" "$probe" "$out" "$work" || exit 1
 echo "document info smoke test passed: $out"

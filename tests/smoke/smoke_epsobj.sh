@@ -47,18 +47,19 @@ xdotool key Up Return
 chooser=$(wait_window "ffnen") || { report nochooser.txt; fail "EPS-Objekt... asked for no file: $(grep ^dialog "$work/probe.txt")"; }
 type_path "$chooser" "$work/Grafik/Logo.eps"
 xdotool key Return
-wait_report dialog.txt has_dialog 143 || fail "no placement dialog after the file"
+wait_report dialog.txt placing || fail "no placement dialog after the file"
 type_into 143 7 20 || fail "no x field"
 type_into 143 8 30 || fail "no y field"
-typed() { [ "$(control_text 143 7)" = 20 ] && [ "$(control_text 143 8)" = 30 ]; }
+typed() { [ "$(control_number 143 7)" = 20 ] && [ "$(control_number 143 8)" = 30 ]; }
 wait_report typed.txt typed || fail "the fields do not hold 20 and 30: $(grep "^control	[78]	" "$work/probe.txt")"
 "$probe" shot root "$out/placement-dialog.png"
 xdotool key Return
-wait_report after.txt lacks_dialog 143 || fail "the placement dialog did not close"
+wait_report closed.txt lacks_dialog 143 || fail "the placement dialog did not close"
+# The object takes its place once it has been drawn.
+placed() { grep -q "^object	[0-9]*	type	7	mm	80.800	20.000	30.000	45.400	" "$work/probe.txt"; }
+wait_report after.txt placed || fail "the object is not 25.4 x 50.8 mm at 20, 30: $(grep "type	7" "$work/probe.txt")"
 after=$(plugin_objects)
 [ "$after" -eq $((before + 1)) ] || fail "no new EPS object ($before before, $after after)"
-grep -q "^object	[0-9]*	type	7	mm	80.800	20.000	30.000	45.400	" "$work/probe.txt" ||
-  fail "the object is not 25.4 x 50.8 mm at 20, 30: $(grep "type	7" "$work/probe.txt")"
 "$probe" shot "$win" "$out/document.png"
 # Saved, the program ends through its close box with the object kept.
 focus_window "$win" schild || fail "the document window does not take the keys"

@@ -73,15 +73,14 @@ import_file() {
   local pd
   pd=$(wait_window "^Punktdaten$") || fail "the point-data dialog did not appear ($1)"
   # The X field (7); Return is OK.
-  wait_report "point-data-dialog-$2.txt" has_dialog 143 || fail "the point-data dialog is not in the report ($1)"
+  wait_report "point-data-dialog-$2.txt" placing || fail "the point-data dialog is not in the report ($1)"
   type_into 143 7 20 || fail "the point-data dialog has no X field ($1)"
-  x_is_20() { [ "$(control_text 143 7)" = 20 ]; }
+  x_is_20() { [ "$(control_number 143 7)" = 20 ]; }
   wait_report "point-data-$2.txt" x_is_20 || fail "the X field does not hold 20 ($1)"
   "$probe" shot "$pd" "$out/point-data-$2.png"
   keys_to "$pd" Return
   wait_gone "^Punktdaten$" || fail "the point-data dialog stayed open ($1)"
 }
-shows_chooser() { awk -F"\t" -v t="$1" "\$1==\"chooser\" && \$2 ~ t {found = 1} END {exit !found}" "$work/probe.txt"; }
 
 # Export what is selected: Ctrl+Shift+E, the name typed over the one
 # offered, Return; in the options "Nur selektierte Felder" ticked (the
@@ -91,8 +90,8 @@ export_file() {
   keys_to "$win" ctrl+shift+e
   local dlg
   dlg=$(wait_window "^Export$") || fail "the export chooser did not appear ($1)"
-  keys_to "$dlg" ctrl+a
-  xdotool type --delay 20 "$1"
+  focus_window "$dlg" || fail "the export chooser does not take the keys"
+  type_over "$1" || fail "the export chooser did not take the name typed"
   xdotool key Return
   local opt
   opt=$(wait_window "Export Optionen") || fail "the export options did not appear ($1)"
@@ -174,8 +173,7 @@ for bad in "$work/Schilder/halb.mor" "$work/Import/notiz.dxf"; do
   case "$(xdotool getwindowname "$win")" in *"*"*) fail "opening $bad marked the document modified" ;; esac
 done
 
-kill $pid
-wait $pid 2>/dev/null
+stop_program
 exit 0
 ' smoke "$prog" "$probe" "$out" "$doc" "$work" "$here" || exit 1
 echo "exchange smoke test passed: $out"

@@ -27,20 +27,20 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 set -u
 prog=$1 probe=$2 out=$3 work=$4 here=$5
 . "$here/probe_session.sh"
-# The gradient in a screenshot: "count left right cx cy" (shot_colours.py).
-measure() { /usr/bin/python3 "$here/shot_colours.py" gradient "$1"; }
 # Whether screenshot $1 shows the red-to-blue gradient in at least $2 and
-# at most $3 pixels.
+# at most $3 pixels; what it shows is kept in $seen as "count left right
+# cx cy" (shot_colours.py).
 shows_gradient() {
-  set -- $(measure "$1") "$2" "$3"
+  seen=$(/usr/bin/python3 "$here/shot_colours.py" "$1" gradient)
+  set -- $seen "$2" "$3"
   [ "$1" -ge 100 ] && [ "$1" -ge "$6" ] && [ "$1" -le "$7" ] && [ "$2" -gt 60 ] && [ "$3" -lt -60 ]
 }
 "$prog" "$work/verlauf.mor" >"$out/program.log" 2>&1 &
 pid=$!
 win=$(wait_document "verlauf") || fail "the document window did not appear"
 shot_until "$win" "$out/gradient.png" shows_gradient "$out/gradient.png" 100 100000000 ||
-  fail "no red-to-blue gradient in the window: $(measure "$out/gradient.png")"
-found=$(measure "$out/gradient.png")
+  fail "no red-to-blue gradient in the window: $seen"
+found=$seen
 echo "gradient: $found"
 set -- $found
 count=$1 cx=$4 cy=$5
@@ -51,8 +51,8 @@ more_paints() { [ "$(window_value verlauf paints)" -gt "$paints" ]; }
 wait_report redrawn.txt more_paints || fail "Ctrl+R did not redraw the window"
 "$probe" shot "$win" "$out/redrawn.png" || fail "no screenshot after the redraw"
 shows_gradient "$out/redrawn.png" $((count * 9 / 10)) $((count * 11 / 10)) ||
-  fail "the redrawn window differs: $(measure "$out/redrawn.png") (before: $found)"
-echo "redrawn: $(measure "$out/redrawn.png")"
+  fail "the redrawn window differs: $seen (before: $found)"
+echo "redrawn: $seen"
 # The star selected with a click, the menu opened with the keyboard.
 eval $(xdotool getwindowgeometry --shell "$win")
 click_at $((X + cx)) $((Y + cy)) || fail "the click on the star did not reach the program"
@@ -62,7 +62,7 @@ wait_report menu.txt menus_open || fail "Alt+M opened no menu"
 "$probe" shot root "$out/menu.png" || fail "no screenshot of the menu"
 xdotool key Escape
 wait_report closed.txt menus_closed || fail "Escape did not close the menu"
-kill -0 $pid 2>/dev/null || fail "the program ended"
+program_alive || fail "the program ended"
 end_program
 echo "PASS"
 ' bash "$prog" "$probe" "$out" "$work" "$(cd "$(dirname "$0")" && pwd)"

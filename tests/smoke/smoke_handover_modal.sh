@@ -58,8 +58,7 @@ click 9053 1 || fail "cannot answer the message box"
 docwin=$(wait_window "schild") || { "$probe" shot root "$out/no-document.png"; fail "the waiting document did not open after the box"; }
 handed() { grep -qF "handed over by a later start: $good" "$out/first.log"; }
 poll handed || fail "the first did not report the document"
-kill $pid 2>/dev/null
-wait $pid 2>/dev/null
+stop_program
 exit 0
 ' smoke "$prog" "$probe" "$out" "$bad" "$good" "$work" "$(cd "$(dirname "$0")" && pwd)" || exit 1
 echo "smoke test passed: $out"

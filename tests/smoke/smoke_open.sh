@@ -56,8 +56,7 @@ shot_drawn "$dlg" "$out/open-dialog.png" || fail "no screenshot of the open dial
 type_path "$dlg" "$(dirname "$doc")/zweites.mor"
 xdotool key Return
 wait_window "zweites" >/dev/null || fail "the chosen document did not open"
-kill $pid
-wait $pid 2>/dev/null
+stop_program
 exit 0
 ' smoke "$prog" "$probe" "$check" "$out" "$doc" "$work" "$(cd "$(dirname "$0")" && pwd)" || exit 1
 echo "open smoke test passed: $out"

@@ -40,7 +40,8 @@ taken 1 xdotool key Home || fail "the plotter selection did not take Home"
 xdotool key alt+s
 port=$(wait_window "Einstellung Schnittstelle") || fail "Schnittstelle... opened no port dialog"
 focus_window "$port" || fail "the port dialog does not take the keys"
-xdotool key alt+d type --delay 15 "$job"
+taken 2 xdotool key alt+d || fail "the port dialog did not take Alt+D"
+type_text "$job" || fail "the port dialog did not take the file typed"
 names_job() { grep -q "^control	.*	$job	" "$work/probe.txt"; }
 wait_report port.txt names_job || fail "the port dialog does not show the file typed"
 "$probe" shot "$port" "$out/port-dialog.png"
@@ -83,8 +84,7 @@ cp "$job" "$out/job.plt"
 head -c 3 "$job" | grep -q "IN;" || fail "the job does not start with the init string: $(head -c 40 "$job")"
 hp2xx -q -t -m hpgl -f "$out/job-normalised.hpgl" "$job" </dev/null >/dev/null 2>&1 || fail "hp2xx cannot read the job"
 grep -q "PD" "$out/job-normalised.hpgl" || fail "hp2xx finds no pen-down path in the job"
-kill $pid
-wait $pid 2>/dev/null
+stop_program
 exit 0
 ' "$0" "$prog" "$probe" "$out" "$work" || exit 1
 echo "plot port smoke test passed: $out"

@@ -45,14 +45,16 @@ xdotool key Up Return
 wait_report dialog.txt has_dialog 143 || fail "Testobjekt... opened no placement dialog: $(cat "$out/module.log")"
 type_into 143 7 20 || fail "no x field"
 type_into 143 8 30 || fail "no y field"
-typed() { [ "$(control_text 143 7)" = 20 ] && [ "$(control_text 143 8)" = 30 ]; }
+typed() { [ "$(control_number 143 7)" = 20 ] && [ "$(control_number 143 8)" = 30 ]; }
 wait_report typed.txt typed || fail "the fields do not hold 20 and 30: $(grep "^control	[78]	" "$work/probe.txt")"
 "$probe" shot root "$out/placement-dialog.png"
 xdotool key Return
-wait_report after.txt lacks_dialog 143 || fail "the placement dialog did not close"
+wait_report closed.txt lacks_dialog 143 || fail "the placement dialog did not close"
+# The object takes its place once the module has drawn it.
+placed() { grep -q "^object	[0-9]*	type	7	mm	[0-9.]*	20.000	30.000	" "$work/probe.txt"; }
+wait_report after.txt placed || fail "the object is not at 20, 30: $(grep "type	7" "$work/probe.txt")"
 after=$(plugin_objects)
 [ "$after" -eq $((before + 1)) ] || fail "no new plug-in object ($before before, $after after): $(cat "$work/probe.txt")"
-grep -q "^object	[0-9]*	type	7	mm	[0-9.]*	20.000	30.000	" "$work/probe.txt" || fail "the object is not at 20, 30"
 grep -qx "Testmodul created" "$out/module.log" || fail "the module did not hear of its object"
 grep -qx "Testmodul filter" "$out/module.log" || fail "the module got no bitmap file filter from the host"
 # Saved, the program ends through its close box with the object still

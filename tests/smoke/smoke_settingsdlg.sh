@@ -54,7 +54,7 @@ focus_window "$win" schild || fail "the document window does not take the keys"
 xdotool key --window "$win" ctrl+shift+e
 save=$(wait_window "Export") || fail "Export... opened no save dialog"
 focus_window "$save" || fail "the save dialog does not take the keys"
-xdotool key ctrl+a type --delay 15 "$work/bild.png"
+type_over "$work/bild.png" || fail "the save dialog did not take the name typed"
 xdotool key Return
 q=$(wait_window "Ausgabequalit") || fail "no output quality dialog after a PNG name"
 wait_report quality.txt has_dialog 150 || fail "dialog 150 is not in the report"
@@ -62,8 +62,7 @@ control 150 1074 | grep -q . || fail "no slider 1074"
 "$probe" shot "$q" "$out/quality-dialog.png"
 click 150 1 || fail "no OK"
 wait_report quality-closed.txt lacks_dialog 150 || fail "dialog 150 did not close"
-kill $pid
-wait $pid 2>/dev/null
+stop_program
 exit 0
 ' "$0" "$prog" "$probe" "$out" "$work" || exit 1
 echo "settings dialogs smoke test passed: $out"

@@ -57,8 +57,8 @@ done
 name=$(awk -F"\t" "\$1==\"control\" && \$2==13 { print \$5 + \$7 / 2, \$6 + \$8 / 2; exit }" "$work/probe.txt")
 [ -n "$name" ] || fail "the font choice dialog has no name field"
 ok=$(awk -F"\t" "\$1==\"control\" && \$2==1 { print \$5 + \$7 / 2, \$6 + \$8 / 2; exit }" "$work/probe.txt")
-taken 6 xdotool mousemove $name click --repeat 3 1 || fail "the name field did not take the clicks"
-xdotool type --delay 30 PLOT
+taken 3 xdotool mousemove $name click --repeat 3 1 || fail "the name field did not take the clicks"
+type_text PLOT || fail "the name field did not take PLOT"
 names_plot() { awk -F"\t" "\$1==\"control\" && \$2==13 && \$4==\"PLOT\" {found = 1} END {exit !found}" "$work/probe.txt"; }
 wait_report named.txt names_plot || fail "the name field does not read PLOT"
 click_at $ok || fail "OK was not taken"
@@ -106,8 +106,7 @@ wait_report asked.txt asks || fail "closing the changed table asked nothing"
 "$probe" shot root "$out/question.png"
 xdotool key Return
 wait_report answered.txt no_boxes || fail "the question did not close at Return"
-kill $pid 2>/dev/null
-wait $pid 2>/dev/null
+stop_program
 exit 0
 ' smoke "$prog" "$probe" "$out" "$work" "$src" || exit 1
 font="$work/data/morvek7/MorData/Fonts/PLOT.FNT"

@@ -69,15 +69,14 @@ wait_report point-data.txt has_dialog 143 || fail "the point-data dialog is not 
 "$probe" shot "$pd" "$out/point-data.png"
 keys_to "$pd" Return
 wait_gone "^Punktdaten$" || fail "the point-data dialog stayed open"
-taken 2 xdotool mousemove --window "$win" 400 400 click 1 || fail "the click in the window was not taken"
+taken 1 xdotool mousemove --window "$win" 400 400 click 1 || fail "the click in the window was not taken"
 wait_report after.txt doc_is objects = "$((before + 1))" || fail "objects before $before, after $(doc_value objects)"
 # The fixed box of the traced layer: 160 x 100 pixels at 300 dpi.
 awk -F"\t" "function near(a, b) {return a - b < 0.01 && b - a < 0.01}
   \$1==\"object\" && \$4==3 && near(\$6 - \$8, 8.467) && near(\$9 - \$7, 13.547) {found=1} END {exit !found}" \
   "$work/probe.txt" || fail "no point-data object of 13.547 x 8.467 mm in the report"
 "$probe" shot "$win" "$out/document.png"
-kill $pid 2>/dev/null
-wait $pid 2>/dev/null
+stop_program
 exit 0
 ' "$0" "$prog" "$probe" "$out" "$work" || exit 1
 echo "vectorise smoke test passed: $out"
