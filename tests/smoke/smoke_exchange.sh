@@ -34,8 +34,8 @@ doc="$work/Schilder/schild.mor"
 cp "$here/../../data/samples/schild.mor" "$doc" || { echo "FAIL: no sample document"; exit 1; }
 printf '[Morvek]\r\nIMPDIR=%s\r\nEXPDIR=%s\r\nDOCDIR=%s\r\n' "$work/Import" "$work/Export" "$work/Schilder" \
   >"$work/config/morvek7/MORVEK7.INI"
-/usr/bin/python3 "$here/exchange_files.py" dxf "$work/Import/zeichnung.dxf" >"$out/source-dxf.txt" || exit 1
-/usr/bin/python3 "$here/exchange_files.py" eps "$work/Import/tropfen.eps" || exit 1
+/usr/bin/python3 "$here/exchange_files.py" dxf "$work/Import/zeichnung.dxf" eps "$work/Import/tropfen.eps" \
+  >"$out/source-dxf.txt" || exit 1
 gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox "$work/Import/tropfen.eps" >"$out/source-eps.txt" 2>&1 || exit 1
 printf 'Dies ist keine Zeichnung.\n' >"$work/Import/notiz.dxf"
 head -c $(($(stat -c %s "$doc") / 2)) "$doc" >"$work/Schilder/halb.mor"
