@@ -15,6 +15,7 @@
 #include "platform/toolkit/backend.h"
 #include "platform/toolkit/ctlgeom.h"
 #include "platform/toolkit/xvt.h"
+#include "platform/toolkit/xvtinput.h"
 #include "ui/doccontext.h"
 #include "ui/docwin.h"
 #include "ui/panel.h"
@@ -332,6 +333,19 @@ void write_panels(std::string& out)
     }
 }
 
+// The input the program was handed: how many key presses, pointer button
+// presses and wheel turns ("input N"), how many pointer moves ("moves N"),
+// and the title of its window that holds the keyboard focus ("focus
+// TITLE", none when no window of the program does).
+void write_input(std::string& out)
+{
+    XvtInputView v;
+    if (!xvt_app_get_input_view(&v)) return;
+    out += "input\t" + std::to_string(v.events) + "\n";
+    out += "moves\t" + std::to_string(v.moves) + "\n";
+    if (v.focused) out += "focus\t" + field(v.focus.c_str()) + "\n";
+}
+
 // The file chooser that is open: its title, folder, filter in use and its
 // buttons' texts, then its filters in order.
 void write_chooser(std::string& out)
@@ -381,6 +395,7 @@ int probe_write(const char* path)
     write_editors(out);
     write_panels(out);
     write_chooser(out);
+    write_input(out);
     const TipState& tip = tip_state();
     if (tip.drawn) out += "tip\t" + field(tip.text) + "\n";
     for (int i = 0; i < xvt_dm_get_shown_count(); ++i) out += "message\t" + field(xvt_dm_get_shown(i)) + "\n";

@@ -17,6 +17,12 @@
 // tabs; the first line is "seq N", N counting the reports written. It is
 // written to a temporary file beside the target and renamed over it, so a
 // reader never sees half a report. User-interface thread only.
+//
+// A test waits for the input it sent through the count of input events
+// ("input N": key presses, pointer button presses, wheel turns) and of
+// pointer moves ("moves N": a drag sends its next move once the program
+// took the last one, or the display merges them), and sends keys once the
+// window it means holds the keyboard ("focus TITLE").
 #pragma once
 
 // Installs the report when MORVEK_PROBE is set; 0.

@@ -1710,6 +1710,26 @@ class GtkBackend : public XvtBackend {
         return true;
     }
 
+    bool input_view(XvtInputView& v) override
+    {
+        v.events = input_events;
+        v.moves = input_moves;
+        GList* tops = gtk_window_list_toplevels();
+        for (GList* t = tops; t && !v.focused; t = t->next) {
+            GtkWindow* w = GTK_WINDOW(t->data);
+            if (!gtk_widget_get_visible(GTK_WIDGET(w)) || !gtk_window_has_toplevel_focus(w)) continue;
+            v.focused = true;
+            if (const gchar* title = gtk_window_get_title(w)) v.focus = prog(title);
+        }
+        g_list_free(tops);
+        return true;
+    }
+    // Key presses, pointer button presses and wheel turns that reached the
+    // program (counted while the state report is on). Releases are not
+    // counted: one may go to no window (its press closed the window).
+    static inline unsigned long input_events = 0;
+    static inline unsigned long input_moves = 0;
+
     // GTK's own texts in the language: its messages follow LANGUAGE under
     // the language's locale, or under a UTF-8 locale of no language where
     // the language's locale is not installed. Numbers are written as the
@@ -2464,6 +2484,26 @@ static void compact_placed_controls()
     g_object_unref(provider);
 }
 
+// Every event of the display passes here while the state report is on:
+// its input events and pointer moves are counted before GTK hands them on
+// (an event that opens a modal dialog is counted while the dialog runs).
+static void count_input(GdkEvent* e, gpointer)
+{
+    switch (e->type) {
+    case GDK_KEY_PRESS:
+    case GDK_BUTTON_PRESS:
+    case GDK_SCROLL:
+        ++GtkBackend::input_events;
+        break;
+    case GDK_MOTION_NOTIFY:
+        ++GtkBackend::input_moves;
+        break;
+    default:
+        break;
+    }
+    gtk_main_do_event(e);
+}
+
 bool xvt_gtk_open(int* argc, char*** argv)
 {
     if (!gtk_init_check(argc, argv)) return false;
@@ -2477,7 +2517,10 @@ bool xvt_gtk_open(int* argc, char*** argv)
     self = new GtkBackend;
     xvt_toolkit_open(self);
     const char* probe = std::getenv("MORVEK_PROBE");
-    if (probe && *probe && !probe_source) probe_source = g_unix_signal_add(SIGUSR1, on_probe_signal, nullptr);
+    if (probe && *probe && !probe_source) {
+        probe_source = g_unix_signal_add(SIGUSR1, on_probe_signal, nullptr);
+        gdk_event_handler_set(count_input, nullptr, nullptr);
+    }
     os_printer_set_dialog(printer_dialog);
     return true;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/toolkit/xvt.h"
+#include "platform/toolkit/xvtinput.h"
 
 #include <cairo.h>
 
@@ -152,6 +153,12 @@ class XvtBackend {
     }
     // The file chooser open on the display (xvt_dm_get_shown_chooser).
     virtual bool shown_chooser(XvtChooserView& view)
+    {
+        (void)view;
+        return false;
+    }
+    // What the display handed the program (xvt_app_get_input_view).
+    virtual bool input_view(XvtInputView& view)
     {
         (void)view;
         return false;

@@ -1852,6 +1852,13 @@ bool xvt_dm_get_shown_chooser(XvtChooserView* view)
     return g->backend->shown_chooser(*view);
 }
 
+bool xvt_app_get_input_view(XvtInputView* view)
+{
+    if (!g || !view) return false;
+    *view = XvtInputView{};
+    return g->backend->input_view(*view);
+}
+
 void xvt_app_set_locale(const char* locale)
 {
     if (g && locale && *locale) g->backend->set_locale(locale);

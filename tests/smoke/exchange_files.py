@@ -13,6 +13,9 @@ written and read back by ezdxf, an independent DXF library.
   exchange_files.py paths PATH    reads a DXF file and prints each polyline
                                   as a line "P x0 y0 x1 y1 ..." (mm), closed
                                   ones with their first vertex repeated
+
+Several of them go in one call, in order (`dxf A eps B`): ezdxf is loaded
+once, which takes seconds on a busy machine.
 """
 import sys
 
@@ -76,4 +79,6 @@ def paths(path):
 
 
 if __name__ == "__main__":
-    {"dxf": write_dxf, "eps": write_eps, "check": check, "paths": paths}[sys.argv[1]](sys.argv[2])
+    jobs = {"dxf": write_dxf, "eps": write_eps, "check": check, "paths": paths}
+    for at in range(1, len(sys.argv) - 1, 2):
+        jobs[sys.argv[at]](sys.argv[at + 1])

@@ -26,73 +26,37 @@ export ASAN_OPTIONS=detect_leaks=0
 
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 set -u
-prog=$1 probe=$2 out=$3 doc=$4
-fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$out/first.log"; kill $pid 2>/dev/null; exit 1; }
+prog=$1 probe=$2 out=$3 doc=$4 here=$5
+log="$out/first.log"
+. "$here/probe_session.sh"
 "$prog" >"$out/first.log" 2>&1 &
 pid=$!
-win=""
-for i in $(seq 1 500); do
-  win=$(xdotool search --onlyvisible --name "^Morvek" 2>/dev/null | head -1)
-  [ -n "$win" ] && break
-  sleep 0.2
-done
-[ -n "$win" ] || fail "the task window did not appear"
-sleep 1
-"$probe" shot "$win" "$out/task-window.png" || fail "no screenshot"
-[ -s "$out/task-window.png" ] || fail "empty screenshot"
+win=$(wait_window "^Morvek") || fail "the task window did not appear"
+shot_drawn "$win" "$out/task-window.png" || fail "no screenshot of the task window drawn"
 "$probe" shot root "$out/screen.png" || fail "no screenshot of the screen"
 
 # A second start with a document: it hands the path over and ends.
 timeout 20 "$prog" "$doc" >"$out/second.log" 2>&1
 rc=$?
 [ $rc -eq 0 ] || fail "the second start ended with $rc"
-kill -0 $pid 2>/dev/null || fail "the first instance is gone"
-for i in $(seq 1 250); do
-  grep -qF "handed over by a later start: $doc" "$out/first.log" && break
-  sleep 0.1
-done
-grep -qF "handed over by a later start: $doc" "$out/first.log" || fail "the first did not receive the document"
+program_alive || fail "the first instance is gone"
+handed() { grep -qF "handed over by a later start: $doc" "$out/first.log"; }
+poll handed || fail "the first did not receive the document"
 
 # The plot window on the document (Control+P in its window): photographed
 # and closed through its close box.
-docwin=""
-for i in $(seq 1 250); do
-  docwin=$(xdotool search --onlyvisible --name "Bäckerei Müller" 2>/dev/null | head -1)
-  [ -n "$docwin" ] && break
-  sleep 0.2
-done
-[ -n "$docwin" ] || fail "the document window did not appear"
+docwin=$(wait_window "Bäckerei Müller") || fail "the document window did not appear"
 xdotool windowactivate --sync "$docwin" 2>/dev/null || xdotool windowfocus --sync "$docwin" 2>/dev/null
 xdotool key --window "$docwin" ctrl+p
-plotwin=""
-for i in $(seq 1 250); do
-  plotwin=$(xdotool search --onlyvisible --name " --> " 2>/dev/null | head -1)
-  [ -n "$plotwin" ] && break
-  sleep 0.2
-done
-[ -n "$plotwin" ] || { "$probe" shot root "$out/no-plot-window.png"; fail "the plot window did not appear"; }
-sleep 1
-"$probe" shot "$plotwin" "$out/plot-window.png" || fail "no screenshot of the plot window"
-[ -s "$out/plot-window.png" ] || fail "empty screenshot of the plot window"
+plotwin=$(wait_window " --> ") || { "$probe" shot root "$out/no-plot-window.png"; fail "the plot window did not appear"; }
+shot_drawn "$plotwin" "$out/plot-window.png" || fail "no screenshot of the plot window drawn"
 "$probe" close "$plotwin" || fail "cannot close the plot window"
-for i in $(seq 1 250); do
-  xdotool search --onlyvisible --name " --> " >/dev/null 2>&1 || break
-  sleep 0.2
-done
-xdotool search --onlyvisible --name " --> " >/dev/null 2>&1 && fail "the plot window stayed open"
+wait_gone " --> " || fail "the plot window stayed open"
 
 # The close box.
-"$probe" close "$win" || fail "cannot send the close request"
-for i in $(seq 1 500); do
-  kill -0 $pid 2>/dev/null || break
-  sleep 0.2
-done
-kill -0 $pid 2>/dev/null && fail "the program did not end after its close box"
-wait $pid
-rc=$?
-[ $rc -eq 0 ] || fail "the program ended with $rc"
+end_program "$win"
 exit 0
-' smoke "$prog" "$probe" "$out" "$doc" || exit 1
+' smoke "$prog" "$probe" "$out" "$doc" "$(cd "$(dirname "$0")" && pwd)" || exit 1
 
 ini="$XDG_CONFIG_HOME/morvek7/MORVEK7.INI"
 [ -s "$ini" ] || { echo "FAIL: no settings file written at $ini"; exit 1; }

@@ -26,26 +26,18 @@ prog=$1 probe=$2 picture=$3 out=$4 work=$5
 
 "$prog" "$work/schild.mor" >"$out/program.log" 2>&1 &
 pid=$!
-win=$(wait_window "schild") || fail "the document window did not appear"
-sleep 2
-report before.txt || fail "no state report"
+win=$(wait_document "schild") || fail "the document window did not appear"
 has_dialog 9050 && fail "the about box is open with a document on the command line"
-xdotool windowfocus --sync "$win" 2>/dev/null
 xdotool key --window "$win" alt+h
-sleep 0.7
+wait_report menu.txt menus_open || fail "Alt+H opened no menu"
 xdotool key n
-for i in $(seq 1 150); do
-  sleep 0.3
-  report about.txt || fail "no state report"
-  has_dialog 9050 && break
-done
-has_dialog 9050 || fail "I&nfo... opened no about box"
-sleep 1
+wait_report about.txt has_dialog 9050 || fail "I&nfo... opened no about box"
 line=$(control 9050 1)
 [ -n "$line" ] || fail "the about box has no picture frame"
 x=$(echo "$line" | cut -f5) y=$(echo "$line" | cut -f6) w=$(echo "$line" | cut -f7) h=$(echo "$line" | cut -f8)
-"$probe" shot root "$out/screen.png" || fail "no screenshot"
-/usr/bin/python3 - "$out/screen.png" "$picture" $x $y $w $h <<PY || fail "the frame does not show the about picture"
+# The picture comes 200 ms after the box: photographed until it shows.
+shows_picture() {
+  /usr/bin/python3 - "$out/screen.png" "$picture" $x $y $w $h <<PY
 import sys
 from PIL import Image
 shot = Image.open(sys.argv[1]).convert("RGB")
@@ -61,14 +53,12 @@ for j in range(0, h, 2):
 print("frame %dx%d at %d,%d: %d of %d pixels as the picture" % (w, h, x, y, same, total))
 sys.exit(0 if same >= 0.97 * total else 1)
 PY
-xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
-for i in $(seq 1 100); do
-  sleep 0.3
-  report closed.txt || fail "no state report"
-  has_dialog 9050 || break
-done
-has_dialog 9050 && fail "a click on the picture did not close the about box"
-end_program "$win"
+}
+shot_until root "$out/screen.png" shows_picture >"$out/picture.txt" || fail "the frame does not show the about picture: $(tail -1 "$out/picture.txt")"
+tail -1 "$out/picture.txt"
+click_at $((x + w / 2)) $((y + h / 2)) || fail "the click on the picture was not taken"
+wait_report closed.txt lacks_dialog 9050 || fail "a click on the picture did not close the about box"
+end_program
 exit 0
 ' "$0" "$prog" "$probe" "$picture" "$out" "$work" || exit 1
 echo "about box smoke test passed: $out"

@@ -23,26 +23,15 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 set -u
 prog=$1 probe=$2 out=$3 work=$4
 . "$(dirname "$0")/probe_session.sh"
-field() { awk -F"\t" -v k="$1" "\$1==\"document\" { for (i = 2; i < NF; i++) if (\$i == k) { print \$(i+1); exit } }" "$work/probe.txt"; }
-
 "$prog" "$work/schild.mor" >"$out/program.log" 2>&1 &
 pid=$!
-win=$(wait_window "schild") || fail "the document window did not appear"
-sleep 2
-xdotool windowfocus --sync "$win" 2>/dev/null
+win=$(wait_document "schild") || fail "the document window did not appear"
 xdotool key --window "$win" ctrl+a
-sleep 0.5
-report before.txt || fail "no state report"
-[ "$(field selected)" -ge 2 ] || fail "fewer than two objects selected: $(cat "$work/probe.txt")"
-undo_before=$(field undo)
+wait_report before.txt doc_is selected -ge 2 || fail "fewer than two objects selected: $(cat "$work/probe.txt")"
+undo_before=$(doc_value undo)
 xdotool key --window "$win" F9
-for i in $(seq 1 300); do
-  sleep 0.5
-  report after.txt || fail "no state report"
-  [ "$(field undo)" != "$undo_before" ] && break
-done
-[ "$(field undo)" -gt "$undo_before" ] || fail "F9 made no undo step: $(cat "$work/probe.txt")"
-[ "$(field modified)" = 1 ] || fail "the document is not marked modified"
+wait_report after.txt doc_is undo -gt "$undo_before" || fail "F9 made no undo step: $(cat "$work/probe.txt")"
+[ "$(doc_value modified)" = 1 ] || fail "the document is not marked modified"
 "$probe" shot "$win" "$out/arranged.png"
 python3 - "$out/before.txt" "$out/after.txt" <<PY || fail "the arrangement is not sound"
 import sys
@@ -66,10 +55,7 @@ for i in range(len(sel)):
         assert apart, "objects %d and %d overlap: %r %r" % (i, j, a, b)
 print("arranged", len(sel), "objects")
 PY
-"$probe" close "$win"
-for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
-kill $pid 2>/dev/null
-wait $pid 2>/dev/null
+stop_program
 exit 0
 ' "$0" "$prog" "$probe" "$out" "$work" || exit 1
 echo "arrangement smoke test passed: $out"

@@ -24,42 +24,31 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 set -u
 prog=$1 probe=$2 out=$3 work=$4
 . "$(dirname "$0")/probe_session.sh"
-objects() { grep -m1 "^document	" "$work/probe.txt" | cut -f4; }
-focus() { xdotool windowfocus --sync "$win" 2>/dev/null; sleep 0.2; }
-
 "$prog" "$work/schild.mor" >"$out/program.log" 2>&1 &
 pid=$!
-win=$(wait_window "schild") || fail "the document window did not appear"
-sleep 2
-report before.txt || fail "no state report"
-n=$(objects)
+win=$(wait_document "schild") || fail "the document window did not appear"
+n=$(doc_value objects)
 [ "$n" -gt 0 ] || fail "the sample has no objects"
 
 # Copy: the program offers its own target on the desktop clipboard.
-focus
+# (the members of a group are selected with it)
+top=$(grep -c "^object	.*	member	0$" "$work/probe.txt")
 xdotool key --window "$win" ctrl+a
-sleep 0.3
-xdotool key --window "$win" ctrl+c
-sleep 0.5
-targets=$(xclip -o -selection clipboard -t TARGETS 2>/dev/null)
-echo "$targets" > "$out/targets.txt"
-echo "$targets" | grep -q "application/x-morvek7-MOR1" || fail "no MOR1 target on the clipboard: $targets"
+wait_report selected.txt doc_is selected -eq "$top" || fail "Ctrl+A did not select the $top objects outside groups"
+offered() { xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -q "application/x-morvek7-MOR1"; }
+taken 2 xdotool key --window "$win" ctrl+c || fail "Ctrl+C was not taken"
+poll offered || fail "no MOR1 target on the clipboard: $(xclip -o -selection clipboard -t TARGETS 2>&1)"
+xclip -o -selection clipboard -t TARGETS >"$out/targets.txt" 2>/dev/null
 xclip -o -selection clipboard -t application/x-morvek7-MOR1 > "$work/mor1.bin" 2>/dev/null
 [ $(stat -c %s "$work/mor1.bin") -ge 1010 ] || fail "the MOR1 data are shorter than one block"
 
 # Paste: the copies follow the pointer and a click drops them.
-focus
-xdotool key --window "$win" ctrl+v
-sleep 0.5
+taken 2 xdotool key --window "$win" ctrl+v || fail "Ctrl+V was not taken"
 eval $(xdotool getwindowgeometry --shell "$win")
-xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-sleep 0.3
-xdotool mousemove $((X + WIDTH / 2 + 30)) $((Y + HEIGHT / 2 + 20))
-sleep 0.3
-xdotool click 1
-sleep 0.7
-report pasted.txt || fail "no report after the paste"
-[ "$(objects)" -eq $((2 * n)) ] || fail "the paste did not double the $n objects: $(objects)"
+move_to $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) || fail "the pointer move was not taken"
+move_to $((X + WIDTH / 2 + 30)) $((Y + HEIGHT / 2 + 20)) || fail "the pointer move was not taken"
+click_at $((X + WIDTH / 2 + 30)) $((Y + HEIGHT / 2 + 20)) || fail "the click that drops the copies was not taken"
+wait_report pasted.txt doc_is objects -eq $((2 * n)) || fail "the paste did not double the $n objects: $(doc_value objects)"
 
 # Data that lie: the first text block says it holds 100000 runs.
 python3 - "$work/mor1.bin" "$work/lie.bin" <<PY
@@ -76,39 +65,32 @@ else:
     sys.exit("no text block")
 open(sys.argv[2], "wb").write(b)
 PY
+# xclip serves the data in the background until another owner comes.
 xclip -i -selection clipboard -t application/x-morvek7-MOR1 "$work/lie.bin"
-sleep 0.5
-focus
+lie_offered() { xclip -o -selection clipboard -t application/x-morvek7-MOR1 2>/dev/null | cmp -s - "$work/lie.bin"; }
+poll lie_offered || fail "xclip does not offer the lying data"
+focus_window "$win" schild || fail "the document window does not take the keys"
 xdotool key --window "$win" ctrl+v
-sleep 1
-report lie.txt || fail "no report after the lying paste"
-grep -q "^dialog	9053	" "$work/probe.txt" || fail "the lying data were not refused with a message"
-[ "$(objects)" -eq $((2 * n)) ] || fail "the lying data changed the document"
+wait_report lie.txt has_dialog 9053 || fail "the lying data were not refused with a message"
+[ "$(doc_value objects)" -eq $((2 * n)) ] || fail "the lying data changed the document"
 for i in 1 2 3 4 5; do
-  box=$(xdotool search --onlyvisible --name "Hinweis" 2>/dev/null | head -1)
-  [ -z "$box" ] && break
-  xdotool windowfocus --sync "$box" 2>/dev/null
-  xdotool key --window "$box" Return
-  sleep 0.5
+  has_dialog 9053 || break
+  click 9053 1 || fail "the message did not take the click on OK"
+  report answered.txt || fail "no state report"
 done
-report answered.txt || fail "no report after the message"
-grep -q "^dialog	9053	" "$work/probe.txt" && fail "the message did not close"
+has_dialog 9053 && fail "the message did not close"
 
 # Text of another program opens the text dialog with that text.
 printf "Gr\xc3\xbc\xc3\x9fe aus Xclip" | xclip -i -selection clipboard
-sleep 0.5
-focus
+text_offered() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$(printf "Gr\xc3\xbc\xc3\x9fe aus Xclip")" ]; }
+poll text_offered || fail "xclip does not offer the text"
+focus_window "$win" schild || fail "the document window does not take the keys"
 xdotool key --window "$win" ctrl+v
-sleep 1
-report textpaste.txt
 dlg=$(wait_window "Texteingabe") || fail "pasted text opened no text dialog"
-sleep 0.5
-report text.txt || fail "no report with the text dialog"
+shows_text() { grep -a -q "Xclip" "$work/probe.txt"; }
+wait_report text.txt shows_text || fail "the text dialog does not show the pasted text"
 "$probe" shot "$dlg" "$out/text-dialog.png"
-grep -a -q "Xclip" "$work/probe.txt" || fail "the text dialog does not show the pasted text"
 xdotool key Escape
-sleep 0.5
-kill $pid
-wait $pid 2>/dev/null
+stop_program
 echo "clipboard smoke passed"
 ' "$0" "$prog" "$probe" "$out" "$work"

@@ -16,14 +16,9 @@ if [ -n "$missing" ]; then
 fi
 rm -rf "$out"
 mkdir -p "$out"
-work=$(mktemp -d -t "morvek-smoke-ctab-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/home" "$work/config" "$work/data" "$work/run" "$work/cache"
-chmod 700 "$work/run"
-cp "$(dirname "$0")/../../data/samples/schild.mor" "$work/schild.mor" || { echo "FAIL: no sample document"; exit 1; }
+. "$(dirname "$0")/probe_work.sh"
+probe_work ctab
 printf 'Drei\r\n3\r\nDunkel,0,0,0,90\r\nHellrot,0,60,60,0\r\nRot,0,100,100,0\r\n' >"$work/drei.ctb"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" \
-       XDG_CACHE_HOME="$work/cache" ASAN_OPTIONS=detect_leaks=0 MORVEK_PROBE="$work/probe.txt"
 
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 set -u
@@ -32,14 +27,10 @@ prog=$1 probe=$2 out=$3 work=$4
 # A first start writes the settings; the table becomes the recent one.
 "$prog" "$work/schild.mor" >"$out/program.log" 2>&1 &
 pid=$!
-win=$(wait_window "schild") || fail "the document window did not appear"
-sleep 2
-task=$(xdotool search --name "Morvek" 2>/dev/null | head -1)
+win=$(wait_document "schild") || fail "the document window did not appear"
 "$probe" close "$win"
-sleep 1
-[ -n "$task" ] && "$probe" close "$task"
-for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
-kill $pid 2>/dev/null
+wait_gone "schild" || fail "the document window did not close"
+end_program
 # The recent tables are keys of the main section ("[Morvek]").
 ini=$(grep -rl "^\[Morvek\]" "$work/config" 2>/dev/null | head -1)
 [ -n "$ini" ] || fail "no settings file: $(find "$work/config" -type f | head)"
@@ -56,19 +47,13 @@ PY
 
 "$prog" "$work/schild.mor" >>"$out/program.log" 2>&1 &
 pid=$!
-win=$(wait_window "schild") || fail "the document window did not appear again"
-sleep 2
-report panels.txt || fail "no state report"
+win=$(wait_document "schild") || fail "the document window did not appear again"
+cp "$work/probe.txt" "$out/panels.txt"
 line=$(awk -F"\t" "\$1==\"item\" && \$2==1024 {print; exit}" "$work/probe.txt")
 [ -n "$line" ] || fail "no whole-table button in the report"
 x=$(echo "$line" | cut -f6) y=$(echo "$line" | cut -f7) w=$(echo "$line" | cut -f8) h=$(echo "$line" | cut -f9)
-xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
-found=""
-for i in $(seq 1 150); do
-  sleep 0.3
-  report popup.txt && grep -q "^dialog	206	" "$work/probe.txt" && { found=1; break; }
-done
-[ -n "$found" ] || fail "the popup did not open: $(cat "$work/probe.txt")"
+click_at $((x + w / 2)) $((y + h / 2)) || fail "the click on the whole-table button was not taken"
+wait_report popup.txt has_dialog 206 || fail "the popup did not open: $(cat "$work/probe.txt")"
 text=$(awk -F"\t" "\$1==\"control\" && \$2==333 {print; exit}" "$work/probe.txt")
 [ -n "$text" ] || fail "the popup has no name field"
 tx=$(echo "$text" | cut -f5) ty=$(echo "$text" | cut -f6)
@@ -76,20 +61,12 @@ tx=$(echo "$text" | cut -f5) ty=$(echo "$text" | cut -f6)
 # field lies 5 pixels in and about 7 down.
 sx=$((tx + 12)) sy=$((ty - 7 + 40 + 12))
 xdotool mousemove $sx $sy
-sleep 0.5
+names_dunkel() { grep -q "^control	333	[0-9]*	Dunkel:CMYK	" "$work/probe.txt"; }
+wait_report named.txt names_dunkel || fail "the colour under the pointer is not named: $(grep "^control	333" "$work/probe.txt")"
 "$probe" shot root "$out/popup.png"
-report named.txt
-grep -q "^control	333	[0-9]*	Dunkel:CMYK	" "$work/probe.txt" || fail "the colour under the pointer is not named: $(grep "^control	333" "$work/probe.txt")"
-xdotool click 1
-gone=""
-for i in $(seq 1 150); do
-  sleep 0.3
-  report after.txt && ! grep -q "^dialog	206	" "$work/probe.txt" && { gone=1; break; }
-done
-[ -n "$gone" ] || fail "a click on a swatch did not close the popup"
-kill -0 $pid 2>/dev/null || fail "the program ended"
-"$probe" close "$win"
-for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
-kill $pid 2>/dev/null
+click_at $sx $sy || fail "the click on the swatch was not taken"
+wait_report after.txt lacks_dialog 206 || fail "a click on a swatch did not close the popup"
+program_alive || fail "the program ended"
+stop_program
 echo "PASS"
 ' "$0" "$prog" "$probe" "$out" "$work"

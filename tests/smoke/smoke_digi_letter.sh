@@ -27,61 +27,60 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 set -u
 prog=$1 probe=$2 out=$3 work=$4
 . "$(dirname "$0")/probe_session.sh"
-pid=0
-tool_cell() { awk -F"\t" -v t="$1" "\$1==\"cell\" && \$3==t { print \$4 + \$6 / 2, \$5 + \$7 / 2; exit }" "$work/probe.txt"; }
-rm -f "$work/probe.txt"
 "$prog" "$work/schild.mor" >>"$out/program.log" 2>&1 &
 pid=$!
-win=$(wait_window "schild") || fail "the document window did not appear"
-sleep 2
-xdotool windowfocus --sync "$win" 2>/dev/null
-report start.txt || fail "no state report"
+win=$(wait_document "schild") || fail "the document window did not appear"
 box=$(awk -F"\t" "\$1==\"object\" && \$4==3 && \$18==0 { print \$11, \$12, \$13, \$14; exit }" "$work/probe.txt")
 [ -n "$box" ] || fail "no vector object in the sample"
 read l t r b <<<"$box"
-xdotool mousemove $(((l + r) / 2)) $(((t + b) / 2)) click 1
-sleep 0.5
+click_at $(((l + r) / 2)) $(((t + b) / 2)) || fail "the click on the object was not taken"
+wait_report selected.txt doc_is selected -ge 1 || fail "the click selected nothing"
 cell=$(tool_cell 50)
 [ -n "$cell" ] || fail "no point-editor tool in the tool strip"
-xdotool mousemove $cell click 1
-sleep 1
+click_at $cell || fail "the click on the point-editor tool was not taken"
+in_editor() { [ -n "$(tool_cell 58)" ]; }
+wait_report editor.txt in_editor || fail "the point editor did not start"
 xdotool key alt+i
-sleep 0.7
+wait_report menu.txt menus_open || fail "Alt+I opened no menu"
 xdotool key h
 dlg=$(wait_window "Buchstaben schreiben") || fail "Buchstabe schreiben showed no letter dialog"
-sleep 0.5
+wait_report letter.txt has_dialog 170 || fail "the letter dialog is not in the report"
 "$probe" shot root "$out/letter-dialog.png"
-xdotool windowfocus --sync "$dlg" 2>/dev/null
-xdotool key ctrl+a
-xdotool type --delay 50 "EIGEN"
-sleep 0.3
+focus_window "$dlg" || fail "the letter dialog does not take the keys"
+type_over EIGEN || fail "the letter dialog did not take the name typed"
 xdotool key Return
-sleep 1
-xdotool key Return
-sleep 1
-xdotool key Return
-sleep 1.5
+# The new font and the width of the space are asked (dialog 142): both
+# answered with Return (Ja).
+asked=""
+new_question() { has_dialog 142 && [ "$(control_text 142 4)" != "$asked" ]; }
+for q in 1 2; do
+  wait_report "question-$q.txt" new_question || fail "question $q was not asked: $(grep "^dialog" "$work/probe.txt")"
+  asked=$(control_text 142 4)
+  echo "question $q: $asked"
+  box=$(wait_window "^Frage$") || fail "question $q is not on the screen"
+  focus_window "$box" || fail "question $q does not take the keys"
+  xdotool key Return
+done
+wait_report written.txt lacks_dialog 142 || fail "a third question: $(control_text 142 4)"
+font_written() { [ -n "$(find "$work" -name "EIGEN.FNT")" ]; }
+poll font_written || fail "no EIGEN.FNT was written: $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr "\n" "|")"
 font=$(find "$work" -name "EIGEN.FNT" | head -1)
-[ -n "$font" ] || fail "no EIGEN.FNT was written: $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr "\n" "|")"
 cp "$font" "$out/EIGEN.FNT"
 count=$(od -An -tu2 -j6 -N2 "$font" | tr -d " ")
 [ "$count" = "146" ] || fail "the new font has $count glyphs"
 xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win" 2>/dev/null
-sleep 0.5
 # Two menus answer Alt+I here, so the menu of the point editor is clicked.
 xdotool key Escape
-xdotool mousemove --window "$win" 190 12 click 1
-sleep 0.7
+taken 1 xdotool mousemove --window "$win" 190 12 click 1 || fail "the click on the menu bar was not taken"
+wait_report menu2.txt menus_open || fail "the click opened no menu"
 "$probe" shot root "$out/menu.png"
 # Symbol lesen, Symbol schreiben, Buchstabe lesen (the items above are off).
 xdotool key Down Down Down Return
 rd=$(wait_window "Buchst") || fail "Buchstabe lesen showed no letter dialog: $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr "\n" "|")"
+wait_report read.txt has_dialog 170 || fail "the letter dialog is not in the report"
 "$probe" shot root "$out/read-dialog.png"
 echo "read dialog: $(xdotool getwindowname $rd)"
-xdotool key Escape
-sleep 0.5
-kill $pid 2>/dev/null
-wait $pid 2>/dev/null
+stop_program
 exit 0
 ' "$0" "$prog" "$probe" "$out" "$work" || exit 1
 echo "letter smoke test passed: $out"

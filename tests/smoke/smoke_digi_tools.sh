@@ -27,88 +27,51 @@ set -u
 prog=$1 probe=$2 out=$3 work=$4
 . "$(dirname "$0")/probe_session.sh"
 field() { awk -F"\t" -v k="$1" -v n="$2" "\$1==k {print \$n; exit}" "$work/probe.txt"; }
-doc_value() { awk -F"\t" -v k="$1" "\$1==\"document\" {for (i = 2; i < NF; ++i) if (\$i == k) {print \$(i + 1); exit}}" "$work/probe.txt"; }
 # Clicks the tool strip cell of tool $1 as the last report lists it.
 cell() {
-  local line=$(awk -F"\t" -v t="$1" "\$1==\"cell\" && \$3==t {print; exit}" "$work/probe.txt")
-  [ -n "$line" ] || return 1
-  local x=$(echo "$line" | cut -f4) y=$(echo "$line" | cut -f5) s=$(echo "$line" | cut -f6)
-  xdotool mousemove $((x + s / 2)) $((y + s / 2)) click 1
+  local at=$(tool_cell "$1")
+  [ -n "$at" ] || return 1
+  click_at $at
 }
 # The screen pixel of a page position in millimetres (from the page line).
 px() { awk -v mm="$1" -v a="$2" -v b="$3" -v len="$4" -v up="$5" "BEGIN {v = up ? b - mm * (b - a) / len : a + mm * (b - a) / len; printf \"%d\", v + 0.5}"; }
 to_x() { px "$1" "$(field page 5)" "$(field page 7)" "$(field page 2)" 0; }
 to_y() { px "$1" "$(field page 6)" "$(field page 8)" "$(field page 3)" 1; }
-# A drag in steps, each given time to arrive.
-drag() {
-  local x0=$1 y0=$2 x1=$3 y1=$4
-  xdotool mousemove $x0 $y0
-  sleep 0.2
-  xdotool mousedown 1
-  for s in 1 2 3 4 5 6 7 8; do
-    xdotool mousemove $((x0 + (x1 - x0) * s / 8)) $((y0 + (y1 - y0) * s / 8))
-    sleep 0.1
-  done
-  sleep 0.2
-  xdotool mouseup 1
-}
 
 "$prog" "$work/schild.mor" >"$out/program.log" 2>&1 &
 pid=$!
-win=$(wait_window "schild") || fail "the document window did not appear"
-sleep 2
-xdotool windowfocus --sync "$win" 2>/dev/null
-report start.txt || fail "no state report"
+win=$(wait_document "schild") || fail "the document window did not appear"
+cp "$work/probe.txt" "$out/start.txt"
 objects=$(doc_value objects)
 cell 50 || fail "no point editor cell in the tool strip"
-sleep 1.5
-report editor.txt
-cell 5 || fail "the tool strip shows no CAD tool: $(cat "$work/probe.txt")"
-sleep 0.5
-report cad.txt
-[ "$(doc_value tool)" = "5" ] || fail "the CAD tool is not current"
+in_editor() { [ -n "$(tool_cell 5)" ]; }
+wait_report editor.txt in_editor || fail "the tool strip shows no CAD tool: $(cat "$work/probe.txt")"
+cell 5 || fail "the click on the CAD tool was not taken"
+wait_report cad.txt doc_is tool = 5 || fail "the CAD tool is not current"
 # A drag of 60 by 25 mm with Shift: a square of 60 mm.
 x0=$(to_x 250) y0=$(to_y 150) x1=$(to_x 310) y1=$(to_y 175)
-xdotool keydown shift
-drag $x0 $y0 $x1 $y1
+taken 1 xdotool keydown shift || fail "Shift was not taken"
+drag $x0 $y0 $x1 $y1 || fail "the drag of the shape was not taken"
 xdotool keyup shift
-sleep 0.5
-report shape.txt
-[ "$(doc_value undo)" = "1" ] || fail "the shape is not one step of the editor: $(grep ^document "$work/probe.txt")"
+wait_report shape.txt doc_is undo = 1 || fail "the shape is not one step of the editor: $(grep ^document "$work/probe.txt")"
 # Its points selected with a rubber band of the selection tool.
 cell 1 || fail "no selection tool"
-sleep 0.3
-drag $(to_x 235) $(to_y 225) $(to_x 325) $(to_y 135)
-sleep 0.5
+drag $(to_x 235) $(to_y 225) $(to_x 325) $(to_y 135) || fail "the rubber band was not taken"
 "$probe" shot "$win" "$out/selected.png"
 xdotool key alt+i
-sleep 0.7
+wait_report menu.txt menus_open || fail "Alt+I opened no menu"
 xdotool key c
 dlg=$(wait_window "Ecken runden") || fail "E&cken runden... opened no dialog"
-sleep 0.5
-report dialog.txt
-grep -q "^dialog	201	" "$work/probe.txt" || fail "dialog 201 is not in the report"
+wait_report dialog.txt has_dialog 201 || fail "dialog 201 is not in the report"
 xdotool key Return
-sleep 1
-report rounded.txt
-grep -q "^dialog	201	" "$work/probe.txt" && fail "the dialog did not close"
+wait_report rounded.txt lacks_dialog 201 || fail "the dialog did not close"
 [ "$(doc_value undo)" = "2" ] || fail "the rounding is not one step of the editor"
 "$probe" shot "$win" "$out/rounded.png"
 cell 3 || fail "no cell to leave the editor"
-sleep 1
-report left.txt
-[ "$(doc_value objects)" = "$((objects + 1))" ] || fail "no new object after leaving: $(grep ^document "$work/probe.txt")"
+wait_report left.txt doc_is objects = "$((objects + 1))" || fail "no new object after leaving: $(grep ^document "$work/probe.txt")"
 xdotool key ctrl+s
-for i in $(seq 1 250); do
-  report saved.txt
-  [ "$(doc_value modified)" = "0" ] && break
-  sleep 0.2
-done
-[ "$(doc_value modified)" = "0" ] || fail "the document was not saved"
-"$probe" close "$win"
-for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
-kill $pid 2>/dev/null
-wait $pid 2>/dev/null
+wait_report saved.txt doc_is modified = 0 || fail "the document was not saved"
+stop_program
 exit 0
 ' "$0" "$prog" "$probe" "$out" "$work" || exit 1
 cp "$work/schild.mor" "$out/saved.mor"

@@ -27,56 +27,38 @@ prog=$1 probe=$2 out=$3 work=$4
 
 "$prog" "$work/schild.mor" >"$out/program.log" 2>&1 &
 pid=$!
-win=$(wait_window "schild") || fail "the document window did not appear"
-sleep 2
-xdotool windowfocus --sync "$win" 2>/dev/null
+win=$(wait_document "schild") || fail "the document window did not appear"
 xdotool key --window "$win" alt+d
-sleep 0.7
+wait_report menu.txt menus_open || fail "Alt+D opened no menu"
 xdotool key m
 dlg=$(wait_window "Dokument Info") || fail "Doku~ment Info... opened no dialog"
-sleep 0.5
+wait_report docinfo.txt has_dialog 203 || fail "dialog 203 is not in the report: $(cat "$work/probe.txt")"
 "$probe" shot "$dlg" "$out/docinfo-dialog.png"
-report docinfo.txt || fail "no state report"
-has_dialog 203 || fail "dialog 203 is not in the report: $(cat "$work/probe.txt")"
 grep -q "^control	1021	.*	[0-9]" "$work/probe.txt" || fail "no page height in the dialog"
 
 click 203 1024 || fail "no radio button Bildschirm"
-sleep 0.3
-report docinfo-screen.txt
-grep -q "^control	1	[0-9]*	Anzeigen	" "$work/probe.txt" || fail "the output button does not read Anzeigen"
+reads_anzeigen() { [ "$(control_text 203 1)" = Anzeigen ]; }
+wait_report docinfo-screen.txt reads_anzeigen || fail "the output button does not read Anzeigen"
 click 203 1 || fail "no output button"
-sleep 1
-report list.txt
-has_dialog 202 || fail "the list window did not open"
+wait_report list.txt has_dialog 202 || fail "the list window did not open"
 "$probe" shot root "$out/list-window.png"
 click 202 1 || fail "no Schliessen in the list window"
-sleep 0.5
-report after-list.txt
-has_dialog 202 && fail "the list window did not close"
+wait_report after-list.txt lacks_dialog 202 || fail "the list window did not close"
 
 click 203 1025 || fail "no radio button Datei"
-sleep 0.3
 click 203 1 || fail "no output button"
 save=$(wait_window "Sichern als") || fail "no save dialog"
-sleep 0.7
-xdotool key ctrl+a
-xdotool type --delay 15 "$work/auftrag"
-sleep 0.3
+focus_window "$save" || fail "the save dialog does not take the keys"
+type_over "$work/auftrag" || fail "the save dialog did not take the name typed"
 xdotool key Return
-for i in $(seq 1 250); do [ -s "$work/auftrag.QIF" ] && break; sleep 0.2; done
-[ -s "$work/auftrag.QIF" ] || fail "no file $work/auftrag.QIF: $(ls "$work")"
+qif_written() { [ -s "$work/auftrag.QIF" ] && tail -c 6 "$work/auftrag.QIF" | od -c | grep -q "E   n   d   :  \\\\r  \\\\n"; }
+poll qif_written || fail "no file $work/auftrag.QIF ending with End: CR LF: $(ls "$work")"
 cp "$work/auftrag.QIF" "$out/"
 head -c 9 "$work/auftrag.QIF" | grep -q "DocInfo: " || fail "the file does not start with DocInfo"
-tail -c 6 "$work/auftrag.QIF" | od -c | grep -q "E   n   d   :  \\\\r  \\\\n" || fail "the file does not end with End: CR LF"
-report after-save.txt
+wait_report after-save.txt lacks_window "Sichern als" || fail "the save dialog stayed open"
 click 203 2 || fail "no Schliessen"
-sleep 0.5
-report closed.txt
-has_dialog 203 && fail "dialog 203 did not close"
-"$probe" close "$win"
-for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
-kill $pid 2>/dev/null
-wait $pid 2>/dev/null
+wait_report closed.txt lacks_dialog 203 || fail "dialog 203 did not close"
+stop_program
 exit 0
 ' "$0" "$prog" "$probe" "$out" "$work" || exit 1
 echo "document info smoke test passed: $out"

@@ -11,97 +11,43 @@ Arguments: the program, the XDND helper, the sample document, a directory
 for what the test leaves. Runs under xvfb-run."""
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
-import time
+
+# The helpers of the real-window scripts: the program with its state
+# report, waits with a deadline, xdotool.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "acceptance"))
+from signjob import Failure, Program, need, window_named, xdo  # noqa: E402
 
 
-class Failure(Exception):
-    pass
+def inputs(report):
+    """How many input events (keys, buttons, wheel turns) the program took."""
+    for line in report.text.splitlines():
+        f = line.split("\t")
+        if f[0] == "input":
+            return int(f[1])
+    raise Failure("the state report counts no input")
 
 
-def need(tool):
-    if shutil.which(tool):
-        return
-    print("missing: %s" % tool, file=sys.stderr)
-    sys.exit(1 if os.environ.get("CI") == "true" else 77)
+def focus_title(report):
+    for line in report.text.splitlines():
+        f = line.split("\t")
+        if f[0] == "focus":
+            return f[1] if len(f) > 1 else ""
+    return None
 
 
-def wait_for(what, check, seconds=20, step=0.2):
-    end = time.time() + seconds
-    while time.time() < end:
-        got = check()
-        if got:
-            return got
-        time.sleep(step)
-    raise Failure("waited in vain for " + what)
-
-
-def xdotool(*args):
-    return subprocess.run(["xdotool"] + list(args), capture_output=True, text=True).stdout.split()
-
-
-class Program:
-    def __init__(self, argv, env, out):
-        self.probe_file = os.path.join(out, "probe.txt")
-        self.log = open(os.path.join(out, "program.log"), "ab")
-        self.proc = subprocess.Popen(argv, env=dict(env, MORVEK_PROBE=self.probe_file), stdout=self.log,
-                                     stderr=subprocess.STDOUT)
-
-    def read(self):
-        try:
-            with open(self.probe_file, encoding="utf-8") as f:
-                lines = [l.rstrip("\n").split("\t") for l in f]
-        except FileNotFoundError:
-            return 0, []
-        seq = int(lines[0][1]) if lines and lines[0][0] == "seq" and len(lines[0]) > 1 else 0
-        return seq, lines
-
-    def report(self):
-        """The lines of a report asked for now (never one asked before)."""
-        if self.proc.poll() is not None:
-            raise Failure("the program ended (exit %s)" % self.proc.returncode)
-        want = self.read()[0] + 1
-        asked = [0.0]
-
-        def fresh():
-            if time.time() - asked[0] > 3:
-                self.proc.send_signal(signal.SIGUSR1)
-                asked[0] = time.time()
-            seq, lines = self.read()
-            return lines if seq >= want else None
-
-        lines = wait_for("the state report", fresh, 20, 0.1)
-        # A report asked again meanwhile is awaited too, so that the next
-        # one is not an old one.
-        time.sleep(0.2)
-        return self.read()[1] if self.read()[0] > want else lines
-
-    def page(self):
-        """The current document's name and its page's pixel rectangle."""
-        lines = self.report()
-        doc = next((l[1] for l in lines if l[0] == "document"), None)
-        page = next((tuple(int(v) for v in l[4:8]) for l in lines if l[0] == "page"), None)
-        return doc, page
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-
-
-def wheel(button, control):
+def wheel(program, button, control):
+    """Turns the wheel once (with Control held) and returns the page's pixel
+    rectangle once the program has taken the turn."""
+    want = inputs(program.report()) + (2 if control else 1)
     if control:
-        xdotool("keydown", "ctrl")
-    xdotool("click", str(button))
+        xdo("keydown", "ctrl")
+    xdo("click", button)
     if control:
-        xdotool("keyup", "ctrl")
-    time.sleep(0.4)
+        xdo("keyup", "ctrl")
+    return program.wait_report("the wheel turn taken", lambda r: inputs(r) >= want).page_px
 
 
 def main():
@@ -121,28 +67,31 @@ def main():
         shutil.copy(sample, p)
     program = Program([prog], env, out)
     try:
-        task = wait_for("the task window", lambda: xdotool("search", "--onlyvisible", "--name", "^Morvek"), 30)[0]
-        time.sleep(1)
+        task = window_named("^Morvek")
+        # Running: its state report is answered.
+        program.report()
 
         # Two files in one drop: both documents open.
         r = subprocess.run([dropper, task] + paths, capture_output=True, text=True)
         if r.returncode != 0:
             raise Failure("the drop was not taken: " + r.stderr.strip())
         for n in names:
-            wait_for("the window of " + n, lambda: xdotool("search", "--onlyvisible", "--name", "^" + n.split(";")[0]), 30)
-        doc, page = program.page()
-        if doc not in names or page is None:
+            window_named("^" + n.split(";")[0])
+        r = program.wait_report("a dropped document current", lambda r: r.document and r.page_px)
+        doc = r.document["name"]
+        if doc not in names:
             raise Failure("no dropped document is current: %s" % doc)
 
         # The wheel over the current document's window, which has the
         # focus.
-        win = xdotool("search", "--onlyvisible", "--name", "^" + doc.split(";")[0])[0]
-        xdotool("windowraise", win)
-        xdotool("windowfocus", "--sync", win)
-        time.sleep(0.5)
-        doc, page = program.page()
-        xdotool("mousemove", str((page[0] + page[2]) // 2), str((page[1] + page[3]) // 2))
-        time.sleep(0.3)
+        title = "^" + doc.split(";")[0]
+        win = window_named(title)
+        xdo("windowraise", win)
+        xdo("windowfocus", "--sync", win)
+        shown = xdo("getwindowname", win)
+        r = program.wait_report("the keyboard in the window of " + doc, lambda r: focus_title(r) == shown)
+        page = r.page_px
+        xdo("mousemove", "--sync", (page[0] + page[2]) // 2, (page[1] + page[3]) // 2)
         checks = [
             # button, Control, what must change: (axis, sign), the says
             (5, True, None, "settles the horizontal position"),
@@ -152,10 +101,9 @@ def main():
             (4, False, (1, +1), "away: one line up (the page moves down)"),
             (5, False, (1, -1), "towards: one line down"),
         ]
-        before = program.page()[1]
+        before = program.report().page_px
         for button, control, change, says in checks:
-            wheel(button, control)
-            after = program.page()[1]
+            after = wheel(program, button, control)
             if change:
                 axis, sign = change
                 moved = (after[axis] - before[axis]) * sign
@@ -165,7 +113,7 @@ def main():
                 print("%s: page %s -> %s" % (says, before, after))
             before = after
     finally:
-        program.stop()
+        program.quit()
         shutil.rmtree(work, ignore_errors=True)
     print("smoke test passed: " + out)
 

@@ -33,73 +33,39 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 set -u
 prog=$1 probe=$2 out=$3 work=$4
 . "$(dirname "$0")/probe_session.sh"
-type_into() {
-  local line=$(awk -F"\t" -v d="$1" -v c="$2" "\$1==\"dialog\"{inside=(\$2==d)} inside && \$1==\"control\" && \$2==c {print; exit}" "$work/probe.txt")
-  [ -n "$line" ] || return 1
-  local x=$(echo "$line" | cut -f5) y=$(echo "$line" | cut -f6) w=$(echo "$line" | cut -f7) h=$(echo "$line" | cut -f8)
-  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
-  sleep 0.2
-  xdotool key ctrl+a
-  xdotool type --delay 15 "$3"
-}
 plugin_objects() { grep -c "^object	[0-9]*	type	7	" "$work/probe.txt"; }
 
 "$prog" "$work/schild.mor" >"$out/program.log" 2>&1 &
 pid=$!
-win=$(wait_window "schild") || fail "the document window did not appear"
-sleep 2
-report before.txt || fail "no state report"
+win=$(wait_document "schild") || fail "the document window did not appear"
+cp "$work/probe.txt" "$out/before.txt"
 before=$(plugin_objects)
-xdotool windowfocus --sync "$win" 2>/dev/null
 xdotool key --window "$win" alt+m
-sleep 0.7
-xdotool key Up
-sleep 0.3
-xdotool key Return
+wait_report menu.txt menus_open || fail "Alt+M opened no menu"
+xdotool key Up Return
 # The placement dialog opens and asks for the file at once.
-chooser=""
-for i in $(seq 1 250); do
-  chooser=$(xdotool search --onlyvisible --name "ffnen" 2>/dev/null | head -1)
-  [ -n "$chooser" ] && break
-  sleep 0.2
-done
-[ -n "$chooser" ] || { report nochooser.txt; fail "EPS-Objekt... asked for no file: $(grep ^dialog "$work/probe.txt")"; }
-xdotool windowfocus --sync "$chooser" 2>/dev/null
-sleep 0.5
-xdotool key ctrl+l
-sleep 0.3
-xdotool type --delay 15 "$work/Grafik/Logo.eps"
-sleep 0.3
+chooser=$(wait_window "ffnen") || { report nochooser.txt; fail "EPS-Objekt... asked for no file: $(grep ^dialog "$work/probe.txt")"; }
+type_path "$chooser" "$work/Grafik/Logo.eps"
 xdotool key Return
-sleep 1
-report dialog.txt
-grep -q "^dialog	143	" "$work/probe.txt" || fail "no placement dialog after the file"
+wait_report dialog.txt placing || fail "no placement dialog after the file"
 type_into 143 7 20 || fail "no x field"
 type_into 143 8 30 || fail "no y field"
+typed() { [ "$(control_number 143 7)" = 20 ] && [ "$(control_number 143 8)" = 30 ]; }
+wait_report typed.txt typed || fail "the fields do not hold 20 and 30: $(grep "^control	[78]	" "$work/probe.txt")"
 "$probe" shot root "$out/placement-dialog.png"
 xdotool key Return
-sleep 1
-report after.txt
-grep -q "^dialog	143	" "$work/probe.txt" && fail "the placement dialog did not close"
+wait_report closed.txt lacks_dialog 143 || fail "the placement dialog did not close"
+# The object takes its place once it has been drawn.
+placed() { grep -q "^object	[0-9]*	type	7	mm	80.800	20.000	30.000	45.400	" "$work/probe.txt"; }
+wait_report after.txt placed || fail "the object is not 25.4 x 50.8 mm at 20, 30: $(grep "type	7" "$work/probe.txt")"
 after=$(plugin_objects)
 [ "$after" -eq $((before + 1)) ] || fail "no new EPS object ($before before, $after after)"
-grep -q "^object	[0-9]*	type	7	mm	80.800	20.000	30.000	45.400	" "$work/probe.txt" ||
-  fail "the object is not 25.4 x 50.8 mm at 20, 30: $(grep "type	7" "$work/probe.txt")"
 "$probe" shot "$win" "$out/document.png"
 # Saved, the program ends through its close box with the object kept.
-xdotool windowfocus --sync "$win" 2>/dev/null
+focus_window "$win" schild || fail "the document window does not take the keys"
 xdotool key --window "$win" ctrl+s
-sleep 1.5
-report saved.txt
-grep -q "^document	schild.mor	.*	modified	0	" "$work/probe.txt" || fail "the document was not saved: $(head -3 "$work/probe.txt")"
-task=$(xdotool search --onlyvisible --name "^Morvek" 2>/dev/null | head -1)
-[ -n "$task" ] || task=$win
-"$probe" close "$task"
-for i in $(seq 1 500); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
-kill -0 $pid 2>/dev/null && fail "the program did not end after its close box"
-wait $pid
-rc=$?
-[ $rc -eq 0 ] || fail "the program ended with $rc"
+wait_report saved.txt doc_is modified = 0 || fail "the document was not saved: $(head -3 "$work/probe.txt")"
+end_program
 exit 0
 ' "$0" "$prog" "$probe" "$out" "$work" || exit 1
 echo "EPS object smoke test passed: $out"

@@ -34,8 +34,8 @@ doc="$work/Schilder/schild.mor"
 cp "$here/../../data/samples/schild.mor" "$doc" || { echo "FAIL: no sample document"; exit 1; }
 printf '[Morvek]\r\nIMPDIR=%s\r\nEXPDIR=%s\r\nDOCDIR=%s\r\n' "$work/Import" "$work/Export" "$work/Schilder" \
   >"$work/config/morvek7/MORVEK7.INI"
-/usr/bin/python3 "$here/exchange_files.py" dxf "$work/Import/zeichnung.dxf" >"$out/source-dxf.txt" || exit 1
-/usr/bin/python3 "$here/exchange_files.py" eps "$work/Import/tropfen.eps" || exit 1
+/usr/bin/python3 "$here/exchange_files.py" dxf "$work/Import/zeichnung.dxf" eps "$work/Import/tropfen.eps" \
+  >"$out/source-dxf.txt" || exit 1
 gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox "$work/Import/tropfen.eps" >"$out/source-eps.txt" 2>&1 || exit 1
 printf 'Dies ist keine Zeichnung.\n' >"$work/Import/notiz.dxf"
 head -c $(($(stat -c %s "$doc") / 2)) "$doc" >"$work/Schilder/halb.mor"
@@ -46,79 +46,40 @@ export ASAN_OPTIONS=detect_leaks=0 MORVEK_PROBE="$work/probe.txt"
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 set -u
 prog=$1 probe=$2 out=$3 doc=$4 work=$5 here=$6
-pid=""
 . "$here/probe_session.sh"
-fail() {
-  echo "FAIL: $*"
-  "$probe" shot root "$out/failure.png" 2>/dev/null
-  echo "--- program output:"; cat "$out/program.log"
-  [ -n "$pid" ] && kill $pid 2>/dev/null
-  exit 1
-}
-# The id of a visible window whose name matches, waited for up to 30 s.
-wait_win() {
-  local w=""
-  for i in $(seq 1 750); do
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    kill -0 $pid 2>/dev/null || return 1
-    sleep 0.2
-  done
-  return 1
-}
-# Waits until no visible window matches any more.
-wait_gone() {
-  for i in $(seq 1 750); do
-    [ -z "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ] && return 0
-    sleep 0.2
-  done
-  return 1
-}
-keys() { xdotool windowfocus --sync "$1" 2>/dev/null; shift; xdotool key --delay 80 "$@"; }
-# Clicks the middle of control $2 of dialog $1 where a fresh state report
-# places it.
+# Clicks control $2 of dialog $1 where a fresh state report places it.
 press() {
-  report "dialog-$1.txt" || fail "no state report"
-  local line=$(control "$1" "$2")
-  [ -n "$line" ] || fail "dialog $1 has no control $2"
-  local x=$(echo "$line" | cut -f5) y=$(echo "$line" | cut -f6) w=$(echo "$line" | cut -f7) h=$(echo "$line" | cut -f8)
-  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
-  sleep 0.3
+  wait_report "dialog-$1.txt" has_dialog "$1" || fail "dialog $1 is not shown"
+  click "$1" "$2" || fail "dialog $1 has no control $2"
 }
 
 "$prog" "$doc" >"$out/program.log" 2>&1 &
 pid=$!
-win=$(wait_win "schild") || fail "the document window did not appear"
-sleep 2
+win=$(wait_document "schild") || fail "the document window did not appear"
 
 # Import a file as point data: the chooser opens in the import folder, the
 # kind is chosen with Alt+P and Down, the path typed after Ctrl+L; in the
 # point-data dialog the X field is clicked and given a position, then
 # Return (OK).
 import_file() {
-  keys "$win" ctrl+shift+i
+  keys_to "$win" ctrl+shift+i
   local dlg
-  dlg=$(wait_win "^Import$") || fail "the import chooser did not appear ($1)"
-  sleep 1
+  dlg=$(wait_window "^Import$") || fail "the import chooser did not appear ($1)"
+  wait_report "import-$2.txt" shows_chooser "^Import$" || fail "the import chooser is not in the report ($1)"
   "$probe" shot "$dlg" "$out/import-chooser-$2.png"
-  keys "$dlg" alt+p Down
-  keys "$dlg" ctrl+l
-  sleep 0.5
-  xdotool type --delay 20 "$1"
-  sleep 0.5
-  keys "$dlg" Return
+  keys_to "$dlg" alt+p Down
+  type_path "$dlg" "$1"
+  xdotool key Return
   local pd
-  pd=$(wait_win "^Punktdaten$") || fail "the point-data dialog did not appear ($1)"
-  sleep 1
-  "$probe" shot "$pd" "$out/point-data-$2.png"
+  pd=$(wait_window "^Punktdaten$") || fail "the point-data dialog did not appear ($1)"
   # The X field (7); Return is OK.
-  press 143 7
-  xdotool key --delay 50 ctrl+a
-  xdotool type --delay 20 "20"
-  sleep 0.3
-  keys "$pd" Return
+  wait_report "point-data-dialog-$2.txt" placing || fail "the point-data dialog is not in the report ($1)"
+  type_into 143 7 20 || fail "the point-data dialog has no X field ($1)"
+  x_is_20() { [ "$(control_number 143 7)" = 20 ]; }
+  wait_report "point-data-$2.txt" x_is_20 || fail "the X field does not hold 20 ($1)"
+  "$probe" shot "$pd" "$out/point-data-$2.png"
+  keys_to "$pd" Return
   wait_gone "^Punktdaten$" || fail "the point-data dialog stayed open ($1)"
-  sleep 1
 }
 
 # Export what is selected: Ctrl+Shift+E, the name typed over the one
@@ -126,28 +87,25 @@ import_file() {
 # switch is kept, so only the first export turns it on), then Return (OK).
 exports=0
 export_file() {
-  keys "$win" ctrl+shift+e
+  keys_to "$win" ctrl+shift+e
   local dlg
-  dlg=$(wait_win "^Export$") || fail "the export chooser did not appear ($1)"
-  sleep 1
-  keys "$dlg" ctrl+a
-  xdotool type --delay 20 "$1"
-  sleep 0.5
-  keys "$dlg" Return
+  dlg=$(wait_window "^Export$") || fail "the export chooser did not appear ($1)"
+  focus_window "$dlg" || fail "the export chooser does not take the keys"
+  type_over "$1" || fail "the export chooser did not take the name typed"
+  xdotool key Return
   local opt
-  opt=$(wait_win "Export Optionen") || fail "the export options did not appear ($1)"
-  sleep 1
+  opt=$(wait_window "Export Optionen") || fail "the export options did not appear ($1)"
   # "Nur selektierte Felder" (1052) is ticked, then Return is OK.
   [ $exports -eq 0 ] && press 169 1052
   exports=$((exports + 1))
   "$probe" shot "$opt" "$out/export-options.png"
-  keys "$opt" Return
+  keys_to "$opt" Return
   wait_gone "Export Optionen" || fail "the export options stayed open ($1)"
-  for i in $(seq 1 500); do [ -s "$1" ] && break; sleep 0.2; done
-  [ -s "$1" ] || fail "nothing was exported to $1"
-  sleep 1
+  exported() { [ -s "$1" ] && lacks_window "Export Optionen"; }
+  poll exported "$1" || fail "nothing was exported to $1"
+  # The file is written whole before the program listens again.
+  report "exported-$exports.txt" || fail "no state report after the export"
 }
-
 # Width and height of a box line "B x0 y0 x1 y1" or of ghostscript'"'"'s
 # high-resolution box (points, given in mm).
 size_of() { awk "/^B /{printf \"%.4f %.4f\", \$4-\$2, \$5-\$3} /HiResBoundingBox/{printf \"%.4f %.4f\", (\$4-\$2)*25.4/72, (\$5-\$3)*25.4/72}" "$1"; }
@@ -181,53 +139,41 @@ echo "EPS: source $src mm, imported and exported $got mm"
 "$probe" shot "$win" "$out/document.png"
 
 # Saved, so that the mark of a modified document can be watched.
-keys "$win" ctrl+s
-for i in $(seq 1 250); do case "$(xdotool getwindowname "$win")" in *"*"*) sleep 0.2 ;; *) break ;; esac; done
-case "$(xdotool getwindowname "$win")" in *"*"*) fail "the saved document is still marked modified" ;; esac
+keys_to "$win" ctrl+s
+wait_report saved.txt doc_is modified = 0 || fail "the saved document is still marked modified"
+case "$(xdotool getwindowname "$win")" in *"*"*) fail "the saved document is still marked modified in its title" ;; esac
 
 # A text file named .dxf through the import: a message, nothing changed.
-keys "$win" ctrl+shift+i
-dlg=$(wait_win "^Import$") || fail "the import chooser did not appear (text file)"
-sleep 1
-keys "$dlg" ctrl+l
-sleep 0.5
-xdotool type --delay 20 "$work/Import/notiz.dxf"
-sleep 0.5
-keys "$dlg" Return
+keys_to "$win" ctrl+shift+i
+dlg=$(wait_window "^Import$") || fail "the import chooser did not appear (text file)"
+type_path "$dlg" "$work/Import/notiz.dxf"
+xdotool key Return
 wait_gone "^Import$" || fail "the import chooser stayed open (text file)"
-sleep 2
+# The message box ("Hinweis") names the file; OK closes it.
+wait_report text-as-dxf.txt has_dialog 9053 || fail "no message for the text file named .dxf"
 "$probe" shot root "$out/text-as-dxf.png"
-# The message box ("Hinweis") names the file; Return closes it.
-note=$(wait_win "^Hinweis$") || fail "no message for the text file named .dxf"
-keys "$note" Return
-wait_gone "^Hinweis$" || fail "the message did not close"
-sleep 1
-kill -0 $pid 2>/dev/null || fail "the program ended after the text file"
+click 9053 1 || fail "the message did not take the click on OK"
+wait_report text-as-dxf-closed.txt lacks_dialog 9053 || fail "the message did not close"
+doc_is modified = 0 || fail "the refused import marked the document modified"
 case "$(xdotool getwindowname "$win")" in *"*"*) fail "the refused import marked the document modified" ;; esac
 
 # A cut copy of the sample and the text named .dxf through Ctrl+O: a
 # message each, no new window, the document in front unchanged.
 for bad in "$work/Schilder/halb.mor" "$work/Import/notiz.dxf"; do
-  keys "$win" ctrl+o
-  dlg=$(wait_win "ffnen") || fail "the open dialog did not appear ($bad)"
-  sleep 1
-  keys "$dlg" ctrl+l
-  sleep 0.5
-  xdotool type --delay 20 "$bad"
-  sleep 0.5
-  keys "$dlg" Return
-  note=$(wait_win "^Hinweis$") || fail "no message for $bad"
-  "$probe" shot "$note" "$out/open-$(basename "$bad").png"
-  keys "$note" Return
-  wait_gone "^Hinweis$" || fail "the message for $bad did not close"
-  sleep 1
-  kill -0 $pid 2>/dev/null || fail "the program ended after opening $bad"
+  keys_to "$win" ctrl+o
+  dlg=$(wait_window "ffnen") || fail "the open dialog did not appear ($bad)"
+  type_path "$dlg" "$bad"
+  xdotool key Return
+  wait_report "open-$(basename "$bad").txt" has_dialog 9053 || fail "no message for $bad"
+  "$probe" shot root "$out/open-$(basename "$bad").png"
+  click 9053 1 || fail "the message for $bad did not take the click on OK"
+  wait_report "open-$(basename "$bad")-closed.txt" lacks_dialog 9053 || fail "the message for $bad did not close"
   [ -z "$(xdotool search --onlyvisible --name "$(basename "$bad")" 2>/dev/null)" ] || fail "a window opened for $bad"
+  doc_is modified = 0 || fail "opening $bad marked the document modified"
   case "$(xdotool getwindowname "$win")" in *"*"*) fail "opening $bad marked the document modified" ;; esac
 done
 
-kill $pid
-wait $pid 2>/dev/null
+stop_program
 exit 0
 ' smoke "$prog" "$probe" "$out" "$doc" "$work" "$here" || exit 1
 echo "exchange smoke test passed: $out"

@@ -23,39 +23,25 @@ source_dir=/usr/share/fonts/type1/urw-base35
 [ -d "$source_dir" ] || source_dir="$work/Schriften"
 ini="$work/config/morvek7/MORVEK5.INI"
 captions=("Font Converter" "Font-Konverter" "Convertisseur de polices" "Font-converter")
+here=$(cd "$(dirname "$0")" && pwd)
 
 for lang in 0 1 2 3; do
   printf '[Morvek-FontConverter]\nLanguage=%d\nSourceDir=%s/\n' "$lang" "$source_dir" > "$ini"
   xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   set -u
-  prog=$1 probe=$2 out=$3 lang=$4 caption=$5
+  prog=$1 probe=$2 out=$3 lang=$4 caption=$5 here=$6
   log="$out/lang-$lang.log"
-  fail() { echo "FAIL (language $lang): $*"; echo "--- program output:"; cat "$log"; kill $pid 2>/dev/null; exit 1; }
+  . "$here/probe_session.sh"
+  fail_lang() { fail "(language $lang) $*"; }
   "$prog" >"$log" 2>&1 &
   pid=$!
-  win=""
-  for i in $(seq 1 1500); do
-    win=$(xdotool search --onlyvisible --name "^$caption\$" 2>/dev/null | head -1)
-    [ -n "$win" ] && break
-    sleep 0.2
-  done
-  [ -n "$win" ] || fail "the main dialog \"$caption\" did not appear"
-  xdotool search --onlyvisible --name "^Morvek Converter\$" >/dev/null 2>&1 || fail "the task window is not shown"
-  sleep 1
-  "$probe" shot "$win" "$out/main-dialog-$lang.png" || fail "no screenshot of the dialog"
-  "$probe" shot root "$out/screen-$lang.png" || fail "no screenshot of the screen"
-  [ -s "$out/main-dialog-$lang.png" ] || fail "empty screenshot"
-  "$probe" close "$win" || fail "cannot send the close request"
-  for i in $(seq 1 1500); do
-    kill -0 $pid 2>/dev/null || break
-    sleep 0.2
-  done
-  kill -0 $pid 2>/dev/null && fail "the program did not end after its main dialog was closed"
-  wait $pid
-  rc=$?
-  [ $rc -eq 0 ] || fail "the program ended with $rc"
+  win=$(wait_window "^$caption\$") || fail_lang "the main dialog \"$caption\" did not appear"
+  shows_window "^Morvek Converter\$" || fail_lang "the task window is not shown"
+  shot_drawn "$win" "$out/main-dialog-$lang.png" || fail_lang "no screenshot of the dialog drawn"
+  "$probe" shot root "$out/screen-$lang.png" || fail_lang "no screenshot of the screen"
+  end_program "$win"
   exit 0
-  ' smoke "$prog" "$probe" "$out" "$lang" "${captions[$lang]}" || exit 1
+  ' smoke "$prog" "$probe" "$out" "$lang" "${captions[$lang]}" "$here" || exit 1
   grep -q "^Language=$lang" "$ini" || { echo "FAIL: language $lang is not in the settings file"; cat "$ini"; exit 1; }
 done
 cp "$ini" "$out/"
@@ -75,31 +61,22 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 set -u
 prog=$1 probe=$2 out=$3 target=$4 src=$5
 log="$out/convert.log"
-fail() { echo "FAIL (conversion): $*"; echo "--- program output:"; cat "$log"; kill $pid 2>/dev/null; exit 1; }
+. "$src/tests/smoke/probe_session.sh"
 "$prog" >"$log" 2>&1 &
 pid=$!
-win=""
-for i in $(seq 1 1500); do
-  win=$(xdotool search --onlyvisible --name "^Font Converter\$" 2>/dev/null | head -1)
-  [ -n "$win" ] && break
-  sleep 0.2
-done
-[ -n "$win" ] || fail "the main dialog did not appear"
-task=$(xdotool search --onlyvisible --name "^Morvek Converter\$" 2>/dev/null | head -1)
-[ -n "$task" ] || fail "the task window is not shown"
-sleep 1
-# "add all" (button 5) where the dialog'"'"'s layout puts it on the screen.
+win=$(wait_window "^Font Converter\$") || fail "(conversion) the main dialog did not appear"
+task=$(window_named "^Morvek Converter\$")
+[ -n "$task" ] || fail "(conversion) the task window is not shown"
+# The dialog laid out and drawn before it is clicked.
+shot_drawn "$win" "$out/before-conversion.png" || fail "(conversion) the main dialog is not drawn"
+# "add all" (button 5) where the dialog'"'"'s layout puts it on the screen;
+# Ctrl+S reaches the program after the click.
 xdotool mousemove $("$src/tests/support/dialog_place.sh" "$src/fontconv/fconv_en.res" 1130 button 5 "$win") click 1
-sleep 0.5
 xdotool windowfocus --sync "$task" 2>/dev/null
 xdotool key --window "$task" ctrl+s
-for i in $(seq 1 750); do [ -s "$target" ] && break; sleep 0.2; done
-[ -s "$target" ] || fail "the converted logo $target was not written"
-[ "$(head -c 4 "$target")" = "ssQQ" ] || fail "the converted logo has no logo header"
-"$probe" shot "$win" "$out/converted.png" || fail "no screenshot after the conversion"
-"$probe" close "$win" || fail "cannot send the close request"
-for i in $(seq 1 1500); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
-kill -0 $pid 2>/dev/null && fail "the program did not end after its main dialog was closed"
-wait $pid
+logo_written() { [ -s "$target" ] && [ "$(head -c 4 "$target")" = "ssQQ" ]; }
+poll logo_written || fail "(conversion) no converted logo with a logo header at $target"
+"$probe" shot "$win" "$out/converted.png" || fail "(conversion) no screenshot after the conversion"
+end_program "$win"
 ' smoke "$prog" "$probe" "$out" "$target" "$(cd "$(dirname "$0")/../.." && pwd)" || exit 1
 echo "converter smoke test passed: $out"

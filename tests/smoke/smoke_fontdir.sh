@@ -18,7 +18,8 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/config" "$work/run"
 chmod 700 "$work/run"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/home/.local/share"
-export XDG_RUNTIME_DIR="$work/run" XDG_CACHE_HOME="$work/cache" ASAN_OPTIONS=detect_leaks=0
+export XDG_RUNTIME_DIR="$work/run" XDG_CACHE_HOME="$work/cache" ASAN_OPTIONS=detect_leaks=0 MORVEK_PROBE="$work/probe.txt"
+here=$(cd "$(dirname "$0")" && pwd)
 ini="$XDG_CONFIG_HOME/morvek7/MORVEK7.INI"
 data="$XDG_DATA_HOME/morvek7/MorData"
 
@@ -26,22 +27,16 @@ data="$XDG_DATA_HOME/morvek7/MorData"
 # its task window.
 run() {
   xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-  prog=$1 probe=$2 log=$3
+  set -u
+  prog=$1 probe=$2 log=$3 out=$4 work=$5 here=$6
+  . "$here/probe_session.sh"
   "$prog" >"$log" 2>&1 &
   pid=$!
-  win=""
-  for i in $(seq 1 750); do
-    win=$(xdotool search --onlyvisible --name "^Morvek" 2>/dev/null | head -1)
-    [ -n "$win" ] && break
-    sleep 0.2
-  done
-  [ -n "$win" ] || { echo "FAIL: the task window did not appear"; cat "$log"; kill $pid; exit 1; }
-  sleep 1
-  "$probe" close "$win" || { echo "FAIL: cannot close"; kill $pid; exit 1; }
-  for i in $(seq 1 500); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
-  kill -0 $pid 2>/dev/null && { echo "FAIL: the program did not end"; cat "$log"; kill $pid; exit 1; }
-  wait $pid
-  ' run "$prog" "$probe" "$1" || exit 1
+  win=$(wait_window "^Morvek") || fail "the task window did not appear"
+  # Started: its state report is answered from the running program.
+  report "$(basename "$log" .log)-started.txt" || fail "no state report"
+  end_program "$win"
+  ' run "$prog" "$probe" "$1" "$out" "$work" "$here" || exit 1
 }
 key() { grep -a "^$1=" "$ini" | head -1 | cut -d= -f2-; }
 fail() { echo "FAIL: $*"; [ -f "$ini" ] && cp "$ini" "$out/"; exit 1; }

@@ -10,7 +10,8 @@
 set -u
 prog=$1 gen=$2 probe=$3 out=$4
 missing=""
-for t in xvfb-run xdotool pngtopnm pnmtoplainpnm python3; do command -v $t >/dev/null || missing="$missing $t"; done
+for t in xvfb-run xdotool; do command -v $t >/dev/null || missing="$missing $t"; done
+/usr/bin/python3 -c "import PIL" 2>/dev/null || missing="$missing python3-pil"
 if [ -n "$missing" ]; then
   echo "missing:$missing"
   [ "${CI:-}" = "true" ] && exit 1
@@ -18,87 +19,50 @@ if [ -n "$missing" ]; then
 fi
 rm -rf "$out"
 mkdir -p "$out"
-work=$(mktemp -d -t "morvek-smoke-grad-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/home" "$work/config" "$work/data" "$work/run" "$work/cache"
-chmod 700 "$work/run"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" \
-       XDG_CACHE_HOME="$work/cache" ASAN_OPTIONS=detect_leaks=0
+. "$(dirname "$0")/probe_work.sh"
+probe_work grad
 (cd "$work" && "$gen" --gradient "$work/verlauf.mor") || { echo "FAIL: the sample was not written"; exit 1; }
 
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 set -u
-prog=$1 probe=$2 out=$3 work=$4
-fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$out/program.log"; kill $pid 2>/dev/null; exit 1; }
-# The gradient in a screenshot: pixels of the red-purple-blue run (green
-# low, red plus blue about 255) in areas; prints "count left right cx cy" with the
-# mean red minus blue of the leftmost and the rightmost fifth, and the
-# centre of those pixels.
-measure() {
-  pngtopnm "$1" | pnmtoplainpnm | python3 -c "
-import sys
-t = sys.stdin.read().split()
-w, h = int(t[1]), int(t[2])
-v = list(map(int, t[4:]))
-hit = {}
-for y in range(h):
-    row = y * w * 3
-    for x in range(w):
-        r, g, b = v[row + 3 * x], v[row + 3 * x + 1], v[row + 3 * x + 2]
-        if g < 40 and 200 <= r + b <= 300 and (r > 60 or b > 60):
-            hit[(x, y)] = r - b
-# The grid dots stand alone: an area has its right and lower neighbours.
-pts = [(x, y, d) for (x, y), d in hit.items() if (x + 1, y) in hit and (x, y + 1) in hit]
-if len(pts) < 100:
-    print(len(pts), 0, 0, 0, 0); sys.exit()
-x0 = min(p[0] for p in pts); x1 = max(p[0] for p in pts)
-fifth = (x1 - x0) / 5.0
-left = [p[2] for p in pts if p[0] <= x0 + fifth]
-right = [p[2] for p in pts if p[0] >= x1 - fifth]
-cx = sum(p[0] for p in pts) // len(pts); cy = sum(p[1] for p in pts) // len(pts)
-print(len(pts), sum(left) // len(left), sum(right) // len(right), cx, cy)
-"
+prog=$1 probe=$2 out=$3 work=$4 here=$5
+. "$here/probe_session.sh"
+# Whether screenshot $1 shows the red-to-blue gradient in at least $2 and
+# at most $3 pixels; what it shows is kept in $seen as "count left right
+# cx cy" (shot_colours.py).
+shows_gradient() {
+  seen=$(/usr/bin/python3 "$here/shot_colours.py" "$1" gradient)
+  set -- $seen "$2" "$3"
+  [ "$1" -ge 100 ] && [ "$1" -ge "$6" ] && [ "$1" -le "$7" ] && [ "$2" -gt 60 ] && [ "$3" -lt -60 ]
 }
 "$prog" "$work/verlauf.mor" >"$out/program.log" 2>&1 &
 pid=$!
-win=""
-for i in $(seq 1 750); do
-  win=$(xdotool search --onlyvisible --name "verlauf" 2>/dev/null | head -1)
-  [ -n "$win" ] && break
-  sleep 0.2
-done
-[ -n "$win" ] || fail "the document window did not appear"
-found=""
-for i in $(seq 1 100); do
-  sleep 1
-  "$probe" shot "$win" "$out/gradient.png" || fail "no screenshot"
-  set -- $(measure "$out/gradient.png")
-  if [ "$1" -ge 100 ] && [ "$2" -gt 60 ] && [ "$3" -lt -60 ]; then found="$*"; break; fi
-done
-[ -n "$found" ] || fail "no red-to-blue gradient in the window: $(measure "$out/gradient.png")"
+win=$(wait_document "verlauf") || fail "the document window did not appear"
+shot_until "$win" "$out/gradient.png" shows_gradient "$out/gradient.png" 100 100000000 ||
+  fail "no red-to-blue gradient in the window: $seen"
+found=$seen
 echo "gradient: $found"
 set -- $found
 count=$1 cx=$4 cy=$5
-xdotool windowfocus --sync "$win" 2>/dev/null
+# Ctrl+R redraws the window: one paint more, which looks the same.
+paints=$(window_value verlauf paints)
 xdotool key --window "$win" ctrl+r
-sleep 2
+more_paints() { [ "$(window_value verlauf paints)" -gt "$paints" ]; }
+wait_report redrawn.txt more_paints || fail "Ctrl+R did not redraw the window"
 "$probe" shot "$win" "$out/redrawn.png" || fail "no screenshot after the redraw"
-set -- $(measure "$out/redrawn.png")
-[ "$1" -ge $((count * 9 / 10)) ] && [ "$1" -le $((count * 11 / 10)) ] && [ "$2" -gt 60 ] && [ "$3" -lt -60 ] ||
-  fail "the redrawn window differs: $* (before: $found)"
-echo "redrawn: $*"
+shows_gradient "$out/redrawn.png" $((count * 9 / 10)) $((count * 11 / 10)) ||
+  fail "the redrawn window differs: $seen (before: $found)"
+echo "redrawn: $seen"
 # The star selected with a click, the menu opened with the keyboard.
 eval $(xdotool getwindowgeometry --shell "$win")
-xdotool mousemove $((X + cx)) $((Y + cy)) click 1
-sleep 1
+click_at $((X + cx)) $((Y + cy)) || fail "the click on the star did not reach the program"
+wait_report selected.txt doc_is selected -eq 1 || fail "the click did not select the star"
 xdotool key --window "$win" alt+m
-sleep 1
+wait_report menu.txt menus_open || fail "Alt+M opened no menu"
 "$probe" shot root "$out/menu.png" || fail "no screenshot of the menu"
 xdotool key Escape
-sleep 0.5
-kill -0 $pid 2>/dev/null || fail "the program ended"
-"$probe" close "$win"
-for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
-kill $pid 2>/dev/null
+wait_report closed.txt menus_closed || fail "Escape did not close the menu"
+program_alive || fail "the program ended"
+end_program
 echo "PASS"
-' bash "$prog" "$probe" "$out" "$work"
+' bash "$prog" "$probe" "$out" "$work" "$(cd "$(dirname "$0")" && pwd)"

@@ -19,36 +19,21 @@ good="$work/Schilder/schild.mor"
 printf 'Dies ist kein Dokument, nur Text.\n' >"$bad"
 cp "$(dirname "$0")/../../data/samples/schild.mor" "$good" || { echo "FAIL: no sample document"; exit 1; }
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" XDG_CACHE_HOME="$work/cache"
-export ASAN_OPTIONS=detect_leaks=0
+export ASAN_OPTIONS=detect_leaks=0 MORVEK_PROBE="$work/probe.txt"
 
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 set -u
-prog=$1 probe=$2 out=$3 bad=$4 good=$5
-fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$out/first.log"; kill $pid 2>/dev/null; exit 1; }
-visible() { xdotool search --onlyvisible --class morvek7 2>/dev/null | sort; }
+prog=$1 probe=$2 out=$3 bad=$4 good=$5 work=$6 here=$7
+log="$out/first.log"
+. "$here/probe_session.sh"
 "$prog" >"$out/first.log" 2>&1 &
 pid=$!
-win=""
-for i in $(seq 1 750); do
-  win=$(xdotool search --onlyvisible --name "^Morvek" 2>/dev/null | head -1)
-  [ -n "$win" ] && break
-  sleep 0.2
-done
-[ -n "$win" ] || fail "the task window did not appear"
-sleep 1
-before=$(visible)
+wait_window "^Morvek" >/dev/null || fail "the task window did not appear"
+report started.txt || fail "no state report"
 
 # The damaged document: its start ends at once, the first shows a box.
 timeout 20 "$prog" "$bad" >"$out/second.log" 2>&1 || fail "the second start ended with $?"
-# The box is the new window titled as a message box: the about box of the start
-# may come up late on a busy machine and go when the box takes the keys.
-box=""
-for i in $(seq 1 500); do
-  box=$(comm -12 <(comm -13 <(echo "$before") <(visible)) <(xdotool search --onlyvisible --name "^Hinweis\$" 2>/dev/null | sort) | head -1)
-  [ -n "$box" ] && break
-  sleep 0.2
-done
-[ -n "$box" ] || { "$probe" shot root "$out/no-box.png"; fail "no message box for the damaged document"; }
+wait_report box.txt has_dialog 9053 || { "$probe" shot root "$out/no-box.png"; fail "no message box for the damaged document"; }
 "$probe" shot root "$out/box.png"
 
 # A later start while the box is open: acknowledged within its 5 seconds.
@@ -61,24 +46,19 @@ echo "third start ended after ${ms} ms (exit $rc)"
 # Not acknowledged within its 5 seconds, the start says so (how long the
 # start itself took depends on the machine, not on the program).
 grep -q "did not take" "$out/third.log" && fail "the third start was not acknowledged: $(cat "$out/third.log")"
-sleep 1
+# The program has taken the hand-over (it acknowledged it) and is idle
+# under the box: the document must not be open yet.
+report waiting.txt || fail "no state report with the box open"
+has_dialog 9053 || fail "the box closed by itself"
 grep -qF "handed over by a later start: $good" "$out/first.log" && fail "the document opened while the box was open"
 xdotool search --onlyvisible --name "schild" >/dev/null 2>&1 && fail "a document window opened while the box was open"
 
 # The box closed: the waiting document opens.
-# (its OK button has the focus: Return presses it)
-xdotool windowfocus --sync "$box" 2>/dev/null
-xdotool key --window "$box" Return || fail "cannot answer the message box"
-docwin=""
-for i in $(seq 1 500); do
-  docwin=$(xdotool search --onlyvisible --name "schild" 2>/dev/null | head -1)
-  [ -n "$docwin" ] && break
-  sleep 0.2
-done
-[ -n "$docwin" ] || { "$probe" shot root "$out/no-document.png"; fail "the waiting document did not open after the box"; }
-grep -qF "handed over by a later start: $good" "$out/first.log" || fail "the first did not report the document"
-kill $pid 2>/dev/null
-wait $pid 2>/dev/null
+click 9053 1 || fail "cannot answer the message box"
+docwin=$(wait_window "schild") || { "$probe" shot root "$out/no-document.png"; fail "the waiting document did not open after the box"; }
+handed() { grep -qF "handed over by a later start: $good" "$out/first.log"; }
+poll handed || fail "the first did not report the document"
+stop_program
 exit 0
-' smoke "$prog" "$probe" "$out" "$bad" "$good" || exit 1
+' smoke "$prog" "$probe" "$out" "$bad" "$good" "$work" "$(cd "$(dirname "$0")" && pwd)" || exit 1
 echo "smoke test passed: $out"

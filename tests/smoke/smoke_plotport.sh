@@ -18,61 +18,36 @@ if [ -n "$missing" ]; then
 fi
 rm -rf "$out"
 mkdir -p "$out"
-work=$(mktemp -d -t "morvek-smoke-plot-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/home" "$work/config" "$work/data" "$work/run" "$work/cache"
-chmod 700 "$work/run"
-cp "$(dirname "$0")/../../data/samples/schild.mor" "$work/schild.mor" || { echo "FAIL: no sample document"; exit 1; }
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" \
-       XDG_CACHE_HOME="$work/cache" ASAN_OPTIONS=detect_leaks=0
+. "$(dirname "$0")/probe_work.sh"
+probe_work plot
 
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 set -u
 prog=$1 probe=$2 out=$3 work=$4
 job="$work/auftrag.plt"
 ini="$work/config/morvek7/MORVEK7.INI"
-fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$out/program.log"; kill $pid 2>/dev/null; exit 1; }
-# The id of the visible window whose name matches, waiting up to 15 s.
-wait_window() {
-  local w=""
-  for i in $(seq 1 375); do
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.2
-  done
-  return 1
-}
-wait_gone() {
-  for i in $(seq 1 375); do
-    [ -z "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ] && return 0
-    sleep 0.2
-  done
-  return 1
-}
+. "$(dirname "$0")/probe_session.sh"
 "$prog" "$work/schild.mor" >"$out/program.log" 2>&1 &
 pid=$!
-win=$(wait_window "schild") || fail "the document window did not appear"
-sleep 2
-xdotool windowfocus --sync "$win" 2>/dev/null
+win=$(wait_document "schild") || fail "the document window did not appear"
 xdotool key --window "$win" alt+d
-sleep 0.7
+wait_report menu.txt menus_open || fail "Alt+D opened no menu"
 xdotool key g
 sel=$(wait_window "Plotterauswahl") || fail "Plotter-Einstellung... opened no plotter selection"
-sleep 0.5
-xdotool key Home
-sleep 0.3
+focus_window "$sel" || fail "the plotter selection does not take the keys"
+taken 1 xdotool key Home || fail "the plotter selection did not take Home"
 "$probe" shot "$sel" "$out/plotter-selection.png"
 xdotool key alt+s
 port=$(wait_window "Einstellung Schnittstelle") || fail "Schnittstelle... opened no port dialog"
-sleep 0.5
-xdotool key alt+d
-sleep 0.3
-xdotool type --delay 15 "$job"
-sleep 0.3
+focus_window "$port" || fail "the port dialog does not take the keys"
+taken 2 xdotool key alt+d || fail "the port dialog did not take Alt+D"
+type_text "$job" || fail "the port dialog did not take the file typed"
+names_job() { grep -q "^control	.*	$job	" "$work/probe.txt"; }
+wait_report port.txt names_job || fail "the port dialog does not show the file typed"
 "$probe" shot "$port" "$out/port-dialog.png"
 xdotool key Return
 wait_gone "Einstellung Schnittstelle" || fail "the port dialog did not close at Return"
-sleep 0.3
+focus_window "$sel" || fail "the plotter selection does not take the keys again"
 xdotool key Return
 wait_gone "Plotterauswahl" || fail "the plotter selection did not close at Return"
 grep -a -q "^AKT_PLOTTER_ID=100" "$ini" || fail "the first plotter was not saved: $(cat "$ini")"
@@ -81,41 +56,35 @@ grep -a -q "^NETQUEUE=$job" "$ini" || fail "the file was not saved as the port"
 
 # "Bearbeiten -> Einstellungen...": the unit set to inch and confirmed with
 # Return is in the settings file at once.
-xdotool windowfocus --sync "$win" 2>/dev/null
+focus_window "$win" schild || fail "the document window does not take the keys"
 xdotool key --window "$win" alt+b
-sleep 0.7
+wait_report menu2.txt menus_open || fail "Alt+B opened no menu"
 xdotool key i
 gen=$(wait_window "^Einstellungen$") || fail "Einstellungen... opened no settings dialog"
-sleep 0.5
-xdotool key alt+i
-sleep 0.3
+focus_window "$gen" || fail "the settings dialog does not take the keys"
+taken 2 xdotool key alt+i || fail "the settings dialog did not take Alt+I"
 "$probe" shot "$gen" "$out/settings-dialog.png"
 xdotool key Return
 wait_gone "^Einstellungen$" || fail "the settings dialog did not close at Return"
 grep -a -q "^UNIT=1" "$ini" || fail "the unit inch was not saved: $(grep -a ^UNIT "$ini")"
 
-xdotool windowfocus --sync "$win" 2>/dev/null
+focus_window "$win" schild || fail "the document window does not take the keys"
 xdotool key --window "$win" ctrl+p
 pw=$(wait_window "01 HPGL") || fail "Ctrl+P opened no plot window"
-sleep 2
-"$probe" shot "$pw" "$out/plot-window.png"
-# "Plotten" is the tall button of the side panel, 186 pixels from the
-# window'"'"'s right edge and 483 below its top (the layout of the shipped
-# resources on this display).
-eval $(xdotool getwindowgeometry --shell "$pw")
-xdotool mousemove $((X + WIDTH - 186)) $((Y + 483)) click 1
-for i in $(seq 1 375); do
-  [ -s "$job" ] && tail -c 7 "$job" | grep -q "PU;SP0;" && break
-  sleep 0.2
-done
-[ -s "$job" ] || fail "Plotten wrote nothing into $job"
+shot_drawn "$pw" "$out/plot-window.png" || fail "the plot window is not drawn"
+# "Plotten": the item of that name in the side panel of the plot window,
+# where the state report places it.
+report plot-window.txt || fail "no state report of the plot window"
+plotten=$(awk -F"\t" "\$1==\"panel\" {inside = (\$2 ~ /01 HPGL/)} inside && \$1==\"item\" && \$5 ~ /^ *Plotten *$/ {print \$6 + int(\$8 / 2), \$7 + int(\$9 / 2); exit}" "$work/probe.txt")
+[ -n "$plotten" ] || fail "the plot window has no item Plotten: $(grep "^item" "$work/probe.txt")"
+click_at $plotten || fail "the click on Plotten was not taken"
+job_whole() { [ -s "$job" ] && tail -c 7 "$job" | grep -q "PU;SP0;"; }
+poll job_whole || fail "Plotten wrote no whole job into $job: $(tail -c 40 "$job" 2>/dev/null)"
 cp "$job" "$out/job.plt"
 head -c 3 "$job" | grep -q "IN;" || fail "the job does not start with the init string: $(head -c 40 "$job")"
-tail -c 7 "$job" | grep -q "PU;SP0;" || fail "the job does not end with the end string: $(tail -c 40 "$job")"
 hp2xx -q -t -m hpgl -f "$out/job-normalised.hpgl" "$job" </dev/null >/dev/null 2>&1 || fail "hp2xx cannot read the job"
 grep -q "PD" "$out/job-normalised.hpgl" || fail "hp2xx finds no pen-down path in the job"
-kill $pid
-wait $pid 2>/dev/null
+stop_program
 exit 0
-' smoke "$prog" "$probe" "$out" "$work" || exit 1
+' "$0" "$prog" "$probe" "$out" "$work" || exit 1
 echo "plot port smoke test passed: $out"

@@ -15,33 +15,20 @@ chmod 700 "$work/run" "$work/data/morvek7/modules"
 cp "$module" "$work/data/morvek7/modules/"
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" XDG_CACHE_HOME="$work/cache"
 export TESTMOD_LOG="$out/module.log"
-export ASAN_OPTIONS=detect_leaks=0
+export ASAN_OPTIONS=detect_leaks=0 MORVEK_PROBE="$work/probe.txt"
 
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 set -u
-prog=$1 probe=$2 out=$3
-fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$out/program.log"; kill $pid 2>/dev/null; exit 1; }
+prog=$1 probe=$2 out=$3 work=$4 here=$5
+. "$here/probe_session.sh"
 "$prog" >"$out/program.log" 2>&1 &
 pid=$!
-win=""
-for i in $(seq 1 500); do
-  win=$(xdotool search --onlyvisible --name "^Morvek" 2>/dev/null | head -1)
-  [ -n "$win" ] && break
-  sleep 0.2
-done
-[ -n "$win" ] || fail "the task window did not appear"
-sleep 1
-"$probe" close "$win" || fail "cannot send the close request"
-for i in $(seq 1 500); do
-  kill -0 $pid 2>/dev/null || break
-  sleep 0.2
-done
-kill -0 $pid 2>/dev/null && fail "the program did not end after its close box"
-wait $pid
-rc=$?
-[ $rc -eq 0 ] || fail "the program ended with $rc"
+win=$(wait_window "^Morvek") || fail "the task window did not appear"
+# Started: its state report is answered from the running program.
+report started.txt || fail "no state report"
+end_program "$win"
 exit 0
-' plugsmoke "$prog" "$probe" "$out" || exit 1
+' plugsmoke "$prog" "$probe" "$out" "$work" "$(cd "$(dirname "$0")" && pwd)" || exit 1
 
 grep -qx "Testmodul 1" "$out/module.log" || { echo "FAIL: the module was not loaded"; cat "$out/module.log"; exit 1; }
 [ "$(tail -1 "$out/module.log")" = "Testmodul 2" ] || { echo "FAIL: the module was not unloaded last"; cat "$out/module.log"; exit 1; }

@@ -28,51 +28,41 @@ prog=$1 probe=$2 out=$3 work=$4
 
 "$prog" "$work/schild.mor" >"$out/program.log" 2>&1 &
 pid=$!
-win=$(wait_window "schild") || fail "the document window did not appear"
-sleep 2
-xdotool windowfocus --sync "$win" 2>/dev/null
+win=$(wait_document "schild") || fail "the document window did not appear"
 xdotool key --window "$win" ctrl+a
-sleep 0.5
+wait_report selected.txt doc_is selected -ge 1 || fail "Ctrl+A selected nothing"
 xdotool key --window "$win" alt+m
-sleep 0.7
+wait_report menu.txt menus_open || fail "Alt+M opened no menu"
 xdotool key o
 dlg=$(wait_window "^Kontur$") || fail "K&ontur... opened no dialog"
-sleep 0.7
-report contour.txt || fail "no state report"
-has_dialog 204 || fail "dialog 204 is not in the report: $(cat "$work/probe.txt")"
+wait_report contour.txt has_dialog 204 || fail "dialog 204 is not in the report: $(cat "$work/probe.txt")"
 "$probe" shot "$dlg" "$out/contour-dialog.png"
 if enabled 204 10; then
   # Make "zusätzliche Kontur" on, then off: the distances follow it.
-  click 204 10; sleep 0.4; report contour-1.txt
+  click 204 10 || fail "zusätzliche Kontur did not take the click"
+  report contour-1.txt || fail "no state report"
   on_now=$(enabled 204 4 && echo 1 || echo 0)
-  click 204 10; sleep 0.4; report contour-2.txt
+  click 204 10 || fail "zusätzliche Kontur did not take the click"
+  report contour-2.txt || fail "no state report"
   off_now=$(enabled 204 4 && echo 1 || echo 0)
   [ "$on_now" != "$off_now" ] || fail "the distance edits do not follow zusätzliche Kontur"
 fi
 click 204 2 || fail "no Abbrechen"
-sleep 0.5
-report contour-closed.txt
-has_dialog 204 && fail "dialog 204 did not close"
+wait_report contour-closed.txt lacks_dialog 204 || fail "dialog 204 did not close"
 
-xdotool windowfocus --sync "$win" 2>/dev/null
+focus_window "$win" schild || fail "the document window does not take the keys"
 xdotool key --window "$win" ctrl+shift+e
 save=$(wait_window "Export") || fail "Export... opened no save dialog"
-sleep 0.7
-xdotool key ctrl+a
-xdotool type --delay 15 "$work/bild.png"
-sleep 0.3
+focus_window "$save" || fail "the save dialog does not take the keys"
+type_over "$work/bild.png" || fail "the save dialog did not take the name typed"
 xdotool key Return
 q=$(wait_window "Ausgabequalit") || fail "no output quality dialog after a PNG name"
-sleep 0.5
-report quality.txt || fail "no state report"
-has_dialog 150 || fail "dialog 150 is not in the report"
+wait_report quality.txt has_dialog 150 || fail "dialog 150 is not in the report"
 control 150 1074 | grep -q . || fail "no slider 1074"
 "$probe" shot "$q" "$out/quality-dialog.png"
 click 150 1 || fail "no OK"
-sleep 1
-report quality-closed.txt
-has_dialog 150 && fail "dialog 150 did not close"
-end_program "$win"
+wait_report quality-closed.txt lacks_dialog 150 || fail "dialog 150 did not close"
+stop_program
 exit 0
 ' "$0" "$prog" "$probe" "$out" "$work" || exit 1
 echo "settings dialogs smoke test passed: $out"

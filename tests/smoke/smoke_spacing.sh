@@ -36,63 +36,40 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/dat
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 set -u
 prog=$1 probe=$2 out=$3 work=$4 src=$5
-pid=0
-fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$out/program.log"; kill $pid 2>/dev/null; exit 1; }
-wait_window() {
-  local w=""
-  for i in $(seq 1 375); do
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.2
-  done
-  return 1
-}
-report() {
-  local seq=$(head -1 "$work/probe.txt" 2>/dev/null)
-  kill -USR1 $pid
-  for i in $(seq 1 250); do
-    [ -f "$work/probe.txt" ] && [ "$(head -1 "$work/probe.txt")" != "$seq" ] && { cp "$work/probe.txt" "$out/$1"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-rm -f "$work/probe.txt"
+. "$src/tests/smoke/probe_session.sh"
 "$prog" "$work/schild.mor" >>"$out/program.log" 2>&1 &
 pid=$!
-win=$(wait_window "schild") || fail "the document window did not appear"
-sleep 2
-xdotool windowfocus --sync "$win" 2>/dev/null
+win=$(wait_document "schild") || fail "the document window did not appear"
 xdotool key alt+b
-sleep 0.7
+wait_report menu.txt menus_open || fail "Alt+B opened no menu"
 xdotool key s
 dlg=$(wait_window "Spatiotabelle") || fail "the menu showed no font choice dialog"
-sleep 0.7
-report choice.txt || fail "no state report"
+lists_plot() { grep -q "^entry	4	[0-9]*	PLOT$" "$work/probe.txt"; }
+wait_report choice.txt lists_plot || fail "the font choice dialog does not list PLOT"
 "$probe" shot root "$out/choice.png"
-# The font by its name (the shipped fonts are listed beside it): typed
-# into the name field, which selects it in the list.
-grep -q "^entry	4	[0-9]*	PLOT$" "$work/probe.txt" || fail "the font choice dialog does not list PLOT"
 # The fonts the build made, beside the program in the build tree, joined
 # the user directory at this first start.
 for f in NIMBUSSANS NIMBUSSANSB; do
   grep -q "^entry	4	[0-9]*	$f$" "$work/probe.txt" || fail "the font choice dialog does not list the shipped $f"
 done
+# The font by its name (the shipped fonts are listed beside it): typed
+# into the name field, which selects it in the list.
 name=$(awk -F"\t" "\$1==\"control\" && \$2==13 { print \$5 + \$7 / 2, \$6 + \$8 / 2; exit }" "$work/probe.txt")
 [ -n "$name" ] || fail "the font choice dialog has no name field"
 ok=$(awk -F"\t" "\$1==\"control\" && \$2==1 { print \$5 + \$7 / 2, \$6 + \$8 / 2; exit }" "$work/probe.txt")
-xdotool mousemove $name click --repeat 3 1
-sleep 0.3
-xdotool type --delay 30 PLOT
-sleep 0.5
-xdotool mousemove $ok click 1
+taken 3 xdotool mousemove $name click --repeat 3 1 || fail "the name field did not take the clicks"
+type_text PLOT || fail "the name field did not take PLOT"
+names_plot() { awk -F"\t" "\$1==\"control\" && \$2==13 && \$4==\"PLOT\" {found = 1} END {exit !found}" "$work/probe.txt"; }
+wait_report named.txt names_plot || fail "the name field does not read PLOT"
+click_at $ok || fail "OK was not taken"
 ed=$(wait_window "PLOT") || fail "no spacing editor window: $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr "\n" "|")"
-sleep 1.5
-"$probe" shot root "$out/editor.png"
+shows_editor() { grep -q "^editor	" "$work/probe.txt"; }
+wait_report editor.txt shows_editor || fail "the spacing editor is not in the state report"
+shot_drawn root "$out/editor.png" || fail "no screenshot of the editor"
 eval $(xdotool getwindowgeometry --shell "$ed")
 echo "$X $Y $WIDTH $HEIGHT" >"$out/editor-geometry.txt"
 # The layout as the display shows it: buttons inside the window, nothing
 # covering anything else (labels, fields, buttons, scroll bars, sample).
-report editor.txt || fail "no state report of the editor"
 /usr/bin/python3 "$src/tests/smoke/spacing_layout.py" "$out/editor.txt" >"$out/layout.txt" ||
   fail "the editor is not laid out cleanly: $(cat "$out/layout.txt")"
 /usr/bin/python3 - "$out/editor.png" $X $Y $WIDTH $HEIGHT <<PYEOF || fail "the editor shows no letters in its sample"
@@ -109,36 +86,27 @@ light = sum(1 for p in px if p > 200)
 print("sample", box, "dark", dark, "light", light)
 sys.exit(0 if dark > 200 and light > 200 else 1)
 PYEOF
-xdotool windowfocus --sync "$ed" 2>/dev/null
-xdotool key End
-sleep 0.5
+focus_window "$ed" || fail "the spacing editor does not take the keys"
+taken 1 xdotool key End || fail "the spacing editor did not take End"
 "$probe" shot root "$out/after-end.png"
 # The editor'"'"'s own menu bar reaches the program'"'"'s commands: the same menu
 # item asks for a font again; Escape cancels.
 xdotool key alt+b
-sleep 0.7
+wait_report menu2.txt menus_open || fail "Alt+B opened no menu in the editor"
 xdotool key s
 again=$(wait_window "Spatiotabelle") || fail "the editor'"'"'s menu bar does not reach the commands"
-xdotool windowfocus --sync "$again" 2>/dev/null
+focus_window "$again" || fail "the font choice dialog does not take the keys"
 xdotool key Escape
-sleep 0.7
+wait_gone "Spatiotabelle" || fail "Escape did not close the font choice dialog"
 xdotool windowactivate --sync "$ed" 2>/dev/null || xdotool windowfocus --sync "$ed" 2>/dev/null
-sleep 0.3
 # "Fertig": the lowest button, 10 pixels from the right edge.
-xdotool mousemove $((X + WIDTH - 60)) $((Y + HEIGHT - 15)) click 1
-asked=""
-for i in $(seq 1 100); do
-  report asked.txt || fail "no state report with the question open"
-  grep -q "^message.*speichern" "$work/probe.txt" && { asked=1; break; }
-  sleep 0.5
-done
-[ -n "$asked" ] || fail "closing the changed table asked nothing"
-grep -q "^boxes.1" "$work/probe.txt" || fail "the question is not open"
+click_at $((X + WIDTH - 60)) $((Y + HEIGHT - 15)) || fail "Fertig was not taken"
+asks() { grep -q "^message.*speichern" "$work/probe.txt" && boxes_open; }
+wait_report asked.txt asks || fail "closing the changed table asked nothing"
 "$probe" shot root "$out/question.png"
 xdotool key Return
-sleep 1.5
-kill $pid 2>/dev/null
-wait $pid 2>/dev/null
+wait_report answered.txt no_boxes || fail "the question did not close at Return"
+stop_program
 exit 0
 ' smoke "$prog" "$probe" "$out" "$work" "$src" || exit 1
 font="$work/data/morvek7/MorData/Fonts/PLOT.FNT"

@@ -44,86 +44,39 @@ export HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XD
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 set -u
 prog=$1 probe=$2 out=$3 work=$4
-pid=""
-fail() {
-  echo "FAIL: $*"
-  "$probe" shot root "$out/failure.png" 2>/dev/null
-  echo "--- program output:"; cat "$out/program.log"
-  [ -n "$pid" ] && kill $pid 2>/dev/null
-  exit 1
-}
-wait_win() {
-  local w=""
-  for i in $(seq 1 750); do
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    kill -0 $pid 2>/dev/null || return 1
-    sleep 0.2
-  done
-  return 1
-}
-wait_gone() {
-  for i in $(seq 1 750); do
-    [ -z "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ] && return 0
-    sleep 0.2
-  done
-  return 1
-}
-report() {
-  local seq=$(head -1 "$work/probe.txt" 2>/dev/null)
-  kill -USR1 $pid
-  for i in $(seq 1 250); do
-    [ -f "$work/probe.txt" ] && [ "$(head -1 "$work/probe.txt")" != "$seq" ] && { cp "$work/probe.txt" "$out/$1"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-objects() { awk -F"\t" "\$1==\"document\" {print \$4; exit}" "$work/probe.txt"; }
-keys() { xdotool windowfocus --sync "$1" 2>/dev/null; shift; xdotool key --delay 80 "$@"; }
+. "$(dirname "$0")/probe_session.sh"
 
 "$prog" "$work/schild.mor" >"$out/program.log" 2>&1 &
 pid=$!
-win=$(wait_win "schild") || fail "the document window did not appear"
-sleep 2
-report before.txt || fail "no state report"
-before=$(objects)
+win=$(wait_document "schild") || fail "the document window did not appear"
+cp "$work/probe.txt" "$out/before.txt"
+before=$(doc_value objects)
 
-keys "$win" alt+d
-sleep 0.7
+xdotool key --window "$win" alt+d
+wait_report menu.txt menus_open || fail "Alt+D opened no menu"
 xdotool key v
-chooser=$(wait_win "^Bilddatei auswählen$") || fail "~Vectorisieren opened no file chooser"
-sleep 1
-"$probe" shot "$chooser" "$out/chooser.png"
-keys "$chooser" ctrl+l
-sleep 0.5
-xdotool type --delay 20 "$work/Bilder/logo.bmp"
-sleep 0.5
-keys "$chooser" Return
-dlg=$(wait_win "^Vectorisieren$") || fail "dialog 1001 did not appear"
-sleep 1
+chooser=$(wait_window "^Bilddatei auswählen$") || fail "~Vectorisieren opened no file chooser"
+shot_drawn "$chooser" "$out/chooser.png" || fail "the file chooser is not drawn"
+type_path "$chooser" "$work/Bilder/logo.bmp"
+xdotool key Return
+dlg=$(wait_window "^Vectorisieren$") || fail "dialog 1001 did not appear"
+wait_report dialog.txt has_dialog 1001 || fail "dialog 1001 is not in the report"
 "$probe" shot "$dlg" "$out/vectorise-dialog.png"
-report dialog.txt
-grep -q "^dialog	1001	" "$work/probe.txt" || fail "dialog 1001 is not in the report"
 grep -q "^control	4	[0-9]*	 *20	" "$work/probe.txt" || fail "the minimum loop size does not read 20"
-keys "$dlg" Return
-pd=$(wait_win "^Punktdaten$") || fail "the point-data dialog did not appear"
-sleep 1
+keys_to "$dlg" Return
+pd=$(wait_window "^Punktdaten$") || fail "the point-data dialog did not appear"
+wait_report point-data.txt has_dialog 143 || fail "the point-data dialog is not in the report"
 "$probe" shot "$pd" "$out/point-data.png"
-keys "$pd" Return
+keys_to "$pd" Return
 wait_gone "^Punktdaten$" || fail "the point-data dialog stayed open"
-sleep 1
-xdotool mousemove --window "$win" 400 400 click 1
-sleep 1
-report after.txt || fail "no state report after the command"
-after=$(objects)
-[ "$after" = "$((before + 1))" ] || fail "objects before $before, after $after"
+taken 1 xdotool mousemove --window "$win" 400 400 click 1 || fail "the click in the window was not taken"
+wait_report after.txt doc_is objects = "$((before + 1))" || fail "objects before $before, after $(doc_value objects)"
 # The fixed box of the traced layer: 160 x 100 pixels at 300 dpi.
 awk -F"\t" "function near(a, b) {return a - b < 0.01 && b - a < 0.01}
   \$1==\"object\" && \$4==3 && near(\$6 - \$8, 8.467) && near(\$9 - \$7, 13.547) {found=1} END {exit !found}" \
   "$work/probe.txt" || fail "no point-data object of 13.547 x 8.467 mm in the report"
 "$probe" shot "$win" "$out/document.png"
-kill $pid 2>/dev/null
-wait $pid 2>/dev/null
+stop_program
 exit 0
-' smoke "$prog" "$probe" "$out" "$work" || exit 1
+' "$0" "$prog" "$probe" "$out" "$work" || exit 1
 echo "vectorise smoke test passed: $out"

@@ -1,10 +1,12 @@
 /* What a test does to a window of the X display: photograph it into a PNG
-   file, ask it to close as its close box would, and ask whether the
-   pointer rests on it (on its top-level window, the child of the root
-   that holds it: a window manager's frame counts). */
+   file (and tell whether it is drawn yet), ask it to close as its close
+   box would, and ask whether the pointer rests on it (on its top-level
+   window, the child of the root that holds it: a window manager's frame
+   counts). */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <cairo-xlib.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -17,6 +19,37 @@ static int shot(Display* d, Window w, const char* path)
     cairo_status_t st = cairo_surface_write_to_png(s, path);
     cairo_surface_destroy(s);
     return st == CAIRO_STATUS_SUCCESS ? 0 : 3;
+}
+
+/* Like shot, but 5 when the picture holds 8 colours or fewer: the window
+   is not drawn yet (only its empty background shows). */
+static int shot_drawn(Display* d, Window w, const char* path)
+{
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, w, &a)) return 2;
+    cairo_surface_t* s = cairo_xlib_surface_create(d, w, a.visual, a.width, a.height);
+    cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, a.width, a.height);
+    cairo_t* cr = cairo_create(img);
+    cairo_set_source_surface(cr, s, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(img);
+    const unsigned char* data = cairo_image_surface_get_data(img);
+    const int stride = cairo_image_surface_get_stride(img);
+    uint32_t seen[9];
+    int n = 0;
+    for (int y = 0; y < a.height && n <= 8; ++y)
+        for (int x = 0; x < a.width && n <= 8; ++x) {
+            uint32_t c = ((const uint32_t*)(data + (size_t)y * stride))[x] & 0xFFFFFF;
+            int k = 0;
+            while (k < n && seen[k] != c) ++k;
+            if (k == n) seen[n++] = c;
+        }
+    cairo_status_t st = cairo_surface_write_to_png(img, path);
+    cairo_surface_destroy(img);
+    cairo_surface_destroy(s);
+    if (st != CAIRO_STATUS_SUCCESS) return 3;
+    return n > 8 ? 0 : 5;
 }
 
 static int close_window(Display* d, Window w)
@@ -61,7 +94,7 @@ static int pointer_over(Display* d, Window w)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        fprintf(stderr, "usage: x11probe shot WINDOW|root FILE.png | close WINDOW | over WINDOW\n");
+        fprintf(stderr, "usage: x11probe shot|shot-drawn WINDOW|root FILE.png | close WINDOW | over WINDOW\n");
         return 1;
     }
     Display* d = XOpenDisplay(NULL);
@@ -72,6 +105,7 @@ int main(int argc, char** argv)
     Window w = strcmp(argv[2], "root") == 0 ? DefaultRootWindow(d) : (Window)strtoul(argv[2], NULL, 0);
     int r = 1;
     if (strcmp(argv[1], "shot") == 0 && argc == 4) r = shot(d, w, argv[3]);
+    else if (strcmp(argv[1], "shot-drawn") == 0 && argc == 4) r = shot_drawn(d, w, argv[3]);
     else if (strcmp(argv[1], "close") == 0) r = close_window(d, w);
     else if (strcmp(argv[1], "over") == 0) r = pointer_over(d, w);
     XCloseDisplay(d);
