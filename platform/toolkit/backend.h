@@ -53,6 +53,14 @@ class XvtBackend {
         (void)index, (void)r;
         return false;
     }
+    // Where a window's own scroll bar (WC_HSCROLL or WC_VSCROLL) shows, in
+    // the window's client coordinates: false when the backend has no
+    // display to ask.
+    virtual bool window_sbar_shown_rect(WINDOW, WIN_TYPE bar, RCT* r)
+    {
+        (void)bar, (void)r;
+        return false;
+    }
 
     // The base units of resource dialogs in the font the display shows
     // their controls in: the letters' average width (cx) and a line's
@@ -209,6 +217,9 @@ void xvt_input_text(WINDOW ctl, const char* text);  // an edit field's new text
 void xvt_input_focus(WINDOW win);                   // the focus moved to win
 void xvt_input_list_select(WINDOW ctl, int index, bool dbl_click);
 void xvt_input_scroll(WINDOW sbar, SCROLL_CONTROL what, int pos);
+// The user worked a window's own scroll bar (bar WC_HSCROLL or
+// WC_VSCROLL): nothing when the window shows no such bar.
+void xvt_input_win_scroll(WINDOW win, WIN_TYPE bar, SCROLL_CONTROL what, int pos);
 void xvt_input_menu(WINDOW win, MENU_TAG tag, bool shift, bool control);
 void xvt_input_timer(long id);
 void xvt_input_color_pick(WINDOW ctl, COLOR color);  // a colour picker's new colour
