@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""Nothing stale on the screen of the real program, driven only by real X
+events: after the text editor's own status line gives way to the window's,
+and after the undo and another selection, the window shows exactly what a
+fresh paint of it shows.
+
+The program runs under Xvfb, with or without a window manager (openbox);
+xdotool sends keys and clicks; the program's state report (MORVEK_PROBE,
+asked for with SIGUSR1) tells where its cells and objects are; the window's
+photographs are compared by PIL.
+
+usage: stalejob.py PROGRAM X11PROBE INKBOX MORINFO SAMPLE OUTDIR [--wm] STEP ...
+Exit 0 when every step passed, 1 on a failure, 77 when a tool is missing
+outside CI (under CI=true a missing tool is a failure).
+"""
+import os
+import shutil
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import deskjob  # noqa: E402
+from signjob import Failure, key, need  # noqa: E402
+
+
+class Stale(deskjob.Desk):
+    def step_editor(self):
+        """A text set with the text editor: once the editor is left, after its undo and after
+        another object is selected, the window equals its fresh paint."""
+        self.open_sample()
+        self.stack = [self.win]
+        r = self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
+        self.same_as_fresh("the sample")
+        count = r.count
+        self.set_text("Stempel 42", "10")
+        self.same_as_fresh("the editor left")
+        key("ctrl+z")
+        self.prog.wait_report("the text undone", lambda r: r.count == count)
+        self.same_as_fresh("the text undone")
+        tops = [o["index"] for o in self.prog.report().objects if not o["member"]]
+        self.select_only(tops[-1])
+        self.same_as_fresh("another selection")
+
+
+def main():
+    if len(sys.argv) < 8:
+        print(__doc__)
+        return 2
+    tools = sys.argv[1:6]
+    out = sys.argv[6]
+    rest = sys.argv[7:]
+    with_wm = "--wm" in rest
+    steps = [s for s in rest if s != "--wm"]
+    need("xdotool", "xprop", *(["openbox"] if with_wm else []))
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    job = Stale(tools, out, with_wm)
+    try:
+        for s in steps:
+            print("== " + s)
+            getattr(job, "step_" + s)()
+    except Failure as e:
+        print("FAIL: %s" % e)
+        try:
+            job.shot("failure")
+        except Failure:
+            pass
+        return 1
+    finally:
+        job.finish()
+    print("stalejob passed: " + " ".join(steps))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
