@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Nothing stale on the screen of the real program, driven only by real X
 events: after the text editor's own status line gives way to the window's,
-and after the undo and another selection, the window shows exactly what a
-fresh paint of it shows.
+after the undo and another selection, and after Escape in a new text's
+dialog, the window shows exactly what a fresh paint of it shows.
 
 The program runs under Xvfb, with or without a window manager (openbox);
 xdotool sends keys and clicks; the program's state report (MORVEK_PROBE,
@@ -19,7 +19,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import deskjob  # noqa: E402
-from signjob import Failure, key, need  # noqa: E402
+import signjob  # noqa: E402
+from signjob import Failure, centre, click, key, need  # noqa: E402
 
 
 class Stale(deskjob.Desk):
@@ -39,6 +40,22 @@ class Stale(deskjob.Desk):
         tops = [o["index"] for o in self.prog.report().objects if not o["member"]]
         self.select_only(tops[-1])
         self.same_as_fresh("another selection")
+
+    def step_text_escape(self):
+        """Escape in a new text's dialog: the window equals its fresh paint (no handle square of
+        the text that never came)."""
+        self.open_sample()
+        self.stack = [self.win]
+        r = self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
+        count = r.count
+        click(*centre(r.cells[signjob.TOOL_TEXT]))
+        self.prog.wait_report("the text tool chosen", lambda r: r.document["tool"] == signjob.TOOL_TEXT)
+        click(*r.free_spot())
+        self.prog.wait_dialog(signjob.DLG_TEXT_ATTRIBUTES)
+        key("Escape")
+        self.prog.wait_no_dialog(signjob.DLG_TEXT_ATTRIBUTES)
+        self.prog.wait_report("no new text", lambda r: r.count == count)
+        self.same_as_fresh("the text dialog cancelled")
 
 
 def main():
