@@ -48,6 +48,9 @@ class Stale(deskjob.Desk):
         self.stack = [self.win]
         r = self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
         count = r.count
+        if r.document["selected"]:
+            key("ctrl+u")
+            r = self.prog.wait_report("nothing selected", lambda r: r.document["selected"] == 0)
         click(*centre(r.cells[signjob.TOOL_TEXT]))
         self.prog.wait_report("the text tool chosen", lambda r: r.document["tool"] == signjob.TOOL_TEXT)
         click(*r.free_spot())
