@@ -2,7 +2,8 @@
 """Nothing stale on the screen of the real program, driven only by real X
 events: after the text editor's own status line gives way to the window's,
 after the undo and another selection, and after Escape in a new text's
-dialog, the window shows exactly what a fresh paint of it shows.
+dialog, the window shows exactly what a fresh paint of it shows; a shadow
+shows in the status line at its source's place.
 
 The program runs under Xvfb, with or without a window manager (openbox);
 xdotool sends keys and clicks; the program's state report (MORVEK_PROBE,
@@ -20,7 +21,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import deskjob  # noqa: E402
 import signjob  # noqa: E402
-from signjob import Failure, centre, click, key, need  # noqa: E402
+from signjob import Failure, centre, click, control, key, need, set_field, wait_for  # noqa: E402
 
 
 class Stale(deskjob.Desk):
@@ -59,6 +60,39 @@ class Stale(deskjob.Desk):
         self.prog.wait_no_dialog(signjob.DLG_TEXT_ATTRIBUTES)
         self.prog.wait_report("no new text", lambda r: r.count == count)
         self.same_as_fresh("the text dialog cancelled")
+
+    def step_shadow_place(self):
+        """A shadow of the big text: the status line shows it at its source's place, never at 0, 0."""
+        self.open_sample()
+        self.stack = [self.win]
+        r = self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
+        texts = [o for o in r.objects if o["type"] == deskjob.OBJ_TEXT and not o["member"]]
+        big = max(texts, key=lambda o: o["mm"][3] - o["mm"][1])
+        r = self.select_only(big["index"])
+        place = wait_for("the text's place in the status line",
+                         lambda: self.status_place(self.prog.report()))
+        count = r.count
+        self.menu("alt+m", "s")
+        dlg = self.prog.wait_dialog(deskjob.DLG_SHADOW)
+        set_field(dlg, deskjob.ID_SHADOW_X, "3")
+        set_field(dlg, deskjob.ID_SHADOW_Y, "-3")
+        click(*control(dlg, deskjob.ID_SHADOW_OK))
+        r = self.prog.wait_report("the shadow", lambda r: r.count == count + 1 and r.document["selected"] == 1)
+        shown = {}
+
+        def at_source(r):
+            shown["place"] = self.status_place(r)
+            return shown["place"] and all(abs(a - b) < 0.01 for a, b in zip(shown["place"], place))
+
+        try:
+            self.prog.wait_report("the shadow's place in the status line", at_source, 20)
+        except Failure:
+            raise Failure("the status line shows the shadow at %s, its text stands at %s" % (shown.get("place"), place))
+        self.same_as_fresh("the shadow")
+
+    def status_place(self, r):
+        x, y = self.panel_number(r, deskjob.STATUS_X), self.panel_number(r, deskjob.STATUS_Y)
+        return None if x is None or y is None else (x, y)
 
 
 def main():
