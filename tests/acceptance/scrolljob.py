@@ -158,9 +158,11 @@ class Scrolling(deskjob.Desk):
         print("bars: h %s, v %s; the far object reached and the rulers labelled" % (bars["h"], bars["v"]))
 
 
-def main():
+def run_desk_job(job_class, name):
+    """The command line of a job on the document windows: the five tools, the output folder,
+    --wm for openbox, then the steps of job_class (a deskjob.Desk) to run in order."""
     if len(sys.argv) < 8:
-        print(__doc__)
+        print(sys.modules["__main__"].__doc__)
         return 2
     tools = sys.argv[1:6]
     out = sys.argv[6]
@@ -170,7 +172,7 @@ def main():
     need("xdotool", "xprop", *(["openbox"] if with_wm else []))
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
-    job = Scrolling(tools, out, with_wm)
+    job = job_class(tools, out, with_wm)
     try:
         for s in steps:
             print("== " + s)
@@ -184,9 +186,9 @@ def main():
         return 1
     finally:
         job.finish()
-    print("scrolljob passed: " + " ".join(steps))
+    print("%s passed: %s" % (name, " ".join(steps)))
     return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_desk_job(Scrolling, "scrolljob"))

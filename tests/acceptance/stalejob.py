@@ -15,13 +15,13 @@ Exit 0 when every step passed, 1 on a failure, 77 when a tool is missing
 outside CI (under CI=true a missing tool is a failure).
 """
 import os
-import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import deskjob  # noqa: E402
 import signjob  # noqa: E402
-from signjob import Failure, centre, click, control, key, need, set_field, wait_for  # noqa: E402
+from scrolljob import run_desk_job  # noqa: E402
+from signjob import Failure, centre, click, control, key, set_field, wait_for  # noqa: E402
 
 
 class Stale(deskjob.Desk):
@@ -95,35 +95,5 @@ class Stale(deskjob.Desk):
         return None if x is None or y is None else (x, y)
 
 
-def main():
-    if len(sys.argv) < 8:
-        print(__doc__)
-        return 2
-    tools = sys.argv[1:6]
-    out = sys.argv[6]
-    rest = sys.argv[7:]
-    with_wm = "--wm" in rest
-    steps = [s for s in rest if s != "--wm"]
-    need("xdotool", "xprop", *(["openbox"] if with_wm else []))
-    shutil.rmtree(out, ignore_errors=True)
-    os.makedirs(out)
-    job = Stale(tools, out, with_wm)
-    try:
-        for s in steps:
-            print("== " + s)
-            getattr(job, "step_" + s)()
-    except Failure as e:
-        print("FAIL: %s" % e)
-        try:
-            job.shot("failure")
-        except Failure:
-            pass
-        return 1
-    finally:
-        job.finish()
-    print("stalejob passed: " + " ".join(steps))
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_desk_job(Stale, "stalejob"))
