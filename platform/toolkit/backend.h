@@ -53,14 +53,6 @@ class XvtBackend {
         (void)index, (void)r;
         return false;
     }
-    // Where a window's own scroll bar (WC_HSCROLL or WC_VSCROLL) shows, in
-    // the window's client coordinates: false when the backend has no
-    // display to ask.
-    virtual bool window_sbar_shown_rect(WINDOW, WIN_TYPE bar, RCT* r)
-    {
-        (void)bar, (void)r;
-        return false;
-    }
 
     // The base units of resource dialogs in the font the display shows
     // their controls in: the letters' average width (cx) and a line's
@@ -191,6 +183,15 @@ class XvtBackend {
     // Calls fn whenever the desktop's clipboard changes hands (null: no
     // more calls). A backend without a desktop clipboard never calls.
     virtual void cb_watch(void (*fn)()) { (void)fn; }
+
+    // Where a window's own scroll bar (WC_HSCROLL or WC_VSCROLL) shows, in
+    // the window's client coordinates: false when the backend has no
+    // display to ask.
+    virtual bool window_sbar_shown_rect(WINDOW, WIN_TYPE bar, RCT* r)
+    {
+        (void)bar, (void)r;
+        return false;
+    }
 };
 
 // Starts the toolkit on a backend (the toolkit takes ownership) and ends it;
