@@ -748,7 +748,9 @@ TEST_F(Toolkit, WindowScrollBarsReportTheirUseAndLieBesideTheClient)
         if (e.ev.type == E_HSCROLL || e.ev.type == E_VSCROLL) {
             EXPECT_EQ(e.win, both);
             got.push_back({e.ev.type, e.ev.v.scroll.what});
-            if (e.ev.type == E_VSCROLL) EXPECT_EQ(e.ev.v.scroll.pos, 80);
+            if (e.ev.type == E_VSCROLL) {
+                EXPECT_EQ(e.ev.v.scroll.pos, 80);
+            }
         }
     EXPECT_EQ(got, (std::vector<std::pair<EVENT_TYPE, SCROLL_CONTROL>>{{E_HSCROLL, SC_PAGE_DOWN},
                                                                          {E_VSCROLL, SC_THUMB}}));
