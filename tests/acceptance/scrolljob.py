@@ -21,6 +21,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import deskjob  # noqa: E402
+import signjob  # noqa: E402
 from signjob import Failure, centre, click, key, need, type_text, wait_for  # noqa: E402
 
 STATUS_X, STATUS_Y = deskjob.STATUS_X, deskjob.STATUS_Y
@@ -107,9 +108,10 @@ class Scrolling(deskjob.Desk):
             raise Failure("the vertical bar %s does not lie right of the canvas %s" % (bars["v"]["box"], view["canvas"]))
         self.shot("bars")
 
-        # The widest top-level object, sent far away through the status line.
-        tops = [o for o in r.objects if not o["member"]]
-        obj = max(tops, key=lambda o: o["mm"][3] - o["mm"][1])
+        # The narrowest top-level object (it fits the view with room to spare), sent far away
+        # through the status line.
+        tops = [o for o in r.objects if not o["member"] and o["type"] != signjob.OBJ_FRAME]
+        obj = min(tops, key=lambda o: o["mm"][3] - o["mm"][1])
         self.select_only(obj["index"])
         self.type_into_status(STATUS_X, "%.0f" % FAR_X)
         self.type_into_status(STATUS_Y, "%.0f" % FAR_Y)

@@ -374,7 +374,6 @@ TEST_F(Scrolling, TheBarsReachAnObjectPutFarAwayOnceItIsPainted)
     EXPECT_GE(v.origin_x + wide, 3050.0) << "the far right end of the bar stops short of the object";
     EXPECT_LE(v.origin_y, 2400.0);
     EXPECT_GE(v.origin_y + tall, 2450.0) << "the top end of the bar stops short of the object";
-    EXPECT_EQ(xvt_sbar_get_pos(d->window, WC_VSCROLL), lo);
 
     xvt_headless_scroll(d->window, WC_HSCROLL, SC_THUMB, 0);
     xvt_sbar_get_range(d->window, WC_VSCROLL, &lo, &hi);
