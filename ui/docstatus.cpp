@@ -152,6 +152,9 @@ void repaint_place_of(DocContext* doc, const PropPanel* leaving)
 {
     if (!leaving || !doc->window || (leaving->flags & PANEL_HIDDEN)) return;
     xvt_dwin_invalidate_rect(doc->window, &leaving->rect);
+    // The panels' edge meets the tool strip's: the strip is drawn after
+    // them again, as a whole paint draws it.
+    if (doc->view_flags & VIEW_TOOLS) xvt_dwin_invalidate_rect(doc->window, &doc->view.toolstrip_rect);
 }
 
 }  // namespace
