@@ -71,7 +71,9 @@ class Stale(deskjob.Desk):
 
     def step_editor(self):
         """A text set with the text editor: once the editor is left, after its undo and after
-        another object is selected, the window equals its fresh paint."""
+        another object is selected, the window equals its fresh paint. (Not yet in make test: the
+        window's status line still keeps a one-pixel column of the editor's panel at its left
+        edge.)"""
         self.open_sample()
         self.stack = [self.win]
         r = self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
