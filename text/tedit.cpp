@@ -880,6 +880,10 @@ int fail_start(DocContext* doc, DocObject* obj, bool created, bool undo_open)
         sel_clear(doc, 0);
         obj_unlink_free(doc, obj, 0, 1);
         if (doc->current_object == obj) doc->current_object = nullptr;
+        // The new text's handles, drawn in exclusive or, stand on the
+        // screen or not as paints came while its dialog was open: the
+        // drawing area is painted again without them.
+        doc_invalidate(doc);
     }
     doc_menu_state(doc);
     return 0;

@@ -151,15 +151,19 @@ PathLayer* shadow_compute(PathLayer* source, double dx, double dy, double distan
 
 namespace {
 
-// The new black object, the only one selected, recorded for undo.
-int add_shadow_object(DocContext* doc, PathLayer* layer)
+// The new black object at the source's position (its points kept from
+// there, so that its place reads as the source's and moves with it), the
+// only one selected, recorded for undo.
+int add_shadow_object(DocContext* doc, PathLayer* layer, const DocObject* source)
 {
     ColorSpec black{};
     col_rgb_to_spec(0, &black);
     layr_set_colour(layer, &black);
+    layr_translate(layer, -source->x, -source->y);
     OutlineContainer* c = effgeom_single(layer);
     if (!c) return SHADOW_ERR_GEOMETRY;
-    DocObject* o = geo_new_outline_object(doc, c, nullptr);
+    const double position[2] = {source->y, source->x};
+    DocObject* o = geo_new_outline_object(doc, c, position);
     if (!o) return SHADOW_ERR_GEOMETRY;
     o->color = 0;
     col_spec_copy(&black, &o->color_spec);
@@ -194,7 +198,7 @@ int shadow_apply(DocContext* doc, DocObject* obj)
         layr_free(shadow);
         return SHADOW_ERR_EMPTY;
     }
-    const int rc = add_shadow_object(doc, shadow);
+    const int rc = add_shadow_object(doc, shadow, obj);
     if (rc < 0) dlg_message_res(SHADOW_MSG_FAILED);
     return rc;
 }

@@ -143,10 +143,27 @@ int16_t docwin_status_cb(PropPanel* panel, int32_t item, int32_t reason, int32_t
 
 // ---------------------------------------------------------------- a tool's own panel
 
+namespace {
+
+// The place of a panel that leaves the status line is painted again: the
+// panel that comes may be narrower or hold other items, and what the one
+// that left showed must not stay beside them.
+void repaint_place_of(DocContext* doc, const PropPanel* leaving)
+{
+    if (!leaving || !doc->window || (leaving->flags & PANEL_HIDDEN)) return;
+    xvt_dwin_invalidate_rect(doc->window, &leaving->rect);
+    // The panels' edge meets the tool strip's: the strip is drawn after
+    // them again, as a whole paint draws it.
+    if (doc->view_flags & VIEW_TOOLS) xvt_dwin_invalidate_rect(doc->window, &doc->view.toolstrip_rect);
+}
+
+}  // namespace
+
 void docwin_status_swap_in(StatusPanelSwap* swap, DocContext* doc, PropPanel* panel, void (*update)(DocContext*))
 {
     panel->anchor = (doc->view_flags & VIEW_TOOLS) ? &doc->view.toolstrip_rect : nullptr;
     *swap = StatusPanelSwap{doc, docwin_of(doc)->status_panel, docwin_of(doc)->status_callback};
+    repaint_place_of(doc, swap->panel);
     if (swap->panel) panel_set_hidden(swap->panel, 1);
     docwin_of(doc)->status_panel = panel;
     docwin_of(doc)->status_callback = update;
@@ -157,6 +174,7 @@ bool docwin_status_swap_out(StatusPanelSwap* swap, DocContext* doc)
 {
     if (!doc || swap->doc != doc) return false;
     PropPanel* mine = docwin_of(doc)->status_panel;
+    repaint_place_of(doc, mine);
     docwin_of(doc)->status_panel = swap->panel;
     docwin_of(doc)->status_callback = swap->update;
     if (swap->panel) panel_set_hidden(swap->panel, (doc->view_flags & VIEW_STATUS) ? 0 : 1);

@@ -1021,12 +1021,16 @@ void draw_item(PropPanel* p, PropPanelItem& it)
         break;
     case PANEL_PROGRESS: {
         draw_field(win, it);
-        int v = std::clamp(it.value.i, 0, 100);
-        draw_fill_inside(win, it.rect, (it.rect.right - it.rect.left - 4) * v / 100, COLOR_DKGRAY);
-        panel_item_format(&it, text, sizeof text);
-        PropPanelItem centred = it;
-        centred.flags = (centred.flags & ~PITEM_TEXT_LEFT) | PITEM_TEXT_CENTRE;
-        draw_text(win, centred, text, COLOR_WHITE);
+        // A hidden bar (no work under way) keeps its empty field: the share
+        // of the last work, an aborted one too, would read as work going on.
+        if (!(it.flags & PITEM_HIDDEN)) {
+            int v = std::clamp(it.value.i, 0, 100);
+            draw_fill_inside(win, it.rect, (it.rect.right - it.rect.left - 4) * v / 100, COLOR_DKGRAY);
+            panel_item_format(&it, text, sizeof text);
+            PropPanelItem centred = it;
+            centred.flags = (centred.flags & ~PITEM_TEXT_LEFT) | PITEM_TEXT_CENTRE;
+            draw_text(win, centred, text, COLOR_WHITE);
+        }
         it.drawn_value.i = it.value.i;
         break;
     }

@@ -42,6 +42,23 @@ void on_probe()
     if (!probe_path.empty()) probe_write(probe_path.c_str());
 }
 
+// The window's own scroll bars: which, their range and position, and
+// where the display shows them.
+void write_scroll_bars(std::string& out, DocContext* doc, PNT origin)
+{
+    char line[160];
+    for (WIN_TYPE bar : {WC_HSCROLL, WC_VSCROLL}) {
+        RCT r;
+        if (!xvt_sbar_get_shown_rect(doc->window, bar, &r)) continue;
+        int min = 0, max = 0;
+        xvt_sbar_get_range(doc->window, bar, &min, &max);
+        std::snprintf(line, sizeof line, "scrollbar\t%s\t%d\t%d\t%d\t%d\t%d\t%d\t%d\n", bar == WC_HSCROLL ? "h" : "v",
+                      min, max, xvt_sbar_get_pos(doc->window, bar), origin.h + r.left, origin.v + r.top,
+                      r.right - r.left, r.bottom - r.top);
+        out += line;
+    }
+}
+
 void write_document(std::string& out, DocContext* doc)
 {
     char line[512];
@@ -76,6 +93,7 @@ void write_document(std::string& out, DocContext* doc)
         out += line;
     }
     out += "\n";
+    write_scroll_bars(out, doc, origin);
     if (doc->view_flags & VIEW_TOOLS) {
         int rows = 0;
         const int32_t* list = tool_active_list(doc, &rows);

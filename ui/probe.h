@@ -2,8 +2,9 @@
 // program is started with MORVEK_PROBE naming a file, each SIGUSR1 makes
 // it write, in place of that file, what its front document window shows:
 // the document's name and object count, its modified mark and undo depth,
-// the current tool, where the window's client area and its tool-strip
-// cells lie on the screen, every object's box in millimetres and in screen
+// the current tool, where the window's client area, its scroll bars (with
+// their range and position) and its tool-strip cells lie on the screen,
+// every object's box in millimetres and in screen
 // pixels, every dialog's controls with the entries of its lists (and where
 // the display shows a list box's entries, which are selected), what has
 // the keyboard (its kind, its id and the title of the window that holds

@@ -453,6 +453,9 @@ void view_update_event(WINDOW win, const RCT* update)
         docwin_draw(doc);
         bus_broadcast(WIN_MSG_DIB_PAINT_END, &rec, 0);
         dc_free(dc);
+        // Whatever changed the objects painted them again: the scroll bars
+        // reach every object where it is now.
+        view_scroll_ranges(doc);
     }
     xvt_dwin_set_clip(win, nullptr);
     sys_normal_cursor();

@@ -60,18 +60,16 @@ Scale ruler_scale(const DocContext* doc)
     return s;
 }
 
-// The first tick at or after the origin, never left of the page's zero,
-// as a tick number.
+// The tick at or just before the origin as a tick number: the rulers are
+// labelled wherever the view is, left of and below the page's zero too.
 long first_tick(double origin, const Scale& s)
 {
-    const double o = origin * s.unit_factor;
-    const double first = std::max(0.0, o - std::fmod(o, s.tick));
-    return long(std::floor(first / s.tick + 1e-9));
+    return long(std::floor(origin * s.unit_factor / s.tick + 1e-9));
 }
 
 bool labelled(double value, const Scale& s, long n)
 {
-    return n % 2 == 0 && std::fmod(value, s.modulus) < s.tick;
+    return n % 2 == 0 && std::fmod(std::fabs(value), s.modulus) < s.tick;
 }
 
 // A label in the unit's number format: the options' text when it formats
@@ -150,7 +148,7 @@ void draw_vertical(DocContext* doc, WINDOW win, const Scale& s)
     const RCT& r = v.vruler_rect;
     view_draw_frame(win, r, 0, 0, 1, 0, 0);
     const int covered = v.client_rect.bottom - v.client_rect.top - 3;
-    const double limit_value = std::min(v.origin_y + covered / v.scale_y, doc->page_height) * s.unit_factor;
+    const double limit_value = (v.origin_y + covered / v.scale_y) * s.unit_factor;
     int previous = INT32_MAX / 2;
     const long first = first_tick(v.origin_y, s);
     for (long n = first; n < first + MAX_TICKS; ++n) {

@@ -117,6 +117,8 @@ struct Shown {
     std::string menu_sig;         // what the menu bar was built from
     GtkWidget* area = nullptr;    // client pixels
     GtkWidget* fixed = nullptr;   // controls
+    GtkWidget* hbar = nullptr;    // the window's own scroll bars (WSF_HSCROLL, WSF_VSCROLL)
+    GtkWidget* vbar = nullptr;
     GtkWidget* widget = nullptr;  // the widget of a control
     int w = 0, h = 0;
 };
@@ -548,7 +550,7 @@ class GtkBackend : public XvtBackend {
         // clicks through, but not to every control: a list box in it
         // never saw its clicks.)
         g_signal_connect_after(s.fixed, "size-allocate", G_CALLBACK(on_controls_placed), nullptr);
-        gtk_box_pack_end(GTK_BOX(s.box), overlay, TRUE, TRUE, 0);
+        gtk_box_pack_end(GTK_BOX(s.box), with_scroll_bars(s, x, overlay), TRUE, TRUE, 0);
 
         // The drawing area's signals and the top window's.
         const struct {
@@ -591,6 +593,58 @@ class GtkBackend : public XvtBackend {
         }
         sync_top(s, x);
         return &s;
+    }
+
+    // The client area with the window's own scroll bars right of it and
+    // below it, as its flags ask; the client area alone without them.
+    GtkWidget* with_scroll_bars(Shown& s, XvtWin* x, GtkWidget* client)
+    {
+        if (!(x->flags & (WSF_HSCROLL | WSF_VSCROLL))) return client;
+        GtkWidget* grid = gtk_grid_new();
+        gtk_widget_set_hexpand(client, TRUE);
+        gtk_widget_set_vexpand(client, TRUE);
+        gtk_grid_attach(GTK_GRID(grid), client, 0, 0, 1, 1);
+        if (x->flags & WSF_VSCROLL) {
+            s.vbar = gtk_scrollbar_new(GTK_ORIENTATION_VERTICAL, nullptr);
+            gtk_grid_attach(GTK_GRID(grid), s.vbar, 1, 0, 1, 1);
+            g_signal_connect(s.vbar, "change-value", G_CALLBACK(on_window_scroll), s.win);
+            g_signal_connect(s.vbar, "scroll-event", G_CALLBACK(on_bar_wheel), s.win);
+        }
+        if (x->flags & WSF_HSCROLL) {
+            s.hbar = gtk_scrollbar_new(GTK_ORIENTATION_HORIZONTAL, nullptr);
+            gtk_grid_attach(GTK_GRID(grid), s.hbar, 0, 1, 1, 1);
+            g_signal_connect(s.hbar, "change-value", G_CALLBACK(on_window_scroll), s.win);
+            g_signal_connect(s.hbar, "scroll-event", G_CALLBACK(on_bar_wheel), s.win);
+        }
+        return grid;
+    }
+
+    // The window's scroll bars show the model's range and position; the
+    // thumb is as small as GTK draws it (the range stands for positions,
+    // not for a share of the document).
+    static void sync_window_bars(Shown& s, XvtWin* x)
+    {
+        const std::pair<GtkWidget*, const ScrollState*> bars[] = {{s.hbar, &x->hsbar}, {s.vbar, &x->vsbar}};
+        for (const auto& [bar, state] : bars) {
+            if (!bar) continue;
+            GtkAdjustment* a = gtk_range_get_adjustment(GTK_RANGE(bar));
+            gtk_adjustment_configure(a, state->pos, state->min, state->max, 1, 10, 0);
+            gtk_widget_set_sensitive(bar, state->max > state->min);
+        }
+    }
+
+    bool window_sbar_shown_rect(WINDOW w, WIN_TYPE bar, RCT* r) override
+    {
+        Shown* s = find(w);
+        GtkWidget* wd = !s ? nullptr : bar == WC_HSCROLL ? s->hbar : bar == WC_VSCROLL ? s->vbar : nullptr;
+        int left = 0, top = 0;
+        if (!wd || !s->area || !gtk_widget_get_realized(wd) ||
+            !gtk_widget_translate_coordinates(wd, s->area, 0, 0, &left, &top))
+            return false;
+        GtkAllocation a;
+        gtk_widget_get_allocation(wd, &a);
+        *r = RCT{short(top), short(left), short(top + a.height), short(left + a.width)};
+        return true;
     }
 
     Shown* make_control(WINDOW w, XvtWin* x)
@@ -782,6 +836,7 @@ class GtkBackend : public XvtBackend {
                 gtk_window_resize(GTK_WINDOW(s.top), cw, ch);
             }
         }
+        sync_window_bars(s, x);
         std::string sig = menu_signature(x->menu);
         if (sig != s.menu_sig) {
             if (s.menubar) gtk_widget_destroy(s.menubar);
@@ -2335,6 +2390,75 @@ class GtkBackend : public XvtBackend {
         if (syncing) return;
         xvt_input_scroll((WINDOW)data, SC_THUMB, (int)gtk_range_get_value(r));
         run_events();
+    }
+
+    // The wheel over a window's scroll bar moves along that bar a line a
+    // notch.
+    static gboolean on_bar_wheel(GtkWidget* wd, GdkEventScroll* e, gpointer data)
+    {
+        int delta = 0;
+        if (e->direction == GDK_SCROLL_UP || e->direction == GDK_SCROLL_LEFT) delta = -1;
+        if (e->direction == GDK_SCROLL_DOWN || e->direction == GDK_SCROLL_RIGHT) delta = 1;
+        if (e->direction == GDK_SCROLL_SMOOTH) {
+            const double d = e->delta_y != 0 ? e->delta_y : e->delta_x;
+            delta = d < 0 ? -1 : d > 0 ? 1 : 0;
+        }
+        if (!delta) return TRUE;
+        const WIN_TYPE bar = gtk_orientable_get_orientation(GTK_ORIENTABLE(wd)) == GTK_ORIENTATION_HORIZONTAL
+                                 ? WC_HSCROLL
+                                 : WC_VSCROLL;
+        xvt_input_win_scroll((WINDOW)data, bar, delta < 0 ? SC_LINE_UP : SC_LINE_DOWN, 0);
+        run_events();
+        return TRUE;
+    }
+
+    // The user works a window's own scroll bar: the window hears what he
+    // did (a line, a page, the thumb) and sets the bar itself.
+    static gboolean on_window_scroll(GtkRange* r, GtkScrollType how, gdouble value, gpointer data)
+    {
+        WINDOW w = (WINDOW)data;
+        const WIN_TYPE bar = gtk_orientable_get_orientation(GTK_ORIENTABLE(r)) == GTK_ORIENTATION_HORIZONTAL
+                                 ? WC_HSCROLL
+                                 : WC_VSCROLL;
+        GtkAdjustment* a = gtk_range_get_adjustment(r);
+        SCROLL_CONTROL what = SC_THUMB;
+        int pos = (int)std::lround(value);
+        switch (how) {
+        case GTK_SCROLL_STEP_BACKWARD:
+        case GTK_SCROLL_STEP_UP:
+        case GTK_SCROLL_STEP_LEFT:
+            what = SC_LINE_UP;
+            break;
+        case GTK_SCROLL_STEP_FORWARD:
+        case GTK_SCROLL_STEP_DOWN:
+        case GTK_SCROLL_STEP_RIGHT:
+            what = SC_LINE_DOWN;
+            break;
+        case GTK_SCROLL_PAGE_BACKWARD:
+        case GTK_SCROLL_PAGE_UP:
+        case GTK_SCROLL_PAGE_LEFT:
+            what = SC_PAGE_UP;
+            break;
+        case GTK_SCROLL_PAGE_FORWARD:
+        case GTK_SCROLL_PAGE_DOWN:
+        case GTK_SCROLL_PAGE_RIGHT:
+            what = SC_PAGE_DOWN;
+            break;
+        case GTK_SCROLL_START:
+            pos = (int)gtk_adjustment_get_lower(a);
+            break;
+        case GTK_SCROLL_END:
+            pos = (int)gtk_adjustment_get_upper(a);
+            break;
+        default:
+            break;
+        }
+        xvt_input_win_scroll(w, bar, what, pos);
+        run_events();
+        // The bar shows what the window made of it (sync_window_bars).
+        if (Shown* s = self ? self->find(w) : nullptr)
+            if (XvtWin* x = xvt_live(w)) sync_window_bars(*s, x);
+        return TRUE;
     }
 };
 

@@ -198,6 +198,15 @@ class XvtBackend {
     // Calls fn whenever the desktop's clipboard changes hands (null: no
     // more calls). A backend without a desktop clipboard never calls.
     virtual void cb_watch(void (*fn)()) { (void)fn; }
+
+    // Where a window's own scroll bar (WC_HSCROLL or WC_VSCROLL) shows, in
+    // the window's client coordinates: false when the backend has no
+    // display to ask.
+    virtual bool window_sbar_shown_rect(WINDOW, WIN_TYPE bar, RCT* r)
+    {
+        (void)bar, (void)r;
+        return false;
+    }
 };
 
 // Starts the toolkit on a backend (the toolkit takes ownership) and ends it;
@@ -234,6 +243,9 @@ void xvt_input_text(WINDOW ctl, const char* text);  // an edit field's new text
 void xvt_input_focus(WINDOW win);                   // the focus moved to win
 void xvt_input_list_select(WINDOW ctl, int index, bool dbl_click);
 void xvt_input_scroll(WINDOW sbar, SCROLL_CONTROL what, int pos);
+// The user worked a window's own scroll bar (bar WC_HSCROLL or
+// WC_VSCROLL): nothing when the window shows no such bar.
+void xvt_input_win_scroll(WINDOW win, WIN_TYPE bar, SCROLL_CONTROL what, int pos);
 void xvt_input_menu(WINDOW win, MENU_TAG tag, bool shift, bool control);
 void xvt_input_timer(long id);
 void xvt_input_color_pick(WINDOW ctl, COLOR color);  // a colour picker's new colour

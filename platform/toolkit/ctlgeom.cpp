@@ -50,3 +50,18 @@ bool xvt_list_get_shown_entry_rect(WINDOW ctl, int index, RCT* r)
     *r = shown;
     return true;
 }
+
+bool xvt_sbar_get_shown_rect(WINDOW win, WIN_TYPE bar, RCT* r)
+{
+    if (!r || !xvt_win_has_sbar(win, bar)) return false;
+    RCT c{};
+    xvt_vobj_get_client_rect(win, &c);
+    if (bar == WC_HSCROLL)
+        *r = RCT{c.bottom, c.left, short(c.bottom + XVT_WIN_SBAR_SIZE), c.right};
+    else
+        *r = RCT{c.top, c.right, c.bottom, short(c.right + XVT_WIN_SBAR_SIZE)};
+    XvtBackend* b = xvt_toolkit_backend();
+    RCT shown{};
+    if (b && b->window_sbar_shown_rect(win, bar, &shown)) *r = shown;
+    return true;
+}

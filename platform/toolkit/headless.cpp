@@ -744,6 +744,12 @@ void xvt_headless_close_box(WINDOW win)
     run();
 }
 
+void xvt_headless_scroll(WINDOW win, WIN_TYPE bar, SCROLL_CONTROL what, int pos)
+{
+    xvt_input_win_scroll(win, bar, what, pos);
+    run();
+}
+
 void xvt_headless_modifiers(bool shift, bool control, bool alt)
 {
     xvt_input_modifiers((shift ? XVT_MOD_SHIFT : 0u) | (control ? XVT_MOD_CONTROL : 0u) | (alt ? XVT_MOD_ALT : 0u));

@@ -36,6 +36,10 @@ void xvt_headless_select(WINDOW ctl, int index, bool dbl_click = false);
 void xvt_headless_mouse(WINDOW win, EVENT_TYPE type, short h, short v, bool shift = false, bool control = false);
 void xvt_headless_pointer_away();
 void xvt_headless_close_box(WINDOW win);
+// Works the window's own scroll bar (WC_HSCROLL or WC_VSCROLL): a line or
+// a page either way, or the thumb to pos. Nothing for a window without
+// that bar.
+void xvt_headless_scroll(WINDOW win, WIN_TYPE bar, SCROLL_CONTROL what, int pos = 0);
 void xvt_headless_menu(WINDOW win, MENU_TAG tag);
 // Holds the modifier keys down (or lets them go) without any other input;
 // the next key or mouse input sets them anew.

@@ -1,5 +1,6 @@
 // The toolkit's model: application, windows, dialogs, controls, events,
 // focus, menus, timers, clipboard, message boxes and attributes.
+#include "platform/toolkit/ctlgeom.h"
 #include "platform/toolkit/model.h"
 
 #include <algorithm>
@@ -1183,12 +1184,15 @@ ScrollState* sbar_of(WINDOW win, WIN_TYPE type)
 }
 }  // namespace
 
+// The display hears of a scroll bar only when it changed, so that a window
+// may set its bars as often as it likes.
 void xvt_sbar_set_range(WINDOW win, WIN_TYPE type, int min, int max)
 {
     if (ScrollState* s = sbar_of(win, type)) {
         if (max < min) std::swap(min, max);
+        const ScrollState was = *s;
         s->min = min, s->max = max, s->pos = std::clamp(s->pos, min, max);
-        changed(win);
+        if (was.min != s->min || was.max != s->max || was.pos != s->pos) changed(win);
     }
 }
 void xvt_sbar_get_range(WINDOW win, WIN_TYPE type, int* min, int* max)
@@ -1200,14 +1204,22 @@ void xvt_sbar_get_range(WINDOW win, WIN_TYPE type, int* min, int* max)
 void xvt_sbar_set_pos(WINDOW win, WIN_TYPE type, int pos)
 {
     if (ScrollState* s = sbar_of(win, type)) {
+        const int was = s->pos;
         s->pos = std::clamp(pos, s->min, s->max);
-        changed(win);
+        if (s->pos != was) changed(win);
     }
 }
 int xvt_sbar_get_pos(WINDOW win, WIN_TYPE type)
 {
     ScrollState* s = sbar_of(win, type);
     return s ? s->pos : 0;
+}
+
+bool xvt_win_has_sbar(WINDOW win, WIN_TYPE type)
+{
+    const XvtWin* w = xvt_live(win);
+    if (!w || is_control(w->type)) return false;
+    return (type == WC_HSCROLL && (w->flags & WSF_HSCROLL)) || (type == WC_VSCROLL && (w->flags & WSF_VSCROLL));
 }
 
 // ------------------------------------------------------------ text-edit objects
@@ -2340,6 +2352,18 @@ void xvt_input_scroll(WINDOW sbar, SCROLL_CONTROL what, int pos)
     ev.v.ctl.ci.v.scroll.what = what;
     ev.v.ctl.ci.v.scroll.pos = (short)std::clamp(pos, c->sbar.min, c->sbar.max);
     post(c->parent, ev);
+}
+
+void xvt_input_win_scroll(WINDOW win, WIN_TYPE bar, SCROLL_CONTROL what, int pos)
+{
+    XvtWin* w = xvt_live(win);
+    if (!w || !xvt_win_has_sbar(win, bar)) return;
+    const ScrollState& s = bar == WC_HSCROLL ? w->hsbar : w->vsbar;
+    EVENT ev{};
+    ev.type = bar == WC_HSCROLL ? E_HSCROLL : E_VSCROLL;
+    ev.v.scroll.what = what;
+    ev.v.scroll.pos = (short)std::clamp(pos, s.min, s.max);
+    post(w, ev);
 }
 
 long xvt_win_native_message(WINDOW win, long msg, intptr_t p1, intptr_t p2)

@@ -4,6 +4,8 @@
 // tools when the pointer rests on them.
 #include "docwin_fixture.h"
 
+#include <map>
+
 #include "core/tooldesc.h"
 #include "ui/panel.h"
 #include "ui/tool.h"
@@ -67,6 +69,56 @@ TEST_F(Canvas, NothingOfTheDocumentIsDrawnOverTheRulersOrTheStrip)
     EXPECT_EQ(count(px, d->view.hruler_rect, RED), 0) << "the object drew over the top ruler";
     EXPECT_EQ(count(px, d->view.vruler_rect, RED), 0) << "the object drew over the left ruler";
     EXPECT_EQ(count(px, d->view.toolstrip_rect, RED), 0) << "the object drew over the tool strip";
+}
+
+// Pixels of the rectangle that differ from its most common colour (the
+// ruler's face).
+int ink(const PngPixels& px, const RCT& r)
+{
+    std::map<uint32_t, int> seen;
+    for (int v = std::max<int>(r.top, 0); v < std::min<int>(r.bottom, px.height); ++v)
+        for (int h = std::max<int>(r.left, 0); h < std::min<int>(r.right, px.width); ++h) ++seen[px.at(h, v) & 0xFFFFFF];
+    int all = 0, most = 0;
+    for (const auto& [colour, n] : seen) all += n, most = std::max(most, n);
+    return all - most;
+}
+
+// Scrolled wholly beyond the page, either way, the rulers still carry
+// their ticks and labels: the view's own place is always labelled.
+TEST_F(Canvas, TheRulersAreLabelledWhereverTheViewIs)
+{
+    const ViewTransform& v = d->view;
+    const double wide = (v.client_rect.right - v.client_rect.left) / v.scale_x;
+    const double tall = (v.client_rect.bottom - v.client_rect.top) / v.scale_y;
+    struct Case {
+        const char* where;
+        double ox, oy;
+    };
+    const Case cases[] = {
+        {"above the page", 0.0, d->page_height + 50.0},
+        {"below the page", 0.0, -tall - 50.0},
+        {"left of the page", -wide - 50.0, 0.0},
+        {"right of the page", d->page_width + 50.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        set_view(d, c.ox, c.oy, 1.0);
+        xvt_dwin_invalidate_rect(d->window, nullptr);
+        paint_now(d);
+        const PngPixels px = pixels(d->window);
+        // Labels stand left of the vertical ruler's ticks and above the
+        // horizontal ruler's.
+        const RCT& vr = v.vruler_rect;
+        const RCT& hr = v.hruler_rect;
+        const RCT vlabels{short(vr.top + 2), short(vr.left + 2), short(vr.bottom - 2), short(vr.right - 8)};
+        const RCT vticks{short(vr.top + 2), short(vr.right - 8), short(vr.bottom - 2), short(vr.right - 2)};
+        const RCT hlabels{short(hr.top + 1), short(hr.left + 2), short(hr.bottom - 8), short(hr.right - 2)};
+        const RCT hticks{short(hr.bottom - 8), short(hr.left + 2), short(hr.bottom - 2), short(hr.right - 2)};
+        EXPECT_GT(ink(px, vticks), 20) << "no ticks on the left ruler";
+        EXPECT_GT(ink(px, vlabels), 30) << "no labels on the left ruler";
+        EXPECT_GT(ink(px, hticks), 20) << "no ticks on the top ruler";
+        EXPECT_GT(ink(px, hlabels), 30) << "no labels on the top ruler";
+    }
 }
 
 // The pointer resting on a strip cell for a second shows the tool's name.

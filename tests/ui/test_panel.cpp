@@ -425,6 +425,27 @@ TEST_F(Panels, AProgressBarAboveAHundredIsFull)
     EXPECT_NE(px.at(r.left + 3, y), rgb(64, 64, 64));
 }
 
+// A bar hidden when its work ends, finished or aborted at 22 %, shows
+// its empty field, as one that never ran: nothing of the last share stays.
+TEST_F(Panels, AHiddenProgressBarShowsItsEmptyField)
+{
+    PropPanel* p = panel_new(win, 1, PANEL_DOCK_TOP, nullptr);
+    p->items[0] = item(PANEL_PROGRESS, 120, PITEM_HIDDEN);
+    panel_redraw(p, 0);
+    panel_redraw(p, 1);
+    const PngPixels never = shot();
+    for (int mode : {2, 1}) {
+        SCOPED_TRACE(mode == 2 ? "drawn as changed" : "drawn whole");
+        panel_hide_item(p, 0, 0);
+        panel_set_item_int(p, 0, 22);
+        panel_redraw(p, 2);
+        ASSERT_FALSE(shot().rgb == never.rgb) << "the running bar shows its share";
+        panel_hide_item(p, 0, 1);
+        panel_redraw(p, mode);
+        EXPECT_TRUE(shot().rgb == never.rgb);
+    }
+}
+
 TEST_F(Panels, IconButtonsDrawTheirPanelIconOnAButtonFace)
 {
     PropPanel* p = panel_new(win, 2, PANEL_DOCK_TOP, nullptr);

@@ -226,6 +226,26 @@ TEST_F(TextTool, TheFirstTextStartsFromTheDefaultsAndEscapeCancelsOrEnds)
     EXPECT_NEAR(o->y, 40.0, 1.0);
 }
 
+// Escape in a new text's dialog leaves the canvas as it was: no handle
+// square of the text that never came stays on it.
+TEST_F(TextTool, EscapeInANewTextsDialogLeavesNoHandleBehind)
+{
+    repaint(d);
+    const PngPixels before = pixels(d->window);
+    click_cell(TOOL_TEXT);
+    xvt_headless_push_step([](WINDOW dlg) { xvt_headless_key(dlg, K_ESC); });
+    click(60.0, 40.0);
+    ASSERT_EQ(xvt_headless_steps_left(), 0);
+    ASSERT_EQ(tedit_state(d), nullptr);
+    paint_now(d);
+    const PngPixels after = pixels(d->window);
+    const RCT& c = d->view.client_rect;
+    int changed = 0;
+    for (int v = c.top; v < c.bottom; ++v)
+        for (int h = c.left; h < c.right; ++h) changed += before.at(h, v) != after.at(h, v);
+    EXPECT_EQ(changed, 0) << "pixels of the canvas changed by a cancelled text";
+}
+
 // A height typed in the text dialog stays when another font is chosen:
 // the window's texts compute their width.
 TEST_F(TextTool, ATypedHeightStaysWhenTheFontChanges)

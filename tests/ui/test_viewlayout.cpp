@@ -6,6 +6,7 @@
 
 #include "core/msgcodes.h"
 #include "ui/docstatus.h"
+#include "platform/toolkit/headless.h"
 #include "ui/tool.h"
 
 using namespace docwin_test;
@@ -352,6 +353,35 @@ TEST_F(Scrolling, LineStepIsZeroBelowTenPageUnits)
     EXPECT_EQ(v.origin_x, x);
     scroll(E_HSCROLL, SC_PAGE_DOWN);
     EXPECT_GT(v.origin_x, x);
+}
+
+// An object put far beyond the page (a paste, a typed position) is
+// reached with the window's own bars alone once the window painted it:
+// the far end of each bar shows it, the near end the page's lower left.
+TEST_F(Scrolling, TheBarsReachAnObjectPutFarAwayOnceItIsPainted)
+{
+    const ViewTransform& v = d->view;
+    add_object(d, {box(3000, 2400, 3050, 2450)});
+    repaint(d);
+    const double wide = (v.client_rect.right - v.client_rect.left) / v.scale_x;
+    const double tall = (v.client_rect.bottom - v.client_rect.top) / v.scale_y;
+    int lo = 0, hi = 0;
+    xvt_sbar_get_range(d->window, WC_HSCROLL, &lo, &hi);
+    xvt_headless_scroll(d->window, WC_HSCROLL, SC_THUMB, hi);
+    xvt_sbar_get_range(d->window, WC_VSCROLL, &lo, &hi);
+    xvt_headless_scroll(d->window, WC_VSCROLL, SC_THUMB, lo);
+    EXPECT_LE(v.origin_x, 3000.0);
+    EXPECT_GE(v.origin_x + wide, 3050.0) << "the far right end of the bar stops short of the object";
+    EXPECT_LE(v.origin_y, 2400.0);
+    EXPECT_GE(v.origin_y + tall, 2450.0) << "the top end of the bar stops short of the object";
+
+    xvt_headless_scroll(d->window, WC_HSCROLL, SC_THUMB, 0);
+    xvt_sbar_get_range(d->window, WC_VSCROLL, &lo, &hi);
+    xvt_headless_scroll(d->window, WC_VSCROLL, SC_THUMB, hi);
+    EXPECT_LE(v.origin_x, 0.0);
+    EXPECT_LE(v.origin_y, 0.0);
+    EXPECT_GT(v.origin_x + wide, 0.0);
+    EXPECT_GT(v.origin_y + tall, 0.0);
 }
 
 // Scrolling moves the pixels and paints only the uncovered strip: the

@@ -1,6 +1,7 @@
 // The toolkit on its headless backend: resources, dialogs and controls,
 // events, timers, drawing, message boxes, clipboard and files.
 #include "platform/toolkit/headless.h"
+#include "platform/toolkit/ctlgeom.h"
 #include "tests/support/files.h"
 #include "platform/toolkit/res.h"
 #include "platform/toolkit/xvt.h"
@@ -774,6 +775,44 @@ TEST_F(Toolkit, ScrolledPixelsMoveAndTheStripIsInvalid)
     EXPECT_TRUE(xvt_dwin_is_update_needed(w, &strip));
     EXPECT_FALSE(xvt_dwin_is_update_needed(w, &rest));
     xvt_vobj_destroy(w);
+}
+
+// A window's own scroll bars: only the bars its flags ask for take the
+// user's input, each as its own event with the thumb held to the range;
+// they lie outside the client area, below it and right of it.
+TEST_F(Toolkit, WindowScrollBarsReportTheirUseAndLieBesideTheClient)
+{
+    RCT r{10, 10, 110, 210};
+    WINDOW both = xvt_win_create(W_DOC, &r, "both", 0, NULL_WIN, WSF_HSCROLL | WSF_VSCROLL, EM_ALL, record, 0);
+    WINDOW none = xvt_win_create(W_DOC, &r, "none", 0, NULL_WIN, 0, EM_ALL, record, 0);
+    xvt_sbar_set_range(both, WC_HSCROLL, 0, 500);
+    xvt_sbar_set_range(both, WC_VSCROLL, 0, 80);
+    xvt_app_process_pending_events();
+    g_events.clear();
+    xvt_headless_scroll(both, WC_HSCROLL, SC_PAGE_DOWN);
+    xvt_headless_scroll(both, WC_VSCROLL, SC_THUMB, 300);  // beyond the range
+    xvt_headless_scroll(none, WC_VSCROLL, SC_LINE_UP);
+    std::vector<std::pair<EVENT_TYPE, SCROLL_CONTROL>> got;
+    for (const Recorded& e : g_events)
+        if (e.ev.type == E_HSCROLL || e.ev.type == E_VSCROLL) {
+            EXPECT_EQ(e.win, both);
+            got.push_back({e.ev.type, e.ev.v.scroll.what});
+            if (e.ev.type == E_VSCROLL) {
+                EXPECT_EQ(e.ev.v.scroll.pos, 80);
+            }
+        }
+    EXPECT_EQ(got, (std::vector<std::pair<EVENT_TYPE, SCROLL_CONTROL>>{{E_HSCROLL, SC_PAGE_DOWN},
+                                                                         {E_VSCROLL, SC_THUMB}}));
+    RCT h{}, v{};
+    ASSERT_TRUE(xvt_sbar_get_shown_rect(both, WC_HSCROLL, &h));
+    ASSERT_TRUE(xvt_sbar_get_shown_rect(both, WC_VSCROLL, &v));
+    EXPECT_EQ(h.top, 100);
+    EXPECT_EQ(h.right, 200);
+    EXPECT_EQ(v.left, 200);
+    EXPECT_EQ(v.bottom, 100);
+    EXPECT_FALSE(xvt_sbar_get_shown_rect(none, WC_HSCROLL, &h));
+    xvt_vobj_destroy(both);
+    xvt_vobj_destroy(none);
 }
 
 // ------------------------------------------------------------ message boxes, clipboard, menus

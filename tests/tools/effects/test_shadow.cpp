@@ -103,6 +103,38 @@ TEST_F(Shadow, ShapesMatchGeos)
     }
 }
 
+// The shadow of an object away from the origin stands at that object's
+// position (as the status line and the file tell it), its shape where the
+// swept area is, and its frame around that shape.
+TEST_F(Shadow, TheShadowStandsWhereItLies)
+{
+    const double x = 40, y = 25;
+    DocObject* src = object_of(shape_square(), x, y);
+    sel_add(&doc, src, 1, 0);
+    *shadow_params() = ShadowParams{&doc, int16_t(SHADOW_BLOCK), 4, -3, 0};
+    ASSERT_EQ(shadow_apply(&doc, src), 0);
+    const auto objs = objects();
+    ASSERT_EQ(objs.size(), 2u);
+    DocObject* sh = objs[1];
+    EXPECT_DOUBLE_EQ(sh->x, src->x);
+    EXPECT_DOUBLE_EQ(sh->y, src->y);
+    Rings moved = shape_square();
+    for (Ring& r : moved)
+        for (PathPoint& p : r) p.x += x, p.y += y;
+    const Rings world = world_rings(sh);
+    expect_matches(world, expected(moved, SHADOW_BLOCK, 4, -3, 0));
+    double left = 1e9, bottom = 1e9, right = -1e9, top = -1e9;
+    for (const Ring& r : world)
+        for (const PathPoint& p : r)
+            left = std::min(left, p.x), right = std::max(right, p.x), bottom = std::min(bottom, p.y),
+            top = std::max(top, p.y);
+    EXPECT_NEAR(sh->frame.left, left, 1e-6);
+    EXPECT_NEAR(sh->frame.right, right, 1e-6);
+    EXPECT_NEAR(sh->frame.bottom, bottom, 1e-6);
+    EXPECT_NEAR(sh->frame.top, top, 1e-6);
+    EXPECT_NEAR(sh->width, right - left, 1e-6);
+}
+
 // The square's right edge makes the only band; a loop whose first segment
 // faces the offset gives one band for the run over its start, not two.
 // A real letter outline with curves and a counter: DejaVu Sans "g" and

@@ -1,0 +1,147 @@
+#!/usr/bin/env python3
+"""Nothing stale on the screen of the real program, driven only by real X
+events: after the text editor's own status line gives way to the window's,
+after the undo and another selection, and after Escape in a new text's
+dialog, the window shows exactly what a fresh paint of it shows; a shadow
+shows in the status line at its source's place.
+
+The program runs under Xvfb, with or without a window manager (openbox);
+xdotool sends keys and clicks; the program's state report (MORVEK_PROBE,
+asked for with SIGUSR1) tells where its cells and objects are; the window's
+photographs are compared by PIL.
+
+usage: stalejob.py PROGRAM X11PROBE INKBOX MORINFO SAMPLE OUTDIR [--wm] STEP ...
+Exit 0 when every step passed, 1 on a failure, 77 when a tool is missing
+outside CI (under CI=true a missing tool is a failure).
+"""
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import deskjob  # noqa: E402
+import signjob  # noqa: E402
+from scrolljob import run_desk_job  # noqa: E402
+from signjob import Failure, centre, click, control, key, set_field, wait_for, window_named, xdo  # noqa: E402
+
+
+def differing_above(a, b, rows, diff):
+    """How many pixels of the top rows of two pictures of the same size differ; a picture of where."""
+    script = ("import sys\nfrom PIL import Image, ImageChops\n"
+              "a = Image.open(sys.argv[1]).convert('RGB'); b = Image.open(sys.argv[2]).convert('RGB')\n"
+              "box = (0, 0, a.size[0], min(int(sys.argv[3]), a.size[1]))\n"
+              "d = ImageChops.difference(a.crop(box), b.crop(box)).convert('L').point(lambda v: 255 if v else 0)\n"
+              "print(sum(1 for v in d.getdata() if v))\n"
+              "if d.getbbox(): d.save(sys.argv[4])\n")
+    r = subprocess.run([deskjob.PYTHON, "-c", script, a, b, str(rows), diff], capture_output=True, text=True)
+    if r.returncode != 0:
+        raise Failure("PIL: " + r.stderr[-400:])
+    return int(r.stdout.strip())
+
+
+class Stale(deskjob.Desk):
+    def same_as_fresh(self, what):
+        """The window down to the canvas's lower edge (the status line, the strips, the rulers and
+        the canvas) shows exactly what a fresh paint shows: its photograph now against one after
+        the view cache is dropped (F11 twice) and the whole window is painted again (Ctrl+R). The
+        colour bar's own controls below the canvas are GTK's to draw."""
+        name = what.replace(" ", "-")
+        before = self.settled_shot(name)
+        r = self.prog.report()
+        win = self.current(r)
+        canvas_bottom = [int(v) for v in r.text.split("\nview\t", 1)[1].split("\t")[:4]][3]
+        rows = canvas_bottom - self.window_top(win["title"]) + 2
+        key("F11")
+        key("F11")
+        key("ctrl+r")
+        self.prog.wait_report("the fresh paint", lambda r: self.current(r)["paints"] > win["paints"])
+        fresh = self.settled_shot(name + "-fresh")
+        n = differing_above(before, fresh, rows, os.path.join(self.out, name + "-diff.png"))
+        if n:
+            raise Failure("after %s the window differs from a fresh paint in %d pixels (see %s-diff.png)"
+                          % (what, n, name))
+
+    def window_top(self, title):
+        """Where the window photographed for the title begins on the screen, from the top."""
+        geometry = xdo("getwindowgeometry", window_named(title))
+        for line in geometry.splitlines():
+            if "Position:" in line:
+                return int(line.split("Position:")[1].split(",")[1].split()[0])
+        raise Failure("no position of the window %r: %s" % (title, geometry))
+
+    def step_editor(self):
+        """A text set with the text editor: once the editor is left, after its undo and after
+        another object is selected, the window equals its fresh paint. (Not yet in make test: the
+        window's status line still keeps a one-pixel column of the editor's panel at its left
+        edge.)"""
+        self.open_sample()
+        self.stack = [self.win]
+        r = self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
+        self.same_as_fresh("the sample")
+        count = r.count
+        self.set_text("Stempel 42", "10")
+        self.same_as_fresh("the editor left")
+        key("ctrl+z")
+        self.prog.wait_report("the text undone", lambda r: r.count == count)
+        self.same_as_fresh("the text undone")
+        tops = [o["index"] for o in self.prog.report().objects if not o["member"]]
+        self.select_only(tops[-1])
+        self.same_as_fresh("another selection")
+
+    def step_text_escape(self):
+        """Escape in a new text's dialog: the window equals its fresh paint (no handle square of
+        the text that never came)."""
+        self.open_sample()
+        self.stack = [self.win]
+        r = self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
+        count = r.count
+        if r.document["selected"]:
+            key("ctrl+u")
+            r = self.prog.wait_report("nothing selected", lambda r: r.document["selected"] == 0)
+        click(*centre(r.cells[signjob.TOOL_TEXT]))
+        self.prog.wait_report("the text tool chosen", lambda r: r.document["tool"] == signjob.TOOL_TEXT)
+        click(*r.free_spot())
+        self.prog.wait_dialog(signjob.DLG_TEXT_ATTRIBUTES)
+        key("Escape")
+        self.prog.wait_no_dialog(signjob.DLG_TEXT_ATTRIBUTES)
+        self.prog.wait_report("no new text", lambda r: r.count == count)
+        self.same_as_fresh("the text dialog cancelled")
+
+    def step_shadow_place(self):
+        """A shadow of the big text: the status line shows it at its source's place, never at 0, 0."""
+        self.open_sample()
+        self.stack = [self.win]
+        r = self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
+        texts = [o for o in r.objects if o["type"] == deskjob.OBJ_TEXT and not o["member"]]
+        big = max(texts, key=lambda o: o["mm"][3] - o["mm"][1])
+        click(*centre(r.cells[deskjob.TOOL_SELECT]))
+        self.prog.wait_report("the select tool chosen", lambda r: r.document["tool"] == deskjob.TOOL_SELECT)
+        r = self.select_only(big["index"])
+        place = wait_for("the text's place in the status line",
+                         lambda: self.status_place(self.prog.report()))
+        count = r.count
+        self.menu("alt+m", "s")
+        dlg = self.prog.wait_dialog(deskjob.DLG_SHADOW)
+        set_field(dlg, deskjob.ID_SHADOW_X, "3")
+        set_field(dlg, deskjob.ID_SHADOW_Y, "-3")
+        click(*control(dlg, deskjob.ID_SHADOW_OK))
+        r = self.prog.wait_report("the shadow", lambda r: r.count == count + 1 and r.document["selected"] == 1)
+        shown = {}
+
+        def at_source(r):
+            shown["place"] = self.status_place(r)
+            return shown["place"] and all(abs(a - b) < 0.01 for a, b in zip(shown["place"], place))
+
+        try:
+            self.prog.wait_report("the shadow's place in the status line", at_source, 20)
+        except Failure:
+            raise Failure("the status line shows the shadow at %s, its text stands at %s" % (shown.get("place"), place))
+        self.same_as_fresh("the shadow")
+
+    def status_place(self, r):
+        x, y = self.panel_number(r, deskjob.STATUS_X), self.panel_number(r, deskjob.STATUS_Y)
+        return None if x is None or y is None else (x, y)
+
+
+if __name__ == "__main__":
+    sys.exit(run_desk_job(Stale, "stalejob"))
