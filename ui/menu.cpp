@@ -26,6 +26,7 @@
 #include "document/objcmd.h"
 #include "document/object.h"
 #include "document/objframe.h"
+#include "document/objplace.h"
 #include "document/select.h"
 #include "document/shapefit.h"
 #include "document/undo.h"
@@ -570,9 +571,7 @@ void save(Cmd& c, int save_as)
 // Objects that follow the pointer until the button comes up.
 void follow_pointer(DocContext* doc)
 {
-    doc->button_down = 1;
-    doc->hit_handle = HIT_INSIDE;
-    doc->placing = 1;
+    view_follow_pointer(doc);
 }
 
 DocObject* current(Cmd& c)

@@ -18,6 +18,7 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <climits>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -119,6 +120,10 @@ struct Shown {
     GtkWidget* fixed = nullptr;   // controls
     GtkWidget* widget = nullptr;  // the widget of a control
     int w = 0, h = 0;
+    // Where the task window was last put or reported: only a place the
+    // program gives anew moves it (the window manager's frame stands
+    // between the two, so following the model every time would walk it).
+    int placed_x = INT_MIN, placed_y = INT_MIN;
 };
 
 class GtkBackend;
@@ -777,10 +782,14 @@ class GtkBackend : public XvtBackend {
                 // The program places the task window before it is shown.
                 gtk_window_set_default_size(GTK_WINDOW(s.top), cw > 0 ? cw : 1, ch > 0 ? ch : 1);
                 gtk_window_move(GTK_WINDOW(s.top), x->rect.left, x->rect.top);
-            } else if (!(x->flags & WSF_MAXIMIZED) && (cw != s.w || ch != s.h)) {
-                gtk_window_move(GTK_WINDOW(s.top), x->rect.left, x->rect.top);
-                gtk_window_resize(GTK_WINDOW(s.top), cw, ch);
+            } else if (!(x->flags & WSF_MAXIMIZED)) {
+                // Shown, it goes where the program places it anew (the
+                // window manager may have put it elsewhere when it appeared).
+                if (x->rect.left != s.placed_x || x->rect.top != s.placed_y)
+                    gtk_window_move(GTK_WINDOW(s.top), x->rect.left, x->rect.top);
+                if (cw != s.w || ch != s.h) gtk_window_resize(GTK_WINDOW(s.top), cw, ch);
             }
+            s.placed_x = x->rect.left, s.placed_y = x->rect.top;
         }
         std::string sig = menu_signature(x->menu);
         if (sig != s.menu_sig) {
@@ -1226,6 +1235,7 @@ class GtkBackend : public XvtBackend {
     {
         GtkWidget* d = gtk_message_dialog_new(parent_window(), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
                                               "%s", utf8(message ? message : "").c_str());
+        gtk_window_set_title(GTK_WINDOW(d), utf8(xvt_box_title(true)).c_str());
         const char* b[3] = {b1, b2, b3};
         for (int i = 0; i < 3; ++i)
             if (b[i] && *b[i]) gtk_dialog_add_button(GTK_DIALOG(d), utf8(b[i]).c_str(), i + 1);
@@ -1244,14 +1254,16 @@ class GtkBackend : public XvtBackend {
         GtkMessageType t = kind == NOTE ? GTK_MESSAGE_INFO : kind == WARNING ? GTK_MESSAGE_WARNING : GTK_MESSAGE_ERROR;
         GtkWidget* d = gtk_message_dialog_new(parent_window(), GTK_DIALOG_MODAL, t, GTK_BUTTONS_OK, "%s",
                                               utf8(text ? text : "").c_str());
+        gtk_window_set_title(GTK_WINDOW(d), utf8(xvt_box_title(false)).c_str());
         gtk_dialog_run(GTK_DIALOG(d));
         close_desktop_dialog(d);
     }
 
     bool string_prompt(const char* text, std::string& inout) override
     {
-        GtkWidget* d = gtk_dialog_new_with_buttons("", parent_window(), GTK_DIALOG_MODAL, gtk_word("_OK"),
-                                                   GTK_RESPONSE_OK, gtk_word("_Cancel"), GTK_RESPONSE_CANCEL, nullptr);
+        GtkWidget* d = gtk_dialog_new_with_buttons(utf8(xvt_box_title(false)).c_str(), parent_window(),
+                                                   GTK_DIALOG_MODAL, gtk_word("_OK"), GTK_RESPONSE_OK,
+                                                   gtk_word("_Cancel"), GTK_RESPONSE_CANCEL, nullptr);
         GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(d));
         gtk_container_add(GTK_CONTAINER(area), gtk_label_new(utf8(text ? text : "").c_str()));
         GtkWidget* e = gtk_entry_new();
@@ -1985,6 +1997,7 @@ class GtkBackend : public XvtBackend {
         if (!xvt_vobj_is_valid(w)) return FALSE;
         RCT r;
         xvt_vobj_get_outer_rect(w, &r);
+        if (Shown* s = self ? self->find(w) : nullptr) s->placed_x = e->x, s->placed_y = e->y;
         if (r.left == e->x && r.top == e->y) return FALSE;
         RCT n{(short)e->y, (short)e->x, (short)(e->y + xvt_rect_get_height(&r)),
               (short)(e->x + xvt_rect_get_width(&r))};

@@ -329,6 +329,42 @@ TEST_F(ImpCmd, SymbolImportStoresALogoWithPreview)
     EXPECT_EQ(font_test::names_in(temp), before);
 }
 
+// A symbol named in small letters, as the vectoriser's name dialog takes
+// "kitten": the logo file keeps the name as typed, the logo list and the
+// symbol dialog name it in capitals, and the symbol is found and drawn
+// under that name. A second symbol of that name in other letters replaces
+// the file rather than writing a twin of it.
+TEST_F(ImpCmd, ASymbolNamedInSmallLettersIsFoundUnderItsListedName)
+{
+    for (const char* typed : {"kitten", "Kitten"}) {
+        SCOPED_TRACE(typed);
+        xvt_headless_push_step([&](WINDOW dlg) {
+            xvt_headless_type_id(dlg, ID_NAME, typed);
+            xvt_headless_click_id(dlg, ID_OK);
+        });
+        ASSERT_EQ(imp_insert(&doc, rect_container(0, 0, 20, 10), "bild", IMPF_SYMBOL, 0, nullptr, nullptr),
+                  IMP_INSERTED);
+        DocObject* o = doc.current_object;
+        ASSERT_NE(o, nullptr);
+        ASSERT_EQ(o->type, OBJ_LOGO);
+        EXPECT_STREQ(o->name, "KITTEN") << "the symbol dialog takes the listed name";
+        EXPECT_EQ(font_test::names_in(logos), std::vector<std::string>{"kitten.LGO"});
+
+        double w = 0, h = 0;
+        int32_t count = 0;
+        EXPECT_EQ(logo_read_header(o, nullptr, nullptr, nullptr, &w, &h, &count, nullptr, nullptr), 1);
+        EXPECT_NEAR(w, 20, 1e-3);
+        EXPECT_NEAR(h, 10, 1e-3);
+        char name[64] = "KITTEN";
+        FontHandle* f = font_open(FONT_LIST_LOGOS, name, "Morvek-Logos", 0);
+        EXPECT_NE(f, nullptr) << "the listed name opens the logo";
+        font_close(f);
+        sym_draw_object(&doc, o);
+        EXPECT_EQ(messages(), std::vector<std::string>{}) << "the symbol is found";
+        obj_unlink_free(&doc, o, 0, 1);
+    }
+}
+
 // A symbol whose logo cannot be written (its folder is taken by a file, or
 // its name leads out of the logo directory) is not inserted and not listed.
 TEST_F(ImpCmd, SymbolThatCannotBeWrittenIsNotAdded)
