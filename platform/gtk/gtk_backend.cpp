@@ -769,6 +769,15 @@ class GtkBackend : public XvtBackend {
         return menu;
     }
 
+    // The height the menu bar of a top-level window takes, 0 without one.
+    static int menu_height(const Shown& s)
+    {
+        if (!s.menubar) return 0;
+        int least = 0, natural = 0;
+        gtk_widget_get_preferred_height(s.menubar, &least, &natural);
+        return natural;
+    }
+
     void sync_top(Shown& s, XvtWin* x)
     {
         ++syncing;
@@ -780,14 +789,16 @@ class GtkBackend : public XvtBackend {
                 gtk_window_move(GTK_WINDOW(s.top), x->rect.left, x->rect.top);
             } else if (!gtk_widget_get_visible(s.top)) {
                 // The program places the task window before it is shown.
-                gtk_window_set_default_size(GTK_WINDOW(s.top), cw > 0 ? cw : 1, ch > 0 ? ch : 1);
+                // Its rectangle is the client area, below the menu bar.
+                gtk_window_set_default_size(GTK_WINDOW(s.top), cw > 0 ? cw : 1, (ch > 0 ? ch : 1) + menu_height(s));
                 gtk_window_move(GTK_WINDOW(s.top), x->rect.left, x->rect.top);
             } else if (!(x->flags & WSF_MAXIMIZED)) {
                 // Shown, it goes where the program places it anew (the
                 // window manager may have put it elsewhere when it appeared).
                 if (x->rect.left != s.placed_x || x->rect.top != s.placed_y)
                     gtk_window_move(GTK_WINDOW(s.top), x->rect.left, x->rect.top);
-                if (cw != s.w || ch != s.h) gtk_window_resize(GTK_WINDOW(s.top), cw, ch);
+                if (cw != s.w || ch != s.h)
+                    gtk_window_resize(GTK_WINDOW(s.top), cw > 0 ? cw : 1, (ch > 0 ? ch : 1) + menu_height(s));
             }
             s.placed_x = x->rect.left, s.placed_y = x->rect.top;
         }

@@ -21,7 +21,7 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 import deskjob  # noqa: E402
 import signjob  # noqa: E402
-from signjob import Failure, centre, click, control, focused, key, set_field, type_text, wait_for  # noqa: E402
+from signjob import Failure, click, control, focused, key, set_field, type_text, wait_for  # noqa: E402
 from signjob import window_named, xdo  # noqa: E402
 
 OBJ_LOGO = 2
@@ -67,9 +67,6 @@ class Places(signjob.Job):
         os.makedirs(os.path.dirname(self.settings))
 
     def finish(self):
-        if self.prog:
-            self.prog.quit()
-            self.prog = None
         if self.wm:
             self.wm.stop()
 
@@ -298,28 +295,10 @@ def main():
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
     job = Places(sys.argv[1:6], out, with_wm, opts.get("--morfconv"), opts.get("--pack"))
-    status = 0
     try:
-        for s in steps:
-            print("== step", s, flush=True)
-            getattr(job, "step_" + s)()
-            print("ok", s, flush=True)
-    except Failure as e:
-        print("FAIL:", e)
-        try:
-            job.shot("failure")
-        except Failure:
-            pass
-        status = 1
+        return signjob.run_steps(job, steps, out)
     finally:
         job.finish()
-        shutil.rmtree(job.work, ignore_errors=True)
-    if status:
-        log = os.path.join(out, "program.log")
-        if os.path.exists(log):
-            print("--- program output:")
-            print(open(log, errors="replace").read()[-4000:])
-    return status
 
 
 if __name__ == "__main__":

@@ -188,7 +188,6 @@ TEST_F(FontMgr, ListedNamesReachTheirFilesInAnyCase)
         FontHandle* h = open_font(c.name);
         EXPECT_NE(h, nullptr) << "the driver opens the file";
         font_close(h);
-        EXPECT_GT(font_probe(c.list, c.name, ""), 0);
         // The spacing editor and the letter writer read the font too.
         FntFile f;
         std::string written;

@@ -82,7 +82,9 @@ TEST_F(FilesDir, FindFilesTellsLinksToFilesFromOthers)
 TEST_F(FilesDir, PathsInAnyCaseReachTheFileOnDisk)
 {
     spit(dir + "/kitten.LGO", "k");
-    spit(os_path_to_native(dir + "/K\xE4fer.fnt"), "a");
+    // "KÄFER.FNT" and "Käfer.fnt" in Windows-1252.
+    const std::string beetle = std::string("K\xE4") + "fer.fnt", upper = std::string("K\xC4") + "FER.FNT";
+    spit(os_path_to_native(dir + "/" + beetle), "a");
     spit(dir + "/twin.lgo", "1");
     spit(dir + "/TWIN.LGO", "2");
     mkdir((dir + "/Sub").c_str(), 0700);
@@ -92,10 +94,7 @@ TEST_F(FilesDir, PathsInAnyCaseReachTheFileOnDisk)
         {dir + "/KITTEN.LGO", dir + "/kitten.LGO"},
         {dir + "/kitten.lgo", dir + "/kitten.LGO"},
         {dir + "/kitten.LGO", dir + "/kitten.LGO"},
-        {dir + "/K\xC4"
-               "FER.FNT",
-         dir + "/K\xE4"
-               "fer.fnt"},
+        {dir + "/" + upper, dir + "/" + beetle},
         {dir + "/TWIN.LGO", dir + "/TWIN.LGO"},
         {dir + "/twin.lgo", dir + "/twin.lgo"},
         {dir + "/Twin.Lgo", dir + "/TWIN.LGO"},
