@@ -32,6 +32,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,21 @@ constexpr int ID_OK = 1;
 constexpr int ID_CANCEL = 2;
 constexpr int ID_NAME = 4;
 constexpr int ID_DIR = 7;
+
+// Clicks the button of a box that carries the title (the yes/no box puts
+// its buttons in the order of its default answer).
+void click_titled(WINDOW box, const char* title)
+{
+    for (int id : {1, 2}) {
+        char text[32] = "";
+        WINDOW b = xvt_win_get_ctl(box, id);
+        if (b && xvt_vobj_get_title(b, text, sizeof text) && std::strcmp(text, title) == 0) {
+            xvt_headless_click(b);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no button " << title;
+}
 
 // What the import's file chooser offered.
 struct Offered {
@@ -338,10 +354,14 @@ TEST_F(ImpCmd, ASymbolNamedInSmallLettersIsFoundUnderItsListedName)
 {
     for (const char* typed : {"kitten", "Kitten"}) {
         SCOPED_TRACE(typed);
+        char listed_dir[32] = "Morvek-Logos";
+        const bool listed = font_find(FONT_LIST_LOGOS, "KITTEN", listed_dir, 1) == 1;
         xvt_headless_push_step([&](WINDOW dlg) {
             xvt_headless_type_id(dlg, ID_NAME, typed);
             xvt_headless_click_id(dlg, ID_OK);
         });
+        // The name is taken: the question whether to replace the logo, answered with "Ja".
+        if (listed) xvt_headless_push_step([](WINDOW box) { click_titled(box, "Ja"); });
         ASSERT_EQ(imp_insert(&doc, rect_container(0, 0, 20, 10), "bild", IMPF_SYMBOL, 0, nullptr, nullptr),
                   IMP_INSERTED);
         DocObject* o = doc.current_object;
