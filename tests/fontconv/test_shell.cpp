@@ -96,7 +96,8 @@ TEST_F(Shell, TargetDirectoriesAreTheMainProgramsOwn)
 {
     // Keys in the converter's own file or in another section are not the
     // main program's: they do not count.
-    spit(own_ini(), "[Morvek/Windows]\nFONTDIR=/wrong\nSYMBOLDIR=/wrong\n");
+    // (The converter speaks English, chosen in its own section.)
+    spit(own_ini(), "[Morvek/Windows]\nFONTDIR=/wrong\nSYMBOLDIR=/wrong\n[Morvek-FontConverter]\nLanguage=0\n");
     spit(main_ini(), "[Plotter]\nFONTDIR=/wrong\n");
     start();
     EXPECT_EQ(fconv_state()->fonts_dir, root + "/data/morvek7/MorData/Fonts/");
@@ -146,6 +147,7 @@ TEST_F(Shell, AddingRemovingAndRenamingItems)
     put_font("Nimbus.t1");
     put_font("A name of twenty ch.t1");
     spit(start_dir + "/README", "not a font");
+    spit(own_ini(), "[Morvek-FontConverter]\nLanguage=0\n");  // the notes in English
     start();
     // An unknown file added by hand is named in a note; "add all" skips it.
     select_sources({"README"});
