@@ -822,6 +822,10 @@ class GtkBackend : public XvtBackend {
         if (show && !gtk_widget_get_visible(s.top)) {
             if (x->type == W_TASK && (x->flags & WSF_MAXIMIZED)) gtk_window_maximize(GTK_WINDOW(s.top));
             gtk_widget_show_all(s.top);
+            // The task window appears once the program has placed it, after
+            // the dialogs its start opened: it stands behind them.
+            if (x->type == W_TASK)
+                if (GdkWindow* gw = gtk_widget_get_window(s.top)) gdk_window_lower(gw);
             // Controls the model hides stay hidden.
             for (XvtWin* c : x->children)
                 if (Shown* cs = find(xvt_handle(c)))
