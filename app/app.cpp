@@ -224,6 +224,7 @@ int app_open_settings()
 }
 
 static void process_command_line();
+static int task_follows_documents(WINDOW win, int code);
 
 // Saves of the recent documents that a killed run of the program left
 // unfinished beside them; only when no other instance runs (the claim).
@@ -280,6 +281,7 @@ static const AppStep k_init_steps[] = {
     // Module libraries load once every built-in module has entered itself.
     CALL(plugin_start, log_flags().debug),
     CALL(docwin_list_init, 1280),
+    STEP("app_task_window_follows", docwin_list_listen(task_follows_documents)),
     STEP("lang_init", lang_init()),
     STEP("lang_select_help", select_help()),
     {"menu_init",
@@ -502,13 +504,71 @@ const IniTable* const window_tables[] = {&window_table};
 
 }  // namespace
 
+// ---------------------------------------------------------------------------
+// The task window beside the documents
+//
+// The task window carries the menu bar while no document is open. Every
+// document window has a menu bar of its own: while documents are open the
+// task window stands as its menu bar alone, no empty area behind them. Its
+// place with the client area is kept for the last document's going and for
+// the settings.
+
+namespace {
+
+struct TaskPlace {
+    int documents = 0;   // windows of the open-window list
+    bool strip = false;  // standing as its menu bar
+    RCT full{};          // its place with the client area while it does
+};
+TaskPlace g_task;
+
+// Puts the task window where its full place says, or as the strip of its
+// menu bar over that place while documents are open.
+void task_place(const RCT& full)
+{
+    WINDOW task = task_window();
+    if (!task) return;
+    g_task.full = full;
+    g_task.strip = g_task.documents > 0;
+    RCT r = full;
+    if (g_task.strip) r.bottom = short(r.top + 1);  // the least client area: the menu bar keeps its room
+    xvt_vobj_move(task, &r);
+}
+
+// The task window's full place: where it stands, or the one kept while it
+// is a strip.
+bool task_full_place(RCT* out)
+{
+    WINDOW task = task_window();
+    if (g_task.strip) {
+        *out = g_task.full;
+        return true;
+    }
+    return task && xvt_vobj_get_outer_rect(task, out);
+}
+
+}  // namespace
+
+static int task_follows_documents(WINDOW, int code)
+{
+    if (code == DOCWIN_LIST_ADDED)
+        ++g_task.documents;
+    else if (code == DOCWIN_LIST_REMOVED && g_task.documents > 0)
+        --g_task.documents;
+    else
+        return 0;
+    RCT full;
+    if ((g_task.documents > 0) != g_task.strip && task_full_place(&full)) task_place(full);
+    return 0;
+}
+
 void app_save_window_placement()
 {
     WINDOW task = task_window();
     if (!task || !ini_get_file()) return;
     long W = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_WIDTH), H = xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_HEIGHT);
     RCT r;
-    if (!xvt_vobj_get_outer_rect(task, &r))
+    if (!task_full_place(&r))
         g_window = WindowKeys{(int)(W * 0.1), (int)(H * 0.1), (int)(W * 0.9), (int)(H * 0.9), 0, false};
     else
         g_window = WindowKeys{r.left, r.top, r.right, r.bottom, xvt_vobj_is_visible(task) ? 1 : 0, true};
@@ -528,8 +588,7 @@ void app_restore_window_placement()
     if (right - left < 100 || bottom - top < 100 || left >= W || top >= H || right <= 0 || bottom <= 0) {
         left = (int)(W * 0.1), top = (int)(H * 0.1), right = (int)(W * 0.8), bottom = (int)(H * 0.8);
     }
-    RCT r{(short)top, (short)left, (short)bottom, (short)right};
-    xvt_vobj_move(task, &r);
+    task_place(RCT{(short)top, (short)left, (short)bottom, (short)right});
     xvt_vobj_set_visible(task, g_window.show != 0);
 }
 
@@ -613,6 +672,9 @@ void app_instance_ready()
     if (app_instance_serve()) app_instance_open_pending();
 }
 
+static WINDOW about_win = NULL_WIN;
+static void about_place(WINDOW win, bool may_wait);
+
 long app_task_event_handler(WINDOW win, EVENT* ep)
 {
     if ((int16_t)docwin_event_hook(win, ep) != 0) return 0;
@@ -620,6 +682,8 @@ long app_task_event_handler(WINDOW win, EVENT* ep)
     case E_CREATE:
         app_init();
         app_restore_window_placement();
+        // The start picture appears in the middle of the task window.
+        if (about_win) about_place(about_win, false);
         break;
     case E_DESTROY:
         app_exit();
@@ -717,7 +781,6 @@ int app_main(int argc, char** argv)
 // ---------------------------------------------------------------------------
 // About box
 
-static WINDOW about_win = NULL_WIN;
 static int16_t about_open = 0;
 // The box had the focus: only then does losing it close the box. At start
 // the task window appears together with the splash and may report a focus
@@ -774,6 +837,23 @@ static void about_fit_picture(WINDOW win)
     for (int ctl : {3, 4, 7, 6}) about_grow(win, ctl, dx, 0, dy);
 }
 
+// Centres the about box on the task window while that stands with its
+// client area (no document open), else on the screen, and shows it with
+// the keys. At the start the task window waits for its place (read after
+// the components have started): with `may_wait` the box waits with it, so
+// that it appears where it stays.
+static void about_place(WINDOW win, bool may_wait)
+{
+    WINDOW task = task_window();
+    const bool task_shown = task && xvt_vobj_is_visible(task);
+    if (!task_shown && may_wait) return;
+    WINDOW screen = (WINDOW)xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_WINDOW);
+    dlg_place_window(win, task_shown && !g_task.strip ? task : screen, 8);
+    xvt_vobj_set_visible(win, true);
+    // The box takes the keys: the first one closes it.
+    xvt_scr_set_focus_vobj(win);
+}
+
 long app_about_box_cb(WINDOW win, EVENT* ep)
 {
     switch (ep->type) {
@@ -782,11 +862,7 @@ long app_about_box_cb(WINDOW win, EVENT* ep)
         about_had_focus = false;
         about_win = win;
         about_fit_picture(win);
-        // Centred on the screen.
-        dlg_place_window(win, (WINDOW)xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_WINDOW), 8);
-        xvt_vobj_set_visible(win, true);
-        // The box takes the keys: the first one closes it.
-        xvt_scr_set_focus_vobj(win);
+        about_place(win, app_init_done == 0);
         about_timer = sys_start_timer(win);
         break;
     }

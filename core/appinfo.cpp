@@ -1,5 +1,6 @@
 #include "core/appinfo.h"
 
+#include "core/tempfile.h"
 #include "core/tooldesc.h"
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
@@ -89,6 +90,24 @@ static std::string xdg_dir(const char* var, const char* under_home)
 std::string app_get_cache_dir()
 {
     return xdg_dir("XDG_CACHE_HOME", ".cache") + "/morvek7";
+}
+
+// True when `real` is the real path of `dir` or, with `inside`, lies in it.
+static bool real_path_in(const std::string& real, const char* dir, bool inside)
+{
+    const std::string r = dir && *dir ? os_real_path(dir) : std::string();
+    if (r.empty()) return false;
+    if (real == r) return true;
+    return inside && real.size() > r.size() && real.compare(0, r.size(), r) == 0 && real[r.size()] == '/';
+}
+
+bool app_is_program_folder(const char* path)
+{
+    if (!app_info || !path || !*path) return false;
+    const std::string real = os_real_path(path);
+    if (real.empty()) return false;
+    return real_path_in(real, app_info->program_dir, false) || real_path_in(real, app_info->default_dir, true) ||
+           real_path_in(real, app_info->data_dir, true) || real_path_in(real, app_dir_table[DIR_TEMP], true);
 }
 
 int init_app_record()

@@ -65,6 +65,11 @@ const char* app_get_default_dir();
 // The program's directory of the user's caches ($XDG_CACHE_HOME/morvek7,
 // else ~/.cache/morvek7), as the environment says at the time of the call.
 std::string app_get_cache_dir();
+// True when the folder is one of the program's own: its program directory,
+// the data it ships, the user's data directory of the program or its
+// temporary directory (or a folder inside the last three). No file choice
+// starts there: the user's files are elsewhere.
+bool app_is_program_folder(const char* path);
 
 int app_get_splash_bitmap();
 int app_get_tool_count();

@@ -699,11 +699,6 @@ std::string text_value(const IniKey& k, const void* v)
     return std::string(t, strnlen(t, size_t(k.size > 0 ? k.size - 1 : 0)));
 }
 
-const char* program_dir_text()
-{
-    return app_info ? app_get_program_dir() : "";
-}
-
 // Reads a number of the reader's type over the value it had (INI_KEEP)
 // or over the key's default, and stores it in the field's type; true when
 // the key was there.
@@ -747,9 +742,17 @@ bool read_value(const char* sec, const char* name, const IniKey& k, void* v)
         return true;
     }
     case INI_T_DIR: {
+        // A folder of the user's files: by default the documents folder.
+        // A folder of the program (the default of earlier versions, which
+        // installed wrote <prefix>/bin) holds none of them and counts as
+        // not given.
         DIRECTORY def{};
-        xvt_fsys_convert_str_to_dir(program_dir_text(), &def);
-        return ini_read_dir(sec, name, static_cast<DIRECTORY*>(v), &def) == 0;
+        xvt_fsys_convert_str_to_dir(os_documents_dir().c_str(), &def);
+        DIRECTORY* dir = static_cast<DIRECTORY*>(v);
+        if (ini_read_dir(sec, name, dir, &def) != 0) return false;
+        if (!app_is_program_folder(dir->path)) return true;
+        *dir = def;
+        return false;
     }
     case INI_T_FILESPEC:
         return ini_read_filespec(sec, name, static_cast<FILE_SPEC*>(v), nullptr) == 0;

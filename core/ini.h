@@ -91,7 +91,7 @@ enum IniType : uint8_t {
     INI_T_LONG,      // int32_t through ini_read_long and ini_write_long
     INI_T_DOUBLE,    // double as "%lf"
     INI_T_TEXT,      // char[size]
-    INI_T_DIR,       // DIRECTORY; by default the program directory
+    INI_T_DIR,       // DIRECTORY of the user's files; by default the documents folder
     INI_T_FILESPEC,  // FILE_SPEC; none by default, one without a name removes its key
     INI_T_HOOK,      // no value of its own: the hook reads and writes it
 };

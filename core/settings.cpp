@@ -313,9 +313,9 @@ struct BitmapKeys {
 };
 BitmapKeys g_bitmap_keys{};
 
-// The executable's directory, the default of directory keys, holds no
-// pictures on Linux: before a directory was used, the bitmap file choice
-// starts in the user's pictures.
+// Before a directory was used (or while the settings name one of the
+// program's, as earlier versions wrote), the bitmap file choice starts in
+// the user's pictures rather than the documents of other directory keys.
 IniAnswer when_dir_given(IniStage stage, const IniKey&, IniWalk& walk)
 {
     if (!g_bitmap_keys.with_dir) return INI_SKIP;

@@ -90,7 +90,7 @@ void load_settings(int plotter_id);
 // Writes the same keys. Returns 0.
 int save_settings();
 
-// The bitmap dialog's "BMPDIR" (default the program directory) and
+// The bitmap dialog's "BMPDIR" (default the user's pictures) and
 // "BMPTYPE" (default 0). Both return 0.
 int settings_load_bmpdir(DIRECTORY* dir, int* type);
 int settings_save_bmpdir(DIRECTORY* dir, int type);

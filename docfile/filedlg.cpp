@@ -88,14 +88,22 @@ std::vector<XVT_FILE_FILTER> chooser_filters(FdText source, const FILE_SPEC* spe
     return filters;
 }
 
+// The folder a dialog opens in: the caller's. Without one of its own (a
+// fresh install names none, or the one named is gone) or with a folder of
+// the program (its directory, the data it ships, its working folder), the
+// user's documents folder, else the home directory.
+DIRECTORY start_folder(const DIRECTORY& dir)
+{
+    if (dir.path[0] && os_dir_exists(dir.path) && !app_is_program_folder(dir.path)) return dir;
+    DIRECTORY user{};
+    xvt_fsys_convert_str_to_dir(os_documents_dir().c_str(), &user);
+    return user;
+}
+
 std::string spec_path(const FILE_SPEC& fs)
 {
     FILE_SPEC from = fs;
-    // Without a folder of its own (a fresh install names none, or the one
-    // named is gone) a dialog opens in the user's home, never in the
-    // program's working folder (its private temporary directory).
-    if (!from.dir.path[0] || !os_dir_exists(from.dir.path))
-        xvt_fsys_convert_str_to_dir(os_home_dir().c_str(), &from.dir);
+    from.dir = start_folder(fs.dir);
     return sys_spec_path(&from);
 }
 
@@ -451,7 +459,7 @@ int filedlg_save(FILE_SPEC* spec, int title, int filter)
 int filedlg_open_plain(FILE_SPEC* spec, FdText title, char* folder, size_t size)
 {
     if (!spec) return 0;
-    DIRECTORY dir = spec->dir;
+    DIRECTORY dir = start_folder(spec->dir);
     const FL_STATUS st = xvt_dm_post_dir_sel(&dir, text_of(title).c_str());
     if (st != FL_OK) return result_of(st);
     spec->dir = dir;

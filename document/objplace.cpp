@@ -12,6 +12,19 @@
 
 intptr_t view_placing_action = 1;
 
+namespace {
+// The press inside the object's frame (the window's hit code).
+constexpr int32_t HIT_INSIDE = 8;
+}  // namespace
+
+void view_follow_pointer(DocContext* doc)
+{
+    if (!doc) return;
+    doc->button_down = 1;
+    doc->hit_handle = HIT_INSIDE;
+    doc->placing = 1;
+}
+
 int16_t view_place_new_object(DocContext* doc, int32_t type, intptr_t action,
                               const std::function<int16_t(DocContext*)>& dialog,
                               const std::function<void(DocObject*)>& accepted)

@@ -25,3 +25,7 @@ int16_t view_place_new_object(DocContext* doc, int32_t type, intptr_t action,
                               const std::function<int16_t(DocContext*)>& dialog,
                               const std::function<void(DocObject*)>& accepted);
 
+// An object waiting for its place (the document placing, the object at
+// 0, 0 current) follows the pointer's moves until the button comes up,
+// where it lands: the commands that insert one ask for it at their end.
+void view_follow_pointer(DocContext* doc);

@@ -336,8 +336,9 @@ bool has_dot(const std::string& name)
 }
 
 // The path of a symbol's logo file through the logo list: the listed
-// file of that name (with or without its extension), else the name with
-// ".LGO"; the font cache's copy when there is one.
+// file of that name (with or without its extension), else the name, with
+// ".LGO" when it has none, as it stands on disk; the font cache's copy when
+// there is one.
 bool symbol_path(const DocObject* obj, std::string* out)
 {
     if (!font_name_is_plain(obj->name)) return false;
@@ -347,13 +348,7 @@ bool symbol_path(const DocObject* obj, std::string* out)
     if (font_dir_get(FONT_LIST_LOGOS, obj->style_name, &dir, 1) == 0 &&
         font_dir_find_font(&dir, obj->name, &entry) == 0)
         name = entry.name;
-    else if (!has_dot(name))
-        name += ".LGO";
-    char* full = nullptr;
-    if (font_resolve_path(FONT_LIST_LOGOS, name.c_str(), obj->style_name, &full) != 0 || !full) return false;
-    *out = full;
-    std::free(full);
-    return true;
+    return font_file_path(FONT_LIST_LOGOS, name.c_str(), obj->style_name, "LGO", out);
 }
 
 // A relative name in the directory of the object's kind.
@@ -369,7 +364,8 @@ std::string in_directory(const DocObject* obj, std::string name)
     else if (!symbol)
         dir = app_dir_table[DIR_TEMP];
     if (!dir.empty() && dir.back() != '/') dir += '/';
-    return dir + name;
+    // A logo keeps the case it was written in; the name may not.
+    return symbol ? os_path_any_case((dir + name).c_str()) : dir + name;
 }
 
 }  // namespace

@@ -65,7 +65,8 @@ bool library_path(const char* name, const char* directory, std::string* out)
     if (file.back() != '/') file += '/';
     file += name;
     if (!has_dot(name)) file += ".LGO";
-    *out = file;
+    // A logo of the same name in another case is the one replaced.
+    *out = os_path_any_case(file.c_str());
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "document/doccontext.h"
 #include "document/object.h"
 #include "document/objcmd.h"
+#include "document/objplace.h"
 #include "document/waitcursor.h"
 #include "exchange/impcmd.h"
 #include "exchange/sym.h"
@@ -287,6 +288,12 @@ int choose_file(VecState* s)
     options.extra_selection = s->import_type;
     int filter_index = s->bitmap_type;
     const int answer = filedlg_open(&spec, FdText(s->file_title), FdText(filter), &filter_index, &options, nullptr);
+    // The document window takes the pointer and the keys back, as after the
+    // import's file dialog: the result may wait there for its place.
+    if (DocContext* doc = s->doc; doc && doc->window) {
+        xvt_scr_set_focus_vobj(static_cast<WINDOW>(doc->window));
+        xvt_vobj_raise(static_cast<WINDOW>(doc->window));
+    }
     if (answer != 2) return answer;
     if (!xvt_fsys_convert_fspec_to_str(&spec, s->path, sizeof s->path)) return 0;
     s->import_type = options.extra_selection == 1 ? 1 : 0;
@@ -333,6 +340,10 @@ int insert_result(VecState* s, DocContext* doc)
     if (s->from_object) flags |= IMPF_TEMPLATE | (s->delete_object ? IMPF_REPLACE : 0u);
     const std::string name = base_name(s->path);
     const int rc = imp_insert(doc, c, name.c_str(), flags, IMP_ACT_IMPORT, nullptr, s->from_object ? s->source : nullptr);
+    // A result that waits for its place follows the pointer there, as an
+    // import's does.
+    DocObject* made = doc->current_object;
+    if (rc == IMP_INSERTED && doc->placing && made && made->x == 0.0 && made->y == 0.0) view_follow_pointer(doc);
     if (s->fade_object && s->from_object && !s->delete_object) obj_set_frameonly(doc, s->source, 1, 0);
     return rc;
 }

@@ -14,7 +14,9 @@
 #include "platform/toolkit/backend.h"
 #include "platform/toolkit/res.h"
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 // The converter's resources (fontconv/*.res), compiled in by its build.
@@ -83,8 +85,29 @@ void open_main_dialog()
     if (g.main_dlg) place_windows();
 }
 
+// The converter's language of the main program's "LANGUAGESET": its
+// built-in German (1) unless it names English (2, 10), French (4) or
+// Dutch (5), the languages the converter speaks besides.
+int program_language()
+{
+    const std::string set = main_program_setting("LANGUAGESET");
+    const int id = std::atoi(set.c_str());
+    switch (id) {
+    case 2:
+    case 10:
+        return FCONV_LANG_ENGLISH;
+    case 4:
+        return FCONV_LANG_FRENCH;
+    case 5:
+        return FCONV_LANG_DUTCH;
+    default:
+        return FCONV_LANG_GERMAN;
+    }
+}
+
 void switch_language(int language)
 {
+    g.language_chosen = true;
     g.exchange = FCONV_SWITCH_MARK;
     WINDOW old = g.main_dlg;
     g.main_dlg = NULL_WIN;
@@ -197,7 +220,10 @@ void fconv_command(WINDOW win, MENU_TAG id)
 void fconv_set_language(WINDOW task, int language)
 {
     if (language == -1) {
-        ini_read_int(SECTION, KEY_LANGUAGE, &language, FCONV_LANG_ENGLISH);
+        constexpr int NONE_CHOSEN = INT_MIN;
+        ini_read_int(SECTION, KEY_LANGUAGE, &language, NONE_CHOSEN);
+        g.language_chosen = language != NONE_CHOSEN;
+        if (!g.language_chosen) language = program_language();
         char dir[XVT_PATH_MAX] = "";
         ini_read_string(SECTION, KEY_SOURCE, dir, sizeof dir, "");
         // A source directory that is gone leaves the one of the start.
@@ -224,7 +250,7 @@ void fconv_set_language(WINDOW task, int language)
         xvt_menu_update(task);
     }
     ini_batch_begin();
-    ini_write_int(SECTION, KEY_LANGUAGE, language);
+    if (g.language_chosen) ini_write_int(SECTION, KEY_LANGUAGE, language);
     ini_write_string(SECTION, KEY_SOURCE, g.source_dir.c_str());
     ini_batch_end();
 }

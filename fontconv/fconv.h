@@ -164,6 +164,9 @@ struct FconvState {
     std::string fonts_dir;
     std::string logos_dir;
     int language = FCONV_LANG_ENGLISH;
+    // The language was chosen in the converter (its "Language" key); until
+    // then the converter speaks the main program's language.
+    bool language_chosen = false;
     int base = 1000;  // 1000 x (language + 1)
     XVT_FNTID fixed_font = nullptr;
     int32_t item_count = 0;
@@ -197,7 +200,9 @@ void fconv_on_create(WINDOW task);
 void fconv_shutdown();
 void fconv_command(WINDOW win, MENU_TAG id);
 // Sets the language (-1: language and source directory from the settings
-// file), the menu texts, and writes both settings.
+// file; without a language chosen in the converter the main program's
+// "LANGUAGESET"), the menu texts, and writes the source directory and a
+// chosen language.
 void fconv_set_language(WINDOW task, int language);
 // Dialog base + offset of the language (modal: runs it, NULL_WIN); the
 // English dialog when the language has none.

@@ -32,18 +32,6 @@ int16_t trunc16(double v)
     return int16_t(std::clamp(v, -32768.0, 32767.0));
 }
 
-// The font's path: list 0, ".FNT" appended when the name has no dot.
-bool font_path(const char* name, const char* dir, std::string* out)
-{
-    char* p = nullptr;
-    if (!name || font_resolve_path(FONT_LIST_FONTS, name, dir ? dir : "", &p) != 0 || !p) return false;
-    *out = p;
-    std::free(p);
-    const size_t slash = out->rfind('/');
-    if (out->find('.', slash == std::string::npos ? 0 : slash) == std::string::npos) *out += ".FNT";
-    return true;
-}
-
 // E: the end of the used points (the last used slot, 1-based).
 int32_t used_end(const FntFile& f)
 {
@@ -139,7 +127,7 @@ int fnt_open_file(const char* font_name, const char* directory, FntFile* font, b
     if (!font || !font_name || !*font_name) return -1;
     if (for_writing) font_cache_remove(FONT_LIST_FONTS, directory ? directory : "", font_name);
     std::string p;
-    if (!font_path(font_name, directory, &p)) return -1;
+    if (!font_file_path(FONT_LIST_FONTS, font_name, directory, "FNT", &p)) return -1;
     std::string why;
     if (!fnt_read_file(p.c_str(), font, &why)) {
         if (!why.empty()) dlg_message("Die Schrift %s kann nicht gelesen werden: %s", p.c_str(), why.c_str());
@@ -201,7 +189,9 @@ int fnt_has_glyph(const FontInfoTable* t, uint8_t character)
 int fnt_create(const char* font_name, const char* directory)
 {
     std::string path;
-    if (!font_name || !font_name_is_plain(font_name) || !font_path(font_name, directory, &path)) return -10;
+    if (!font_name || !font_name_is_plain(font_name) ||
+        !font_file_path(FONT_LIST_FONTS, font_name, directory, "FNT", &path))
+        return -10;
     if (fnt_write_file(path.c_str(), fnt_create_empty(font_name)) != 0) return -20;
     font_add(FONT_LIST_FONTS, font_name, directory ? directory : "", FNT_FONT_KIND);
     return 0;

@@ -589,6 +589,15 @@ int font_resolve_path(int list, const char* name, const char* dir_name, char** p
     return 0;
 }
 
+bool font_file_path(int list, const char* name, const char* dir_name, const char* ext, std::string* out)
+{
+    char* path = nullptr;
+    if (!out || font_resolve_path(list, name, dir_name ? dir_name : "", &path) != 0 || !path) return false;
+    *out = glyphdrv_with_extension(path, ext);
+    std::free(path);
+    return true;
+}
+
 ArryHeader* font_dirs_copy(int list)
 {
     ArryHeader* dirs = dirs_of(list);

@@ -30,6 +30,7 @@
 #include "platform/toolkit/xvt.h"
 
 #include <cstdint>
+#include <string>
 
 // FontDir flags.
 constexpr int32_t FONTDIR_CACHED = 1;   // fonts are copied into the font cache when opened
@@ -121,6 +122,11 @@ int font_dir_find_font(const FontDir* dir, const char* name, FontEntry* out);
 // the name. 0; -5 empty name; -10 no memory; -15 not a plain file name; -20
 // no such list.
 int font_resolve_path(int list, const char* name, const char* dir_name, char** path);
+// The file of a font or logo named in a list: its resolved path
+// (font_resolve_path) with "." and `ext` appended when the name has no
+// extension, as the file stands on disk in any case of its letters
+// (glyphdrv_with_extension). False when the name does not resolve.
+bool font_file_path(int list, const char* name, const char* dir_name, const char* ext, std::string* out);
 // True for a plain file name: not empty, no '/', '\' or "..".
 bool font_name_is_plain(const char* name);
 

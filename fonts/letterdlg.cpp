@@ -112,18 +112,6 @@ void reopen(WINDOW dlg, LetterDlg* d)
     if (!d->p->read_mode) xvt_vobj_set_enabled(xvt_win_get_ctl(dlg, LTD_DUPLICATE), d->font != nullptr);
 }
 
-// The font's file: list 0, ".FNT" appended to a name without a dot.
-bool font_file(const char* name, const char* dir, std::string* out)
-{
-    char* p = nullptr;
-    if (font_resolve_path(FONT_LIST_FONTS, name, dir, &p) != 0 || !p) return false;
-    *out = p;
-    std::free(p);
-    const size_t slash = out->rfind('/');
-    if (out->find('.', slash == std::string::npos ? 0 : slash) == std::string::npos) *out += ".FNT";
-    return true;
-}
-
 void select_dir(WINDOW dlg, const char* dir)
 {
     WINDOW combo = xvt_win_get_ctl(dlg, LTD_DIRS);
@@ -395,7 +383,9 @@ int fnt_duplicate_font(char* font_name, char* directory)
     }
     if (strcasecmp(name, font_name) != 0 || strcasecmp(dir, directory) != 0) {
         std::string source, target;
-        if (!font_file(font_name, directory, &source) || !font_file(name, dir, &target)) return -10;
+        if (!font_file_path(FONT_LIST_FONTS, font_name, directory, "FNT", &source) ||
+            !font_file_path(FONT_LIST_FONTS, name, dir, "FNT", &target))
+            return -10;
         FontDriverMsg m;
         font_msg_init(&m);
         m.p0 = reinterpret_cast<intptr_t>(source.c_str());

@@ -248,10 +248,8 @@ int16_t digi_write_symbol_cmd(DocContext* doc)
     if (!doc_import_name(FONT_LIST_LOGOS, name, dir, DIGI_STR_WRITE_SYMBOL, nullptr)) return 0;
     std::string file = name;
     if (file.find('.') == std::string::npos) file += ".LGO";
-    char* path = nullptr;
-    if (font_resolve_path(FONT_LIST_LOGOS, file.c_str(), dir, &path) != 0 || !path) return 0;
-    const std::string full = path;
-    std::free(path);
+    std::string full;
+    if (!font_file_path(FONT_LIST_LOGOS, file.c_str(), dir, "LGO", &full)) return 0;
     if (digi_write_symbol_file(doc, full.c_str()) != 0) {
         dlg_message("Das Symbol %s kann nicht geschrieben werden.", full.c_str());
         return 0;

@@ -26,6 +26,7 @@
 #include "document/objcmd.h"
 #include "document/object.h"
 #include "document/objframe.h"
+#include "document/objplace.h"
 #include "document/select.h"
 #include "document/shapefit.h"
 #include "document/undo.h"

@@ -3,6 +3,7 @@
 #include "core/dlg.h"
 #include "core/log.h"
 #include "core/msgcodes.h"
+#include "platform/os/osdir.h"
 
 #include <cstdio>
 #include <cstring>
@@ -240,7 +241,7 @@ std::string glyphdrv_with_extension(const char* path, const char* ext)
     size_t slash = p.find_last_of('/');
     size_t name_at = slash == std::string::npos ? 0 : slash + 1;
     if (p.find('.', name_at) == std::string::npos) p += std::string(".") + ext;
-    return p;
+    return os_path_any_case(p.c_str());
 }
 
 void glyphdrv_report_bad_file(const char* path, const std::string& why)

@@ -157,7 +157,9 @@ int glyphdrv_unregister_all();
 bool glyphdrv_append_item(char* text, size_t size, const char* item);
 
 // The path a file driver opens: the path with ".EXT" appended when the last
-// part of the path (the file name) has no '.'.
+// part of the path (the file name) has no '.', as the file stands on disk
+// in any case of its letters (os_path_any_case): the lists hold upper-cased
+// names, the files keep the case they were written in.
 std::string glyphdrv_with_extension(const char* path, const char* ext);
 // Tells the user once per file and run (and the log every time) that a
 // font or logo file is damaged and why; the file is not opened.

@@ -144,7 +144,7 @@ int cls_remove(const char* name, const char* dir_name, int list, int)
     if (std::strchr(name, '.')) return 0;
     char* path = nullptr;
     if (font_resolve_path(list, name, dir_name ? dir_name : "", &path) != 0 || !path) return 0;
-    bool mine = os_file_exists((std::string(path) + ".IK").c_str());
+    bool mine = os_file_exists(glyphdrv_with_extension(path, "IK").c_str());
     std::free(path);
     return mine ? -1 : 0;
 }

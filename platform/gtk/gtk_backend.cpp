@@ -18,6 +18,7 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <climits>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -121,6 +122,10 @@ struct Shown {
     GtkWidget* vbar = nullptr;
     GtkWidget* widget = nullptr;  // the widget of a control
     int w = 0, h = 0;
+    // Where the task window was last put or reported: only a place the
+    // program gives anew moves it (the window manager's frame stands
+    // between the two, so following the model every time would walk it).
+    int placed_x = INT_MIN, placed_y = INT_MIN;
 };
 
 class GtkBackend;
@@ -818,6 +823,15 @@ class GtkBackend : public XvtBackend {
         return menu;
     }
 
+    // The height the menu bar of a top-level window takes, 0 without one.
+    static int menu_height(const Shown& s)
+    {
+        if (!s.menubar) return 0;
+        int least = 0, natural = 0;
+        gtk_widget_get_preferred_height(s.menubar, &least, &natural);
+        return natural;
+    }
+
     void sync_top(Shown& s, XvtWin* x)
     {
         ++syncing;
@@ -829,12 +843,18 @@ class GtkBackend : public XvtBackend {
                 gtk_window_move(GTK_WINDOW(s.top), x->rect.left, x->rect.top);
             } else if (!gtk_widget_get_visible(s.top)) {
                 // The program places the task window before it is shown.
-                gtk_window_set_default_size(GTK_WINDOW(s.top), cw > 0 ? cw : 1, ch > 0 ? ch : 1);
+                // Its rectangle is the client area, below the menu bar.
+                gtk_window_set_default_size(GTK_WINDOW(s.top), cw > 0 ? cw : 1, (ch > 0 ? ch : 1) + menu_height(s));
                 gtk_window_move(GTK_WINDOW(s.top), x->rect.left, x->rect.top);
-            } else if (!(x->flags & WSF_MAXIMIZED) && (cw != s.w || ch != s.h)) {
-                gtk_window_move(GTK_WINDOW(s.top), x->rect.left, x->rect.top);
-                gtk_window_resize(GTK_WINDOW(s.top), cw, ch);
+            } else if (!(x->flags & WSF_MAXIMIZED)) {
+                // Shown, it goes where the program places it anew (the
+                // window manager may have put it elsewhere when it appeared).
+                if (x->rect.left != s.placed_x || x->rect.top != s.placed_y)
+                    gtk_window_move(GTK_WINDOW(s.top), x->rect.left, x->rect.top);
+                if (cw != s.w || ch != s.h)
+                    gtk_window_resize(GTK_WINDOW(s.top), cw > 0 ? cw : 1, (ch > 0 ? ch : 1) + menu_height(s));
             }
+            s.placed_x = x->rect.left, s.placed_y = x->rect.top;
         }
         sync_window_bars(s, x);
         std::string sig = menu_signature(x->menu);
@@ -857,6 +877,10 @@ class GtkBackend : public XvtBackend {
         if (show && !gtk_widget_get_visible(s.top)) {
             if (x->type == W_TASK && (x->flags & WSF_MAXIMIZED)) gtk_window_maximize(GTK_WINDOW(s.top));
             gtk_widget_show_all(s.top);
+            // The task window appears once the program has placed it, after
+            // the dialogs its start opened: it stands behind them.
+            if (x->type == W_TASK)
+                if (GdkWindow* gw = gtk_widget_get_window(s.top)) gdk_window_lower(gw);
             // Controls the model hides stay hidden.
             for (XvtWin* c : x->children)
                 if (Shown* cs = find(xvt_handle(c)))
@@ -1296,6 +1320,7 @@ class GtkBackend : public XvtBackend {
     {
         GtkWidget* d = gtk_message_dialog_new(parent_window(), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
                                               "%s", utf8(message ? message : "").c_str());
+        gtk_window_set_title(GTK_WINDOW(d), utf8(xvt_box_title(true)).c_str());
         const char* b[3] = {b1, b2, b3};
         for (int i = 0; i < 3; ++i)
             if (b[i] && *b[i]) gtk_dialog_add_button(GTK_DIALOG(d), utf8(b[i]).c_str(), i + 1);
@@ -1314,14 +1339,16 @@ class GtkBackend : public XvtBackend {
         GtkMessageType t = kind == NOTE ? GTK_MESSAGE_INFO : kind == WARNING ? GTK_MESSAGE_WARNING : GTK_MESSAGE_ERROR;
         GtkWidget* d = gtk_message_dialog_new(parent_window(), GTK_DIALOG_MODAL, t, GTK_BUTTONS_OK, "%s",
                                               utf8(text ? text : "").c_str());
+        gtk_window_set_title(GTK_WINDOW(d), utf8(xvt_box_title(false)).c_str());
         gtk_dialog_run(GTK_DIALOG(d));
         close_desktop_dialog(d);
     }
 
     bool string_prompt(const char* text, std::string& inout) override
     {
-        GtkWidget* d = gtk_dialog_new_with_buttons("", parent_window(), GTK_DIALOG_MODAL, gtk_word("_OK"),
-                                                   GTK_RESPONSE_OK, gtk_word("_Cancel"), GTK_RESPONSE_CANCEL, nullptr);
+        GtkWidget* d = gtk_dialog_new_with_buttons(utf8(xvt_box_title(false)).c_str(), parent_window(),
+                                                   GTK_DIALOG_MODAL, gtk_word("_OK"), GTK_RESPONSE_OK,
+                                                   gtk_word("_Cancel"), GTK_RESPONSE_CANCEL, nullptr);
         GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(d));
         gtk_container_add(GTK_CONTAINER(area), gtk_label_new(utf8(text ? text : "").c_str()));
         GtkWidget* e = gtk_entry_new();
@@ -2095,6 +2122,7 @@ class GtkBackend : public XvtBackend {
         if (!xvt_vobj_is_valid(w)) return FALSE;
         RCT r;
         xvt_vobj_get_outer_rect(w, &r);
+        if (Shown* s = self ? self->find(w) : nullptr) s->placed_x = e->x, s->placed_y = e->y;
         if (r.left == e->x && r.top == e->y) return FALSE;
         RCT n{(short)e->y, (short)e->x, (short)(e->y + xvt_rect_get_height(&r)),
               (short)(e->x + xvt_rect_get_width(&r))};

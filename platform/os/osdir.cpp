@@ -1,5 +1,6 @@
 #include "platform/os/osdir.h"
 
+#include "platform/os/charset.h"
 #include "platform/os/osfile.h"
 
 #include <algorithm>
@@ -114,6 +115,22 @@ bool os_find_files(const char* dir, const char* pattern, std::vector<OsDirEntry>
     return true;
 }
 
+std::string os_path_any_case(const char* path)
+{
+    std::string want = path ? path : "";
+    if (want.empty() || os_path_info(want.c_str()).exists) return want;
+    const size_t slash = want.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : want.substr(0, slash);
+    const std::string name = want.substr(slash == std::string::npos ? 0 : slash + 1);
+    std::vector<OsDirEntry> entries;
+    if (name.empty() || !os_list_dir(dir.c_str(), entries)) return want;
+    const OsDirEntry* best = nullptr;
+    for (const OsDirEntry& e : entries)
+        if (cp1252_casecmp(e.name.c_str(), name.c_str()) == 0 && (!best || e.name < best->name)) best = &e;
+    if (!best) return want;
+    return slash == std::string::npos ? best->name : want.substr(0, slash + 1) + best->name;
+}
+
 OsPathInfo os_path_info(const char* path)
 {
     OsPathInfo info;
@@ -172,7 +189,9 @@ std::string os_home_dir()
     return pw && pw->pw_dir ? os_path_from_native(pw->pw_dir) : std::string();
 }
 
-std::string os_pictures_dir()
+// A folder of user-dirs.dirs by its key ("PICTURES": XDG_PICTURES_DIR),
+// else the home directory.
+static std::string user_dir(const char* which)
 {
     const std::string home = os_home_dir();
     std::string config = os_getenv("XDG_CONFIG_HOME");
@@ -181,10 +200,10 @@ std::string os_pictures_dir()
     std::string dir;
     char line[1024];
     // A line XDG_PICTURES_DIR="$HOME/Bilder" (or an absolute path).
-    static const char key[] = "XDG_PICTURES_DIR=\"";
+    const std::string key = std::string("XDG_") + which + "_DIR=\"";
     while (f && dir.empty() && std::fgets(line, sizeof line, f)) {
-        if (std::strncmp(line, key, sizeof key - 1) != 0) continue;
-        std::string value = line + sizeof key - 1;
+        if (std::strncmp(line, key.c_str(), key.size()) != 0) continue;
+        std::string value = line + key.size();
         value = value.substr(0, value.find('"'));
         if (value.compare(0, 5, "$HOME") == 0)
             dir = home + os_path_from_native(value.substr(5));
@@ -194,6 +213,16 @@ std::string os_pictures_dir()
     if (f) std::fclose(f);
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     return !dir.empty() && os_dir_exists(dir.c_str()) ? dir : home;
+}
+
+std::string os_pictures_dir()
+{
+    return user_dir("PICTURES");
+}
+
+std::string os_documents_dir()
+{
+    return user_dir("DOCUMENTS");
 }
 
 unsigned os_user_id()

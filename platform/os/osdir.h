@@ -34,6 +34,13 @@ bool os_name_matches(const char* pattern, const char* name);
 // name. Unlike os_list_dir, `regular` is also true for a link whose target
 // is a plain file. False when the directory cannot be read.
 bool os_find_files(const char* dir, const char* pattern, std::vector<OsDirEntry>& out);
+// The path under which the file `path` names stands on disk: `path` itself
+// when it exists, else the first entry (by name) of its directory whose
+// name equals its last part without regard to the case of its letters
+// (Windows-1252), else `path` unchanged. The program's font and logo
+// lists hold upper-cased names and documents name their logos in any case,
+// while the files keep the case they were written in.
+std::string os_path_any_case(const char* path);
 
 // Facts about a path without following a final symbolic link.
 struct OsPathInfo {
@@ -62,9 +69,11 @@ std::string os_executable_path();
 std::string os_getenv(const char* name);
 // The user's home directory as program text.
 std::string os_home_dir();
-// The user's folder of pictures as the desktop names it (XDG_PICTURES_DIR
-// of user-dirs.dirs in the user's configuration), else the home directory.
+// The user's folders of pictures and of documents as the desktop names
+// them (XDG_PICTURES_DIR, XDG_DOCUMENTS_DIR of user-dirs.dirs in the
+// user's configuration) when they exist, else the home directory.
 std::string os_pictures_dir();
+std::string os_documents_dir();
 unsigned os_user_id();
 
 // True when the directory lies on removable media or an optical disc (an

@@ -216,6 +216,11 @@ void xvt_toolkit_close();
 bool xvt_toolkit_is_open();
 XvtBackend* xvt_toolkit_backend();
 bool xvt_app_running();
+// The title of a message box on the desktop: a question carries the title
+// of the toolkit's question box (dialog 9051 of the resources); a note,
+// warning or error, and a question without that dialog, the application's
+// name (the configuration's appl_name, else the task window's title).
+std::string xvt_box_title(bool question);
 
 // The client area's pixels of a window (null for controls and before the
 // window has a size): a cairo image surface owned by the toolkit.

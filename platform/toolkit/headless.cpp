@@ -74,6 +74,7 @@ class Headless : public XvtBackend {
     int ask(const char* b1, const char* b2, const char* b3, const char* message) override
     {
         XvtShown s{SHOWN_ASK, 0, message, {}, 1};
+        s.title = xvt_box_title(true);
         const char* b[3] = {b1, b2, b3};
         for (const char* t : b) s.buttons.push_back(t ? t : "");
         int answer = 1;
@@ -94,7 +95,9 @@ class Headless : public XvtBackend {
                          : kind == WARNING ? SHOWN_WARNING
                          : kind == ERROR   ? SHOWN_ERROR
                                            : SHOWN_FATAL;
-        shown.push_back(XvtShown{k, 0, text, {"OK"}, 1});
+        XvtShown s{k, 0, text, {"OK"}, 1};
+        s.title = xvt_box_title(false);
+        shown.push_back(s);
     }
 
     bool string_prompt(const char* text, std::string& inout) override

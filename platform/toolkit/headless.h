@@ -100,6 +100,8 @@ struct XvtShown {
     std::string start = {};
     // A chooser's filters, each as "description|patterns".
     std::vector<std::string> filters = {};
+    // A message box's title (xvt_box_title).
+    std::string title = {};
 };
 // What was shown, oldest first (modal dialogs as they were when their first
 // step was taken).

@@ -58,7 +58,9 @@ struct State {
     long cb_buf_size = 0;
     // message boxes shown, for the state report
     std::deque<std::string> shown_messages;
-    int boxes_open = 0;  // message boxes running now (nested ones counted)
+    std::string appl_name;   // the title of the application's boxes
+    bool task_held = false;  // the task window waits for its create event to show it
+    int boxes_open = 0;      // message boxes running now (nested ones counted)
     XVT_PROBE_HANDLER probe = nullptr;
     bool probe_settled = true;  // of the report being written
 };
@@ -328,12 +330,21 @@ void xvt_app_create(int argc, char** argv, long, EVENT_HANDLER eh, const XVT_CON
     t->eh = eh;
     if (config) {
         if (config->taskwin_title) t->title = config->taskwin_title;
+        if (config->appl_name) g->appl_name = config->appl_name;
         if (const std::vector<ResMenuNode>* m = res_find_menu(config->menu_bar_id)) t->menu = *m;
     }
     g->running = true;
+    // The task window appears once its create event has placed it (the
+    // program reads its place from its settings there): shown before, a
+    // window manager would place it on its own meanwhile.
+    const bool shown = t->visible;
+    t->visible = false;
+    g->task_held = true;
     EVENT ev{};
     ev.type = E_CREATE;
     dispatch(t, &ev);
+    if (g->task_held && xvt_live(xvt_handle(t))) t->visible = shown;
+    g->task_held = false;
     changed(t);
     if (g->running) g->backend->run_app();
     xvt_app_process_pending_events();
@@ -730,6 +741,7 @@ void xvt_vobj_move(WINDOW win, const RCT* rct)
 void xvt_vobj_set_visible(WINDOW win, bool visible)
 {
     XvtWin* w = xvt_live(win);
+    if (w && w == g->task) g->task_held = false;  // the program says whether it shows
     if (!w || w->visible == visible) return;
     w->visible = visible;
     if (!visible && g->focus == w) g->focus = nullptr;
@@ -1820,6 +1832,16 @@ void remember_shown(const std::string& msg)
     if (g->shown_messages.size() > SHOWN_MESSAGES_KEPT) g->shown_messages.pop_front();
 }
 }  // namespace
+
+std::string xvt_box_title(bool question)
+{
+    if (!g) return std::string();
+    constexpr int QUESTION_BOX = 9051;
+    if (const ResDialog* d = question ? res_find_dialog(QUESTION_BOX) : nullptr; d && !d->title.empty())
+        return d->title;
+    if (!g->appl_name.empty()) return g->appl_name;
+    return g->task ? g->task->title : std::string();
+}
 
 int xvt_dm_get_open_count()
 {

@@ -81,9 +81,11 @@ size_t typ_at(const std::string& name)
     return upper.find(".TYP");
 }
 
+// The side files are found in any case of their names' letters (they come
+// from systems whose file names ignore it).
 bool readable(const std::string& path)
 {
-    FILE* f = os_fopen(path.c_str(), "rb");
+    FILE* f = os_fopen(os_path_any_case(path.c_str()).c_str(), "rb");
     if (!f) return false;
     std::fclose(f);
     return true;
@@ -91,7 +93,7 @@ bool readable(const std::string& path)
 
 bool slurp(const std::string& path, std::string& out)
 {
-    FILE* f = os_fopen(path.c_str(), "rb");
+    FILE* f = os_fopen(os_path_any_case(path.c_str()).c_str(), "rb");
     if (!f) return false;
     out.clear();
     char buf[4096];

@@ -17,6 +17,7 @@
 #include "platform/toolkit/userev.h"
 #include "plot/plot.h"
 #include "plot/plotdef.h"
+#include "ui/docwin.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -172,6 +173,7 @@ const std::vector<std::string> k_init_order = {
     "comp_init",
     "plugin_start",
     "docwin_list_init",
+    "app_task_window_follows",
     "lang_init",
     "lang_select_help",
     "menu_init",
@@ -459,6 +461,63 @@ TEST_F(AppRun, PlacementIsWrittenAndRestored)
     xvt_headless_close_box(task_);
 }
 
+long quiet_window(WINDOW, EVENT*)
+{
+    return 0;
+}
+
+// Every document window has its menu bar: while documents are open the
+// task window stands as its menu bar alone (no client area behind them),
+// over its place, and takes that place back when the last one goes. The
+// settings keep the place, not the strip; the about box is centred on the
+// screen meanwhile.
+TEST_F(AppRun, WhileDocumentsAreOpenTheTaskWindowIsItsMenuBar)
+{
+    start({"x"});
+    RCT full{100, 120, 700, 1000};
+    xvt_vobj_move(task_, &full);
+    auto task_rect = [&] {
+        RCT r;
+        xvt_vobj_get_outer_rect(task_, &r);
+        return r;
+    };
+    auto doc_window = [&](const char* name) {
+        RCT r{150, 150, 600, 900};
+        WINDOW w = xvt_win_create(W_DOC, &r, name, 0, task_, 0, EM_ALL, quiet_window, 0);
+        EXPECT_EQ(docwin_list_add(w, name), 0);
+        return w;
+    };
+    WINDOW a = doc_window("a.mor");
+    RCT strip = task_rect();
+    EXPECT_EQ(strip.top, full.top);
+    EXPECT_EQ(strip.left, full.left);
+    EXPECT_EQ(strip.right, full.right);
+    EXPECT_LE(strip.bottom - strip.top, 1) << "no client area: the menu bar alone";
+    WINDOW about = app_show_about_box();
+    ASSERT_NE(about, NULL_WIN);
+    RCT box;
+    xvt_vobj_get_outer_rect(about, &box);
+    EXPECT_NEAR((box.left + box.right) / 2, 800, 2) << "centred on the screen";
+    xvt_headless_key(about, 'x');
+
+    WINDOW b = doc_window("b.mor");
+    EXPECT_EQ(docwin_list_remove(a), 0);
+    xvt_vobj_destroy(a);
+    RCT r = task_rect();
+    EXPECT_LE(r.bottom - r.top, 1) << "one document is still open";
+    app_save_window_placement();
+    char text[32] = "";
+    ini_read_string("Morvek", "FENSTER_POS_UNTEN", text, sizeof text, "");
+    EXPECT_STREQ(text, "700") << "the settings keep the place";
+    EXPECT_EQ(docwin_list_remove(b), 0);
+    xvt_vobj_destroy(b);
+    r = task_rect();
+    EXPECT_EQ(r.top, full.top);
+    EXPECT_EQ(r.bottom, full.bottom);
+    EXPECT_EQ(r.right, full.right);
+    xvt_headless_close_box(task_);
+}
+
 TEST_F(AppRun, StoredMaximizedWindowKeepsTheToolkitsPlacement)
 {
     mkdir((root_ + "/config/morvek7").c_str(), 0700);
@@ -551,10 +610,11 @@ TEST_F(AppRun, SplashShowsPictureAndTextsAndClosesAtAKey)
     start({});
     WINDOW about = about_box();
     ASSERT_NE(about, NULL_WIN);
-    RCT r;
+    RCT r, t;
     xvt_vobj_get_outer_rect(about, &r);
-    EXPECT_NEAR((r.left + r.right) / 2, 800, 2) << "centred on the screen";
-    EXPECT_NEAR((r.top + r.bottom) / 2, 500, 2);
+    xvt_vobj_get_outer_rect(task_, &t);
+    EXPECT_NEAR((r.left + r.right) / 2, (t.left + t.right) / 2, 2) << "centred on the task window";
+    EXPECT_NEAR((r.top + r.bottom) / 2, (t.top + t.bottom) / 2, 2);
 
     char text[128] = "";
     xvt_vobj_get_title(xvt_win_get_ctl(about, 3), text, sizeof text);

@@ -11,6 +11,7 @@
 #include "plot/plotwin.h"
 #include "plot/port.h"
 #include "platform/os/osdir.h"
+#include "platform/os/osfile.h"
 
 #include <gtest/gtest.h>
 
@@ -90,8 +91,9 @@ TEST_F(Settings, MissingKeysTakeTheirDefaults)
     const GlobalOptions* o = app_options;
     EXPECT_STREQ(app_dir_table[DIR_FONTS], "@");
     EXPECT_STREQ(app_dir_table[DIR_SYMBOLS], "@");
-    EXPECT_STREQ(settings_spool_dir.path, app_get_program_dir());
-    EXPECT_STREQ(o->imp_dir.path, app_get_program_dir());
+    // The folders of the user's files start in the documents folder.
+    EXPECT_EQ(std::string(settings_spool_dir.path), os_documents_dir());
+    EXPECT_EQ(std::string(o->imp_dir.path), os_documents_dir());
     EXPECT_EQ(o->colorbar_visible, 1);
     EXPECT_EQ(o->marker_size, 1.5);
     EXPECT_EQ(o->marker_doc_dist, 5.0);
@@ -103,6 +105,47 @@ TEST_F(Settings, MissingKeysTakeTheirDefaults)
     EXPECT_EQ(plot_job().plotter_id, -1);
     EXPECT_EQ(settings_ps_limit, 70000);
     EXPECT_STREQ(settings_plot_caption, "Plotten - ");
+}
+
+// Earlier versions wrote the program's directory as the folder of the
+// user's files (installed: <prefix>/bin). A folder of the program (its
+// directory, the data it ships, its data and temporary directories) holds
+// none of the user's files: such a key reads as not given, the documents
+// folder of user-dirs.dirs (the pictures for the bitmaps), and a folder of
+// the user's stays as it was.
+TEST_F(Settings, FoldersOfTheProgramAreNoFoldersOfTheUsersFiles)
+{
+    const std::string home = dir + "/home", docs = home + "/Dokumente", pics = home + "/Bilder";
+    const std::string temp = dir + "/tmp", mine = dir + "/Auftr\xE4ge";
+    for (const std::string& d : {home, home + "/.config", docs, pics, temp, mine, std::string(app_get_data_dir())})
+        std::system(("mkdir -p '" + os_path_to_native(d) + "'").c_str());
+    spit(home + "/.config/user-dirs.dirs",
+         "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+    EnvVar h("HOME", home.c_str()), c("XDG_CONFIG_HOME", (home + "/.config").c_str());
+    std::snprintf(app_dir_table[DIR_TEMP], sizeof app_dir_table[DIR_TEMP], "%s/", temp.c_str());
+    const struct {
+        std::string stored;
+        std::string read;
+    } cases[] = {
+        {app_get_program_dir(), docs},
+        {std::string(app_get_program_dir()) + "/", docs},
+        {app_get_data_dir(), docs},
+        {temp, docs},
+        {mine, mine},
+        {"", docs},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.stored);
+        const std::string text = os_path_to_native(k.stored);
+        spit(path, "[Morvek]\nSPOOLDIR=" + text + "\nDOCDIR=" + text + "\nEXPDIR=" + text + "\nIMPDIR=" + text +
+                       "\nBMPDIR=" + text + "\n");
+        load_settings(-1);
+        for (const DIRECTORY* d : {&settings_spool_dir, &settings_doc_dir, &settings_exp_dir, &app_options->imp_dir})
+            EXPECT_EQ(std::string(d->path), k.read);
+        DIRECTORY bmp{};
+        settings_load_bmpdir(&bmp, nullptr);
+        EXPECT_EQ(std::string(bmp.path), k.read == docs ? pics : k.read);
+    }
 }
 
 TEST_F(Settings, ValuesOutsideTheirRangesAreCorrected)
@@ -366,12 +409,16 @@ TEST_F(Settings, DirectoriesOffRemovableMediaAreWrittenAsTheyAre)
     EXPECT_STREQ(got.path, dir.c_str());
     EXPECT_EQ(type, 4);
 
-    // An empty directory is stored as the save directory.
+    // An empty directory is stored as the save directory, a folder of the
+    // program's own data: it is read as no folder of the user's files.
     bmp.path[0] = 0;
+    std::system(("mkdir -p '" + os_path_to_native(app_get_data_dir()) + "'").c_str());
     settings_save_bmpdir(&bmp, 0);
+    char stored[512] = "";
+    ini_read_string("Morvek", "BMPDIR", stored, sizeof stored, "");
+    EXPECT_STREQ(stored, app_get_save_dir());
     settings_load_bmpdir(&got, &type);
-    std::string save = app_get_save_dir();
-    EXPECT_EQ(std::string(got.path) + "/", save);
+    EXPECT_EQ(std::string(got.path), os_pictures_dir());
 }
 
 // Before a bitmap directory was used, the bitmap file choice starts in the

@@ -13,8 +13,17 @@ namespace {
 
 using namespace fconv_test;
 
+// The notes and questions are compared in the converter's English, chosen
+// in its own settings.
+const std::string k_english = "[Morvek-FontConverter]\nLanguage=0\n";
+
 class Loop : public ShellEnv {
   protected:
+    void SetUp() override
+    {
+        ShellEnv::SetUp();
+        spit(own_ini(), k_english);
+    }
     void TearDown() override
     {
         fconv_set_converter(FCONV_TYPE_TYPE1, t1_convert);
@@ -39,7 +48,7 @@ class Loop : public ShellEnv {
 
 TEST_F(Loop, DebiansType1FontsEndUpInTheMainProgramsFontList)
 {
-    spit(own_ini(), "[Morvek-FontConverter]\nSourceDir=" + k_urw + "/\n");
+    spit(own_ini(), k_english + "SourceDir=" + k_urw + "/\n");
     start();
     xvt_headless_click_id(dlg, FCONV_CTL_ADD_ALL);
     ASSERT_EQ(rows(FCONV_CTL_ITEM_LIST).size(), 35u);  // the .afm files are not listed

@@ -29,25 +29,38 @@ class Shell : public ShellEnv {
     }
 };
 
-TEST_F(Shell, LanguageComesFromTheOwnSettingsAndIsWrittenBack)
+// The language the user chose in the converter stands and is written
+// back; without one the converter speaks the main program's language
+// ("LANGUAGESET", its built-in German when unset) and writes none, so that
+// it follows the program's setting from then on.
+TEST_F(Shell, LanguageComesFromTheOwnChoiceElseFromTheProgram)
 {
     const struct {
-        const char* stored;  // "" for no settings file
+        const char* stored;   // "" for no settings file
+        const char* program;  // the main program's LANGUAGESET, "" for none
         int language;
         const char* caption;
         const char* start_item;
     } cases[] = {
-        {"", 0, "Font Converter", "~Start Conversion"},
-        {"1", 1, "Font-Konverter", "~Konvertierung starten"},
-        {"2", 2, "Convertisseur de polices", "~Lancer la conversion"},
-        {"3", 3, "Font-converter", "~Start konvertering"},
-        {"7", 0, "Font Converter", "~Start Conversion"},
-        {"-1", 0, "Font Converter", "~Start Conversion"},
+        {"", "", 1, "Font-Konverter", "~Konvertierung starten"},
+        {"", "1", 1, "Font-Konverter", "~Konvertierung starten"},
+        {"", "2", 0, "Font Converter", "~Start Conversion"},
+        {"", "4", 2, "Convertisseur de polices", "~Lancer la conversion"},
+        {"", "5", 3, "Font-converter", "~Start konvertering"},
+        {"", "9", 1, "Font-Konverter", "~Konvertierung starten"},
+        {"0", "", 0, "Font Converter", "~Start Conversion"},
+        {"1", "2", 1, "Font-Konverter", "~Konvertierung starten"},
+        {"2", "", 2, "Convertisseur de polices", "~Lancer la conversion"},
+        {"3", "", 3, "Font-converter", "~Start konvertering"},
+        {"7", "", 0, "Font Converter", "~Start Conversion"},
+        {"-1", "", 0, "Font Converter", "~Start Conversion"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.stored);
+        SCOPED_TRACE(std::string(c.stored) + " / " + c.program);
         std::remove(own_ini().c_str());
+        std::remove(main_ini().c_str());
         if (*c.stored) spit(own_ini(), std::string("[Morvek-FontConverter]\nLanguage=") + c.stored + "\n");
+        if (*c.program) spit(main_ini(), std::string("[Morvek]\nLANGUAGESET=") + c.program + "\n");
         start();
         EXPECT_EQ(xvt_win_resource_id(dlg), 1000 * (c.language + 1) + 130);
         char title[128] = "";
@@ -55,7 +68,8 @@ TEST_F(Shell, LanguageComesFromTheOwnSettingsAndIsWrittenBack)
         EXPECT_STREQ(title, c.caption);
         EXPECT_EQ(menu_title(FCONV_M_START), c.start_item);
         for (int l = 0; l < 4; ++l) EXPECT_EQ(xvt_menu_is_item_checked(task, FCONV_M_ENGLISH + l), l == c.language);
-        EXPECT_EQ(setting(own_ini(), "Morvek-FontConverter", "Language"), std::to_string(c.language));
+        EXPECT_EQ(setting(own_ini(), "Morvek-FontConverter", "Language"),
+                  *c.stored ? std::to_string(c.language) : "<none>");
         EXPECT_EQ(setting(own_ini(), "Morvek-FontConverter", "SourceDir"), start_dir + "/");
         xvt_app_destroy();
         EXPECT_FALSE(xvt_app_running());
@@ -82,7 +96,8 @@ TEST_F(Shell, TargetDirectoriesAreTheMainProgramsOwn)
 {
     // Keys in the converter's own file or in another section are not the
     // main program's: they do not count.
-    spit(own_ini(), "[Morvek/Windows]\nFONTDIR=/wrong\nSYMBOLDIR=/wrong\n");
+    // (The converter speaks English, chosen in its own section.)
+    spit(own_ini(), "[Morvek/Windows]\nFONTDIR=/wrong\nSYMBOLDIR=/wrong\n[Morvek-FontConverter]\nLanguage=0\n");
     spit(main_ini(), "[Plotter]\nFONTDIR=/wrong\n");
     start();
     EXPECT_EQ(fconv_state()->fonts_dir, root + "/data/morvek7/MorData/Fonts/");
@@ -132,6 +147,7 @@ TEST_F(Shell, AddingRemovingAndRenamingItems)
     put_font("Nimbus.t1");
     put_font("A name of twenty ch.t1");
     spit(start_dir + "/README", "not a font");
+    spit(own_ini(), "[Morvek-FontConverter]\nLanguage=0\n");  // the notes in English
     start();
     // An unknown file added by hand is named in a note; "add all" skips it.
     select_sources({"README"});

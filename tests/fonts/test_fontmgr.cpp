@@ -2,6 +2,7 @@
 // file and list controls.
 #include "../support/font_fixture.h"
 #include "document/plugin.h"
+#include "fonts/fontinfo.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,43 @@ TEST_F(FontMgr, FontsAreFoundByTheirExactBaseName)
     font_close(h);
 }
 
+// The lists hold names in capitals (a font or logo the program adds) and
+// documents name fonts and logos in any case, while the files keep the
+// case they were written in: every way to a font or logo by its listed
+// name reaches the file in whatever case it stands on disk.
+TEST_F(FontMgr, ListedNamesReachTheirFilesInAnyCase)
+{
+    write_font(fonts, "nimbus.fnt", sample_font());
+    write_font(fonts, "Plot.FNT", sample_font());
+    ASSERT_EQ(font_init(), 0);
+    const struct {
+        int list;
+        const char* name;  // as a list or a document names it
+        const char* file;  // the file on disk
+    } cases[] = {
+        {FONT_LIST_FONTS, "NIMBUS", "nimbus.fnt"},
+        {FONT_LIST_FONTS, "NIMBUS.FNT", "nimbus.fnt"},
+        {FONT_LIST_FONTS, "plot", "Plot.FNT"},
+        {FONT_LIST_FONTS, "PLOT.fnt", "Plot.FNT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path;
+        ASSERT_TRUE(font_file_path(c.list, c.name, "", "FNT", &path));
+        EXPECT_EQ(path, fonts + "/" + c.file);
+        FontHandle* h = open_font(c.name);
+        EXPECT_NE(h, nullptr) << "the driver opens the file";
+        font_close(h);
+        // The spacing editor and the letter writer read the font too.
+        FntFile f;
+        std::string written;
+        EXPECT_EQ(fnt_open_file(c.name, "", &f, true, &written), 0);
+        EXPECT_EQ(written, fonts + "/" + c.file) << "a change is written over the file, not beside it";
+    }
+    EXPECT_EQ(names_in(fonts), std::vector<std::string>({"Plot.FNT", "nimbus.fnt"}));
+    EXPECT_TRUE(warnings().empty());
+}
+
 TEST_F(FontMgr, FindSearchesTheNamedDirectoryThenAll)
 {
     store_three();
@@ -220,7 +258,6 @@ TEST_F(FontMgr, NamesThatAreNoPlainFileNamesReachNoFile)
     EXPECT_NE(h, nullptr);
     font_close(h);
 }
-
 TEST_F(FontMgr, ListFileHoldsOneLinePerFont)
 {
     store_three();
@@ -252,6 +289,8 @@ TEST_F(FontMgr, ControlsShowDirectoriesAndFontsByKind)
     WINDOW list = xvt_ctl_create(WC_LBOX, &r, "", win, 0, 0, 10);
     ASSERT_NE(list, nullptr);
     auto items = [&] {
+
+
         std::vector<std::string> out;
         char buf[128];
         for (int i = 0; i < xvt_list_count_all(list); ++i) out.push_back(xvt_list_get_elt(list, i, buf, sizeof buf));
@@ -290,7 +329,6 @@ TEST_F(FontMgr, ReplacedListIsStoredAndScannedAgain)
     EXPECT_EQ(font_dirs_set(FONT_LIST_FONTS, nullptr), -10);
     EXPECT_EQ(font_dirs_set(6, font_dirs_get(FONT_LIST_FONTS)), -20);
 }
-
 
 // A module asks for the directory lists through the host.
 TEST_F(FontMgr, ModulesReadTheDirectoryListsThroughTheHost)

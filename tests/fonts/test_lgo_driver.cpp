@@ -420,6 +420,28 @@ TEST_F(LgoDriver, FileCutWhileOpenDeliversWhatItStillHolds)
     font_close(h);
 }
 
+// A logo the program lists under its name in capitals (as an import or the
+// vectoriser adds it) is opened under that name whatever the case of its
+// file; so is a logo a document names in small letters.
+TEST_F(LgoDriver, ListedNamesOpenTheirLogosInAnyCase)
+{
+    ByteWriter w = large_head(LOGO_VERSION_POINTS, 5, {100, 50, 300, 250, 200, 200});
+    glyph_points(w, k_square);
+    put("kitten.LGO", w.data());
+    put("Tatze.lgo", w.data());
+    font_scan_dirs(FONT_LIST_LOGOS);
+    ASSERT_EQ(font_add(FONT_LIST_LOGOS, "kitten", "Morvek-Logos", LGO_KIND), 0);
+    for (const char* name : {"KITTEN", "kitten", "KITTEN.LGO", "TATZE", "tatze.LGO"}) {
+        SCOPED_TRACE(name);
+        FontHandle* h = open(name);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(points(h, "A").size(), k_square.size());
+        font_close(h);
+        EXPECT_EQ(font_probe(FONT_LIST_LOGOS, name, ""), LGO_KIND);
+    }
+    EXPECT_TRUE(warnings().empty());
+}
+
 TEST_F(LgoDriver, FilesThatAreNotThereAreAnotherDriversAndProbeAsNothing)
 {
     EXPECT_EQ(open("NOWHERE"), nullptr);

@@ -76,6 +76,36 @@ TEST_F(FilesDir, FindFilesTellsLinksToFilesFromOthers)
     EXPECT_FALSE(os_find_files((dir + "/missing").c_str(), "*", found));
 }
 
+// A name in any case of its letters (Windows-1252) reaches the file as it
+// stands on disk; a name that stands itself wins over other cases, and a
+// name that no file bears in any case stays as it was.
+TEST_F(FilesDir, PathsInAnyCaseReachTheFileOnDisk)
+{
+    spit(dir + "/kitten.LGO", "k");
+    // "KÄFER.FNT" and "Käfer.fnt" in Windows-1252.
+    const std::string beetle = std::string("K\xE4") + "fer.fnt", upper = std::string("K\xC4") + "FER.FNT";
+    spit(os_path_to_native(dir + "/" + beetle), "a");
+    spit(dir + "/twin.lgo", "1");
+    spit(dir + "/TWIN.LGO", "2");
+    mkdir((dir + "/Sub").c_str(), 0700);
+    const struct {
+        std::string asked, found;
+    } cases[] = {
+        {dir + "/KITTEN.LGO", dir + "/kitten.LGO"},
+        {dir + "/kitten.lgo", dir + "/kitten.LGO"},
+        {dir + "/kitten.LGO", dir + "/kitten.LGO"},
+        {dir + "/" + upper, dir + "/" + beetle},
+        {dir + "/TWIN.LGO", dir + "/TWIN.LGO"},
+        {dir + "/twin.lgo", dir + "/twin.lgo"},
+        {dir + "/Twin.Lgo", dir + "/TWIN.LGO"},
+        {dir + "/SUB", dir + "/Sub"},
+        {dir + "/MISSING.LGO", dir + "/MISSING.LGO"},
+        {dir + "/gone/KITTEN.LGO", dir + "/gone/KITTEN.LGO"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(os_path_any_case(c.asked.c_str()), c.found) << c.asked;
+}
+
 TEST_F(FilesDir, TrashKeepsTheFileAndWhereItCameFrom)
 {
     EnvVar data("XDG_DATA_HOME", (dir + "/data").c_str());

@@ -7,6 +7,7 @@
 #include "plot/plotsel.h"
 #include "plot/ports/spooler.h"
 #include "plot/sendfile.h"
+#include "platform/os/osdir.h"
 #include "plotjob_fixture.h"
 #include "../support/files.h"
 
@@ -130,7 +131,9 @@ TEST_F(SendFile, SpoolNamesAreAskedOnceAndNumbered)
             if (s.kind == SHOWN_FILE_SAVE) {
                 ++asked;
                 EXPECT_EQ(s.text, "Spooldatei erzeugen:");
-                EXPECT_EQ(s.start, dir_ + "/|" + (c.keys.rfind("STRSPOOLEXT", 0) == 0 ? "PLT" : "SPO"));
+                // The spool folder here is the program's own folder (its
+                // plotter definitions): the choice starts in the user's.
+                EXPECT_EQ(s.start, os_documents_dir() + "/|" + (c.keys.rfind("STRSPOOLEXT", 0) == 0 ? "PLT" : "SPO"));
             }
             too_long += s.text.find("Name zu lang um Segment-Dateien zu erzeugen !") != std::string::npos;
         }

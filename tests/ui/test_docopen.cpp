@@ -18,6 +18,7 @@
 #include "../support/ui_session.h"
 #include "core/ini.h"
 #include "core/settings.h"
+#include "core/tempfile.h"
 #include "docfile/docfile.h"
 #include "document/objframe.h"
 #include "document/object.h"
@@ -228,27 +229,53 @@ TEST_F(DocOpen, BothCasesOfTheExtensionOpen)
     EXPECT_EQ(doc_current->doc_flags & DOC_MODIFIED, 0u);
 }
 
-// On a fresh install no documents folder is named: the save and open
-// dialogs open in the user's home, not in the program's working folder (its
-// private temporary directory).
-TEST_F(DocOpen, DialogsWithoutAFolderOpenInTheHome)
+// The save and open dialogs start where the user's files are: the last
+// documents folder; without one (a fresh install names none, the one named
+// is gone) or with a folder of the program (its directory, which earlier
+// versions stored, the data it ships, its working folder), the documents
+// folder of user-dirs.dirs, else the home.
+TEST_F(DocOpen, DialogsStartInAFolderOfTheUsersFiles)
 {
-    EnvVar home("HOME", docs.c_str());
-    settings_doc_dir = DIRECTORY{};
+    const std::string home = root + "/home", papers = home + "/Dokumente", temp = root + "/tmp";
+    for (const std::string& d : {home, home + "/.config", papers, temp}) ASSERT_EQ(mkdir(d.c_str(), 0755), 0);
+    EnvVar h("HOME", home.c_str()), c("XDG_CONFIG_HOME", (home + "/.config").c_str());
+    const std::string kept_temp = app_dir_table[DIR_TEMP];
+    std::snprintf(app_dir_table[DIR_TEMP], sizeof app_dir_table[DIR_TEMP], "%s/", temp.c_str());
     char cwd[4096] = "";
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     ASSERT_EQ(chdir(root.c_str()), 0);
-    std::vector<std::string> started;
-    for (int i = 0; i < 2; ++i) {
-        xvt_headless_push_chooser_play([&](XvtFileChooser& fc) { started.push_back(fc.path); });
-        xvt_headless_push_file(nullptr);
+    const struct {
+        std::string named;  // the documents folder of the settings
+        bool user_dirs;     // user-dirs.dirs names the documents folder
+        std::string start;
+    } cases[] = {
+        {"", false, home},
+        {"", true, papers},
+        {root + "/gone", true, papers},
+        {app_get_program_dir(), true, papers},
+        {app_get_program_dir(), false, home},
+        {temp, true, papers},
+        {docs, true, docs},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.named + (k.user_dirs ? " with user-dirs.dirs" : ""));
+        std::remove((home + "/.config/user-dirs.dirs").c_str());
+        if (k.user_dirs) test_files::spit(home + "/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+        settings_doc_dir = DIRECTORY{};
+        if (!k.named.empty()) xvt_fsys_convert_str_to_dir(k.named.c_str(), &settings_doc_dir);
+        std::vector<std::string> started;
+        for (int i = 0; i < 2; ++i) {
+            xvt_headless_push_chooser_play([&](XvtFileChooser& fc) { started.push_back(fc.path); });
+            xvt_headless_push_file(nullptr);
+        }
+        DocContext* d = new_doc();
+        EXPECT_EQ(docwin_save(d, 0, nullptr, 0, 0), DOCWIN_SAVE_CANCELLED);
+        EXPECT_EQ(docwin_open_list(), 0);
+        ASSERT_EQ(started.size(), 2u);
+        for (const std::string& path : started) EXPECT_EQ(path.rfind(k.start + "/", 0), 0u) << path;
     }
-    DocContext* d = new_doc();
-    EXPECT_EQ(docwin_save(d, 0, nullptr, 0, 0), DOCWIN_SAVE_CANCELLED);
-    EXPECT_EQ(docwin_open_list(), 0);
     ASSERT_EQ(chdir(cwd), 0);
-    ASSERT_EQ(started.size(), 2u);
-    for (const std::string& path : started) EXPECT_EQ(path.rfind(docs + "/", 0), 0u) << path;
+    std::snprintf(app_dir_table[DIR_TEMP], sizeof app_dir_table[DIR_TEMP], "%s", kept_temp.c_str());
 }
 
 TEST_F(DocOpen, UntitledAndExchangeDocumentsAlwaysAskForTheName)

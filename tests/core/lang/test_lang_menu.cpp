@@ -109,7 +109,43 @@ class LangPackFormats : public LangMenus {
     }
 };
 
+// A pack that holds only the about box, under a title of its own.
+class LangPackAbout : public LangMenus {
+  protected:
+    std::string pack_texts() const override
+    {
+        return "dialog 9050 modeless center center 300 216 \"About Morvek\"\n"
+               "  picture 1 8 8 284 148 \"\"\n"
+               "  text 3 8 170 284 12 \"\" center\n"
+               "end\n";
+    }
+};
+
+long no_events(WINDOW, EVENT*)
+{
+    return 0;
+}
+
 }  // namespace
+
+// A pack's dialog takes the place of the program's whole: the about box
+// shows the pack's title; the dialogs it does not hold stay the program's.
+TEST_F(LangPackAbout, ThePacksDialogReplacesTheProgramsOwn)
+{
+    WINDOW about = xvt_dlg_create_res(WD_MODELESS, 9050, EM_ALL, no_events, 0);
+    ASSERT_NE(about, NULL_WIN);
+    char title[64] = "";
+    xvt_vobj_get_title(about, title, sizeof title);
+    EXPECT_STREQ(title, "About Morvek");
+    EXPECT_NE(xvt_win_get_ctl(about, 3), NULL_WIN);
+    EXPECT_EQ(xvt_win_get_ctl(about, 4), NULL_WIN) << "the pack's controls, not the program's";
+    xvt_vobj_destroy(about);
+    WINDOW box = xvt_dlg_create_res(WD_MODELESS, 8999, EM_ALL, no_events, 0);
+    ASSERT_NE(box, NULL_WIN);
+    xvt_vobj_get_title(box, title, sizeof title);
+    EXPECT_STREQ(title, "Information");
+    xvt_vobj_destroy(box);
+}
 
 // The pack's text that does not have the conversions of the program's own
 // gives way to the program's own; a good one is used.

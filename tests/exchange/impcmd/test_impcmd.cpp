@@ -32,6 +32,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,21 @@ constexpr int ID_OK = 1;
 constexpr int ID_CANCEL = 2;
 constexpr int ID_NAME = 4;
 constexpr int ID_DIR = 7;
+
+// Clicks the button of a box that carries the title (the yes/no box puts
+// its buttons in the order of its default answer).
+void click_titled(WINDOW box, const char* title)
+{
+    for (int id : {1, 2}) {
+        char text[32] = "";
+        WINDOW b = xvt_win_get_ctl(box, id);
+        if (b && xvt_vobj_get_title(b, text, sizeof text) && std::strcmp(text, title) == 0) {
+            xvt_headless_click(b);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no button " << title;
+}
 
 // What the import's file chooser offered.
 struct Offered {
@@ -327,6 +343,46 @@ TEST_F(ImpCmd, SymbolImportStoresALogoWithPreview)
     char dir[64] = "";
     EXPECT_EQ(font_find(FONT_LIST_LOGOS, "SCHILD", dir, 1), 1) << "the new logo is listed";
     EXPECT_EQ(font_test::names_in(temp), before);
+}
+
+// A symbol named in small letters, as the vectoriser's name dialog takes
+// "kitten": the logo file keeps the name as typed, the logo list and the
+// symbol dialog name it in capitals, and the symbol is found and drawn
+// under that name. A second symbol of that name in other letters replaces
+// the file rather than writing a twin of it.
+TEST_F(ImpCmd, ASymbolNamedInSmallLettersIsFoundUnderItsListedName)
+{
+    for (const char* typed : {"kitten", "Kitten"}) {
+        SCOPED_TRACE(typed);
+        char listed_dir[32] = "Morvek-Logos";
+        const bool listed = font_find(FONT_LIST_LOGOS, "KITTEN", listed_dir, 1) == 1;
+        xvt_headless_push_step([&](WINDOW dlg) {
+            xvt_headless_type_id(dlg, ID_NAME, typed);
+            xvt_headless_click_id(dlg, ID_OK);
+        });
+        // The name is taken: the question whether to replace the logo, answered with "Ja".
+        if (listed) xvt_headless_push_step([](WINDOW box) { click_titled(box, "Ja"); });
+        ASSERT_EQ(imp_insert(&doc, rect_container(0, 0, 20, 10), "bild", IMPF_SYMBOL, 0, nullptr, nullptr),
+                  IMP_INSERTED);
+        DocObject* o = doc.current_object;
+        ASSERT_NE(o, nullptr);
+        ASSERT_EQ(o->type, OBJ_LOGO);
+        EXPECT_STREQ(o->name, "KITTEN") << "the symbol dialog takes the listed name";
+        EXPECT_EQ(font_test::names_in(logos), std::vector<std::string>{"kitten.LGO"});
+
+        double w = 0, h = 0;
+        int32_t count = 0;
+        EXPECT_EQ(logo_read_header(o, nullptr, nullptr, nullptr, &w, &h, &count, nullptr, nullptr), 1);
+        EXPECT_NEAR(w, 20, 1e-3);
+        EXPECT_NEAR(h, 10, 1e-3);
+        char name[64] = "KITTEN";
+        FontHandle* f = font_open(FONT_LIST_LOGOS, name, "Morvek-Logos", 0);
+        EXPECT_NE(f, nullptr) << "the listed name opens the logo";
+        font_close(f);
+        sym_draw_object(&doc, o);
+        EXPECT_EQ(messages(), std::vector<std::string>{}) << "the symbol is found";
+        obj_unlink_free(&doc, o, 0, 1);
+    }
 }
 
 // A symbol whose logo cannot be written (its folder is taken by a file, or

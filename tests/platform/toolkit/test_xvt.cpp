@@ -841,6 +841,41 @@ TEST_F(Toolkit, QuestionsTakeQueuedAnswers)
     EXPECT_EQ(shown[5].answer, 0);
 }
 
+// A message box on the desktop carries words in its title bar: a question
+// the title of the toolkit's question box (dialog 9051, "Frage"), a note,
+// warning or error the application's name; before the application runs,
+// the task window's title.
+long ask_and_tell(WINDOW win, EVENT* ev)
+{
+    if (ev->type == E_CREATE) {
+        xvt_dm_post_ask("Sichern", "Verwerfen", "Abbrechen", "%s", "Sichern?");
+        xvt_dm_post_warning("%s", "Außerhalb");
+        xvt_dm_post_note("%s", "Fertig");
+    }
+    if (ev->type == E_COMMAND) xvt_app_destroy();
+    (void)win;
+    return 0;
+}
+
+TEST_F(Toolkit, MessageBoxesCarryTheirKindOrTheProgramsName)
+{
+    WINDOW task = reinterpret_cast<WINDOW>(xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW));
+    xvt_vobj_set_title(task, "Morvek7 - Schilder");
+    xvt_dm_post_error("%s", "vorher");
+    XVT_CONFIG config{0, 0, "Morvek7", "Morvek7", "Morvek7 - Schilder"};
+    EVENT cmd{};
+    cmd.type = E_COMMAND;
+    xvt_win_post_event(task, &cmd);
+    const char* args[] = {"morvek7"};
+    xvt_app_create(1, const_cast<char**>(args), 0, ask_and_tell, &config);
+    std::vector<std::pair<XvtShownKind, std::string>> titles;
+    for (const XvtShown& s : xvt_headless_shown()) titles.push_back({s.kind, s.title});
+    EXPECT_EQ(titles, (std::vector<std::pair<XvtShownKind, std::string>>{{SHOWN_ERROR, "Morvek7 - Schilder"},
+                                                                         {SHOWN_ASK, "Frage"},
+                                                                         {SHOWN_WARNING, "Morvek7"},
+                                                                         {SHOWN_NOTE, "Morvek7"}}));
+}
+
 TEST_F(Toolkit, FileChoosersTakeQueuedFiles)
 {
     FILE_SPEC start{};
