@@ -903,6 +903,13 @@ bool still_there(const Cmd& c)
     return c.doc && c.focus && xvt_vobj_is_valid(c.focus) && docwin_context_of(c.focus) == c.doc;
 }
 
+// A module's command that left new objects waiting for their place (an
+// import, a vectorised picture) shows them there at once, as a paste does.
+void show_pending_placement(const Cmd& c)
+{
+    if (still_there(c) && c.doc->placing && c.doc->button_down) view_place_begin(c.doc);
+}
+
 }  // namespace
 
 void menu_set_command_observer(MenuCommandObserver observer)
@@ -934,7 +941,10 @@ void menu_command(WINDOW win, MENU_TAG tag, bool shift, bool control)
     rec.doc = c.doc;
     rec.win = c.focus;
     rec.command = static_cast<int16_t>(tag);
-    if (bus_broadcast(MENU_MSG_COMMAND, &rec, BUS_STOP_FIRST) > 0) return;
+    if (bus_broadcast(MENU_MSG_COMMAND, &rec, BUS_STOP_FIRST) > 0) {
+        show_pending_placement(c);
+        return;
+    }
     if (menu_recent_command(c.focus, tag)) return;
     if (tag < MENU_FIRST_FREE_ID && !menu_has_id(tag) && tag != 1041 && tag != 1042) return;
 
@@ -946,7 +956,10 @@ void menu_command(WINDOW win, MENU_TAG tag, bool shift, bool control)
         doc_cmd = run_row(k_doc_commands, sizeof k_doc_commands / sizeof k_doc_commands[0], c);
         if (c.done) return;
     }
-    if (!app_cmd && !doc_cmd) run_module_row(c, rec);
+    if (!app_cmd && !doc_cmd) {
+        run_module_row(c, rec);
+        show_pending_placement(c);
+    }
     if (still_there(c)) {
         menu_update_state(c.doc);
         view_update_status(c.doc);
