@@ -6,7 +6,9 @@
 // cells lie on the screen, every object's box in millimetres and in screen
 // pixels, every dialog's controls with the entries of its lists (and where
 // the display shows a list box's entries, which are selected), the
-// texts of the last message boxes and how many are open now.
+// texts of the last message boxes and how many are open now, and the
+// menu bars of the front document window, the task window and the plot
+// window with the state of their items.
 // Without the variable nothing is installed and the program behaves as
 // always.
 //
