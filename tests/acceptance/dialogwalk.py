@@ -246,18 +246,31 @@ class Walk(signjob.Job):
             r = self.prog.report()
             if not self.open_things(r, before) and r.menus_open == 0:
                 return r
+            self.shown(r)
             self.cancel_one(r, before, how if n == 0 else "answer")
             wait_for("an answer to %s taken" % what, lambda: not self.still_same(r, before), 20, 0.3)
         raise Failure("%s: still open after %d answers: %s" % (what, limit, self.open_things(self.prog.report(), before)))
 
     def still_same(self, r, before):
+        """Whether the front dialog or window of r is still open."""
         now = self.prog.report()
+        if r.dialogs:
+            return any(d["id"] == r.dialogs[-1]["id"] for d in now.dialogs)
         return self.open_things(now, before) == self.open_things(r, before) and self.open_things(now, before)
+
+    def shown(self, r):
+        """Waits until the display shows the front dialog of the report (its window mapped), so that
+        a click or a key reaches it."""
+        if r.dialogs and r.dialogs[-1]["title"]:
+            title = r.dialogs[-1]["title"]
+            wait_for("the window of %r shown" % title,
+                     lambda: xdo("search", "--onlyvisible", "--name", "^%s$" % re.escape(title)).split(), 20, 0.2)
 
     def confirm_all(self, before, what, limit=8):
         """Enter on the dialog open (OK without a change), then cancels whatever follows."""
         r = self.prog.report()
         if r.dialogs:
+            self.shown(r)
             d = r.dialogs[-1]
             ok = [c for c in d["controls"].values() if c["enabled"] and plain(c["text"]) == "OK"]
             if ok:

@@ -20,6 +20,7 @@
 #include "fonts/fontmgr.h"
 #include "samplegen/docsample.h"
 #include "text/text.h"
+#include "ui/docopen.h"
 #include "ui/viewlayout.h"
 
 #include <cstring>
@@ -284,7 +285,9 @@ namespace {
 TEST_F(SampleOpen, OkWithoutAChangeInAnyObjectsDialogKeepsTheSample)
 {
     const std::string sample = std::string(MORVEK_SOURCE_DIR) + "/data/samples/" + DOC_SAMPLE_NAME;
-    DocContext* d = open(sample);
+    const std::string copy = root + "/" + DOC_SAMPLE_NAME;
+    test_files::spit(copy, test_files::slurp(sample));
+    DocContext* d = open(copy);
     ASSERT_NE(d, nullptr);
     // (A double-click on a group's member opens the group's dialog.)
     const std::vector<DocObject*> objects = top_level(d);
@@ -306,9 +309,9 @@ TEST_F(SampleOpen, OkWithoutAChangeInAnyObjectsDialogKeepsTheSample)
         EXPECT_EQ(d->doc_flags & DOC_MODIFIED, 0u);
     }
     EXPECT_EQ(d->undo ? d->undo->count : 0, 0);
-    const std::string saved = root + "/wieder.mor";
-    ASSERT_EQ(doc_save(d, saved.c_str(), DOC_MODE_CURRENT), 1);
-    EXPECT_TRUE(test_files::slurp(saved) == test_files::slurp(sample)) << "the sample changed";
+    // Saved by the save command.
+    ASSERT_EQ(docwin_save(d, 0, nullptr, 0, 0), DOCWIN_SAVE_DONE);
+    EXPECT_TRUE(test_files::slurp(copy) == test_files::slurp(sample)) << "the sample changed";
 }
 
 }  // namespace
