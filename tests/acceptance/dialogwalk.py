@@ -36,14 +36,16 @@ RESOURCES = os.path.join(HERE, "..", "..", "resources", "app.res")
 TOOL_SELECT = 1
 BUTTON = 12  # the report's kind of a push button
 OBJ_FRAME, OBJ_TEXT, OBJ_VECTOR, OBJ_GROUP = 0, 1, 3, 6
-# Items that open a dialog without saying so by their "...".
-DIALOG_ITEMS = {527, 528, 537, 540}
+# Items that open a dialog without saying so by their "..." (vectorising, multiple copies, the
+# guides' and the dimensions' editing, colour match, bitmap fill).
+DIALOG_ITEMS = {317, 527, 528, 537, 540, 811, 812}
 # Items that end the program or close the document: never chosen.
 LEAVING = {261, 278}
 # Selections an item is tried in, in order.
 SELECTIONS = ("none", "text", "text_star", "all")
-# How a dialog is cancelled.
+# How a dialog is cancelled, and the texts of its cancel button.
 CANCELS = ("button", "escape", "close")
+CANCEL_TEXTS = ("Abbrechen", "Schließen")
 
 
 def visible_windows():
@@ -170,14 +172,19 @@ class Walk(signjob.Job):
         shown = self.wait_new_window(before, "the menu %s" % path[0]["text"])
         for depth, it in enumerate(path[1:], 1):
             k = mnemonic(it["text"])
+            enabled = [s for s in menu.children(it["parent"]) if s["enabled"]]
             if not k:
-                raise Failure("the item %r has no access key" % it["text"])
-            siblings = [s for s in menu.children(it["parent"]) if s["enabled"] and mnemonic(s["text"]) == k]
-            at = [s["tag"] for s in siblings].index(it["tag"])
-            for _ in range(at + 1):
-                key(k)
-            if len(siblings) > 1:
+                # without an access key: the arrows from the first item the popup selects
+                for _ in range([s["tag"] for s in enabled].index(it["tag"])):
+                    key("Down")
                 key("Return")
+            else:
+                siblings = [s for s in enabled if mnemonic(s["text"]) == k]
+                at = [s["tag"] for s in siblings].index(it["tag"])
+                for _ in range(at + 1):
+                    key(k)
+                if len(siblings) > 1:
+                    key("Return")
             if depth < len(path) - 1:
                 shown = self.wait_new_window(shown, "the popup %s" % it["text"])
         return before
@@ -211,13 +218,25 @@ class Walk(signjob.Job):
         """Cancels the front thing open: a dialog of the program by its "Abbrechen" button, Escape or
         its close box ("answer": its cancelling answer, "Abbrechen" or, for a note, its only
         button); anything else by Escape, or its close box."""
+        if r.chooser:
+            # the desktop's file chooser lies over the dialog that opened it
+            ids = xdo("search", "--onlyvisible", "--name", "^%s$" % re.escape(r.chooser["title"])).split()
+            if how == "close" and ids:
+                subprocess.run([self.x11probe, "close", ids[-1]])
+            else:
+                if ids:
+                    focus(ids[-1])
+                key("Escape")
+            return
         if r.dialogs:
             d = r.dialogs[-1]
             buttons = [c for c in d["controls"].values() if c["enabled"] and c["type"] == BUTTON]
-            cancel = [c for c in buttons if plain(c["text"]) == "Abbrechen"]
+            cancel = [c for c in buttons if plain(c["text"]) in CANCEL_TEXTS]
+            no = [c for c in buttons if plain(c["text"]) == "Nein"]
             ids = xdo("search", "--onlyvisible", "--name", "^%s$" % re.escape(d["title"])).split() if d["title"] else []
-            if how == "answer":
-                answer = cancel or (buttons if len(buttons) == 1 else [])
+            if how == "answer" or not cancel:
+                # a box without "Abbrechen" (a note) is answered by its only button
+                answer = cancel or no or (buttons if len(buttons) == 1 else [])
                 if not answer:
                     raise Failure("the box %d %r has no cancelling answer: %s" % (d["id"], d["title"], [
                         c["text"] for c in buttons]))
@@ -248,12 +267,23 @@ class Walk(signjob.Job):
                 return r
             self.shown(r)
             self.cancel_one(r, before, how if n == 0 else "answer")
-            wait_for("an answer to %s taken" % what, lambda: not self.still_same(r, before), 20, 0.3)
+            try:
+                wait_for("an answer to %s taken" % what, lambda: not self.still_same(r, before), 10, 0.3)
+            except Failure:
+                # a window of the program's own that Escape does not close (the plot window): its
+                # close box
+                new = sorted(visible_windows() - before, key=int)
+                if r.dialogs or r.chooser or not new:
+                    raise
+                subprocess.run([self.x11probe, "close", new[-1]])
+                wait_for("%s closed by its close box" % what, lambda: not self.still_same(r, before), 20, 0.3)
         raise Failure("%s: still open after %d answers: %s" % (what, limit, self.open_things(self.prog.report(), before)))
 
     def still_same(self, r, before):
         """Whether the front dialog or window of r is still open."""
         now = self.prog.report()
+        if r.chooser:
+            return now.chooser is not None
         if r.dialogs:
             return any(d["id"] == r.dialogs[-1]["id"] for d in now.dialogs)
         return self.open_things(now, before) == self.open_things(r, before) and self.open_things(now, before)
@@ -261,30 +291,28 @@ class Walk(signjob.Job):
     def shown(self, r):
         """Waits until the display shows the front dialog of the report (its window mapped), so that
         a click or a key reaches it."""
-        if r.dialogs and r.dialogs[-1]["title"]:
-            title = r.dialogs[-1]["title"]
+        title = r.chooser["title"] if r.chooser else r.dialogs[-1]["title"] if r.dialogs else None
+        if title:
             wait_for("the window of %r shown" % title,
                      lambda: xdo("search", "--onlyvisible", "--name", "^%s$" % re.escape(title)).split(), 20, 0.2)
 
     def confirm_all(self, before, what, limit=8):
-        """Enter on the dialog open (OK without a change), then cancels whatever follows."""
+        """OK on the dialog open (without a change), then cancels whatever follows. A dialog without
+        an OK button is cancelled."""
         r = self.prog.report()
         if r.dialogs:
             self.shown(r)
             d = r.dialogs[-1]
-            ok = [c for c in d["controls"].values() if c["enabled"] and plain(c["text"]) == "OK"]
+            ok = [c for c in d["controls"].values()
+                  if c["enabled"] and c["type"] == BUTTON and plain(c["text"]).lower() == "ok"]
             if ok:
                 click(*centre(ok[0]["box"]))
+                try:
+                    self.prog.wait_report("%s confirmed" % what, lambda x: x.dialog(d["id"]) is None, 10)
+                except Failure:
+                    self.notes.append("%s: OK without a change is refused" % what)
             else:
-                ids = xdo("search", "--onlyvisible", "--name", "^%s$" % re.escape(d["title"])).split() \
-                    if d["title"] else []
-                if ids:
-                    focus(ids[-1])
-                key("Return")
-            try:
-                self.prog.wait_report("%s confirmed" % what, lambda x: x.dialog(d["id"]) is None, 10)
-            except Failure:
-                self.notes.append("%s: OK without a change is refused" % what)
+                self.notes.append("%s: no OK" % what)
         return self.close_all(before, "escape", what, limit)
 
     # ------------------------------------------------------------ the document
@@ -321,8 +349,21 @@ class Walk(signjob.Job):
     def objects_of(self, r, kind):
         return [o for o in r.objects if not o["member"] and o["type"] == kind]
 
+    def selected(self, r, which):
+        """Whether the report shows that selection."""
+        tops = [o for o in r.objects if not o["member"]]
+        chosen = {o["index"] for o in tops if o["selected"]}
+        texts = self.objects_of(r, OBJ_TEXT)
+        title = max(texts, key=lambda o: o["px"][3] - o["px"][1])["index"] if texts else None
+        star = [o["index"] for o in self.objects_of(r, OBJ_VECTOR)][:1]
+        want = {"none": set(), "text": {title}, "text_star": {title, *star}, "all": {o["index"] for o in tops}}
+        return chosen == want[which]
+
     def select(self, which):
         """Gives the document the selection: none, one text, a text and the star, or all."""
+        r = self.prog.report()
+        if self.selected(r, which):
+            return r
         focused(self.win)
         key("ctrl+u")
         r = self.prog.wait_report("nothing selected", lambda r: r.document["selected"] == 0)
@@ -368,15 +409,38 @@ class Walk(signjob.Job):
         win, menu = self.window_menu(kind)
         return win, menu, menu.items[tag]
 
+    def first_kind(self, r):
+        """What a command opened first: "dialog" (the program's, with "Abbrechen"), "note" (a box of
+        the program's without it), "chooser" or "desktop" (a window of the desktop's)."""
+        if r.chooser:
+            return "chooser"
+        if r.dialogs:
+            d = r.dialogs[-1]
+            cancel = [c for c in d["controls"].values()
+                      if c["enabled"] and c["type"] == BUTTON and plain(c["text"]) in CANCEL_TEXTS]
+            return "dialog" if cancel else "note"
+        return "desktop"
+
     def walk_item(self, kind, tag, selection):
+        """The item's dialog cancelled each way a user cancels it (only the ways its kind of dialog
+        knows), then confirmed without a change and undone: the saved document is the sample."""
         win, menu, item = self.ready(kind, tag, selection)
         what = self.item_name(menu, item) + " (%s selected)" % selection
-        for how in CANCELS:
+        ways = list(CANCELS)
+        while ways:
+            how = ways.pop(0)
             win, menu, item = self.ready(kind, tag, selection)
             before = self.choose(win, menu, item)
-            self.wait_opened(before, what)
+            r = self.wait_opened(before, what)
+            first = self.first_kind(r)
+            if first == "note":
+                ways = []  # its only answer is the only way
+            elif first in ("chooser", "desktop") and how == "button":
+                ways.remove("escape")  # the desktop's own dialogs: Escape, and the close box
             self.close_all(before, how, what)
             self.check_unchanged("%s, cancelled by %s" % (what, how))
+        if first != "dialog":
+            return
         win, menu, item = self.ready(kind, tag, selection)
         before = self.choose(win, menu, item)
         self.wait_opened(before, what)

@@ -729,3 +729,19 @@ TEST_F(Menus, PaperFormatChangesThePageOnlyForAConfirmedPrinterThatAnswers)
     os_printer_set_dialog(nullptr);
     sys_printer_set_source(os_printer_list);
 }
+
+// "Dokument einfügen..." cancelled: the new object goes again, and the
+// document is not marked modified by what was never placed.
+TEST_F(Menus, PlacingADocumentCancelledLeavesTheDocumentAsItWas)
+{
+    DocContext* d = new_doc();
+    obj_create(d, OBJ_FRAME);
+    docwin_set_modified(d, 0);
+    const int32_t objects = d->object_count;
+    xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 2); });
+    run(d, 273);
+    EXPECT_EQ(xvt_headless_steps_left(), 0);
+    EXPECT_EQ(d->object_count, objects);
+    EXPECT_EQ(d->doc_flags & DOC_MODIFIED, 0u);
+    EXPECT_EQ(d->placing, 0);
+}
