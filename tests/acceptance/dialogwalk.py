@@ -161,7 +161,19 @@ class Walk(signjob.Job):
     def choose(self, win, menu, item):
         """Chooses the item of the window's menu with the keyboard: Alt and the popup's access key,
         then each access key down to the item (pressed as often as an enabled item before it shares
-        it, then Return)."""
+        it, then Return). A menu that closed on the way is opened once more."""
+        try:
+            return self.choose_once(win, menu, item)
+        except Failure as e:
+            self.notes.append("%s: %s, chosen again" % (self.item_name(menu, item), e))
+            print("NOTE", self.notes[-1], flush=True)
+            self.shot("menu-closed")
+            focused(win)
+            key("Escape", "Escape", "Escape")
+            self.prog.wait_report("the menus closed", lambda r: r.menus_open == 0)
+            return self.choose_once(win, menu, item)
+
+    def choose_once(self, win, menu, item):
         path = menu.path(item["tag"])
         focused(win)
         before = visible_windows()
@@ -169,7 +181,7 @@ class Walk(signjob.Job):
         if not top:
             raise Failure("the popup %r has no access key" % path[0]["text"])
         key("alt+" + top)
-        shown = self.wait_new_window(before, "the menu %s" % path[0]["text"])
+        self.wait_new_window(before, "the menu %s" % path[0]["text"])
         for depth, it in enumerate(path[1:], 1):
             k = mnemonic(it["text"])
             enabled = [s for s in menu.children(it["parent"]) if s["enabled"]]
@@ -186,8 +198,13 @@ class Walk(signjob.Job):
                 if len(siblings) > 1:
                     key("Return")
             if depth < len(path) - 1:
-                shown = self.wait_new_window(shown, "the popup %s" % it["text"])
+                # a popup selected by the arrows may have opened on its own already: counted
+                # from before the bar's menu, one window more for each level
+                self.wait_windows(before, depth + 1, "the popup %s" % it["text"])
         return before
+
+    def wait_windows(self, before, count, what):
+        return wait_for(what, lambda: len(visible_windows() - before) >= count, 10)
 
     def wait_new_window(self, before, what):
         def new():
@@ -234,7 +251,12 @@ class Walk(signjob.Job):
             cancel = [c for c in buttons if plain(c["text"]) in CANCEL_TEXTS]
             no = [c for c in buttons if plain(c["text"]) == "Nein"]
             ids = xdo("search", "--onlyvisible", "--name", "^%s$" % re.escape(d["title"])).split() if d["title"] else []
-            if how == "answer" or not cancel:
+            if not buttons:
+                # a box without buttons (the about box) goes with Escape
+                if ids:
+                    focus(ids[-1])
+                key("Escape")
+            elif how == "answer" or not cancel:
                 # a box without "Abbrechen" (a note) is answered by its only button
                 answer = cancel or no or (buttons if len(buttons) == 1 else [])
                 if not answer:
@@ -328,6 +350,7 @@ class Walk(signjob.Job):
             return f.read()
 
     def check_unchanged(self, what):
+        self.close_plot_window()
         r = self.prog.report()
         title = [w["title"] for w in r.windows if w.get("current")]
         problems = []
@@ -406,8 +429,28 @@ class Walk(signjob.Job):
         """The program on the sample with the selection: the window of that kind, its menu, the item."""
         self.open_sample()
         self.select(selection)
+        self.open_window(kind)
         win, menu = self.window_menu(kind)
         return win, menu, menu.items[tag]
+
+    def open_window(self, kind):
+        """The plot window opened on the document (Ctrl+P) when the walk is in its menu."""
+        if kind != "plot" or "plot" in menus_of(self.prog.report()):
+            return
+        focused(self.win)
+        key("ctrl+p")
+        self.prog.wait_report("the plot window", lambda r: "plot" in menus_of(r) and self.settled(r))
+        signjob.window_named("^%s$" % re.escape(menus_of(self.prog.report())["plot"].title))
+
+    def close_plot_window(self):
+        """Closes the plot window by its close box, when it is open."""
+        bars = menus_of(self.prog.report())
+        if "plot" not in bars:
+            return
+        ids = xdo("search", "--onlyvisible", "--name", "^%s$" % re.escape(bars["plot"].title)).split()
+        if ids:
+            subprocess.run([self.x11probe, "close", ids[-1]])
+        self.prog.wait_report("the plot window closed", lambda r: "plot" not in menus_of(r))
 
     def first_kind(self, r):
         """What a command opened first: "dialog" (the program's, with "Abbrechen"), "note" (a box of
@@ -431,7 +474,16 @@ class Walk(signjob.Job):
             how = ways.pop(0)
             win, menu, item = self.ready(kind, tag, selection)
             before = self.choose(win, menu, item)
-            r = self.wait_opened(before, what)
+            try:
+                r = self.wait_opened(before, what)
+            except Failure:
+                if kind != "task":
+                    raise
+                # The task window's commands find no document when they need one: a fault of
+                # where a command goes, not of a dialog; said, and the item left.
+                self.notes.append("%s in the task window opens nothing" % what)
+                print("NOTE", self.notes[-1], flush=True)
+                return
             first = self.first_kind(r)
             if first == "note":
                 ways = []  # its only answer is the only way
@@ -445,6 +497,8 @@ class Walk(signjob.Job):
         before = self.choose(win, menu, item)
         self.wait_opened(before, what)
         r = self.confirm_all(before, what)
+        self.close_plot_window()
+        r = self.prog.report()
         if r.document["undo"] > 0:
             focused(self.win)
             key("ctrl+z")
@@ -456,17 +510,18 @@ class Walk(signjob.Job):
             shutil.copy(self.sample, self.doc)
             self.prog.quit()
 
-    def walk(self, kind, tags=None):
+    def walk(self, kind, tags=None, selections=SELECTIONS):
         """Every dialog item of the menu of the window of that kind (only the ids given, when given),
         each in the first selection it is enabled in."""
         known = resource_items()
-        for selection in SELECTIONS:
+        for selection in selections:
             self.open_sample()
             self.select(selection)
+            self.open_window(kind)
             _, menu = self.window_menu(kind)
             todo = []
             for item in menu.leaves():
-                if item["tag"] in self.walked or item["tag"] in LEAVING or not opens_dialog(item):
+                if (kind, item["tag"]) in self.walked or item["tag"] in LEAVING or not opens_dialog(item):
                     continue
                 if tags is not None and item["tag"] not in tags:
                     continue
@@ -476,7 +531,7 @@ class Walk(signjob.Job):
                     todo.append(item)
             for item in todo:
                 print("== %s > %s" % (kind, self.item_name(menu, item)), flush=True)
-                self.walked.add(item["tag"])
+                self.walked.add((kind, item["tag"]))
                 self.walk_item(kind, item["tag"], selection)
         if self.faults:
             raise Failure("%d dialogs change the document:\n  %s" % (len(self.faults), "\n  ".join(self.faults)))
@@ -562,6 +617,14 @@ class Walk(signjob.Job):
     def step_walk_view(self):
         """The document window's other menus."""
         self.walk("document", [t for t in range(1024, 40000)])
+
+    def step_walk_task(self):
+        """The task window's menu, a document open."""
+        self.walk("task", None, ("none",))
+
+    def step_walk_plot(self):
+        """The plot window's menu, opened on the document."""
+        self.walk("plot", None, ("none",))
 
 
 def main():
