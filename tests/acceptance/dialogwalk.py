@@ -231,54 +231,45 @@ class Walk(signjob.Job):
         except Failure:
             raise Failure("%s opened nothing" % what)
 
+    def leave(self, ids, how):
+        """The last of the windows closed by its close box (how "close"), else Escape in it."""
+        if how == "close" and ids:
+            subprocess.run([self.x11probe, "close", ids[-1]])
+            return
+        if ids:
+            focus(ids[-1])
+        key("Escape")
+
     def cancel_one(self, r, before, how):
         """Cancels the front thing open: a dialog of the program by its "Abbrechen" button, Escape or
         its close box ("answer": its cancelling answer, "Abbrechen" or, for a note, its only
         button); anything else by Escape, or its close box."""
         if r.chooser:
             # the desktop's file chooser lies over the dialog that opened it
-            ids = xdo("search", "--onlyvisible", "--name", "^%s$" % re.escape(r.chooser["title"])).split()
-            if how == "close" and ids:
-                subprocess.run([self.x11probe, "close", ids[-1]])
-            else:
-                if ids:
-                    focus(ids[-1])
-                key("Escape")
+            self.leave(xdo("search", "--onlyvisible", "--name", "^%s$" % re.escape(r.chooser["title"])).split(), how)
             return
-        if r.dialogs:
-            d = r.dialogs[-1]
-            buttons = [c for c in d["controls"].values() if c["enabled"] and c["type"] == BUTTON]
-            cancel = [c for c in buttons if plain(c["text"]) in CANCEL_TEXTS]
-            no = [c for c in buttons if plain(c["text"]) == "Nein"]
-            ids = xdo("search", "--onlyvisible", "--name", "^%s$" % re.escape(d["title"])).split() if d["title"] else []
-            if not buttons:
-                # a box without buttons (the about box) goes with Escape
-                if ids:
-                    focus(ids[-1])
-                key("Escape")
-            elif how == "answer" or not cancel:
-                # a box without "Abbrechen" (a note) is answered by its only button
-                answer = cancel or no or (buttons if len(buttons) == 1 else [])
-                if not answer:
-                    raise Failure("the box %d %r has no cancelling answer: %s" % (d["id"], d["title"], [
-                        c["text"] for c in buttons]))
-                click(*centre(answer[0]["box"]))
-            elif how == "button" and cancel:
-                click(*centre(cancel[0]["box"]))
-            elif how == "close" and ids:
-                subprocess.run([self.x11probe, "close", ids[-1]])
-            else:
-                if ids:
-                    focus(ids[-1])
-                key("Escape")
+        if not r.dialogs:
+            self.leave(sorted(visible_windows() - before, key=int), how)
             return
-        new = sorted(visible_windows() - before, key=int)
-        if new and how == "close":
-            subprocess.run([self.x11probe, "close", new[-1]])
-            return
-        if new:
-            focus(new[-1])
-        key("Escape")
+        d = r.dialogs[-1]
+        buttons = [c for c in d["controls"].values() if c["enabled"] and c["type"] == BUTTON]
+        cancel = [c for c in buttons if plain(c["text"]) in CANCEL_TEXTS]
+        no = [c for c in buttons if plain(c["text"]) == "Nein"]
+        ids = xdo("search", "--onlyvisible", "--name", "^%s$" % re.escape(d["title"])).split() if d["title"] else []
+        if not buttons:
+            # a box without buttons (the about box) goes with Escape
+            self.leave(ids, "escape")
+        elif how == "answer" or not cancel:
+            # a box without "Abbrechen" (a note) is answered by its only button
+            answer = cancel or no or (buttons if len(buttons) == 1 else [])
+            if not answer:
+                raise Failure("the box %d %r has no cancelling answer: %s" % (d["id"], d["title"], [
+                    c["text"] for c in buttons]))
+            click(*centre(answer[0]["box"]))
+        elif how == "button":
+            click(*centre(cancel[0]["box"]))
+        else:
+            self.leave(ids, how)
 
     def close_all(self, before, how, what, limit=8):
         """Cancels what is open until nothing is: the dialog as `how` says, then every box that
