@@ -374,7 +374,18 @@ class Walk(signjob.Job):
         return chosen == want[which]
 
     def select(self, which):
-        """Gives the document the selection: none, one text, a text and the star, or all."""
+        """Gives the document the selection: none, one text, a text and the star, or all. A band
+        that picked other objects than it should is drawn once more."""
+        try:
+            return self.select_once(which)
+        except Failure as e:
+            if which != "text_star":
+                raise
+            self.notes.append("the selection %s: %s, made again" % (which, e))
+            print("NOTE", self.notes[-1], flush=True)
+            return self.select_once(which)
+
+    def select_once(self, which):
         r = self.prog.report()
         if self.selected(r, which):
             return r
