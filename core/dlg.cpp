@@ -494,6 +494,29 @@ double dlg_get_length(WINDOW dlg, int ctl, double factor)
     return factor != 0 ? dlg_get_double(dlg, ctl) / factor : 0.0;
 }
 
+namespace {
+// The number a field shows for a value dlg_set_double wrote there.
+double shown_number(double value)
+{
+    char buf[64];
+    snprintf(buf, sizeof buf, "%7.3f", value);
+    return parse_double(buf);
+}
+}  // namespace
+
+double dlg_get_double_kept(WINDOW dlg, int ctl, double kept)
+{
+    const double typed = dlg_get_double(dlg, ctl);
+    return typed == shown_number(kept) ? kept : typed;
+}
+
+double dlg_get_length_kept(WINDOW dlg, int ctl, double factor, double kept_mm)
+{
+    const double typed = dlg_get_double(dlg, ctl);
+    if (typed == shown_number(kept_mm * factor)) return kept_mm;
+    return factor != 0 ? typed / factor : 0.0;
+}
+
 int dlg_edit_done_event(const EVENT* ev, int ctl)
 {
     if (!ev) return 0;

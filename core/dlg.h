@@ -122,6 +122,11 @@ void dlg_set_double(WINDOW dlg, int ctl, double value);  // "%7.3f"
 // "%7.3f"), and read back in millimetres (0 with a factor of 0).
 void dlg_set_length(WINDOW dlg, int ctl, double mm, double factor);
 double dlg_get_length(WINDOW dlg, int ctl, double factor);
+// The same, for a field that was written with the value kept: while the
+// field still shows that value, kept comes back whole (the field shows
+// only three decimals), otherwise what the field says now.
+double dlg_get_double_kept(WINDOW dlg, int ctl, double kept);
+double dlg_get_length_kept(WINDOW dlg, int ctl, double factor, double kept_mm);
 // 1 for the create event and when field ctl has just lost the focus.
 int dlg_edit_done_event(const EVENT* ev, int ctl);
 // Selects the first entry that equals text (exact) or does not sort below

@@ -641,6 +641,7 @@ int16_t grp_properties(DocContext* doc, DocObject* grp)
     dlg_res_fill(STR_OBJECTS, count, rq.content, sizeof rq.content);
     const int result = doc_point_data(&rq);
     if (result != 1) return int16_t(result);
+    const std::vector<uint8_t> before = undo_object_state(doc, grp);
     if (!placing) undo_begin_objects(doc, grp, URF_COMMON | URF_GROUP, GRP_ACT_CHANGE);
     obj_invalidate(doc, grp, 1);
     if (!placing) {
@@ -654,7 +655,7 @@ int16_t grp_properties(DocContext* doc, DocObject* grp)
     grp_update_members(doc, grp);
     if (!placing) undo_end_objects(doc, nullptr);
     obj_invalidate(doc, grp, 1);
-    doc_set_modified(doc, 1);
+    if (placing || before.empty() || undo_object_state(doc, grp) != before) doc_set_modified(doc, 1);
     return int16_t(result);
 }
 

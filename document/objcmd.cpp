@@ -814,6 +814,8 @@ int16_t obj_edit(DocContext* doc, DocObject* obj)
     if (!(obj->flags & OBJF_MEMBER)) sel_make_current(doc, obj);
     int16_t result = 1;
     if (!(obj->flags & OBJF_LOCKED) && obj_broadcast(OBJ_MSG_EDIT, doc, obj) <= 0) {
+        // A dialog confirmed without a change leaves the document as it was.
+        const std::vector<uint8_t> before = undo_object_state(doc, obj);
         int16_t old_rect[4];
         for (int i = 0; i < 4; ++i) old_rect[i] = obj->screen_rect[i];
         switch (obj->type) {
@@ -848,7 +850,7 @@ int16_t obj_edit(DocContext* doc, DocObject* obj)
             doc_invalidate_rect(doc, old_rect);
             obj_invalidate(doc, obj, 1);
             update_window(doc);
-            doc_set_modified(doc, 1);
+            if (before.empty() || undo_object_state(doc, obj) != before) doc_set_modified(doc, 1);
         }
     }
     if (!was_selected) sel_remove(doc, obj);

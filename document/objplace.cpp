@@ -7,6 +7,7 @@
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/select.h"
+#include "document/statusface.h"
 #include "document/undo.h"
 #include "platform/toolkit/xvt.h"
 
@@ -30,6 +31,7 @@ int16_t view_place_new_object(DocContext* doc, int32_t type, intptr_t action,
                               const std::function<void(DocObject*)>& accepted)
 {
     if (!doc) return 0;
+    const bool was_modified = (doc->doc_flags & DOC_MODIFIED) != 0;
     DocObject* obj = obj_create(doc, type);
     if (!obj) return 0;
     if (!doc->shift_down) sel_clear(doc, 1);
@@ -40,6 +42,8 @@ int16_t view_place_new_object(DocContext* doc, int32_t type, intptr_t action,
         sel_remove(doc, obj);
         obj_unlink_free(doc, obj, 0, 1);
         doc->placing = 0;
+        // Nothing was placed: the document is as it was.
+        if (!was_modified) doc_set_modified(doc, 0);
     } else {
         if (accepted) accepted(obj);
         obj_calc_handles(doc, obj, obj->frame, obj->handles);

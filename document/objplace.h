@@ -16,7 +16,7 @@ extern intptr_t view_placing_action;
 // Inserts a new object of the type through its dialog (dialog answers 0
 // for cancel): made current and selected alone (unless Shift is held),
 // the dialog run while the document is placing. Cancelled, the object
-// goes again. Confirmed, accepted (may be empty) takes it first; at a
+// goes again and the modified mark is as it was. Confirmed, accepted (may be empty) takes it first; at a
 // position other than 0, 0 it is drawn and its creation recorded at once
 // under action, at 0, 0 the pointer places it and the drop records the
 // creation. The selection tool is made current (doc_select_tool) and the menu

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct DocContext;
 struct DocObject;
@@ -143,6 +144,12 @@ int16_t undo_restore_objects(DocContext* doc, UndoEntry* entry, int mode);
 int16_t undo_restore_list(DocContext* doc, UndoEntry* entry, int mode);
 int16_t undo_restore_module(DocContext* doc, UndoEntry* entry, int mode);
 void undo_read_objects(DocContext* doc, UndoRecFlags flags, int32_t count);
+
+// The state of an object as a record of its deletion would hold it (its
+// group's members and its partner with it): two states of one object are
+// the same bytes exactly when nothing a record keeps of it has changed.
+// Empty when it cannot be written.
+std::vector<uint8_t> undo_object_state(DocContext* doc, DocObject* obj);
 
 // The blocks an object takes in a list record: itself, its group's members
 // and its partner.

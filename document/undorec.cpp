@@ -8,6 +8,7 @@
 // stays.
 #include "document/undo.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -515,43 +516,68 @@ void undo_record_created(DocContext* doc, DocObject* obj, intptr_t action)
 // objects does not walk the list once per object.
 static const std::unordered_map<const DocObject*, int32_t>* g_places = nullptr;
 
-static void record_one(DocContext* doc, DocObject* o, UndoRecFlags flags)
+static void record_one(DocContext* doc, UndoStack* st, DocObject* o, UndoRecFlags flags)
 {
     int32_t index = -2;
     if (g_places) {
         const auto it = g_places->find(o);
         index = it == g_places->end() ? -1 : it->second;
     }
-    write_block(doc, undo_stack_of(doc), o, flags | undo_type_groups(o->type), true, index);
+    write_block(doc, st, o, flags | undo_type_groups(o->type), true, index);
 }
 
-static void record_group(DocContext* doc, DocObject* grp, UndoRecFlags flags, int depth)
+static void record_group(DocContext* doc, UndoStack* st, DocObject* grp, UndoRecFlags flags, int depth)
 {
     if (depth > kMaxGroupDepth) return;
     for (DocObject* m = grp->tail.group.first_member; m; m = m->chain_next) {
-        if (m->type == OBJ_GROUP) record_group(doc, m, flags, depth + 1);
-        if ((m->flags & OBJF_PAIR_MASTER) && m->partner) record_one(doc, m->partner, flags);
-        record_one(doc, m, flags);
+        if (m->type == OBJ_GROUP) record_group(doc, st, m, flags, depth + 1);
+        if ((m->flags & OBJF_PAIR_MASTER) && m->partner) record_one(doc, st, m->partner, flags);
+        record_one(doc, st, m, flags);
     }
 }
 
 void undo_record_group(DocContext* doc, DocObject* grp, UndoRecFlags flags)
 {
     if (!grp || grp->type != OBJ_GROUP || !undo_stack_of(doc)) return;
-    record_group(doc, grp, flags, 0);
+    record_group(doc, undo_stack_of(doc), grp, flags, 0);
+}
+
+// An object, its group's members and its partner, written as a deleted
+// object's blocks are.
+static void record_whole(DocContext* doc, UndoStack* st, DocObject* o, UndoRecFlags flags)
+{
+    if (o->type == OBJ_GROUP) record_group(doc, st, o, flags, 0);
+    if ((o->flags & OBJF_PAIR_MASTER) && o->partner) record_one(doc, st, o->partner, flags);
+    record_one(doc, st, o, flags);
+}
+
+std::vector<uint8_t> undo_object_state(DocContext* doc, DocObject* obj)
+{
+    std::vector<uint8_t> out;
+    if (!doc || !obj) return out;
+    UndoStack st{};
+    st.fd = memfd_create("undo-state", MFD_CLOEXEC);
+    if (st.fd < 0) return out;
+    const UndoIo kept = undo_io;
+    undo_io = UndoIo{};
+    record_whole(doc, &st, obj, URF_DELETED | URF_GROUP_RELINK);
+    const int64_t size = undo_file_pos(&st);
+    if (!undo_io.write_failed && size > 0) {
+        out.resize(size_t(size));
+        if (pread(st.fd, out.data(), out.size(), 0) != static_cast<ssize_t>(size)) out.clear();
+    }
+    undo_io = kept;
+    close(st.fd);
+    return out;
 }
 
 void undo_record_selection(DocContext* doc, DocObject* obj, UndoRecFlags flags)
 {
     if (!undo_stack_of(doc)) return;
     const UndoRecFlags f = flags + (URF_DELETED | URF_GROUP_RELINK);
-    auto one = [&](DocObject* o) {
-        if (o->type == OBJ_GROUP) undo_record_group(doc, o, f);
-        if ((o->flags & OBJF_PAIR_MASTER) && o->partner) record_one(doc, o->partner, f);
-        record_one(doc, o, f);
-    };
+    UndoStack* st = undo_stack_of(doc);
     if (obj) {
-        one(obj);
+        record_whole(doc, st, obj, f);
         return;
     }
     std::unordered_map<const DocObject*, int32_t> places;
@@ -559,7 +585,7 @@ void undo_record_selection(DocContext* doc, DocObject* obj, UndoRecFlags flags)
     for (const DocObject* o = doc->first_object; o; o = o->next) places[o] = i++;
     g_places = &places;
     for (DocObject* o = doc->first_object; o; o = o->next)
-        if (sel_is_selected(doc, o)) one(o);
+        if (sel_is_selected(doc, o)) record_whole(doc, st, o, f);
     g_places = nullptr;
 }
 

@@ -175,10 +175,12 @@ int16_t point_obj_dlg(DocContext* doc)
 
 int16_t point_obj_edit(DocContext* doc)
 {
+    DocObject* obj = doc ? doc->current_object : nullptr;
+    const std::vector<uint8_t> before = undo_object_state(doc, obj);
     const int16_t result = point_obj_dlg(doc);
-    if (result == 1) {
+    if (result == 1 && (before.empty() || undo_object_state(doc, obj) != before)) {
         doc_set_modified(doc, 1);
-        doc->current_object->contour_dirty = 1;
+        obj->contour_dirty = 1;
     }
     return result;
 }

@@ -2,8 +2,11 @@
 #include "samplegen/docsample.h"
 
 #include "colour/grad.h"
+#include "core/appinfo.h"
+#include "core/arry.h"
 #include "core/colour.h"
 #include "document/group.h"
+#include "document/guide.h"
 #include "document/moddata.h"
 #include "document/object.h"
 #include "fonts/fontmgr.h"
@@ -14,9 +17,11 @@
 #include "render/draw.h"
 #include "render/vcache.h"
 #include "text/text.h"
+#include "text/textdlg.h"
 #include "tools/meas.h"
 #include "ui/doccontext.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,6 +95,9 @@ bool measure_plain(DocObject* o)
     return t.line_widths != nullptr;
 }
 
+// Baseline to baseline, in character heights.
+constexpr double LINE_PITCH = 1.3;
+
 // One run per entry of `fonts`, starting at the given characters.
 struct Run {
     const char* font;
@@ -110,7 +118,7 @@ DocObject* text(DocContext* doc, int32_t id, double x, double y, double h, const
     std::free(t.text);
     t.text = strdup(chars);
     t.spacing_mode = TEXT_SPACING_MM;  // as the runs: the font's own spacing
-    t.line_spacing = 1.3;
+    t.line_spacing = LINE_PITCH * h;   // millimetres
     t.top_factor = 0.72;
     t.bottom_factor = 0.21;
     table_colour(o, runs[0].rgb, runs[0].colour);
@@ -144,11 +152,17 @@ DocObject* text(DocContext* doc, int32_t id, double x, double y, double h, const
     TextLineSplitter s;
     TextLineSpan span;
     text_lines_begin(&s, t.text);
+    double widest = 0;
     for (int i = 0; i < t.line_count && text_lines_next(&s, &span); ++i) {
         t.lines[i].width = measured && t.line_widths ? t.line_widths[i] / h : 0.6 * double(span.length);
-        t.lines[i].spacing = i ? 1.3 : 0;
+        t.lines[i].spacing = i ? LINE_PITCH : 0;
         t.lines[i].chars = int32_t(span.length);
+        widest = std::max(widest, t.lines[i].width * h);
     }
+    // The width the text dialog computes for the text, so that its OK
+    // without a change keeps it.
+    const double fitted = measured ? text_fit_width(o) : 0.0;
+    o->width = fitted > 0 ? fitted : widest;
     return o;
 }
 
@@ -197,9 +211,17 @@ int docsample_build(DocContext* doc)
     doc->view_flags |= VIEW_GRID | VIEW_SMOOTH;
     std::snprintf(doc->creator, sizeof doc->creator, "Musterbetrieb");
     std::snprintf(doc->created, sizeof doc->created, "01.03.2024");
-    std::snprintf(doc->saved_version, sizeof doc->saved_version, "7.0");
+    // Saved by this program over an earlier save of its own, as saving in
+    // the program sets them.
+    char version[256] = "";
+    app_get_version(nullptr, version, 0);
+    std::snprintf(doc->saved_version, sizeof doc->saved_version, "%.*s", int(sizeof doc->saved_version) - 1, version);
+    std::memcpy(doc->previous_version, doc->saved_version, sizeof doc->previous_version);
     obj_create_page(doc, doc->page_width, doc->page_height);
     if (!doc->sheet_object) return -1;
+    // The margin guides a document window gives the page, saved with it.
+    doc->guides = arry_create(1, GUIDE_STORED_SIZE, GUIDE_ARRAY_TYPE);
+    if (!doc->guides || guide_add_margin_guides(doc) != 0) return -1;
     doc->sheet_in_use = 1;
     table_colour(doc->sheet_object, 0xFFFFFF, "RAL 9010");
 
@@ -313,6 +335,7 @@ void docsample_free(DocContext* doc)
         vcache_detach(doc, doc->sheet_object);
         std::free(doc->sheet_object);
     }
+    if (doc->guides) arry_destroy(doc->guides);
     std::free(doc->info_note);
     for (char* t : doc->info_texts) std::free(t);
     module_data_free_all(&doc->module_data);

@@ -129,6 +129,7 @@ struct TextDlg {
     int32_t computed;
     std::string text;  // OEM, CR LF line ends
     bool text_changed;
+    bool fit_pending;  // the width factor or spacing was typed: the computed value follows when it is left
     TextFitValues v;
     char font_name[sizeof(DocObject::name)];
     char font_dir[sizeof(DocObject::style_name)];
@@ -230,30 +231,7 @@ double unit_of(const TextDlg& d)
 // and values of the dialog.
 bool measure(const TextDlg& d, TextLineMeasure* m)
 {
-    if (!d.font_name[0] || d.text.empty()) return false;
-    char name[sizeof d.font_name];
-    std::snprintf(name, sizeof name, "%s", d.font_name);
-    FontHandle* font = font_open(FONT_LIST_FONTS, name, d.font_dir, 0);
-    if (!font) return false;
-    DocObject scratch = *d.obj;
-    std::string text = d.text;
-    scratch.tail.text.text = text.data();
-    scratch.tail.text.line_widths = nullptr;
-    scratch.tail.text.line_count = 0;
-    scratch.tail.text.run_count = 0;
-    scratch.tail.text.runs = nullptr;
-    std::snprintf(scratch.name, sizeof scratch.name, "%s", d.font_name);
-    std::snprintf(scratch.style_name, sizeof scratch.style_name, "%s", d.font_dir);
-    scratch.height = d.v.height;
-    scratch.width_factor = d.v.width_factor;
-    scratch.tail.text.letter_spacing = d.v.spacing;
-    scratch.tail.text.spacing_mode = d.v.spacing_mode;
-    text_count_lines(&scratch);
-    bool ok = scratch.tail.text.line_count > 0 &&
-              text_widest_line(&scratch, font, &m->advance, &m->kerning, &m->glyphs, &m->fine) == 0;
-    std::free(scratch.tail.text.line_widths);
-    font_close(font);
-    return ok;
+    return text_fit_measure(d.obj, d.text.c_str(), d.font_name, d.font_dir, d.v, m);
 }
 
 // One of the numeric fields of the size (height, width, width factor,
@@ -464,6 +442,42 @@ void on_create(WINDOW dlg, TextDlg& d)
         xvt_scr_set_focus_vobj(text);
 }
 
+// The values OK takes from fields that the dialog itself only shows: a
+// field whose text the user left as it was gives the object's own value.
+struct Placement {
+    double x, y, line_spacing, slant;
+};
+
+Placement placement_of(WINDOW dlg, const TextDlg& d)
+{
+    const DocObject& o = *d.obj;
+    const double f = unit_of(d);
+    Placement p{o.x, o.y, o.tail.text.line_spacing, dlg_get_double_kept(dlg, TC_SLANT, o.tail.text.italic_angle)};
+    if (xvt_vobj_is_enabled(xvt_win_get_ctl(dlg, TC_X))) {
+        p.x = dlg_get_length_kept(dlg, TC_X, f, o.x);
+        p.y = dlg_get_length_kept(dlg, TC_Y, f, o.y);
+    }
+    if (xvt_vobj_is_enabled(xvt_win_get_ctl(dlg, TC_LINE_SPACING)))
+        p.line_spacing = dlg_get_length_kept(dlg, TC_LINE_SPACING, f, o.tail.text.line_spacing);
+    return p;
+}
+
+// Whether OK would change the object: its text, font, size, spacing,
+// place and the choices made on it (alignment, anchor, options).
+bool changes_object(WINDOW dlg, const TextDlg& d)
+{
+    const DocObject& was = d.saved;
+    const ObjTextTail& t = was.tail.text;
+    const Placement at = placement_of(dlg, d);
+    const double width_factor = was.width_factor != 0 ? was.width_factor : 1.0;
+    return (!d.attr && d.text_changed) || std::strcmp(d.font_name, was.name) != 0 ||
+           std::strcmp(d.font_dir, was.style_name) != 0 || d.v.height != was.height ||
+           d.v.width != was.width || d.v.width_factor != width_factor || d.v.spacing != t.letter_spacing ||
+           d.v.spacing_mode != t.spacing_mode || at.x != was.x || at.y != was.y ||
+           at.line_spacing != t.line_spacing || at.slant != t.italic_angle || d.obj->text_align != was.text_align ||
+           d.obj->vref != was.vref || d.obj->flags != was.flags;
+}
+
 // The OK of the dialog: 1 when the dialog may close.
 bool on_ok(WINDOW dlg, TextDlg& d)
 {
@@ -480,6 +494,8 @@ bool on_ok(WINDOW dlg, TextDlg& d)
         return false;
     }
     font_close(font);
+    // Nothing to take: the object stays as it was, runs and lines with it.
+    if (!d.placing && !changes_object(dlg, d)) return true;
     if (!d.attr) {
         DocObject probe = *d.obj;
         std::string copy = d.text;
@@ -530,14 +546,11 @@ bool on_ok(WINDOW dlg, TextDlg& d)
     obj->width_factor = d.v.width_factor;
     t.letter_spacing = d.v.spacing;
     t.spacing_mode = d.v.spacing_mode;
-    const double f = unit_of(d);
-    if (xvt_vobj_is_enabled(xvt_win_get_ctl(dlg, TC_X))) {
-        obj->x = dlg_get_length(dlg, TC_X, f);
-        obj->y = dlg_get_length(dlg, TC_Y, f);
-    }
-    if (xvt_vobj_is_enabled(xvt_win_get_ctl(dlg, TC_LINE_SPACING)))
-        t.line_spacing = dlg_get_length(dlg, TC_LINE_SPACING, f);
-    t.italic_angle = dlg_get_double(dlg, TC_SLANT);
+    const Placement at = placement_of(dlg, d);
+    obj->x = at.x;
+    obj->y = at.y;
+    t.line_spacing = at.line_spacing;
+    t.italic_angle = at.slant;
     if (t.run_count > 0 && t.runs && !(d.saved.flags & OBJF_RUN_SUBST)) {
         std::snprintf(t.runs[0].font_name, sizeof t.runs[0].font_name, "%s", d.font_name);
         std::snprintf(t.runs[0].font_dir, sizeof t.runs[0].font_dir, "%s", d.font_dir);
@@ -564,10 +577,11 @@ bool on_ok(WINDOW dlg, TextDlg& d)
     return true;
 }
 
-void read_text(WINDOW dlg, TextDlg& d)
+// The text of the field: true when it differs from what the dialog held.
+bool read_text(WINDOW dlg, TextDlg& d)
 {
     char* buf = static_cast<char*>(std::calloc(TEXT_DLG_MAX_CHARS + 2, 1));
-    if (!buf) return;
+    if (!buf) return false;
     xvt_vobj_get_title(xvt_win_get_ctl(dlg, TC_TEXT), buf, TEXT_DLG_MAX_CHARS + 2);
     std::string s = crlf(buf);
     std::free(buf);
@@ -576,8 +590,10 @@ void read_text(WINDOW dlg, TextDlg& d)
         xvt_scr_beep();
     }
     const std::string oem = display_to_oem(s);
-    if (oem != d.text) d.text_changed = true;
+    if (oem == d.text) return false;
+    d.text_changed = true;
     d.text = oem;
+    return true;
 }
 
 void on_destroy(WINDOW, TextDlg& d)
@@ -592,9 +608,12 @@ void on_destroy(WINDOW, TextDlg& d)
 // height brings its line spacing.
 void on_size_field(WINDOW dlg, TextDlg& d, int id, const EVENT* ev)
 {
-    const double value = dlg_get_length(dlg, id, unit_of(d));
-    (id == TC_HEIGHT ? d.v.height : d.v.width) = value;
-    if (value > MIN_LENGTH) recompute(nullptr, d);
+    double& held = id == TC_HEIGHT ? d.v.height : d.v.width;
+    const double value = dlg_get_length_kept(dlg, id, unit_of(d), held);
+    if (value != held) {
+        held = value;
+        if (value > MIN_LENGTH) recompute(nullptr, d);
+    }
     if (dlg_edit_done_event(ev, id)) show_left_field(dlg, d, id);
 }
 
@@ -602,12 +621,22 @@ void on_size_field(WINDOW dlg, TextDlg& d, int id, const EVENT* ev)
 // field is left the size follows.
 void on_spacing_field(WINDOW dlg, TextDlg& d, int id, const EVENT* ev)
 {
-    if (id == TC_WIDTH_FACTOR)
-        d.v.width_factor = std::clamp(dlg_get_double(dlg, id) / 100.0, MIN_WIDTH_FACTOR, MAX_WIDTH_FACTOR);
+    double& held = id == TC_WIDTH_FACTOR ? d.v.width_factor : d.v.spacing;
+    double value;
+    if (id == TC_WIDTH_FACTOR) {
+        const double percent = dlg_get_double_kept(dlg, id, held * 100);
+        value = percent == held * 100 ? held : std::clamp(percent / 100.0, MIN_WIDTH_FACTOR, MAX_WIDTH_FACTOR);
+    } else if (d.v.spacing_mode == TEXT_SPACING_MM)
+        value = dlg_get_length_kept(dlg, id, unit_of(d), held);
     else
-        d.v.spacing = d.v.spacing_mode == TEXT_SPACING_MM ? dlg_get_length(dlg, id, unit_of(d)) : dlg_get_double(dlg, id);
+        value = dlg_get_double_kept(dlg, id, held);
+    if (value != held) {
+        held = value;
+        d.fit_pending = true;
+    }
     if (dlg_edit_done_event(ev, id)) {
-        recompute(nullptr, d);
+        if (d.fit_pending) recompute(nullptr, d);
+        d.fit_pending = false;
         show_left_field(dlg, d, id);
     }
 }
@@ -620,10 +649,12 @@ void on_font_list(WINDOW dlg, TextDlg& d, const EVENT* ev)
     if (sel < 0) return;
     char name[sizeof d.font_name] = "";
     xvt_list_get_elt(list, sel, name, sizeof name);
-    std::snprintf(d.font_name, sizeof d.font_name, "%s", name);
-    xvt_vobj_set_title(xvt_win_get_ctl(dlg, TC_FONT_NAME), name);
-    reopen_preview(dlg, d);
-    recompute(dlg, d);
+    if (std::strcmp(name, d.font_name) != 0) {
+        std::snprintf(d.font_name, sizeof d.font_name, "%s", name);
+        xvt_vobj_set_title(xvt_win_get_ctl(dlg, TC_FONT_NAME), name);
+        reopen_preview(dlg, d);
+        recompute(dlg, d);
+    }
     if (ev->v.ctl.ci.v.lbox.dbl_click && on_ok(dlg, d)) dlg_end_ok(dlg);
 }
 
@@ -693,8 +724,7 @@ void on_control(WINDOW dlg, TextDlg& d, const EVENT* ev)
     calc_edits_evaluate(d.doc, dlg, CALC_FIELDS, 4, d.calc, id);
     switch (id) {
     case TC_TEXT:
-        read_text(dlg, d);
-        recompute(nullptr, d);
+        if (read_text(dlg, d)) recompute(nullptr, d);
         break;
     case TC_HEIGHT:
     case TC_WIDTH:
@@ -868,6 +898,51 @@ void text_fit_compute(TextFitValues* v, int32_t which, const TextLineMeasure& m,
     default:
         break;
     }
+}
+
+bool text_fit_measure(const DocObject* obj, const char* text, const char* font_name, const char* font_dir,
+                      const TextFitValues& v, TextLineMeasure* m)
+{
+    if (!obj || !m || !text || !*text || !font_name || !font_name[0]) return false;
+    char name[sizeof obj->name];
+    std::snprintf(name, sizeof name, "%s", font_name);
+    FontHandle* font = font_open(FONT_LIST_FONTS, name, font_dir, 0);
+    if (!font) return false;
+    DocObject scratch = *obj;
+    std::string copy = text;
+    scratch.tail.text.text = copy.data();
+    scratch.tail.text.line_widths = nullptr;
+    scratch.tail.text.line_count = 0;
+    scratch.tail.text.run_count = 0;
+    scratch.tail.text.runs = nullptr;
+    std::snprintf(scratch.name, sizeof scratch.name, "%s", font_name);
+    std::snprintf(scratch.style_name, sizeof scratch.style_name, "%s", font_dir);
+    scratch.height = v.height;
+    scratch.width_factor = v.width_factor;
+    scratch.tail.text.letter_spacing = v.spacing;
+    scratch.tail.text.spacing_mode = v.spacing_mode;
+    text_count_lines(&scratch);
+    const bool ok = scratch.tail.text.line_count > 0 &&
+                    text_widest_line(&scratch, font, &m->advance, &m->kerning, &m->glyphs, &m->fine) == 0;
+    std::free(scratch.tail.text.line_widths);
+    font_close(font);
+    return ok;
+}
+
+double text_fit_width(const DocObject* obj)
+{
+    if (!obj || obj->type != OBJ_TEXT || !obj->tail.text.text) return 0.0;
+    TextFitValues v{obj->height,
+                    0.0,
+                    obj->width_factor != 0 ? obj->width_factor : 1.0,
+                    obj->tail.text.letter_spacing,
+                    obj->tail.text.spacing_mode,
+                    (obj->flags & OBJF_KERN_UNSCALED) != 0};
+    TextLineMeasure m{};
+    const std::string text = crlf(obj->tail.text.text);
+    if (!text_fit_measure(obj, text.c_str(), obj->name, obj->style_name, v, &m)) return 0.0;
+    text_fit_compute(&v, TEXT_CALC_WIDTH, m, true);
+    return v.width;
 }
 
 int text_dlg_check_values(const TextFitValues& v, const char* font_name, char* message, int size)

@@ -57,6 +57,15 @@ struct TextFitValues {
 // the value becomes its neutral one (0, 0, 1, 0 or 100).
 void text_fit_compute(TextFitValues* v, int32_t which, const TextLineMeasure& m, bool measured);
 
+// The widest line of a text in the font and with the values given (its
+// runs aside), as the dialog measures it: false without the font, the text
+// or a line.
+bool text_fit_measure(const DocObject* obj, const char* text, const char* font_name, const char* font_dir,
+                      const TextFitValues& v, TextLineMeasure* m);
+// The width the dialog computes for a text object as it stands (mm), 0
+// when it cannot be measured.
+double text_fit_width(const DocObject* obj);
+
 // Display factor of a length in the document's unit (0 mm, 1 inch, 2 point).
 double text_unit_factor(int32_t unit);
 

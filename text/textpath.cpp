@@ -75,6 +75,20 @@ bool read_settings(DocContext* doc, Settings* s)
            undo_read_raw(doc, &s->distance, sizeof s->distance) == int32_t(sizeof s->distance);
 }
 
+// What binding takes of the path's own: its settings and its colour (it
+// gets the text's). The undo record of a binding keeps them from before.
+bool write_own(DocContext* doc, const DocObject* path)
+{
+    return write_settings(doc, settings_of(path)) && write_all(doc, &path->color, sizeof path->color) &&
+           write_all(doc, &path->color_spec, sizeof path->color_spec);
+}
+
+bool read_own(DocContext* doc, Settings* s, uint32_t* color, ColorSpec* spec)
+{
+    return read_settings(doc, s) && undo_read_raw(doc, color, sizeof *color) == int32_t(sizeof *color) &&
+           undo_read_raw(doc, spec, sizeof *spec) == int32_t(sizeof *spec);
+}
+
 void write_failed(DocContext* doc)
 {
     undo_drop_top(doc);
@@ -194,6 +208,7 @@ int text_path_cmd(DocContext* doc)
         recorded = write_all(doc, head, sizeof head) && (kind != KIND_CHANGED || write_settings(doc, before));
         if (recorded && kind == KIND_CHANGED) recorded = undo_mark(doc, 1) >= 0;
         if (recorded) recorded = write_settings(doc, w.s);
+        if (recorded && kind == KIND_BOUND) recorded = write_own(doc, path);
         if (!recorded) write_failed(doc);
     }
     put_settings(path, w.s);
@@ -298,9 +313,24 @@ int16_t text_path_undo(DocContext* doc, UndoEntry* entry, int mode)
     sel_add(doc, text, 0, 1);
     const bool undo = mode == UNDO_MODE_UNDO;
     if ((kind == KIND_BOUND && undo) || (kind == KIND_UNBOUND && !undo)) {
+        // An undone binding gives the path its own settings and colour again.
+        Settings own = settings_of(path);
+        uint32_t color = path->color;
+        ColorSpec spec = path->color_spec;
+        if (kind == KIND_BOUND && (!read_settings(doc, &s) || !read_own(doc, &own, &color, &spec))) return 0;
         if (path->flags & OBJF_ONPATH) text_unbind_path(doc, path, text);
+        put_settings(path, own);
+        path->color = color;
+        path->color_spec = spec;
+        obj_invalidate(doc, path, 1);
+        update_window(doc);
     } else {
         if (!read_settings(doc, &s)) return 0;
+        // The record is read to its end: what follows is written after it.
+        Settings own{};
+        uint32_t color = 0;
+        ColorSpec spec{};
+        if (kind == KIND_BOUND && !read_own(doc, &own, &color, &spec)) return 0;
         put_settings(path, s);
         text_bind_path(doc, path, text, 1);
     }

@@ -405,18 +405,21 @@ void show_values(WINDOW dlg, const FrameWork& w)
 }
 
 // The value of a length field into the working copy, shown again.
+// A field still showing its value keeps it whole.
 void take_field(WINDOW dlg, FrameWork& w, int id)
 {
+    double* held = nullptr;
+    if (id == FD_X) held = &w.x;
+    if (id == FD_Y) held = &w.y;
+    if (id == height_field()) held = &w.height;
+    if (id == width_field()) held = &w.width;
+    if (id == FD_PARAM1) held = &w.param1;
+    if (id == FD_PARAM2) held = &w.param2;
+    if (id >= FD_DIST1 && id < FD_DIST1 + 3) held = &w.dist[id - FD_DIST1];
+    if (!held) return;
     const double f = unit_factor(w.doc);
-    const double v = dlg_get_length(dlg, id, f);
-    if (id == FD_X) w.x = v;
-    if (id == FD_Y) w.y = v;
-    if (id == height_field()) w.height = v;
-    if (id == width_field()) w.width = v;
-    if (id == FD_PARAM1) w.param1 = v;
-    if (id == FD_PARAM2) w.param2 = v;
-    if (id >= FD_DIST1 && id < FD_DIST1 + 3) w.dist[id - FD_DIST1] = v;
-    dlg_set_length(dlg, id, v, f);
+    *held = dlg_get_length_kept(dlg, id, f, *held);
+    dlg_set_length(dlg, id, *held, f);
 }
 
 void on_create(WINDOW dlg, FrameWork& w)

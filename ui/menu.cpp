@@ -660,17 +660,32 @@ void arc_dialog(Cmd& c)
     o->contour_dirty = 1;
 }
 
-void page_layout(Cmd& c)
+// The window after the page changed: the whole page in view, the margin
+// guides at the new margins.
+void show_new_page(DocContext* doc)
 {
-    DocContext* doc = c.doc;
-    doc->doc_flags &= ~static_cast<uint32_t>(DOC_NEW);
-    if (!docwin_layout_dialog(doc)) return;
     view_zoom_rect(doc, nullptr);
     view_layout(doc, 0);
     vcache_invalidate(doc, nullptr);
     guide_move_margin_guides(doc, doc->page_height - doc->margin_top, doc->margin_left, doc->margin_bottom,
                              doc->page_width - doc->margin_right, 1);
     invalidate_window(doc->window);
+}
+
+void page_layout(Cmd& c)
+{
+    DocContext* doc = c.doc;
+    doc->doc_flags &= ~static_cast<uint32_t>(DOC_NEW);
+    if (docwin_layout_dialog(doc)) show_new_page(doc);
+}
+
+// The printer's page: only a confirmed printer choice whose page differs
+// changes the document; a cancelled one changes nothing.
+void paper_format(Cmd& c)
+{
+    if (!sys_printer_setup(1) || !prn_page_setup(c.doc)) return;
+    docwin_set_modified(c.doc, 1);
+    show_new_page(c.doc);
 }
 
 void dissolve_elements(Cmd& c)
@@ -722,11 +737,7 @@ const CmdRow k_doc_commands[] = {
          prn_start();
          plotpara_start(c.doc);
      }},
-    {271, "prn_page_setup",
-     [](Cmd& c) {
-         sys_printer_setup(1);
-         prn_page_setup(c.doc);
-     }},
+    {271, "prn_page_setup", paper_format},
     {273, "docref_place",
      [](Cmd& c) {
          if (docref_place(c.doc) && c.doc->placing) view_place_begin(c.doc);

@@ -19,6 +19,7 @@
 #include "ui/doccontext.h"
 #include "ui/docwin.h"
 #include "ui/panel.h"
+#include "ui/plotwin/plotwin.h"
 #include "ui/tool.h"
 #include "document/view.h"
 #include "core/dlgcombo.h"
@@ -384,6 +385,44 @@ void write_settled(std::string& out)
     out += "settled\t" + std::to_string(xvt_app_probe_settled() ? 1 : 0) + "\n";
 }
 
+// The menu bar of a window as the user finds it: "menubar", the window's
+// kind and title, then each item (popups first, their items after them) as
+// "menuitem", its command id, the id of the popup holding it (0 on the
+// bar), whether it is enabled and checked, and its text ('~' before the
+// access key).
+void write_menu_items(std::string& out, const MENU_ITEM* items, MENU_TAG parent)
+{
+    char line[512];
+    for (const MENU_ITEM* it = items; it && (it->tag || it->text || it->separator); ++it) {
+        if (it->separator) continue;
+        std::snprintf(line, sizeof line, "menuitem\t%d\t%d\t%d\t%d\t%s\n", (int)it->tag, (int)parent,
+                      it->enabled ? 1 : 0, it->checked ? 1 : 0, field(it->text).c_str());
+        out += line;
+        if (it->child) write_menu_items(out, it->child, it->tag);
+    }
+}
+
+void write_menu_bar(std::string& out, const char* kind, WINDOW win)
+{
+    if (!win || !xvt_vobj_is_valid(win)) return;
+    MENU_ITEM* items = xvt_menu_get_tree(win);
+    if (!items) return;
+    char title[256] = "";
+    xvt_vobj_get_title(win, title, sizeof title);
+    out += std::string("menubar\t") + kind + "\t" + field(title) + "\n";
+    write_menu_items(out, items, 0);
+    xvt_res_free_menu_tree(items);
+}
+
+// The menu bars of the front document window, the task window and the
+// plot window.
+void write_menu_bars(std::string& out)
+{
+    if (DocContext* doc = docwin_current()) write_menu_bar(out, "document", doc->window);
+    write_menu_bar(out, "task", reinterpret_cast<WINDOW>(xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW)));
+    write_menu_bar(out, "plot", plotwin_state().win);
+}
+
 }  // namespace
 
 int probe_init()
@@ -419,6 +458,7 @@ int probe_write(const char* path)
     for (int i = 0; i < xvt_dm_get_shown_count(); ++i) out += "message\t" + field(xvt_dm_get_shown(i)) + "\n";
     out += "boxes\t" + std::to_string(xvt_dm_get_open_count()) + "\n";
     out += "menus\t" + std::to_string(app_menu_open ? 1 : 0) + "\n";
+    write_menu_bars(out);
     write_settled(out);
     return os_replace_file(path, out.data(), out.size()) ? 0 : -10;
 }

@@ -8,9 +8,10 @@
 // pixels, every dialog's controls with the entries of its lists (and where
 // the display shows a list box's entries, which are selected), what has
 // the keyboard (its kind, its id and the title of the window that holds
-// it), the texts of the last message boxes and how many are open now, and
-// whether the program had caught up with its input and painting when it
-// wrote it ("settled 1").
+// it), the texts of the last message boxes and how many are open now, the
+// menu bars of the front document window, the task window and the plot
+// window with the state of their items, and whether the program had caught
+// up with its input and painting when it wrote it ("settled 1").
 // Without the variable nothing is installed and the program behaves as
 // always.
 //

@@ -282,10 +282,12 @@ void size_on_ok(WINDOW dlg, SizeWork* w, bool has_cb)
         select_all(dlg, 6);
         return;
     }
+    // A width and factor left as they were keep the request's own width
+    // (a division would give it back only to the last bit).
+    if (w->width != rq->base_width * rq->factor || w->factor != rq->factor) rq->base_width = w->width / w->factor;
     rq->x = w->x;
     rq->y = w->y;
     rq->height = w->height;
-    rq->base_width = w->width / w->factor;
     rq->factor = w->factor;
     rq->make_preview = xvt_ctl_is_checked(xvt_win_get_ctl(dlg, 30)) ? 1 : 0;
     dlg_mark_ok();

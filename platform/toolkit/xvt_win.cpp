@@ -2086,6 +2086,15 @@ void xvt_input_modifiers(unsigned state)
     if (g) g->modifiers = state & (XVT_MOD_SHIFT | XVT_MOD_CONTROL | XVT_MOD_ALT);
 }
 
+// A dialog's cancel button (id 2) where the user can press it, or null.
+static XvtWin* cancel_button(XvtWin* dialog)
+{
+    if (!dialog || (dialog->type != WD_MODAL && dialog->type != WD_MODELESS)) return nullptr;
+    for (XvtWin* c : dialog->children)
+        if (c->type == WC_PUSHBUTTON && c->id == 2 && c->visible && c->enabled) return c;
+    return nullptr;
+}
+
 void xvt_input_event(WINDOW win, const EVENT& ev)
 {
     if (g && ev.type >= E_MOUSE_DOWN && ev.type <= E_MOUSE_DBL)
@@ -2107,6 +2116,12 @@ void xvt_input_event(WINDOW win, const EVENT& ev)
     // display's keyboard went to the area).
     if (ev.type == E_MOUSE_DOWN && (top_of(g->focus) != top_of(w) || (w->type == W_DOC && g->focus != w)))
         set_focus(w);
+    // A dialog's close box is its cancel button, as Escape is.
+    if (ev.type == E_CLOSE)
+        if (XvtWin* c = cancel_button(w)) {
+            xvt_input_click(c);
+            return;
+        }
     post(w, ev);
 }
 
@@ -2241,11 +2256,10 @@ void xvt_input_key(WINDOW win, int key, bool shift, bool control, bool alt)
                 }
         }
         if (key == K_ESC) {
-            for (XvtWin* c : top->children)
-                if (c->type == WC_PUSHBUTTON && c->id == 2 && c->visible && c->enabled) {
-                    xvt_input_click(c);
-                    return;
-                }
+            if (XvtWin* c = cancel_button(top)) {
+                xvt_input_click(c);
+                return;
+            }
             // Without a cancel button Escape is the close box.
             if (!xvt_win_get_ctl(top, 2)) {
                 EVENT ev{};

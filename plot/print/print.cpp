@@ -11,6 +11,7 @@
 #include "core/msgcodes.h"
 #include "core/settings.h"
 #include "document/object.h"
+#include "document/objframe.h"
 #include "document/plugin.h"
 #include "geometry/container.h"
 #include "geometry/layer.h"
@@ -761,14 +762,19 @@ int32_t prn_output_request(int32_t request, void* p, void* q)
 
 // ------------------------------------------------------------ page set-up
 
-void prn_page_setup(DocContext* doc)
+int prn_page_setup(DocContext* doc)
 {
-    wprn_setup();
-    const double w = wprn_page_width(), h = wprn_page_height();
-    if (doc && w >= 1 && h >= 1) {
-        doc->page_width = w;
-        doc->page_height = h;
-        doc->full_repaint = 1;
-    }
+    if (!wprn_setup()) return 0;
     prn_printer_label();
+    const double w = wprn_page_width(), h = wprn_page_height();
+    if (!doc || w < 1 || h < 1 || (doc->page_width == w && doc->page_height == h)) return 0;
+    doc->page_width = w;
+    doc->page_height = h;
+    if (DocObject* page = doc->sheet_object) {
+        page->width = w;
+        page->height = h;
+        obj_recompute(doc, page);
+    }
+    doc->full_repaint = 1;
+    return 1;
 }

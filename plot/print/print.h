@@ -94,9 +94,10 @@ void prn_start();
 void prn_end();
 
 // The printer's page set-up from the menu: the chosen printer's page
-// becomes the document's page (after the printer setup) and the status
-// line names the printer.
-void prn_page_setup(DocContext* doc);
+// becomes the document's page and its page object's size (after the
+// printer setup) and the status line names the printer. A printer that
+// cannot be reached leaves the document as it is. 1 when the page changed.
+int prn_page_setup(DocContext* doc);
 
 // The print job of a plot job in print mode on the plot document: 1 when
 // every run was printed, 0 when the start hook refused or memory failed.

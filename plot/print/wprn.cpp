@@ -286,13 +286,13 @@ void wprn_set_output_file(const char* path)
     g.output_file = path ? path : "";
 }
 
-void wprn_setup()
+bool wprn_setup()
 {
     char name[256] = "";
     PrintDevice* dev = wprn_printer_dc(name);
     if (!dev) {
         dlg_message_res(WPRN_STR_NO_PRINTER);
-        return;
+        return false;
     }
     const PrnDevInfo* info = prndev_info(dev);
     PrintRecord* r = rec();
@@ -322,6 +322,7 @@ void wprn_setup()
     }
     if (r) r->ps_pushed = 0;
     prndev_close(dev);
+    return true;
 }
 
 double wprn_page_width()

@@ -49,8 +49,9 @@ enum : int {
 
 // Print set-up at the start of print mode: page size, resolution,
 // technology and switches of the chosen printer into the print record
-// (message 2007 when no printer can be reached).
-void wprn_setup();
+// (message 2007 when no printer can be reached): true when a printer was
+// reached and its page is known.
+bool wprn_setup();
 
 // The six print hooks.
 int wprn_begin_job(DocContext* ctx);

@@ -11,6 +11,8 @@
 #include "render/vcache.h"
 #include "samplegen/docsample.h"
 
+#include <cstring>
+
 using namespace docfile_test;
 
 namespace {
@@ -80,7 +82,9 @@ TEST_F(DocSample, TheCommittedSampleIsWhatTheWriterWritesNow)
         }
     }
     // Written again from a context that paints as a document window does,
-    // the preview included, it is the same file.
+    // the preview included, and with the version texts as the save command
+    // sets them (the one read becomes the previous one), it is the same file.
+    std::memcpy(d->previous_version, d->saved_version, sizeof d->previous_version);
     d->output_kind = OUT_SCREEN;
     draw_default_callbacks(&d->draw);
     EXPECT_TRUE(write(d) == b);

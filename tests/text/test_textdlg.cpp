@@ -317,6 +317,46 @@ TEST_F(TextDialog, RefusedOkKeepsTheDialogAndCancelRestores)
     EXPECT_EQ(doc.undo->count, 0);
 }
 
+// OK without a change leaves the object as it was, field for field:
+// values with more decimals than the fields show (passed through by the
+// keyboard), a run with a colour of its own and the line records; no undo
+// step is recorded.
+TEST_F(TextDialog, OkWithoutAChangeKeepsEveryFieldRunsAndColoursIncluded)
+{
+    DocObject* o = doc_text("HA\r\nH");
+    o->x = 12.3456789;
+    o->y = 45.6789123;
+    o->width = 33.3333333;
+    o->width_factor = 0.8765432;
+    ObjTextTail& t = o->tail.text;
+    t.line_spacing = 13.3333333;
+    t.italic_angle = 7.1234567;
+    t.runs = static_cast<TextAttr*>(std::calloc(1, sizeof(TextAttr)));
+    t.run_count = t.run_capacity = 1;
+    std::snprintf(t.runs[0].font_name, sizeof t.runs[0].font_name, "TESTFONT");
+    t.runs[0].size_factor = t.runs[0].width_factor = 1;
+    t.runs[0].colour_value = 0x1E4B8C;
+    std::snprintf(t.runs[0].colour.name, sizeof t.runs[0].colour.name, "RAL 5005");
+    t.lines = static_cast<TextLine*>(std::calloc(2, sizeof(TextLine)));
+    t.line_capacity = 2;
+    t.lines[0] = TextLine{1.5, 0, 0, 0, 0, 0, 0, 2, 0};
+    t.lines[1] = TextLine{0.6, 1.3333333, 0, 0, 0, 0, 0, 1, 0};
+    const std::vector<uint8_t> before = undo_object_state(&doc, o);
+    ASSERT_FALSE(before.empty());
+    step([](WINDOW dlg) {
+        // Every field gets the keyboard and loses it again.
+        for (int id : {5, 6, 7, 8, 9, 10, 11, 22, 4}) xvt_headless_focus(xvt_win_get_ctl(dlg, id));
+        xvt_headless_click_id(dlg, 25);
+    });
+    ASSERT_EQ(text_edit_dlg(&doc), 1);
+    EXPECT_TRUE(undo_object_state(&doc, o) == before);
+    ASSERT_EQ(t.run_count, 1);
+    EXPECT_EQ(t.runs[0].colour_value, 0x1E4B8Cu);
+    EXPECT_DOUBLE_EQ(t.line_spacing, 13.3333333);
+    EXPECT_DOUBLE_EQ(o->x, 12.3456789);
+    EXPECT_EQ(doc.undo->count, 0);
+}
+
 // A text longer than the dialog's buffer is refused with a message; it is
 // never shortened.
 TEST_F(TextDialog, ATooLongTextIsRefusedUncut)

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../support/ui_session.h"
+#include "core/printset.h"
 #include "document/object.h"
 #include "document/select.h"
 #include "platform/toolkit/backend.h"
@@ -681,4 +682,66 @@ TEST_F(Menus, HelpNamesTheManualsDirectory)
     EXPECT_NE(text.find(std::string(app_get_program_dir())), std::string::npos) << text;
     EXPECT_NE(text.find("Doku"), std::string::npos) << text;
     EXPECT_EQ(text.find("%s"), std::string::npos);
+}
+
+// "Papierformat...": the printer's page becomes the document's only when
+// the printer set-up is confirmed and the printer answers. A set-up
+// cancelled on a machine without a printer, or a printer that cannot be
+// reached, leaves the page, its page object and the modified mark alone.
+TEST_F(Menus, PaperFormatChangesThePageOnlyForAConfirmedPrinterThatAnswers)
+{
+    static std::string pick;
+    sys_printer_set_source([] {
+        return pick.empty() ? std::vector<SysPrinter>() : std::vector<SysPrinter>{SysPrinter{pick, true, {}}};
+    });
+    os_printer_set_dialog([](PrinterSettings* s, const std::vector<SysPrinter>& queues) {
+        if (queues.empty()) return 0;  // no printer: only "Abbrechen" is left
+        s->printer = queues.front().name;
+        return 1;
+    });
+    DocContext* d = new_doc();
+    d->page_width = 600;
+    d->page_height = 300;
+    obj_create_page(d, 600, 300);
+    ASSERT_NE(d->sheet_object, nullptr);
+    const struct {
+        const char* what;
+        const char* queue;
+        size_t messages;
+    } cases[] = {
+        {"no printer, the set-up cancelled", "", 0},
+        {"a printer chosen that does not answer", "morvek-test-no-such-queue", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pick = c.queue;
+        xvt_headless_clear_shown();
+        run(d, 271);
+        EXPECT_EQ(xvt_headless_shown().size(), c.messages);
+        EXPECT_EQ(d->page_width, 600);
+        EXPECT_EQ(d->page_height, 300);
+        EXPECT_EQ(d->sheet_object->width, 600);
+        EXPECT_EQ(d->sheet_object->height, 300);
+        EXPECT_EQ(d->doc_flags & DOC_MODIFIED, 0u);
+    }
+    pick.clear();
+    sys_printer_restore("");
+    os_printer_set_dialog(nullptr);
+    sys_printer_set_source(os_printer_list);
+}
+
+// "Dokument einfügen..." cancelled: the new object goes again, and the
+// document is not marked modified by what was never placed.
+TEST_F(Menus, PlacingADocumentCancelledLeavesTheDocumentAsItWas)
+{
+    DocContext* d = new_doc();
+    obj_create(d, OBJ_FRAME);
+    docwin_set_modified(d, 0);
+    const int32_t objects = d->object_count;
+    xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 2); });
+    run(d, 273);
+    EXPECT_EQ(xvt_headless_steps_left(), 0);
+    EXPECT_EQ(d->object_count, objects);
+    EXPECT_EQ(d->doc_flags & DOC_MODIFIED, 0u);
+    EXPECT_EQ(d->placing, 0);
 }

@@ -1,6 +1,7 @@
 // The bundled sample opened in a document window on the headless toolkit,
 // with the installed fonts of the TrueType driver: every object draws ink,
-// and only inside its own frame. A document naming a font the machine
+// and only inside its own frame; every object's dialog confirmed without a
+// change leaves the sample as it was. A document naming a font the machine
 // lacks is offered fontconfig's choice for it, asks once for all texts of
 // that font, and loses only the object whose dialog is cancelled.
 #include "docwin_fixture.h"
@@ -11,12 +12,15 @@
 #include "core/ini.h"
 #include "core/settings.h"
 #include "docfile/docfile.h"
+#include "document/objcmd.h"
 #include "document/object.h"
 #include "document/rescheck.h"
+#include "document/undo.h"
 #include "fonts/drivers/tt.h"
 #include "fonts/fontmgr.h"
 #include "samplegen/docsample.h"
 #include "text/text.h"
+#include "ui/docopen.h"
 #include "ui/viewlayout.h"
 
 #include <cstring>
@@ -268,6 +272,46 @@ TEST_F(SampleOpen, AMissingFontOfARunIsAskedForThatRunAloneAndTheTextKeepsItsOwn
     EXPECT_STREQ(t->tail.text.runs[1].font_name, expected);
     EXPECT_STREQ(t->tail.text.runs[1].font_dir, TT_DIR_NAME);
     EXPECT_EQ(t->flags & OBJF_RUN_SUBST, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Every dialog of every object of the bundled sample, confirmed without a
+// change (double-click, then OK): the document stays what the program
+// writes, not marked modified, and saved it is the committed file byte
+// for byte. The texts' lines lie apart, each line its own height.
+TEST_F(SampleOpen, OkWithoutAChangeInAnyObjectsDialogKeepsTheSample)
+{
+    const std::string sample = std::string(MORVEK_SOURCE_DIR) + "/data/samples/" + DOC_SAMPLE_NAME;
+    const std::string copy = root + "/" + DOC_SAMPLE_NAME;
+    test_files::spit(copy, test_files::slurp(sample));
+    DocContext* d = open(copy);
+    ASSERT_NE(d, nullptr);
+    // (A double-click on a group's member opens the group's dialog.)
+    const std::vector<DocObject*> objects = top_level(d);
+    ASSERT_EQ(objects.size(), 5u);
+    for (DocObject* o : objects) {
+        SCOPED_TRACE("object " + std::to_string(o->id) + " of type " + std::to_string(o->type));
+        if (o->type == OBJ_TEXT && o->tail.text.line_count > 1)
+            EXPECT_GE(o->frame.top - o->frame.bottom, o->tail.text.line_count * o->height)
+                << "the lines lie on top of each other";
+        const std::vector<uint8_t> before = undo_object_state(d, o);
+        xvt_headless_clear_shown();
+        obj_edit(d, o);  // no step: the dialog's default button, OK
+        xvt_app_process_pending_events();
+        EXPECT_FALSE(xvt_headless_shown().empty()) << "no dialog";
+        for (const XvtShown& s : xvt_headless_shown())
+            EXPECT_EQ(s.kind, SHOWN_DIALOG) << "a message: " << s.text;
+        EXPECT_TRUE(xvt_headless_faults().empty());
+        EXPECT_TRUE(undo_object_state(d, o) == before);
+        EXPECT_EQ(d->doc_flags & DOC_MODIFIED, 0u);
+    }
+    EXPECT_EQ(d->undo ? d->undo->count : 0, 0);
+    // Saved by the save command.
+    ASSERT_EQ(docwin_save(d, 0, nullptr, 0, 0), DOCWIN_SAVE_DONE);
+    EXPECT_TRUE(test_files::slurp(copy) == test_files::slurp(sample)) << "the sample changed";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "text/textpath.h"
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 
 using namespace objcmd_test;
@@ -50,7 +51,11 @@ TEST_F(TextPair, BindChangeAndReleaseEachUndoAndRedoInOneStep)
     DocObject* path = outline_object({layer_of({polyline(12)}, colour_named("A", 0xFF0000))}, 10, 20);
     DocObject* text = make(OBJ_TEXT, 3);
     select({path, text});
-    const std::string text_before = dump(text);
+    path->color = 0x00A000;  // the path's own colour, the text's another
+    text->color = 0x0000C0;
+    std::snprintf(text->color_spec.name, sizeof text->color_spec.name, "RAL 5005");
+    const std::string text_before = dump(text), path_before = dump(path);
+    const uint32_t path_colour = path->color;
 
     // Bind: centred, 2.5 mm off the path, letters upright.
     ASSERT_EQ(run([](WINDOW dlg) {
@@ -78,6 +83,8 @@ TEST_F(TextPair, BindChangeAndReleaseEachUndoAndRedoInOneStep)
     EXPECT_FALSE(text->flags & (OBJF_PATH | OBJF_HIDDEN));
     EXPECT_EQ(path->partner, nullptr);
     EXPECT_TRUE(sel_is_selected(&doc, text)) << "the text is selected and visible again";
+    EXPECT_EQ(path->color, path_colour) << "the path has its own colour again";
+    EXPECT_EQ(dump(path), path_before);
     ASSERT_EQ(undo_redo(&doc), 0);
     EXPECT_EQ(state(path, text), bound);
 
@@ -115,13 +122,13 @@ TEST_F(TextPair, BindChangeAndReleaseEachUndoAndRedoInOneStep)
     EXPECT_FALSE(path->flags & OBJF_ONPATH);
     EXPECT_EQ(text->partner, nullptr);
 
-    // All the way back: a free pair again, the text selected. (The path
-    // keeps the text's colour and its settings: the record holds only
-    // the pair's settings.)
+    // All the way back: a free pair again, the text selected, the path
+    // as it was.
     for (int i = 0; i < 3; ++i) ASSERT_EQ(undo_undo(&doc), 0);
     EXPECT_FALSE(path->flags & OBJF_ONPATH);
     EXPECT_FALSE(text->flags & (OBJF_PATH | OBJF_HIDDEN));
     EXPECT_EQ(dump(text), text_before);
+    EXPECT_EQ(dump(path), path_before);
     EXPECT_TRUE(sel_is_selected(&doc, text));
 }
 

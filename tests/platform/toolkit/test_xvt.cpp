@@ -349,6 +349,27 @@ TEST_F(Toolkit, EnterPressesTheDefaultButtonAndEscapeCancels)
     xvt_vobj_destroy(d);
 }
 
+// A dialog's close box is its cancel button, as Escape is; a dialog whose
+// cancel button is hidden (the message box) or that has none gets the
+// close event itself.
+TEST_F(Toolkit, TheCloseBoxOfADialogIsItsCancelButton)
+{
+    const struct {
+        int rid;
+        int event;  // what the handler sees
+    } cases[] = {{142, E_CONTROL}, {9053, E_CLOSE}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rid);
+        WINDOW d = xvt_dlg_create_res(WD_MODELESS, c.rid, EM_ALL, record, 0);
+        g_events.clear();
+        xvt_headless_close_box(d);
+        ASSERT_EQ(g_events.size(), 1u);
+        EXPECT_EQ(g_events[0].ev.type, c.event);
+        if (c.event == E_CONTROL) EXPECT_EQ(g_events[0].ev.v.ctl.id, 2);
+        xvt_vobj_destroy(d);
+    }
+}
+
 // The control with the focus takes its keys, as on the desktop: a list
 // moves its selection with the arrows, Home and End; Space presses a check
 // box; the arrows check the next radio button of the group (around its
