@@ -935,11 +935,17 @@ void menu_command(WINDOW win, MENU_TAG tag, bool shift, bool control)
     c.win = win;
     // A command of a document window (its menu, its keys, its status line
     // and strips) acts on that window's document, whichever of its
-    // controls has the keyboard; any other (the task window's, a posted
-    // one) on the window with the focus.
+    // controls has the keyboard; any other (a posted one) on the window
+    // with the focus. The task window's menu bar stands for the documents:
+    // its commands act on the document window last active.
     c.focus = docwin_listed_window(win);
     if (!c.focus) c.focus = xvt_scr_get_focus_vobj();
     c.doc = docwin_context_of(c.focus);
+    if (!c.doc && win == task_window())
+        if (DocContext* front = docwin_current(); front && front->window && xvt_vobj_is_valid(front->window)) {
+            c.focus = static_cast<WINDOW>(front->window);
+            c.doc = front;
+        }
     // New objects still following the pointer land where they show first.
     view_place_finish(c.doc);
     c.tag = tag;
