@@ -56,6 +56,7 @@ struct XvtWin {
     bool visible = true, enabled = true, checked = false, is_default = false;
     bool radio_group_start = false;
     bool access_keys = false;  // takes Alt with a character that nothing else took
+    bool own_close_box = false;  // a dialog whose handler answers its close box
     int sel_first = 0, sel_last = 0;
     std::vector<XvtListItem> items;
     int list_suspended = 0;

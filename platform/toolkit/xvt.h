@@ -395,6 +395,9 @@ WINDOW xvt_win_get_ctl(WINDOW win, int id);
 // reaches the window as its character (E_CHAR with alt set) only when the
 // window has access keys of its own (off for a new window).
 void xvt_win_set_access_keys(WINDOW win, bool on);
+// A dialog's close box is its cancel button (id 2), as Escape is, unless
+// the dialog answers its close box itself (on: its handler gets E_CLOSE).
+void xvt_dlg_set_own_close_box(WINDOW dlg, bool on);
 // The window's controls in creation order.
 int xvt_win_count_ctls(WINDOW win);
 WINDOW xvt_win_get_ctl_at(WINDOW win, int index);

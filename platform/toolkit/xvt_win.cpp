@@ -539,6 +539,11 @@ void xvt_win_set_access_keys(WINDOW win, bool on)
     if (XvtWin* w = xvt_live(win)) w->access_keys = on;
 }
 
+void xvt_dlg_set_own_close_box(WINDOW dlg, bool on)
+{
+    if (XvtWin* w = xvt_live(dlg)) w->own_close_box = on;
+}
+
 void xvt_win_trap_pointer(WINDOW win)
 {
     if (g && xvt_live(win)) g->trapped = win;
@@ -2116,8 +2121,9 @@ void xvt_input_event(WINDOW win, const EVENT& ev)
     // display's keyboard went to the area).
     if (ev.type == E_MOUSE_DOWN && (top_of(g->focus) != top_of(w) || (w->type == W_DOC && g->focus != w)))
         set_focus(w);
-    // A dialog's close box is its cancel button, as Escape is.
-    if (ev.type == E_CLOSE)
+    // A dialog's close box is its cancel button, as Escape is, unless the
+    // dialog answers it itself.
+    if (ev.type == E_CLOSE && !w->own_close_box)
         if (XvtWin* c = cancel_button(w)) {
             xvt_input_click(c);
             return;

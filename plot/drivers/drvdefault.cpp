@@ -64,6 +64,8 @@ long segend_dlg_cb(WINDOW dlg, EVENT* ev)
     switch (ev->type) {
     case E_CREATE: {
         const auto* d = reinterpret_cast<const SegEndDialog*>(xvt_vobj_get_data(dlg));
+        // Its close box has an answer of its own (0), apart from "Abbrechen".
+        xvt_dlg_set_own_close_box(dlg, true);
         xvt_vobj_set_title(xvt_win_get_ctl(dlg, SEGEND_QUESTION), d ? d->question : "");
         set_title(dlg, SEGEND_OK, STR_OK);
         set_title(dlg, SEGEND_CANCEL, STR_CANCEL);

@@ -178,6 +178,7 @@ long abort_dlg_cb(WINDOW dlg, EVENT* ep)
     switch (ep->type) {
     case E_CREATE:
         g.dialog = dlg;
+        xvt_dlg_set_own_close_box(dlg, true);
         break;
     case E_CONTROL:
         // Any button cancels the print.

@@ -211,7 +211,11 @@ TEST_F(VecCmd, DepthsAreTracedOnTheirGreyLevels)
 // after a restart.
 TEST_F(VecCmd, FromAFileWithTheDialog)
 {
-    const std::string path = write_bmp(temp + "logo.bmp", 80, 60, 8, grey_table(256), disc(60, 20, 0, 255));
+    // The picture lies in a folder of the user's (the program's own
+    // temporary folder is never where a chooser starts).
+    const std::string pictures = root + "/Bilder/";
+    test_files::make_dir(pictures);
+    const std::string path = write_bmp(pictures + "logo.bmp", 80, 60, 8, grey_table(256), disc(60, 20, 0, 255));
     int shown_level = -1;
     xvt_headless_push_chooser_play([](XvtFileChooser& fc) { fc.extra_selection = 1; });
     xvt_headless_push_file(path.c_str());
@@ -232,7 +236,7 @@ TEST_F(VecCmd, FromAFileWithTheDialog)
     ASSERT_EQ(vec_init(), 0);
     EXPECT_EQ(vec_state()->curve_fit, VEC_LEVEL_DEFAULT) << "a stored 0 counts as missing";
     EXPECT_EQ(vec_state()->import_type, 1);
-    EXPECT_EQ(std::string(vec_state()->last_dir) + "/", temp);
+    EXPECT_EQ(std::string(vec_state()->last_dir) + "/", pictures);
 
     // The next command's chooser starts there and offers point data.
     std::string start;
@@ -243,7 +247,7 @@ TEST_F(VecCmd, FromAFileWithTheDialog)
     });
     xvt_headless_push_file(nullptr);
     EXPECT_EQ(vec_command(&rec), 1);
-    EXPECT_EQ(start.rfind(temp.substr(0, temp.size() - 1), 0), 0u) << start;
+    EXPECT_EQ(start.rfind(pictures.substr(0, pictures.size() - 1), 0), 0u) << start;
     EXPECT_EQ(offered, 1);
 }
 
