@@ -71,9 +71,8 @@ class Stale(deskjob.Desk):
 
     def step_editor(self):
         """A text set with the text editor: once the editor is left, after its undo and after
-        another object is selected, the window equals its fresh paint. (Not yet in make test: the
-        window's status line still keeps a one-pixel column of the editor's panel at its left
-        edge.)"""
+        another object is selected, the window equals its fresh paint (nothing of the editor's
+        panel stays in the status line, not even at its edge beside the tool strip)."""
         self.open_sample()
         self.stack = [self.win]
         r = self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
