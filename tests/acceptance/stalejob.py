@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Nothing stale on the screen of the real program, driven only by real X
 events: after the text editor's own status line gives way to the window's,
-after the undo and another selection, and after Escape in a new text's
-dialog, the window shows exactly what a fresh paint of it shows; a shadow
+after the undo and another selection, after Escape in a new text's dialog
+and after OK in the frame dialog (of a frame, of the page, of a new frame),
+the window shows exactly what a fresh paint of it shows; a shadow
 shows in the status line at its source's place.
 
 The program runs under Xvfb, with or without a window manager (openbox);
