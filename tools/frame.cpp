@@ -605,6 +605,10 @@ int16_t frame_command(DocContext* doc)
     obj->width = std::fabs(b.right - b.left);
     obj->height = std::fabs(b.top - b.bottom);
     frame_update_bbox(obj);
+    // Its handles where it stands before it is selected: a paint while the
+    // dialog is open draws them.
+    obj_calc_handles(doc, obj, obj->frame, obj->handles);
+    obj_calc_bbox(doc, obj);
     if (!doc->shift_down) sel_clear(doc, 1);
     sel_add(doc, obj, 1, 1);
     g_creating = obj;
@@ -615,9 +619,10 @@ int16_t frame_command(DocContext* doc)
     } else {
         obj_calc_handles(doc, obj, obj->frame, obj->handles);
         obj_calc_bbox(doc, obj);
-        obj_draw(doc, obj, 1);
         g_creating = nullptr;
-        sel_draw_handles(doc, obj, obj->handles);
+        // Painted as a whole paint paints it: the frame, the grid over it
+        // and its handles.
+        obj_invalidate(doc, obj, 1);
         undo_record_created(doc, obj, FRAME_UNDO_INSERT);
     }
     g_creating = nullptr;

@@ -439,8 +439,10 @@ void view_update_event(WINDOW win, const RCT* update)
         (xvt_dwin_is_update_needed(win, &v.hruler_rect) || xvt_dwin_is_update_needed(win, &v.vruler_rect) ||
          xvt_dwin_is_update_needed(win, &corner)))
         view_draw_rulers(doc);
-    if ((doc->view_flags & VIEW_TOOLS) && xvt_dwin_is_update_needed(win, &v.toolstrip_rect) && doc->full_repaint)
-        tool_draw_strip(doc);
+    // The strip is drawn whenever the update reaches it, also in a paint
+    // limited to changed objects: the status line's panels meet its edge,
+    // and a panel drawn again there must not stay over it.
+    if ((doc->view_flags & VIEW_TOOLS) && xvt_dwin_is_update_needed(win, &v.toolstrip_rect)) tool_draw_strip(doc);
     if (xvt_dwin_is_update_needed(win, &v.client_rect)) {
         DrawDC* dc = dc_for_window(win);
         DrawEventRecord rec = docwin_draw_record(doc, nullptr, dc);

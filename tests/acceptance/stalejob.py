@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Nothing stale on the screen of the real program, driven only by real X
 events: after the text editor's own status line gives way to the window's,
-after the undo and another selection, and after Escape in a new text's
-dialog, the window shows exactly what a fresh paint of it shows; a shadow
+after the undo and another selection, after Escape in a new text's dialog
+and after OK in the frame dialog (of a frame, of the page, of a new frame),
+the window shows exactly what a fresh paint of it shows; a shadow
 shows in the status line at its source's place.
 
 The program runs under Xvfb, with or without a window manager (openbox);
@@ -38,6 +39,9 @@ def differing_above(a, b, rows, diff):
         raise Failure("PIL: " + r.stderr[-400:])
     return int(r.stdout.strip())
 
+# The page layout's button of the page frame's options.
+ID_LAYOUT_FRAME = 15
+
 
 class Stale(deskjob.Desk):
     def same_as_fresh(self, what):
@@ -71,9 +75,8 @@ class Stale(deskjob.Desk):
 
     def step_editor(self):
         """A text set with the text editor: once the editor is left, after its undo and after
-        another object is selected, the window equals its fresh paint. (Not yet in make test: the
-        window's status line still keeps a one-pixel column of the editor's panel at its left
-        edge.)"""
+        another object is selected, the window equals its fresh paint (nothing of the editor's
+        panel stays in the status line, not even at its edge beside the tool strip)."""
         self.open_sample()
         self.stack = [self.win]
         r = self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
@@ -106,6 +109,54 @@ class Stale(deskjob.Desk):
         self.prog.wait_no_dialog(signjob.DLG_TEXT_ATTRIBUTES)
         self.prog.wait_report("no new text", lambda r: r.count == count)
         self.same_as_fresh("the text dialog cancelled")
+
+    def step_frame_ok(self):
+        """OK without a change in the frame dialog of the sample's sign frame: the window equals
+        its fresh paint (no handle square left over where the frame's handles were)."""
+        self.open_sample()
+        self.stack = [self.win]
+        r = self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
+        frame = [o for o in r.objects if o["type"] == signjob.OBJ_FRAME and not o["member"]][0]
+        click(*centre(r.cells[deskjob.TOOL_SELECT]))
+        self.prog.wait_report("the select tool chosen", lambda r: r.document["tool"] == deskjob.TOOL_SELECT)
+        l, t = frame["px"][0], frame["px"][1]
+        key("ctrl+u")
+        click(l + 6, t + 6)
+        self.prog.wait_report("the frame selected alone", lambda r: r.document["selected"] == 1
+                              and self.object_at(r, frame["index"])["selected"])
+        self.same_as_fresh("the frame selected")
+        click(l + 6, t + 6, repeat=2)
+        dlg = self.prog.wait_dialog(signjob.DLG_FRAME)
+        click(*control(dlg, signjob.ID_OK_FRAME))
+        self.prog.wait_no_dialog(signjob.DLG_FRAME)
+        self.prog.wait_report("the frame still selected", lambda r: r.document["selected"] == 1)
+        self.same_as_fresh("the frame dialog confirmed")
+        # The page's frame, through the page layout's frame options, with nothing selected.
+        key("ctrl+u")
+        self.prog.wait_report("nothing selected", lambda r: r.document["selected"] == 0)
+        self.menu("alt+d", "l")
+        dlg = self.prog.wait_dialog(deskjob.DLG_LAYOUT)
+        click(*control(dlg, ID_LAYOUT_FRAME))
+        frame_dlg = self.prog.wait_dialog(signjob.DLG_FRAME)
+        click(*control(frame_dlg, signjob.ID_OK_FRAME))
+        self.prog.wait_no_dialog(signjob.DLG_FRAME)
+        dlg = self.prog.wait_dialog(deskjob.DLG_LAYOUT)
+        click(*control(dlg, deskjob.ID_LAYOUT_OK))
+        self.prog.wait_no_dialog(deskjob.DLG_LAYOUT)
+        self.same_as_fresh("the page's frame confirmed")
+        # A new frame drawn with the frame tool.
+        r = self.prog.report()
+        count = r.count
+        click(*centre(r.cells[signjob.TOOL_FRAME]))
+        self.prog.wait_report("the frame tool chosen", lambda r: r.document["tool"] == signjob.TOOL_FRAME)
+        pl, pt, pr, pb = r.page_px
+        x0, y0 = pl + (pr - pl) // 10, pt + (pb - pt) * 7 // 10
+        signjob.drag(x0, y0, x0 + 120, y0 + 60)
+        frame_dlg = self.prog.wait_dialog(signjob.DLG_FRAME)
+        click(*control(frame_dlg, signjob.ID_OK_FRAME))
+        self.prog.wait_no_dialog(signjob.DLG_FRAME)
+        self.prog.wait_report("the new frame", lambda r: r.count == count + 1)
+        self.same_as_fresh("a new frame confirmed")
 
     def step_shadow_place(self):
         """A shadow of the big text: the status line shows it at its source's place, never at 0, 0."""

@@ -12,6 +12,7 @@
 #include "tools/frame.h"
 #include "ui/tool.h"
 
+#include <algorithm>
 #include <string>
 
 using docwin_test::DocWinTest;
@@ -83,6 +84,32 @@ TEST_F(FrameDialog, TheFrameToolsCommandMakesTheDraggedFrame)
     EXPECT_EQ(d->undo->entries[1].action, FRAME_UNDO_CHANGE);
     undo_undo(d);
     EXPECT_DOUBLE_EQ(d->first_object->width, 100);
+}
+
+// The new frame is selected while its dialog is open, so a paint then
+// (the dialog uncovering the canvas) draws its handles: they stand on the
+// dragged rectangle, never where an unplaced object's handles would be.
+TEST_F(FrameDialog, TheNewFramesHandlesStandOnItsBoxWhileTheDialogIsOpen)
+{
+    tool_select(d, TOOL_FRAME);
+    d->rubber_band = DRect{70, 20, 30, 120};  // top, left, bottom, right
+    DPoint seen[8] = {};
+    bool selected = false;
+    xvt_headless_push_step([&](WINDOW dlg) {
+        DocObject* f = d->current_object;
+        selected = f && f->type == OBJ_FRAME && sel_is_selected(d, f);
+        if (f) std::copy(f->handles, f->handles + 8, seen);
+        xvt_headless_click_id(dlg, 1);
+    });
+    ASSERT_EQ(frame_command(d), 1);
+    ASSERT_TRUE(selected);
+    // Corners and side middles (x, y), clockwise from the top left.
+    const double want[8][2] = {{20, 70}, {70, 70}, {120, 70}, {120, 50}, {120, 30}, {70, 30}, {20, 30}, {20, 50}};
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(seen[i].x, want[i][0], 1e-9);
+        EXPECT_NEAR(seen[i].y, want[i][1], 1e-9);
+    }
 }
 
 TEST_F(FrameDialog, OkIsRefusedForMissingCornersAndDistances)
