@@ -224,7 +224,9 @@ class Walk(signjob.Job):
         def opened():
             r = self.prog.report()
             holder["r"] = r
-            return r if self.open_things(r, before) else None
+            # caught up: a dialog that opens a chooser of its own at once (a placed document's) has
+            # opened it
+            return r if r.settled and self.open_things(r, before) else None
 
         try:
             return wait_for(what, opened, signjob.PATIENCE, 0.3)
@@ -275,7 +277,7 @@ class Walk(signjob.Job):
         """Cancels what is open until nothing is: the dialog as `how` says, then every box that
         follows it with its cancelling answer."""
         for n in range(limit):
-            r = self.prog.report()
+            r = self.prog.settled("the program after %s" % what)
             if not self.open_things(r, before) and r.menus_open == 0:
                 return r
             self.shown(r)
@@ -440,8 +442,16 @@ class Walk(signjob.Job):
         if kind != "plot" or "plot" in menus_of(self.prog.report()):
             return
         focused(self.win)
+        before = visible_windows()
         key("ctrl+p")
-        self.prog.wait_report("the plot window", lambda r: "plot" in menus_of(r) and self.settled(r))
+        r = self.prog.wait_report("the plot window or a question before it",
+                                  lambda r: ("plot" in menus_of(r) and self.settled(r)) or r.boxes)
+        if "plot" not in menus_of(r):
+            # The plotter set up on this machine does not answer the question for its plot area:
+            # the box offers the area from its description (its default answer), once a start.
+            focus(sorted(self.wait_new_window(before, "the plot-area question") - before, key=int)[-1])
+            key("Return")
+            self.prog.wait_report("the plot window", lambda r: "plot" in menus_of(r) and self.settled(r))
         signjob.window_named("^%s$" % re.escape(menus_of(self.prog.report())["plot"].title))
 
     def close_plot_window(self):
