@@ -41,6 +41,8 @@ OBJ_FRAME, OBJ_TEXT, OBJ_VECTOR, OBJ_GROUP = 0, 1, 3, 6
 DIALOG_ITEMS = {317, 527, 528, 537, 540, 811, 812}
 # Items that end the program or close the document: never chosen.
 LEAVING = {261, 278}
+# Items of a window's menu whose dialog is that window itself (Plotten in the plot window).
+ITSELF = {"plot": {264}}
 # Selections an item is tried in, in order.
 SELECTIONS = ("none", "text", "text_star", "all")
 # How a dialog is cancelled, and the texts of its cancel button.
@@ -533,7 +535,8 @@ class Walk(signjob.Job):
             _, menu = self.window_menu(kind)
             todo = []
             for item in menu.leaves():
-                if (kind, item["tag"]) in self.walked or item["tag"] in LEAVING or not opens_dialog(item):
+                if (kind, item["tag"]) in self.walked or item["tag"] in LEAVING | ITSELF.get(kind, set()) \
+                        or not opens_dialog(item):
                     continue
                 if tags is not None and item["tag"] not in tags:
                     continue
