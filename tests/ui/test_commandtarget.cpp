@@ -128,7 +128,9 @@ TEST_F(CommandTarget, AWindowsCommandsReachItsDocumentWhereverItsKeyboardIs)
     xvt_headless_menu(d->window, CMD_SELECT_ALL);
     EXPECT_EQ(d->selected_count, 3);
 
-    // The task window's commands act on the window with the keyboard.
+    // The task window's commands act on the window with the keyboard, and
+    // with the task window's own keyboard on the document window last
+    // active.
     sel_clear(d, 1);
     xvt_headless_focus(d->window);
     menu_command(task, CMD_SELECT_ALL, false, false);
@@ -136,7 +138,7 @@ TEST_F(CommandTarget, AWindowsCommandsReachItsDocumentWhereverItsKeyboardIs)
     sel_clear(d, 1);
     xvt_headless_focus(task);
     menu_command(task, CMD_SELECT_ALL, false, false);
-    EXPECT_EQ(d->selected_count, 0) << "no document window has the keyboard";
+    EXPECT_EQ(d->selected_count, 3) << "the document window last active";
 }
 
 // A press in the canvas takes the keyboard from a field that is still open:

@@ -488,11 +488,12 @@ TEST_F(Menus, BuiltInCommandsActOnTheFocusedDocument)
     EXPECT_EQ(a->control_down, 1);
     xvt_headless_modifiers(false, false);
 
-    // With the task window focused there is no document to act on.
+    // The task window's menu stands for the documents: with the task
+    // window focused its command acts on the document window last active.
     const uint32_t fa = a->view_flags;
     xvt_headless_focus(task);
     menu_command(task, 1034, false, false);
-    EXPECT_EQ(a->view_flags, fa);
+    EXPECT_NE(a->view_flags, fa);
 }
 
 TEST_F(Menus, CloseLeavesNothingBehindAndDissolvePostsUngroup)
