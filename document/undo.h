@@ -128,6 +128,11 @@ int undo_begin_objects_raw(DocContext* doc, int32_t count, UndoRecFlags flags, i
 int undo_mark_after(DocContext* doc);
 void undo_record_created(DocContext* doc, DocObject* obj, intptr_t action);
 void undo_record_selection(DocContext* doc, DocObject* obj, UndoRecFlags flags);
+// Records obj whole as undo_record_selection does, each object at list index
+// `from` or later with its index raised by `by`: for an object that goes
+// while `by` new ones take the place `from`, and that undo brings back
+// into the list that still holds the new ones.
+void undo_record_deleted_shifted(DocContext* doc, DocObject* obj, int32_t from, int32_t by);
 void undo_record_group(DocContext* doc, DocObject* grp, UndoRecFlags flags);
 void undo_write_objects(DocContext* doc, DocObject* obj, UndoRecFlags flags);
 int undo_begin_module(DocContext* doc, int32_t module_id, intptr_t action);

@@ -589,6 +589,18 @@ void undo_record_selection(DocContext* doc, DocObject* obj, UndoRecFlags flags)
     g_places = nullptr;
 }
 
+void undo_record_deleted_shifted(DocContext* doc, DocObject* obj, int32_t from, int32_t by)
+{
+    UndoStack* st = undo_stack_of(doc);
+    if (!st || !obj) return;
+    std::unordered_map<const DocObject*, int32_t> places;
+    int32_t i = 0;
+    for (const DocObject* o = doc->first_object; o; o = o->next, ++i) places[o] = i >= from ? i + by : i;
+    g_places = &places;
+    record_whole(doc, st, obj, URF_DELETED | URF_GROUP_RELINK);
+    g_places = nullptr;
+}
+
 int undo_begin_module(DocContext* doc, int32_t module_id, intptr_t action)
 {
     return begin_record(doc, action, undo_restore_module, {module_id});

@@ -47,9 +47,10 @@ DocObject* effobj_new_result(DocContext* doc, OutlineContainer* c, DocObject* li
 void effobj_replace(DocContext* doc, int32_t action, const std::vector<DocObject*>& leave,
                     const std::vector<std::pair<OutlineContainer*, DocObject*>>& make, DocObject* after)
 {
-    int32_t count = 0;
+    int32_t made = 0;
+    for (auto& m : make) made += m.first ? 1 : 0;
+    int32_t count = made;
     for (DocObject* o : leave) count += undo_blocks_of(doc, o);
-    for (auto& m : make) count += m.first ? 1 : 0;
     // Clearing takes the handles off the screen.
     sel_clear(doc, 0);
     // The new objects copy the colours of the objects they replace first.
@@ -57,9 +58,12 @@ void effobj_replace(DocContext* doc, int32_t action, const std::vector<DocObject
     for (auto& m : make) colours.push_back({m.second->color, m.second->color_spec});
     undo_begin_list(doc, count, action);
     // All are recorded before any goes, so that each keeps its list index.
+    // Undo brings them back while the new objects still stand at the place
+    // after `after`: the indices from there on count the new ones too.
+    const int32_t place = after ? obj_index(doc, after) + 1 : 0;
     for (DocObject* o : leave) {
         obj_invalidate(doc, o, 1);
-        undo_record_selection(doc, o, 0);
+        undo_record_deleted_shifted(doc, o, place, made);
     }
     for (DocObject* o : leave) obj_unlink_free(doc, o, 1, 1);
     for (size_t i = 0; i < make.size(); ++i) {

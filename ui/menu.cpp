@@ -41,6 +41,7 @@
 #include "plot/plot.h"
 #include "plot/plotsel.h"
 #include "ui/plotwin/plotwin.h"
+#include "document/windowface.h"
 #include "plot/quickplot.h"
 #include "plot/sendfile.h"
 #include "plot/print/print.h"
@@ -928,6 +929,22 @@ void menu_set_command_observer(MenuCommandObserver observer)
     command_observer = observer;
 }
 
+// The document whose window a menu bar without a document of its own stands
+// for: the task window's for the document window last active, the plot
+// window's (but for its own commands) for the document it plots; null for
+// any other, or when that document's window is gone.
+static DocContext* document_stood_for(WINDOW win, MENU_TAG tag)
+{
+    DocContext* d = nullptr;
+    if (win == task_window())
+        d = docwin_current();
+    else if (win != NULL_WIN && win == plotwin_state().win && (tag < 1793 || tag > 1797))
+        d = plot_job().params.plot_doc;
+    bool open = false;
+    for (DocContext* c = doc_next_context(nullptr); c && !open; c = doc_next_context(c)) open = c == d;
+    return open && d->window && xvt_vobj_is_valid(static_cast<WINDOW>(d->window)) ? d : nullptr;
+}
+
 void menu_command(WINDOW win, MENU_TAG tag, bool shift, bool control)
 {
     if (!app_init_done) return;
@@ -941,8 +958,8 @@ void menu_command(WINDOW win, MENU_TAG tag, bool shift, bool control)
     c.focus = docwin_listed_window(win);
     if (!c.focus) c.focus = xvt_scr_get_focus_vobj();
     c.doc = docwin_context_of(c.focus);
-    if (!c.doc && win == task_window())
-        if (DocContext* front = docwin_current(); front && front->window && xvt_vobj_is_valid(front->window)) {
+    if (!c.doc || c.doc == plotwin_doc())
+        if (DocContext* front = document_stood_for(win, tag)) {
             c.focus = static_cast<WINDOW>(front->window);
             c.doc = front;
         }

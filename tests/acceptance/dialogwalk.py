@@ -41,6 +41,8 @@ OBJ_FRAME, OBJ_TEXT, OBJ_VECTOR, OBJ_GROUP = 0, 1, 3, 6
 DIALOG_ITEMS = {317, 527, 528, 537, 540, 811, 812}
 # Items that end the program or close the document: never chosen.
 LEAVING = {261, 278}
+# Items of a window's menu whose dialog is that window itself (Plotten in the plot window).
+ITSELF = {"plot": {264}}
 # Selections an item is tried in, in order.
 SELECTIONS = ("none", "text", "text_star", "all")
 # How a dialog is cancelled, and the texts of its cancel button.
@@ -224,7 +226,9 @@ class Walk(signjob.Job):
         def opened():
             r = self.prog.report()
             holder["r"] = r
-            return r if self.open_things(r, before) else None
+            # caught up: a dialog that opens a chooser of its own at once (a placed document's) has
+            # opened it
+            return r if r.settled and self.open_things(r, before) else None
 
         try:
             return wait_for(what, opened, signjob.PATIENCE, 0.3)
@@ -275,7 +279,7 @@ class Walk(signjob.Job):
         """Cancels what is open until nothing is: the dialog as `how` says, then every box that
         follows it with its cancelling answer."""
         for n in range(limit):
-            r = self.prog.report()
+            r = self.prog.settled("the program after %s" % what)
             if not self.open_things(r, before) and r.menus_open == 0:
                 return r
             self.shown(r)
@@ -440,8 +444,16 @@ class Walk(signjob.Job):
         if kind != "plot" or "plot" in menus_of(self.prog.report()):
             return
         focused(self.win)
+        before = visible_windows()
         key("ctrl+p")
-        self.prog.wait_report("the plot window", lambda r: "plot" in menus_of(r) and self.settled(r))
+        r = self.prog.wait_report("the plot window or a question before it",
+                                  lambda r: ("plot" in menus_of(r) and self.settled(r)) or r.boxes)
+        if "plot" not in menus_of(r):
+            # The plotter set up on this machine does not answer the question for its plot area:
+            # the box offers the area from its description (its default answer), once a start.
+            focus(sorted(self.wait_new_window(before, "the plot-area question") - before, key=int)[-1])
+            key("Return")
+            self.prog.wait_report("the plot window", lambda r: "plot" in menus_of(r) and self.settled(r))
         signjob.window_named("^%s$" % re.escape(menus_of(self.prog.report())["plot"].title))
 
     def close_plot_window(self):
@@ -523,7 +535,8 @@ class Walk(signjob.Job):
             _, menu = self.window_menu(kind)
             todo = []
             for item in menu.leaves():
-                if (kind, item["tag"]) in self.walked or item["tag"] in LEAVING or not opens_dialog(item):
+                if (kind, item["tag"]) in self.walked or item["tag"] in LEAVING | ITSELF.get(kind, set()) \
+                        or not opens_dialog(item):
                     continue
                 if tags is not None and item["tag"] not in tags:
                     continue

@@ -129,7 +129,8 @@ TEST_F(CommandTarget, AWindowsCommandsReachItsDocumentWhereverItsKeyboardIs)
     EXPECT_EQ(d->selected_count, 3);
 
     // The task window's commands act on the window with the keyboard, and
-    // with the task window's own focus on the document window last active.
+    // with the task window's own keyboard on the document window last
+    // active.
     sel_clear(d, 1);
     xvt_headless_focus(d->window);
     menu_command(task, CMD_SELECT_ALL, false, false);
@@ -137,7 +138,7 @@ TEST_F(CommandTarget, AWindowsCommandsReachItsDocumentWhereverItsKeyboardIs)
     sel_clear(d, 1);
     xvt_headless_focus(task);
     menu_command(task, CMD_SELECT_ALL, false, false);
-    EXPECT_EQ(d->selected_count, 3) << "the task window's menu stands for the last active document";
+    EXPECT_EQ(d->selected_count, 3) << "the document window last active";
 }
 
 // A press in the canvas takes the keyboard from a field that is still open:

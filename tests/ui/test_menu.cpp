@@ -488,14 +488,12 @@ TEST_F(Menus, BuiltInCommandsActOnTheFocusedDocument)
     EXPECT_EQ(a->control_down, 1);
     xvt_headless_modifiers(false, false);
 
-    // The task window's menu stands for the documents: with it focused, a
-    // command acts on the document window last active.
-    DocContext* front = docwin_current();
-    ASSERT_NE(front, nullptr);
-    const uint32_t ff = front->view_flags;
+    // The task window's menu stands for the documents: with the task
+    // window focused its command acts on the document window last active.
+    const uint32_t fa = a->view_flags;
     xvt_headless_focus(task);
     menu_command(task, 1034, false, false);
-    EXPECT_NE(front->view_flags, ff);
+    EXPECT_NE(a->view_flags, fa);
 }
 
 TEST_F(Menus, CloseLeavesNothingBehindAndDissolvePostsUngroup)

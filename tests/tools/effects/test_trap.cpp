@@ -211,3 +211,32 @@ TEST_F(Trap, Dialog)
     EXPECT_EQ(trap_command(&doc, objs[0], objs[1]), TRAP_ERR_REFUSED);
     EXPECT_EQ(trap_command(&doc, objs[0], nullptr), TRAP_ERR_REFUSED);
 }
+
+// Between other objects, as in a real drawing (one below, one between the
+// two, two above): undo puts both objects back in their places in the list,
+// for every mode, whichever is named first.
+TEST_F(Trap, UndoKeepsTheOrderAmongOtherObjects)
+{
+    square(100, 0, 5);
+    DocObject* lo = square(0, 0, 20, colour_named("Blau", 0xFF));
+    square(200, 0, 5);
+    DocObject* up = square(10, 10, 20, colour_named("Rot", 0xFF0000));
+    square(300, 0, 5);
+    const int32_t lo_id = lo->id, up_id = up->id;
+    const std::string before = snapshot();
+    struct Case {
+        int16_t ra, rb;
+        double distance;
+    } cases[] = {{0, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 1, -2}, {1, 0, -2}};
+    for (const Case& c : cases)
+        for (bool lower_first : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.ra << c.rb << " " << c.distance << " " << lower_first);
+            lo = obj_find(&doc, lo_id);
+            up = obj_find(&doc, up_id);
+            ASSERT_TRUE(lo && up);
+            OverlapParams p{&doc, c.ra, c.rb, c.distance};
+            ASSERT_EQ(lower_first ? trap_apply(&doc, lo, up, &p) : trap_apply(&doc, up, lo, &p), 0);
+            ASSERT_EQ(undo_undo(&doc), 0);
+            EXPECT_EQ(snapshot(), before) << "undo restores the document";
+        }
+}
