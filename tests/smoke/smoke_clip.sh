@@ -32,7 +32,7 @@ n=$(doc_value objects)
 
 # Copy: the program offers its own target on the desktop clipboard.
 # (the members of a group are selected with it)
-top=$(grep -c "^object	.*	member	0$" "$work/probe.txt")
+top=$(grep -cP "^object\t.*\tmember\t0(\t|$)" "$work/probe.txt")
 xdotool key --window "$win" ctrl+a
 wait_report selected.txt doc_is selected -eq "$top" || fail "Ctrl+A did not select the $top objects outside groups"
 offered() { xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -q "application/x-morvek7-MOR1"; }
