@@ -21,6 +21,9 @@
 #include <cstdio>
 #include <new>
 
+// No module library may declare the id of this built-in module.
+static_assert(plugin_builtin_id(GRAD_DATA_ID));
+
 namespace {
 
 GradState* g_state = nullptr;

@@ -70,16 +70,16 @@ const PluginModule* holder_of_name(const std::string& name)
 }
 
 // Why an answered entry is refused; null when it is accepted. An id that
-// is taken (by a module loaded before, by a built-in module or by one of
-// the ids that always count as available) or a name another module goes
-// by is reported with the module's file and name.
+// is taken (by a module loaded before, or one of the program's own
+// module ids, entered yet or not) or a name another module goes by is
+// reported with the module's file and name.
 const char* refusal(int32_t answer, const PluginInfo& info, const std::string& file)
 {
     if ((answer & 0xFFFF) == 0) return "declined";
     if (info.version < PLUGIN_MIN_VERSION) return "old version";
     const std::string name = module_name(info.name, sizeof info.name);
     const std::string base = file.substr(file.find_last_of('/') + 1);
-    if (plugin_is_available(info.id)) {
+    if (plugin_is_available(info.id) || plugin_builtin_id(info.id)) {
         dlg_message("WIN_PLUG: id-conflict %ld: '%s' '%s'", static_cast<long>(info.id), base.c_str(), name.c_str());
         return "id conflict";
     }
@@ -288,17 +288,39 @@ int plugin_is_available(int32_t id)
     return plugin_find(id) ? 1 : 0;
 }
 
+namespace {
+
+// A built-in module that could not enter itself: its objects would go
+// unserved, so the log and the user hear of it.
+int builtin_refused(int32_t id, const char* why)
+{
+    log_printf("WIN_PLUG: built-in module %ld not registered: %s", static_cast<long>(id), why);
+    dlg_message("WIN_PLUG: built-in module %ld not registered: %s", static_cast<long>(id), why);
+    return -1;
+}
+
+}  // namespace
+
 int plugin_register_builtin(void* subscription, int32_t id, int32_t version)
 {
-    if (!manager) return -1;
+    // Without the manager (a program part run alone) no module is loaded
+    // that could take the id.
+    if (!manager) {
+        log_printf("WIN_PLUG: built-in module %ld not registered: no module manager", static_cast<long>(id));
+        return -1;
+    }
     if (!manager->modules) manager->modules = list_new(sizeof(PluginModule));
-    if (!manager->modules || plugin_find(id)) return -1;
+    if (!manager->modules) return builtin_refused(id, "no module list");
+    if (const PluginModule* holder = plugin_find(id)) {
+        const std::string name = module_name(holder->name, sizeof holder->name);
+        return builtin_refused(id, holder->library ? ("id taken by '" + name + "'").c_str() : "entered already");
+    }
     PluginModule m{};
     m.id = id;
     m.debug = PLUGIN_BUILTIN_DEBUG;
     m.version = version;
     m.subscription = subscription;
-    return list_append(manager->modules, &m) ? 0 : -1;
+    return list_append(manager->modules, &m) ? 0 : builtin_refused(id, "no memory");
 }
 
 int plugin_builtin_init()

@@ -26,6 +26,19 @@ struct PluginModule {
 
 constexpr int PLUGIN_GROUP_COUNT = 20;
 constexpr int32_t PLUGIN_BUILTIN_DEBUG = static_cast<int32_t>(0xBC000000u);
+
+// The ids of the program's own modules: the gradient fill's data
+// (0x11000001), an id kept for the program's own data (0x11000004), the
+// placed EPS objects (0x1100000E) and the bitmap fill (0x11000015). No
+// module library may declare one of them, whether or not the built-in
+// module has entered itself yet.
+constexpr int32_t PLUGIN_BUILTIN_IDS[] = {0x11000001, 0x11000004, 0x1100000E, 0x11000015};
+constexpr bool plugin_builtin_id(int32_t id)
+{
+    for (int32_t own : PLUGIN_BUILTIN_IDS)
+        if (id == own) return true;
+    return false;
+}
 constexpr int DLG_MODULE_INFO = 178;
 constexpr int STR_MODULE_INFO_ITEM = 2339;
 constexpr int PLUGIN_MENU_ANCHOR = 23;
@@ -91,7 +104,8 @@ PluginModule* plugin_find(int32_t id);
 void* plugin_find_subscription(int32_t id);
 int plugin_is_available(int32_t id);
 // Enters a built-in module; -1 without a manager or when a module with
-// that id is in the list already.
+// that id is in the list already, which is logged and told to the user:
+// the program's own objects would not be served.
 int plugin_register_builtin(void* subscription, int32_t id, int32_t version);
 int plugin_builtin_init();
 int plugin_builtin_exit();

@@ -26,6 +26,9 @@
 #include <string>
 #include <vector>
 
+// No module library may declare the id of this built-in module.
+static_assert(plugin_builtin_id(EPS_DATA_ID));
+
 namespace {
 
 EpsObjState* g_state = nullptr;

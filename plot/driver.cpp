@@ -206,7 +206,13 @@ int16_t drv_pen_state_default(int16_t up)
 {
     const int16_t down = up ? 0 : 1;
     if ((plot_job().output.pen_down != 0) == (down != 0)) return 1;
-    drv_send_desc(up ? plot_job().desc.str_pen_up : plot_job().desc.str_pen_down);
+    const char* command = up ? plot_job().desc.str_pen_up : plot_job().desc.str_pen_down;
+    // The pen is where the device was told: a string that did not go out
+    // (the port failed, or refused it while the job is stopped) leaves it.
+    if (drv_str_set(command)) {
+        const int sent = drv_send_desc(command);
+        if (sent < 0 || (sent == 0 && plot_job().output.plot_abort)) return 1;
+    }
     plot_job().output.pen_down = down;
     return 1;
 }

@@ -81,8 +81,9 @@ struct PlotParams {
     double area_extra;       // set to 0 by the default area query
     int32_t cut_count;
     int32_t* cut_list;  // up to 100 cross-cut positions
-    // Set by the port layer when the job was abandoned inside the port;
-    // then neither the driver's abort nor its end hook runs.
+    // Set by the port layer (or a writer waiting for its device) when the
+    // user gave the transfer up; the job's end still goes to a port that
+    // is open, and a device standing still again is given up at once.
     int16_t aborted;
     double scale;       // divisor of job coordinates while scaling is on
     double test_shift;  // x shift of the next test plot
@@ -151,6 +152,11 @@ struct PlotOutputState {
     int32_t pump_countdown;
     int16_t pen_down;
     int16_t plot_abort;  // set by the user or a failing port; every loop tests it
+    // The job's end is being sent (its abort and end hooks): a value the
+    // device cannot take is left out there without stopping the rest.
+    int16_t job_ending;
+    // The user was told of a value the device cannot take (once a job).
+    int16_t refusal_told;
     int16_t running;     // a job runs
     int16_t spool_mode;  // output goes to spool files, not to the port
     int16_t axis_swap;

@@ -203,6 +203,24 @@ void final_feed(DocContext* ctx, const SegmentWalk& w)
     if (plot_job().hooks.drv_segment_end) plot_job().hooks.drv_segment_end(ctx, column, 0, feed);
 }
 
+// The driver's end of the job: after a stop its abort, then its end. Both
+// run whenever the output can still take bytes, also after the transfer
+// was given up, so that the device is left at rest (pen or tool up,
+// parked, the job's closing bytes). A value the device cannot take in
+// them is left out without stopping the rest.
+void end_driver(DocContext* ctx)
+{
+    PlotParams& p = plot_job().params;
+    PlotOutputState& o = plot_job().output;
+    if (plot_job().settings.port.handle < 0) return;
+    const bool stopped = o.plot_abort || p.aborted;
+    o.plot_abort = 0;
+    o.job_ending = 1;
+    if (stopped && plot_job().hooks.drv_job_abort) plot_job().hooks.drv_job_abort(ctx);
+    if (plot_job().hooks.drv_job_end) plot_job().hooks.drv_job_end(ctx);
+    o.job_ending = 0;
+}
+
 // From the driver's start to its end: the segments between the job
 // events.
 void run_driver(DocContext* ctx)
@@ -219,13 +237,7 @@ void run_driver(DocContext* ctx)
     if (!o.plot_abort) walk_segments(ctx, w);
     final_feed(ctx, w);
     obj_broadcast(EV_PLOT_JOB_END, ctx, nullptr);
-    if (!p.aborted) {
-        if (o.plot_abort) {
-            o.plot_abort = 0;
-            if (plot_job().hooks.drv_job_abort) plot_job().hooks.drv_job_abort(ctx);
-        }
-        if (plot_job().hooks.drv_job_end) plot_job().hooks.drv_job_end(ctx);
-    }
+    end_driver(ctx);
     close_output(ctx);
 }
 
@@ -265,6 +277,7 @@ void start_state()
     PlotOutputState& o = plot_job().output;
     o.running = 1;
     o.plot_abort = 0;
+    o.refusal_told = 0;
     p.aborted = 0;
     p.cur_column = p.cur_row = 0;
     o.clip_tolerance = 0.05;

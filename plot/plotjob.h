@@ -11,10 +11,13 @@
 //
 // Abort: plot_job().output.plot_abort, set by the user, a subscriber, a failing port
 // or a failing spool file, is tested between objects, copies and segments.
-// A job abandoned inside the output (plot_job().params.aborted) ends without the
-// driver's abort and end hooks; otherwise an aborted job runs the abort
-// hook, then the end hook. Both flags are still set while EV_PLOT_JOB_END
-// is broadcast and are cleared when the job has ended.
+// An aborted job, also one whose transfer was given up inside the output
+// (plot_job().params.aborted), runs the driver's abort hook, then its end
+// hook, whenever the output is still open: the device is left at rest
+// (pen or tool up, parked, the job's closing bytes). A value the device
+// cannot take there is left out without stopping the rest. Both flags are
+// still set while EV_PLOT_JOB_END is broadcast and are cleared when the
+// job has ended.
 //
 // A job runs synchronously on the user-interface thread; pending window
 // events run from the output calls.

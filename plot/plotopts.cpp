@@ -350,5 +350,8 @@ void plotwin_interrupt()
     const int16_t was_down = plot_job().output.pen_down;
     if (plot_job().hooks.drv_pen_state) plot_job().hooks.drv_pen_state(1);
     xvt_dlg_create_res(WD_MODAL, DLG_INTERRUPT, EM_ALL, plotwin_interrupt_dlg_cb, 0);
+    // Going on lowers the pen again where it was down; an interrupted job
+    // leaves it up.
+    if (plot_job().output.plot_abort) return;
     if (!plot_job().output.pen_down && plot_job().hooks.drv_pen_state) plot_job().hooks.drv_pen_state(int16_t(!was_down));
 }

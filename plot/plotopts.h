@@ -8,8 +8,8 @@
 struct DocContext;
 
 // The stop button during a job: the pen goes up while the question is
-// asked; "Unterbrechen" sets plot_job().output.plot_abort, "Weitermachen" lowers the
-// pen again when it was down.
+// asked; "Unterbrechen" sets plot_job().output.plot_abort and leaves the pen up,
+// "Weitermachen" lowers the pen again when it was down.
 void plotwin_interrupt();
 long plotwin_interrupt_dlg_cb(WINDOW dlg, EVENT* ev);
 // "Optionen...": the options dialog for the plot copy; 1 when confirmed.

@@ -125,6 +125,7 @@ bool open_direct(DocContext* ctx, const char* job_name)
     PortChannel& port = plot_job().settings.port;
     copy_job_name(port, job_name);
     port.flags &= ~PORT_FLAG_NEVER_ASK;
+    plot_job().output.refusal_told = 0;
     if (plot_job().port_io.open) plot_job().port_io.open(&port, DIRECT_FIRST_TIMEOUT, DIRECT_LATER_TIMEOUT);
     plot_port_job_name(&port, ctx);
     return port.handle >= 0;

@@ -189,6 +189,10 @@ bool port_stalled(const PortChannel* ch, const PortClock& clock)
 
 bool port_ask_give_up()
 {
+    // The user gave this job's transfer up once: a device that stands
+    // still again while the job is wound up is given up without a second
+    // question.
+    if (plot_job().params.aborted) return true;
     return dlg_ask_interrupt_transfer() == 1;
 }
 
@@ -306,38 +310,26 @@ namespace {
 // first, so the device has everything it is to answer or act on.
 constexpr size_t k_write_block = size_t(1) << 18;
 
-// A block of k_write_block bytes and how many of them are used.
+// A block of bytes, room for k_write_block of them made once.
 class Block {
   public:
     void allocate()
     {
-        if (!data_) data_.reset(new char[k_write_block]);
-        size_ = 0;
+        bytes_.clear();
+        bytes_.reserve(k_write_block);
     }
-    void release()
-    {
-        data_.reset();
-        size_ = 0;
-    }
-    const char* data() const { return data_.get(); }
-    size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    void clear() { size_ = 0; }
-    // The caller has checked that the bytes fit.
-    void append(const char* bytes, size_t n)
-    {
-        std::memcpy(data_.get() + size_, bytes, n);
-        size_ += n;
-    }
-    void swap(Block& other)
-    {
-        data_.swap(other.data_);
-        std::swap(size_, other.size_);
-    }
+    void release() { std::vector<char>().swap(bytes_); }
+    const char* data() const { return bytes_.data(); }
+    size_t size() const { return bytes_.size(); }
+    bool empty() const { return bytes_.empty(); }
+    void clear() { bytes_.clear(); }
+    void append(const char* bytes, size_t n) { bytes_.insert(bytes_.end(), bytes, bytes + n); }
+    // Drops the first n bytes.
+    void drop_front(size_t n) { bytes_.erase(bytes_.begin(), bytes_.begin() + std::ptrdiff_t(std::min(n, size()))); }
+    void swap(Block& other) { bytes_.swap(other.bytes_); }
 
   private:
-    std::unique_ptr<char[]> data_;
-    size_t size_ = 0;
+    std::vector<char> bytes_;
 };
 
 struct WriteBuffer {
@@ -351,6 +343,76 @@ struct WriteBuffer {
 WriteBuffer s_buffer;
 
 int write_through(PortChannel* ch, const PortKindClass* cls, const char* data, int32_t length);
+
+// The job's stop, as the block's write sees it: the user (or a writer)
+// stopped the job, but the transfer was not given up.
+bool job_stopped_here()
+{
+    return port_job_aborted() && !plot_job().params.aborted;
+}
+
+// Writes the block's bytes: the count the device took. Every byte the
+// writers handed over goes out, also after the job was stopped, so that
+// the device never holds half a command and the job's end follows what
+// it did get. A device that takes nothing while the job is stopped ends
+// the write; the rest waits in the block for the job's end. After the
+// time-out the user may give the transfer up: the job is then aborted,
+// and the device gets one more time-out to take the rest before the
+// channel is closed.
+int32_t write_block(PortChannel* ch, const PortKindClass* cls, const char* data, int32_t n)
+{
+    int32_t total = 0;
+    PortClock clock;
+    clock.restart();
+    while (total < n && ch->handle >= 0) {
+        const int r = cls->write_now(ch, data + total, std::min(cls->piece, n - total));
+        if (r > 0) {
+            total += r;
+            clock.restart();
+            continue;
+        }
+        if (job_stopped_here()) break;
+        port_wait_round(ch->handle, true);
+        if (ch->handle < 0 || job_stopped_here()) break;
+        if (!port_stalled(ch, clock)) continue;
+        if (port_ask_give_up()) {
+            if (plot_job().params.aborted) {
+                port_give_up(ch);
+                break;
+            }
+            port_mark_aborted();
+        }
+        clock.restart();
+    }
+    return total;
+}
+
+// Writes the buffered block of the channel of that class: what the device
+// did not take stays in front of what was buffered meanwhile. The count
+// written, or a negative code for a closed channel.
+int flush_block(PortChannel* ch, const PortKindClass* cls)
+{
+    s_buffer.out.swap(s_buffer.bytes);
+    if (ch->handle < 0 || !cls || !cls->write_now) {
+        s_buffer.out.clear();
+        return PORT_ERR_CLOSED;
+    }
+    const int32_t written = write_block(ch, cls, s_buffer.out.data(), int32_t(s_buffer.out.size()));
+    if (written > 0 && s_first_write) {
+        s_first_write = false;
+        port_set_timeout(ch, ch->later_timeout);
+    }
+    if (ch->handle < 0) {
+        s_buffer.out.clear();
+        s_buffer.bytes.clear();
+        return written;
+    }
+    s_buffer.out.drop_front(size_t(written));
+    s_buffer.out.append(s_buffer.bytes.data(), s_buffer.bytes.size());
+    s_buffer.bytes.clear();
+    s_buffer.bytes.swap(s_buffer.out);
+    return written;
+}
 
 }  // namespace
 
@@ -370,14 +432,10 @@ void port_buffer_begin(PortChannel* ch)
 
 int port_flush(PortChannel* ch)
 {
+    // A flush under way (its device waited for) takes what comes meanwhile
+    // into the block after it.
     if (!ch || ch != s_buffer.ch || s_buffer.bytes.empty() || !s_buffer.out.empty()) return 0;
-    s_buffer.out.swap(s_buffer.bytes);
-    const PortKindClass* cls = class_of(ch);
-    const int r = ch->handle < 0 || !cls
-                      ? PORT_ERR_CLOSED
-                      : write_through(ch, cls, s_buffer.out.data(), int32_t(s_buffer.out.size()));
-    s_buffer.out.clear();
-    return r;
+    return flush_block(ch, class_of(ch));
 }
 
 void port_buffer_end(PortChannel* ch)
@@ -400,11 +458,13 @@ int port_write(PortChannel* ch, const char* data, int32_t length)
     if (!data) return 0;
     if (length <= 0) length = int32_t(strnlen(data, INT_MAX));
     if (ch != s_buffer.ch) return write_through(ch, cls, data, length);
+    // The buffered channel takes the writers' bytes also after the job
+    // was stopped: they go out with the job's end (port_flush).
     if (s_buffer.bytes.size() + size_t(length) > k_write_block) {
         const int r = port_flush(ch);
         if (r < 0) return r;
+        if (ch->handle < 0) return PORT_ERR_CLOSED;
     }
-    if (size_t(length) >= k_write_block) return write_through(ch, cls ? cls : class_of(ch), data, length);
     s_buffer.bytes.append(data, size_t(length));
     return length;
 }

@@ -6,8 +6,10 @@
 // Every writer reaches the device through these calls. They block, but keep
 // the user interface alive while they wait (pending events run), and after
 // the channel's time-out they ask whether to give up the transfer (string
-// 2026); a user who gives up leaves the channel closed and the plot job
-// aborted. Everything runs on the user-interface thread. The kinds
+// 2026); a user who gives up leaves the plot job aborted and the channel
+// closed (the buffered channel of a job after one more time-out for the
+// job's end: portbuffer.h). Everything runs on the user-interface
+// thread. The kinds
 // themselves are classes in plot/ports/.
 //
 // A copy of an open channel shares its device: open, close or abort only

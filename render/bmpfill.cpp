@@ -44,6 +44,9 @@
 #include <cstring>
 #include <vector>
 
+// No module library may declare the id of this built-in module.
+static_assert(plugin_builtin_id(BMPFILL_DATA_ID));
+
 namespace {
 
 constexpr int STR_ACTION = 1747;

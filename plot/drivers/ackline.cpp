@@ -54,7 +54,8 @@ double to_units(double mm)
 }
 
 // Waits for the device's ACK (true) or NAK, asking every 10 s whether to
-// go on waiting. A NAK or the user's interrupt aborts the job.
+// go on waiting. A NAK or the user's interrupt aborts the job; the port
+// stays open for the job's end, unless the device is silent again then.
 bool wait_ack(PortChannel* ch)
 {
     uint32_t deadline = clock_hooks.now() + ACK_WAIT_MS;
@@ -69,9 +70,9 @@ bool wait_ack(PortChannel* ch)
             return false;
         }
         if (int32_t(clock_hooks.now() - deadline) <= 0) continue;
-        if (dlg_ask_interrupt_transfer()) {
-            if (plot_job().port_io.close) plot_job().port_io.close(ch);
-            plot_job().output.plot_abort = 1;
+        const bool again = plot_job().params.aborted != 0;
+        if (drv_give_up_transfer()) {
+            if (again && plot_job().port_io.close) plot_job().port_io.close(ch);
             return false;
         }
         deadline = clock_hooks.now() + ACK_WAIT_MS;

@@ -811,10 +811,29 @@ int drv_arc_piece_parts(const DrvArcPiece& piece, double max_degrees, DrvArcPiec
 bool drv_stop_out_of_range(long value, long lo, long hi)
 {
     if (value >= lo && value <= hi) return true;
-    if (!plot_job().output.plot_abort)
+    if (drv_refusal_to_tell())
         dlg_message("Der Wert %ld liegt au\xdf"
                     "erhalb des Bereichs %ld bis %ld, den die Maschine verarbeitet. Der Auftrag wird abgebrochen.",
                     value, lo, hi);
-    plot_job().output.plot_abort = 1;
     return false;
+}
+
+bool drv_give_up_transfer()
+{
+    PlotJob& job = plot_job();
+    if (!job.params.aborted && dlg_ask_interrupt_transfer() != 1) return false;
+    job.output.plot_abort = 1;
+    job.params.aborted = 1;
+    return true;
+}
+
+bool drv_refusal_to_tell()
+{
+    PlotOutputState& o = plot_job().output;
+    // The job's end goes on without the refused command, the device is to
+    // be left at rest all the same; the user heard of the stop already.
+    const bool tell = o.job_ending ? !o.refusal_told : !o.plot_abort;
+    if (!o.job_ending) o.plot_abort = 1;
+    if (tell) o.refusal_told = 1;
+    return tell;
 }

@@ -300,8 +300,19 @@ int drv_wait(long ms, bool (*done)(void* arg) = nullptr, void* arg = nullptr);
 // Whether a device value fits a writer's field lo..hi. One that does not
 // stops the job (plot_job().output.plot_abort) and tells the user, naming the value
 // and the limits, once per job: a machine must never receive a cut-off
-// coordinate.
+// coordinate. The caller sends nothing of the command and keeps its
+// position as it was (the last one sent).
 bool drv_stop_out_of_range(long value, long lo, long hi);
+// The transfer question of a writer that waits for its device's answer
+// (string 2026): true when the user gives the transfer up. The job then
+// stops as given up in the port, and its end still goes to a device that
+// takes it; a device that stands still again meanwhile is given up at
+// once, without a second question.
+bool drv_give_up_transfer();
+// What a writer does with a value its device cannot take: the job stops
+// (except while its end is sent, where only the command is left out);
+// true when the user is still to be told, which happens once a job.
+bool drv_refusal_to_tell();
 
 // Writes the bytes one at a time (count 0: a zero-terminated text) with
 // port_write, waiting the description's RINT3 milliseconds after each byte

@@ -278,9 +278,11 @@ int drv48_handshake()
     for (;;) {
         const int w = drv_wait(HANDSHAKE_MS, released, &wait);
         if (w == DRV_WAIT_DONE || w == DRV_WAIT_ABORTED) break;
-        if (dlg_ask_interrupt_transfer() == 1) {
-            if (plot_job().port_io.close) plot_job().port_io.close(ch);
-            plot_job().output.plot_abort = 1;
+        // Given up, the port stays open for the job's end; a machine that
+        // is silent again then is let go.
+        const bool again = plot_job().params.aborted != 0;
+        if (drv_give_up_transfer()) {
+            if (again && plot_job().port_io.close) plot_job().port_io.close(ch);
             break;
         }
     }
@@ -388,7 +390,9 @@ int drv48_job_end(DocContext* ctx)
 {
     Drv48Record* r = record();
     if (!r) return 1;
-    if (!plot_job().output.plot_abort && !plot_job().params.aborted) {
+    // Also after the transfer was given up: the job's end leaves the tool
+    // up wherever the machine still takes it.
+    if (!plot_job().output.plot_abort) {
         drv48_flush();
         send_text(r->end);
         plot_end_move(ctx);

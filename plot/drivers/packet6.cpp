@@ -57,11 +57,11 @@ void send_packet(int language, char kind, const DPoint* mm)
     const int64_t second = flipped(language) ? x : y;
     for (int64_t v : {first, second}) {
         if (v >= 0 && v <= UNIT_LIMIT) continue;
-        plot_job().output.plot_abort = 1;
-        dlg_message("Der Punkt %lld liegt au\xdf"
-                    "erhalb des Plotterbereichs (0 bis %lld Plottereinheiten). "
-                    "Der Auftrag wurde abgebrochen.",
-                    static_cast<long long>(v), static_cast<long long>(UNIT_LIMIT));
+        if (drv_refusal_to_tell())
+            dlg_message("Der Punkt %lld liegt au\xdf"
+                        "erhalb des Plotterbereichs (0 bis %lld Plottereinheiten). "
+                        "Der Auftrag wurde abgebrochen.",
+                        static_cast<long long>(v), static_cast<long long>(UNIT_LIMIT));
         return;
     }
     const char packet[6] = {kind, char(first >> 8), char(first), char(second >> 8), char(second), '\r'};

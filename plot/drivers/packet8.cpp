@@ -115,10 +115,7 @@ bool write_packet(PortChannel* ch, const uint8_t wire[PACKET8_WIRE_SIZE])
         i = -1;
         if (++restarts < RESTARTS_BEFORE_QUESTION) continue;
         restarts = 0;
-        if (dlg_ask_interrupt_transfer()) {
-            plot_job().output.plot_abort = 1;
-            return false;
-        }
+        if (drv_give_up_transfer()) return false;
     }
     return true;
 }

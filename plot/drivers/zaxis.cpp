@@ -69,6 +69,11 @@ bool continuing()
     return plot_job().output.at_origin != 0;
 }
 
+long steps(double mm)
+{
+    return long(drv_trunc(rint()[4] * mm));
+}
+
 void put24(unsigned char* b, long v)
 {
     b[0] = uint8_t((v >> 16) & 0xFF);
@@ -77,22 +82,29 @@ void put24(unsigned char* b, long v)
 }
 
 // An absolute move to x, y (steps) at z (millimetres); a value beyond
-// the signed 24 bits stops the job.
-void send_abs_steps(long x, long y, double z_mm)
+// the signed 24 bits stops the job and sends nothing. Whether it was sent:
+// only then is x, y the writer's last position.
+bool send_abs_steps(long x, long y, double z_mm)
 {
     const long z = long(drv_trunc(rint()[5] * z_mm));
     for (long v : {x, y, z})
-        if (!drv_stop_out_of_range(v, ABS_MIN, ABS_MAX)) return;
+        if (!drv_stop_out_of_range(v, ABS_MIN, ABS_MAX)) return false;
     unsigned char b[10] = {'0'};
     put24(b + 1, x);
     put24(b + 4, y);
     put24(b + 7, z);
     send_bytes(b, 10);
+    return true;
 }
 
-long steps(double mm)
+// An absolute move to the point (millimetres) at z; the writer's last
+// position follows only a move that was sent.
+void send_abs_point(const DPoint* p, double z_mm)
 {
-    return long(drv_trunc(rint()[4] * mm));
+    const long x = steps(p->x), y = steps(p->y);
+    if (!send_abs_steps(x, y, z_mm)) return;
+    s_z.last_x = x;
+    s_z.last_y = y;
 }
 
 int16_t drv25_pen_state(int16_t up)
@@ -120,9 +132,7 @@ void drv25_move(DocContext*, DPoint* p)
     else if (plot_job().hooks.drv_pen_state)
         plot_job().hooks.drv_pen_state(1);
     send_text("f1", 2);
-    s_z.last_x = steps(p->x);
-    s_z.last_y = steps(p->y);
-    send_abs_steps(s_z.last_x, s_z.last_y, travel_z());
+    send_abs_point(p, travel_z());
     if (continuing()) send_text("T", 1);
 }
 
@@ -130,9 +140,7 @@ void drv25_draw(DocContext*, DPoint* p)
 {
     if (!p || plot_job().output.plot_abort) return;
     if (!plot_job().output.pen_down && plot_job().hooks.drv_pen_state) plot_job().hooks.drv_pen_state(0);
-    s_z.last_x = steps(p->x);
-    s_z.last_y = steps(p->y);
-    send_abs_steps(s_z.last_x, s_z.last_y, working_z());
+    send_abs_point(p, working_z());
 }
 
 // A run of draws: their packets written into one block, the working
@@ -156,19 +164,20 @@ void drv25_draw_run(DocContext* ctx, const DrvDrawRun* run)
         }
         // As drv25_draw and send_abs_steps.
         const DPoint& p = run->points[k];
-        s_z.last_x = long(drv_trunc(per_mm * p.x));
-        s_z.last_y = long(drv_trunc(per_mm * p.y));
+        const long x = long(drv_trunc(per_mm * p.x)), y = long(drv_trunc(per_mm * p.y));
         const auto fits = [](long v) { return v >= ABS_MIN && v <= ABS_MAX; };
-        if (!fits(s_z.last_x) || !fits(s_z.last_y) || !fits(z)) {
+        if (!fits(x) || !fits(y) || !fits(z)) {
             // What went before goes out; the packet's own stops the job.
             out.flush();
-            send_abs_steps(s_z.last_x, s_z.last_y, working_z());
+            send_abs_point(&p, working_z());
             continue;
         }
+        s_z.last_x = x;
+        s_z.last_y = y;
         unsigned char* b = reinterpret_cast<unsigned char*>(out.end);
         b[0] = '0';
-        put24(b + 1, s_z.last_x);
-        put24(b + 4, s_z.last_y);
+        put24(b + 1, x);
+        put24(b + 4, y);
         put24(b + 7, z);
         out.end += 10;
         if (out.full(10)) out.flush();

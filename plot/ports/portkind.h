@@ -67,7 +67,9 @@ struct PortClock {
 // Whether the transfer has stood still longer than the channel's time-out
 // and the user may be asked (flag 0x20 clear).
 bool port_stalled(const PortChannel* ch, const PortClock& clock);
-// The transfer question (string 2026): true when the user gives up.
+// The transfer question (string 2026): true when the user gives up; at
+// once, without a second question, when the job's transfer was given up
+// already (its end is being sent).
 bool port_ask_give_up();
 // Sets the abort flag and marks the job aborted.
 void port_mark_aborted();

@@ -26,12 +26,16 @@ struct Pt {
 using Path = std::vector<Pt>;
 using Paths = std::vector<Path>;
 
-// The pen and the paths it draws, in device units.
+// The pen and the paths it draws, in device units; where it ended and
+// whether it was down there. A reader answers its pen, which stands for
+// its paths.
 struct Pen {
     Paths paths;
     Pt at{0, 0};
     bool down = false;
     bool drawing = false;  // the last path is still being drawn
+
+    operator Paths() const { return paths; }
 
     void move(double x, double y)
     {
@@ -174,7 +178,7 @@ inline std::vector<Paths> gcode(const std::vector<GcodeStream>& streams, const s
 
 // Six-byte packets '>' move and '=' draw, two 16-bit numbers high byte
 // first; flipped: the first is height - y and the second x.
-inline Paths packet6(const std::string& s, bool flipped, double height_units)
+inline Pen packet6(const std::string& s, bool flipped, double height_units)
 {
     Pen pen;
     for (size_t i = 0; i + 6 <= s.size(); i += 6) {
@@ -183,13 +187,13 @@ inline Paths packet6(const std::string& s, bool flipped, double height_units)
         pen.down = s[i] == '=';
         pen.to(x, y);
     }
-    return pen.paths;
+    return pen;
 }
 
 // Nine-byte packets of a letter, two numbers and a checksum; the pen
 // strings are packets "P1" (up) and "P0" (down); "G" carries a 32-bit x
 // and a signed 24-bit y, little-endian.
-inline Paths packet8(const std::string& s)
+inline Pen packet8(const std::string& s)
 {
     Pen pen;
     for (size_t i = 0; i + 9 <= s.size(); i += 9) {
@@ -200,13 +204,13 @@ inline Paths packet8(const std::string& s)
         if (y & 0x800000) y -= 0x1000000;
         pen.to(x, y);
     }
-    return pen.paths;
+    return pen;
 }
 
 // The three-axis packets: absolute moves '0' with signed 24-bit x, y, z
 // (high byte first), relative steps 0x28..0x2E, Z jogs, one- and two-byte
 // commands. The tool cuts while its z is the working depth.
-inline Paths zaxis(const std::string& s, long working_z)
+inline Pen zaxis(const std::string& s, long working_z)
 {
     Pen pen;
     auto s24 = [&](size_t i) {
@@ -231,7 +235,7 @@ inline Paths zaxis(const std::string& s, long working_z)
             ++i;  // "U", "T"
         }
     }
-    return pen.paths;
+    return pen;
 }
 
 inline float f32(const std::string& s, size_t i)
@@ -244,7 +248,7 @@ inline float f32(const std::string& s, size_t i)
 // The path records: a job record, then per path a 35-byte header with its
 // point count and 13-byte point records (code, x, y as floats), an end
 // record 0xFE.
-inline Paths records(const std::string& s)
+inline Pen records(const std::string& s)
 {
     Pen pen;
     size_t i = 0;
@@ -258,13 +262,13 @@ inline Paths records(const std::string& s)
         }
         pen.up();
     }
-    return pen.paths;
+    return pen;
 }
 
 // Base-95 frames: 0x02, 0x20, payload + 0x20, 0x03. Pen frames 3 (up) and
 // 2 (down); a step frame's command byte gives the digit count and sign of
 // each axis.
-inline Paths base95(const std::string& s)
+inline Pen base95(const std::string& s)
 {
     static const int table[7][7] = {
         {19, 43, 47, 31, 46, 42, 18},  {51, 23, 59, 35, 58, 22, 50}, {55, 63, 27, 39, 26, 62, 54},
@@ -296,13 +300,13 @@ inline Paths base95(const std::string& s)
         };
         pen.step(number(1, kx), number(1 + size_t(std::abs(kx)), ky));
     }
-    return pen.paths;
+    return pen;
 }
 
 // The punching packets: 0x02, a counter, the length, ...; line packets
 // (command 0x10) and arc packets (0x13) carry their start and end (and the
 // arc its centre and direction) as signed 16-bit numbers, low byte first.
-inline Paths punch(const std::string& s)
+inline Pen punch(const std::string& s)
 {
     Pen pen;
     auto s16 = [&](size_t i) { return double(int16_t(uint16_t(byte(s, i) | byte(s, i + 1) << 8))); };
@@ -326,7 +330,7 @@ inline Paths punch(const std::string& s)
         }
         i += n;
     }
-    return pen.paths;
+    return pen;
 }
 
 // A float in the byte order b2, b3 + 2^24 exponent step, b0, b1 of its
@@ -344,7 +348,7 @@ inline double vax_float(const std::string& s, size_t i)
 // Point records after "D74M": code (1 move, others cut), a zero byte, x
 // and y as floats (vax_float); the record of code 6 is the path's last.
 // The comma-ended words between them ("G0X..Y..D0,") do not cut.
-inline Paths point_records(const std::string& s)
+inline Pen point_records(const std::string& s)
 {
     Pen pen;
     for (size_t at = s.find("D74M"); at != std::string::npos; at = s.find("D74M", at)) {
@@ -362,7 +366,7 @@ inline Paths point_records(const std::string& s)
         pen.up();
         at = i;
     }
-    return pen.paths;
+    return pen;
 }
 
 // ---------------------------------------------------------------- text dialects
@@ -378,7 +382,7 @@ inline double number_at(const std::string& s, size_t i, size_t* end)
 
 // Relative steps "SX..Y.." with pen lines "U"/"D" and arcs "CCX..Y.."
 // (centre step) followed by "CLX..Y.." or "CRX..Y.." (end step).
-inline Paths steps2(const std::string& s)
+inline Pen steps2(const std::string& s)
 {
     Pen pen;
     double cx = 0, cy = 0;
@@ -394,13 +398,13 @@ inline Paths steps2(const std::string& s)
         else if (end) pen.arc(pen.at.x + x, pen.at.y + y, cx, cy, l[1] == 'R');
         else pen.step(x, y);
     }
-    return pen.paths;
+    return pen;
 }
 
 // Letter lines: a letter (move_letters lift, the others cut), then the x
 // and y numbers separated by sep; relative or absolute; scale multiplies
 // the numbers (thousandths of units).
-inline Paths letters(const std::string& s, const std::string& move_letters, const std::string& draw_letters,
+inline Pen letters(const std::string& s, const std::string& move_letters, const std::string& draw_letters,
                      bool relative, double scale = 1, const char* breaks = "\r\n")
 {
     Pen pen;
@@ -427,11 +431,11 @@ inline Paths letters(const std::string& s, const std::string& move_letters, cons
         if (relative) pen.step(v[0] * scale, v[1] * scale);
         else pen.to(v[0] * scale, v[1] * scale);
     }
-    return pen.paths;
+    return pen;
 }
 
 // Pen strings "U" and "D" each followed by pairs "<lead>x,y" (absolute).
-inline Paths pen_pairs(const std::string& s, char lead = ',')
+inline Pen pen_pairs(const std::string& s, char lead = ',')
 {
     Pen pen;
     for (size_t i = 0; i < s.size();) {
@@ -452,7 +456,7 @@ inline Paths pen_pairs(const std::string& s, char lead = ',')
             ++i;
         }
     }
-    return pen.paths;
+    return pen;
 }
 
 // The letters of a word and the numbers after them ("G2X10Y-5D1" is G 2,
@@ -489,7 +493,7 @@ struct Words {
 // Comma-ended D-code words: "G0X..Y..D0," moves, "...D1," cuts, arcs
 // "G2I..J..X..Y..D1," (clockwise; G3 counter-clockwise) about the absolute
 // centre I, J.
-inline Paths dcodes(const std::string& s)
+inline Pen dcodes(const std::string& s)
 {
     Pen pen;
     for (const std::string& l : lines(s, ",")) {
@@ -500,13 +504,13 @@ inline Paths dcodes(const std::string& s)
         if (w['G'] == 2 || w['G'] == 3) pen.arc(w['X'], w['Y'], w['I'], w['J'], w['G'] == 2);
         else pen.to(w['X'], w['Y']);
     }
-    return pen.paths;
+    return pen;
 }
 
 // D-code lines with modal G codes: "X..Y..D2" moves, other lines cut; G2
 // (clockwise) and G3 arcs carry the centre as an offset from their start
 // behind the letters i and j.
-inline Paths dcode_lines(const std::string& s, char i, char j)
+inline Pen dcode_lines(const std::string& s, char i, char j)
 {
     Pen pen;
     int g = 1;
@@ -524,13 +528,13 @@ inline Paths dcode_lines(const std::string& s, char i, char j)
         if (g == 2 || g == 3) pen.arc(w['X'], w['Y'], pen.at.x + w[i], pen.at.y + w[j], g == 2);
         else pen.to(w['X'], w['Y']);
     }
-    return pen.paths;
+    return pen;
 }
 
 // Lines "L x0 y0 x1 y1" and arcs "A r cx cy x0 y0 x1 y1 d" (d 1
 // clockwise), in hundredths of units; the ENQ, ACK and the brackets "M"
 // and "N" do not move.
-inline Paths ack_lines(const std::string& s)
+inline Pen ack_lines(const std::string& s)
 {
     Pen pen;
     pen.down = true;
@@ -546,12 +550,12 @@ inline Paths ack_lines(const std::string& s)
             pen.arc(v[5], v[6], v[1], v[2], d == 1);
         }
     }
-    return pen.paths;
+    return pen;
 }
 
 // "@0Mx,z,y,z" lines for moves and cuts alike, the pen lines "U" and "D"
 // between them.
-inline Paths at_commands(const std::string& s)
+inline Pen at_commands(const std::string& s)
 {
     Pen pen;
     for (const std::string& l : lines(s)) {
@@ -560,14 +564,14 @@ inline Paths at_commands(const std::string& s)
         long x = 0, z1 = 0, y = 0, z2 = 0;
         if (std::sscanf(l.c_str(), "@0M%ld,%ld,%ld,%ld", &x, &z1, &y, &z2) == 4) pen.to(double(x), double(y));
     }
-    return pen.paths;
+    return pen;
 }
 
 // G-code lines whose tool goes down and up with the lines down and up
 // (the job's own texts); coordinates "X..Y.." cut while it is down, arcs
 // G2 (clockwise) and G3 with I and J from their start; feed words, "G9"
 // and "G0" (the corner words) and the handshake do not move.
-inline Paths tool_lines(const std::string& s, const std::string& down, const std::string& up)
+inline Pen tool_lines(const std::string& s, const std::string& down, const std::string& up)
 {
     Pen pen;
     for (const std::string& l : lines(s)) {
@@ -580,11 +584,11 @@ inline Paths tool_lines(const std::string& s, const std::string& down, const std
         if (cw || ccw) pen.arc(w['X'], w['Y'], pen.at.x + w['I'], pen.at.y + w['J'], cw);
         else pen.to(w['X'], w['Y']);
     }
-    return pen.paths;
+    return pen;
 }
 
 // Numbered commands: "1 x y" absolute, "2 dx dy" relative; pen lines "U"/"D".
-inline Paths numbered(const std::string& s)
+inline Pen numbered(const std::string& s)
 {
     Pen pen;
     for (const std::string& l : lines(s)) {
@@ -595,12 +599,12 @@ inline Paths numbered(const std::string& s)
         if (c == 1) pen.to(double(a), double(b));
         if (c == 2) pen.step(double(a), double(b));
     }
-    return pen.paths;
+    return pen;
 }
 
 // Signed increments: "5" lifts, "6" lowers; "+x+y" steps; "+x+y+i+j+"
 // arcs (end step, centre step, direction: "-" clockwise).
-inline Paths increments(const std::string& s)
+inline Pen increments(const std::string& s)
 {
     Pen pen;
     for (const std::string& l : lines(s, "\r")) {
@@ -620,7 +624,7 @@ inline Paths increments(const std::string& s)
             pen.arc(from.x + v[0], from.y + v[1], from.x + v[2], from.y + v[3], l.back() == '-');
         }
     }
-    return pen.paths;
+    return pen;
 }
 
 }  // namespace cut

@@ -131,7 +131,7 @@ TEST_F(AckLine, ANakAbortsTheJobAndTheSendAnswersNothing)
     }
 }
 
-TEST_F(AckLine, SilenceAsksEveryTenSecondsUntilTheUserInterrupts)
+TEST_F(AckLine, SilenceAsksEveryTenSecondsUntilTheUserInterruptsAndIsGivenUpAfterOneMoreWait)
 {
     PtyDevice device([](std::string& unread) -> std::string {
         if (unread.find('\x05') == std::string::npos) return "";
@@ -149,7 +149,17 @@ TEST_F(AckLine, SilenceAsksEveryTenSecondsUntilTheUserInterrupts)
     EXPECT_EQ(asked(), 2);
     EXPECT_GE(g_now, 20000u) << "ten seconds before each question";
     EXPECT_EQ(plot_job().output.plot_abort, 1);
-    EXPECT_EQ(plot_job().settings.port.handle, -1) << "interrupting closes the port";
+    EXPECT_EQ(plot_job().params.aborted, 1) << "the transfer was given up";
+    EXPECT_GE(plot_job().settings.port.handle, 0) << "the port stays open for the job's end";
+    // The job's end waits once more; a device still silent is let go
+    // without a second question.
+    plot_job().output.plot_abort = 0;
+    g_now = 0;
+    EXPECT_EQ(drv_sendf("Z\r\n"), 0);
+    EXPECT_EQ(asked(), 2) << "no further question";
+    EXPECT_GE(g_now, 10000u) << "one more wait";
+    EXPECT_EQ(plot_job().settings.port.handle, -1) << "then the port is closed";
+    plot_job().params.aborted = 0;
 }
 
 TEST_F(AckLine, ArcsAndDrawsInHundredths)

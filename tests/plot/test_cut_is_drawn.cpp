@@ -16,6 +16,7 @@
 #include "cut_readers.h"
 #include "plotjob_fixture.h"
 #include "portfixture.h"
+#include "writer_prompts.h"
 #include "../support/files.h"
 #include "../support/need_tool.h"
 #include "../support/peer_shapes.h"
@@ -463,31 +464,6 @@ const Writer writers[] = {
     {34, Oracle::BYTES, "STRPENUP=\"U\\x0D\"\nSTRPENDOWN=\"D\\x0D\"\nRINT1=100\nRINT2=10\nRINT3=10\n", cut::numbered, false, RES, true},
 };
 
-// The answers the writers' prompts and dialogs get before a job.
-void answer_prompts(int language)
-{
-    switch (language) {
-    case 22:  // the speed
-    case 27:  // the feed
-    case 36:
-    case 29:  // the program number
-    case 48:  // the feed
-        xvt_headless_push_text("10");
-        break;
-    case 25:  // dialog 196: Start
-    case 31:  // dialog 194: OK
-    case 34:  // dialog 191: OK
-    case 42:  // dialog 190: OK
-    case 38:  // dialog 192: OK
-    case 41:  // dialog 198: OK
-    case 32:  // dialog 195: OK
-        xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 1); });
-        break;
-    default:
-        break;
-    }
-}
-
 TEST_F(CutIsDrawn, EveryWriterCutsTheOutlineAndNothingElse)
 {
     NEED_TOOL(hp2xx::available(), "hp2xx (package hp2xx)");
@@ -500,7 +476,7 @@ TEST_F(CutIsDrawn, EveryWriterCutsTheOutlineAndNothingElse)
     std::vector<std::string> hpgl;
     for (const Writer& w : writers) {
         SCOPED_TRACE(w.language);
-        answer_prompts(w.language);
+        answer_writer_prompts(w.language);
         streams.push_back(run(w));
         EXPECT_FALSE(streams.back().empty());
         EXPECT_EQ(xvt_headless_steps_left(), 0) << "the dialog answered for the job was not shown";

@@ -212,7 +212,18 @@ TEST_F(Feed48, AMachineThatNeverAnswers)
     drv48_handshake();
     EXPECT_GE(xvt_headless_now() - t0, 2000000);
     EXPECT_EQ(plot_job().output.plot_abort, 1);
+    EXPECT_EQ(plot_job().params.aborted, 1) << "the transfer was given up";
+    EXPECT_EQ(g_closed, 0) << "the port stays open for the job's end";
+    // The job's end waits once more; a machine still silent is let go
+    // without a second question.
+    plot_job().output.plot_abort = 0;
+    xvt_headless_clear_shown();
+    const long t2 = xvt_headless_now();
+    drv48_handshake();
+    EXPECT_GE(xvt_headless_now() - t2, 1000000);
+    EXPECT_TRUE(xvt_headless_shown().empty()) << "no second question";
     EXPECT_EQ(g_closed, 1);
+    plot_job().params.aborted = 0;
     // Without a port that answers only the line goes out.
     plot_job().output.plot_abort = 0;
     plot_job().settings.port.kind = PORT_KIND_FILE;

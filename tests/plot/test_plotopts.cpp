@@ -225,7 +225,7 @@ int16_t record_pen(int16_t up)
     return 1;
 }
 
-TEST_F(PlotOptions, TheStopButtonAsksAndContinuingLowersThePenAgain)
+TEST_F(PlotOptions, TheStopButtonAsksAndOnlyContinuingLowersThePenAgain)
 {
     struct Case {
         const char* what;
@@ -237,7 +237,7 @@ TEST_F(PlotOptions, TheStopButtonAsksAndContinuingLowersThePenAgain)
     const Case cases[] = {
         {"Weitermachen lowers the pen that was down", 1, 1, {1, 0}, 0},
         {"Weitermachen leaves a raised pen up", 0, 1, {1, 1}, 0},
-        {"Unterbrechen sets the abort", 1, 2, {1, 0}, 1},
+        {"Unterbrechen sets the abort and leaves the pen up for the job's end", 1, 2, {1}, 1},
     };
     const auto saved = plot_job().hooks.drv_pen_state;
     plot_job().hooks.drv_pen_state = record_pen;

@@ -22,7 +22,9 @@
 #include "platform/toolkit/headless.h"
 #include <algorithm>
 
+#include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -206,6 +208,71 @@ TEST_F(EpsObject, AMirroredPreviewKeepsItsOrientationFromOneDisplayToTheNext)
     EXPECT_EQ(second, first);
     const auto third = halves();
     EXPECT_EQ(third, first);
+}
+
+}  // namespace
+
+namespace {
+
+// Modules that declare the id of a built-in module, one id after the
+// other, before the built-in modules have entered themselves and after:
+// every one is refused with the id-conflict note, and the placed EPS
+// objects are still served by the program's own module.
+class BuiltinIds : public EpsObject {
+  protected:
+    void before_menus() override
+    {
+        ASSERT_EQ(vcache_init(), 0);
+        ASSERT_EQ(plugin_init(0), 0);
+        claim_every_builtin_id();
+        ASSERT_EQ(eps_obj_init(), 0);
+    }
+    // Loads the module declaring each built-in id in turn; the notes shown.
+    void claim_every_builtin_id()
+    {
+        const std::string dir = root + "/modules";
+        test_files::make_dir(dir);
+        chmod(dir.c_str(), 0700);
+        const std::string copy = dir + "/testmod_anyid.so";
+        test_files::spit(copy, test_files::slurp(TESTMOD_anyid));
+        for (int32_t id : PLUGIN_BUILTIN_IDS) {
+            SCOPED_TRACE(id);
+            setenv("TESTMOD_ID", std::to_string(id).c_str(), 1);
+            xvt_headless_clear_shown();
+            EXPECT_EQ(plugin_load_dirs({dir}, 0), 0) << "refused";
+            ASSERT_EQ(xvt_headless_shown().size(), 1u);
+            EXPECT_EQ(xvt_headless_shown()[0].text,
+                      "WIN_PLUG: id-conflict " + std::to_string(id) + ": 'testmod_anyid.so' 'Kuckuck'");
+            const PluginModule* holder = plugin_find(id);
+            EXPECT_TRUE(!holder || !holder->library) << "no library holds the id";
+        }
+        unsetenv("TESTMOD_ID");
+        xvt_headless_clear_shown();
+    }
+};
+
+TEST_F(BuiltinIds, AreRefusedToModulesAndTheBuiltinModuleServesItsObjects)
+{
+    // The EPS module entered itself without a word, after the refusals.
+    const PluginModule* eps = plugin_find(EPS_DATA_ID);
+    ASSERT_NE(eps, nullptr);
+    EXPECT_EQ(eps->library, nullptr);
+    EXPECT_EQ(eps->subscription, eps_obj_state()->subscription);
+    // Once they have entered, the same.
+    claim_every_builtin_id();
+    DocContext* d = new_doc();
+    DocObject* o = insert(d, write_eps("Logo.eps", eps_files::filled_box(0, 0, 72, 144)));
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->tail.plug.subscription, eps_obj_state()->subscription);
+    char name[32] = "";
+    EXPECT_EQ(plugin_host(0xD19, o, name), 0);
+    EXPECT_STREQ(name, "EPS-Objekt") << "the program's own module names the object";
+    // A built-in module that cannot enter itself says so.
+    xvt_headless_clear_shown();
+    EXPECT_EQ(plugin_register_builtin(eps_obj_state()->subscription, EPS_DATA_ID, 1), -1);
+    ASSERT_EQ(xvt_headless_shown().size(), 1u);
+    EXPECT_NE(xvt_headless_shown()[0].text.find("built-in module 285212686 not registered"), std::string::npos)
+        << xvt_headless_shown()[0].text;
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // (TESTMOD_VARIANT): 0 well-behaved, 1 declines, 2 old version, 3 low id,
 // 4 negative id, 5 same id as the well-behaved one, 6 the id of the built-in
 // placed-EPS module, 7 an id that always counts as available, 8 another id
-// under the well-behaved one's name. Every call of its entry is appended to
-// the file named by TESTMOD_LOG as "name code".
+// under the well-behaved one's name, 9 the id named by TESTMOD_ID. Every
+// call of its entry is appended to the file named by TESTMOD_LOG as
+// "name code".
 #include "document/plugin_api.h"
 #include "document/plugobj.h"
 
@@ -106,6 +107,9 @@ int32_t load(PluginInfo* info)
         break;
     case 8:
         info->id = 0x12340002;
+        break;
+    case 9:
+        if (const char* id = std::getenv("TESTMOD_ID")) info->id = static_cast<int32_t>(std::strtoul(id, nullptr, 0));
         break;
     default:
         break;
