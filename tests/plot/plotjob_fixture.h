@@ -56,6 +56,18 @@ class PlotJobTest : public PlotOutTest {
         bus_unsubscribe(painter_);
         bus_unsubscribe(recorder_);
         curves_as_drawn() = false;
+        free_objects();
+        port_close(&plot_job().settings.port);
+        port_module_exit();
+        out_plot_exit();
+        message_cleanupModule();
+        plot_job().settings = kept_settings_;
+        PlotOutTest::TearDown();
+    }
+
+    // Frees every object the test added and leaves the document empty.
+    void free_objects()
+    {
         for (DocObject* o = doc.first_object; o;) {
             DocObject* next = o->next;
             if (o->outline) cnta_free(o->outline);
@@ -63,12 +75,7 @@ class PlotJobTest : public PlotOutTest {
             o = next;
         }
         doc.first_object = doc.last_object = nullptr;
-        port_close(&plot_job().settings.port);
-        port_module_exit();
-        out_plot_exit();
-        message_cleanupModule();
-        plot_job().settings = kept_settings_;
-        PlotOutTest::TearDown();
+        doc.object_count = 0;
     }
 
     // A top-level object of the document whose geometry is the container

@@ -652,14 +652,7 @@ class StoppedJob : public PlotJobTest {
 
     void drop_objects()
     {
-        for (DocObject* o = doc.first_object; o;) {
-            DocObject* next = o->next;
-            if (o->outline) cnta_free(o->outline);
-            std::free(o);
-            o = next;
-        }
-        doc.first_object = doc.last_object = nullptr;
-        doc.object_count = 0;
+        free_objects();
         index_.clear();
     }
     // The document: eight objects of four small squares each in a row (the
