@@ -318,6 +318,13 @@ void end_interaction(DocContext* doc)
 void follow_to_release(WINDOW win, EVENT* ep, DocContext* doc)
 {
     if (!doc->button_down || doc_events().press_pending) return;
+    // The pointer's moves come merged when the program lags behind: the
+    // move past the click's slop may be the last one before the release,
+    // which then begins the drag in its place.
+    if (!doc->rubber_active && doc->interaction == IA_NONE) {
+        view_track_pointer(doc, ep);
+        begin_drag(doc);
+    }
     if (!doc->rubber_active && doc->interaction == IA_NONE) return;
     EVENT move = *ep;
     move.type = E_MOUSE_MOVE;

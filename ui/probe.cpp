@@ -137,11 +137,22 @@ void write_windows(std::string& out)
         RCT client;
         xvt_vobj_get_client_rect(doc->window, &client);
         xvt_vobj_get_title(doc->window, title, sizeof title);
+        // The whole window without the window manager's frame: the client
+        // area and the scroll bars beside it.
+        RCT outer = client;
+        for (WIN_TYPE bar : {WC_HSCROLL, WC_VSCROLL}) {
+            RCT r;
+            if (!xvt_sbar_get_shown_rect(doc->window, bar, &r)) continue;
+            outer = RCT{std::min(outer.top, r.top), std::min(outer.left, r.left), std::max(outer.bottom, r.bottom),
+                        std::max(outer.right, r.right)};
+        }
         std::snprintf(line, sizeof line,
-                      "window\t%s\tcurrent\t%d\tfocus\t%d\tpaints\t%u\tactivations\t%u\tobjects\t%d\tpx\t%d\t%d\t%d\t%d\n",
+                      "window\t%s\tcurrent\t%d\tfocus\t%d\tpaints\t%u\tactivations\t%u\tobjects\t%d\tpx\t%d\t%d\t%d\t%d"
+                      "\touter\t%d\t%d\t%d\t%d\n",
                       field(title).c_str(), doc == docwin_current() ? 1 : 0, focused ? 1 : 0,
                       docwin_of(doc)->paint_count, docwin_of(doc)->activations, (int)doc->object_count, origin.h, origin.v,
-                      client.right - client.left, client.bottom - client.top);
+                      client.right - client.left, client.bottom - client.top, origin.h + outer.left,
+                      origin.v + outer.top, outer.right - outer.left, outer.bottom - outer.top);
         out += line;
     }
 }

@@ -137,18 +137,18 @@ class Desk(signjob.Job):
         self.stack = [t for t in self.stack if t != title] + [title]
 
     def free_spot(self, r, title):
-        """A point of the window that no window in front of it covers (a window's menu bar lies above
-        its client area): in its drawing area away from the rulers and the status line, else on the
-        selection tool's cell of its tool strip."""
+        """A point of the client area of the window that no window in front of it covers (a window's
+        menu bar lies above its client area, its scroll bars right of and below it): towards the
+        client area's lower right, else on the selection tool's cell of its tool strip."""
         x, y, width, height = self.window(r, title)["px"]
-        above = [self.window(r, t)["px"] for t in self.stack[self.stack.index(title) + 1:]
+        above = [self.window(r, t)["outer"] for t in self.stack[self.stack.index(title) + 1:]
                  if any(w["title"] == t for w in r.windows)]
 
         def free(px, py):
             return not any(a[0] - 4 <= px < a[0] + a[2] + 4 and a[1] - 40 <= py < a[1] + a[3] + 4 for a in above)
 
         for py in range(y + height - 20, y + 60, -8):
-            for px in range(x + width - 20, x + 60, -8):
+            for px in range(x + width - 4, x + 60, -8):
                 if free(px, py):
                     return px, py
         if free(x + 8, y + 18):
@@ -302,17 +302,28 @@ class Desk(signjob.Job):
         click(*centre(r.cells[signjob.TOOL_FRAME]))
         self.prog.wait_report("the frame tool", lambda r: r.document["tool"] == signjob.TOOL_FRAME)
         self.press_and_move(x0, y0, x1, y1)
-        r = self.prog.wait_report("the band's size in the status line",
-                                  lambda r: self.panel_number(r, STATUS_W) not in (None, 0.0))
-        self.shot("frame-band")
-        w, h = self.panel_number(r, STATUS_W), self.panel_number(r, STATUS_H)
         want_w, want_h = (x1 - x0) * sx, (y1 - y0) * sy
-        # A frame's size shows swapped when the settings say so.
-        if abs(w - want_w) > abs(w - want_h):
-            w, h = h, w
-        if abs(w - want_w) > 1.5 or abs(h - want_h) > 1.5:
+
+        def band_size(r):
+            w, h = self.panel_number(r, STATUS_W), self.panel_number(r, STATUS_H)
+            # A frame's size shows swapped when the settings say so.
+            if w is not None and abs(w - want_w) > abs(w - want_h):
+                w, h = h, w
+            return w, h
+
+        def band_shown(r):
+            w, h = band_size(r)
+            return w is not None and h is not None and abs(w - want_w) <= 1.5 and abs(h - want_h) <= 1.5
+
+        # GTK hands the last pointer move of a drag over on its next frame: the status line reaches the
+        # band's size once the program has taken that move.
+        try:
+            r = self.prog.wait_report("the band's size in the status line", band_shown)
+        except Failure:
+            w, h = band_size(self.prog.report())
             raise Failure("the status line shows the band as %s x %s, the drag is %.1f x %.1f mm"
                           % (w, h, want_w, want_h))
+        self.shot("frame-band")
         self.release()
         dlg = self.prog.wait_dialog(signjob.DLG_FRAME)
         count = r.count

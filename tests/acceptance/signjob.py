@@ -115,6 +115,8 @@ class Report:
                 for k in range(2, at, 2):
                     w[f[k]] = int(f[k + 1])
                 w["px"] = tuple(int(v) for v in f[at + 1:at + 5])  # left, top, width, height of the client area
+                # ... and of the whole window: the client area with the scroll bars beside it
+                w["outer"] = tuple(int(v) for v in f[f.index("outer") + 1:][:4]) if "outer" in f else w["px"]
                 self.windows.append(w)
             elif f[0] == "client":
                 self.client = tuple(int(v) for v in f[1:5])

@@ -163,6 +163,43 @@ TEST_F(DocEvents, DragStartsByTheHitAndTheToolsFlags)
     }
 }
 
+// The pointer's moves come merged when the program lags behind: a drag
+// whose only move past the click's slop is the last one before the
+// release still drags, begun by the release. The band reaches the object
+// and selects it; a press inside the selected object moves it.
+TEST_F(DocEvents, ReleaseBeginsADragWhoseMovesCameMerged)
+{
+    struct Case {
+        const char* what;
+        double x0, y0, x1, y1;  // mm
+        bool selected_first;
+    };
+    const Case cases[] = {
+        {"band from empty space into the object", 10, 10, 30, 30, false},
+        {"inside the selected object", 50, 50, 60, 45, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sel_clear(d, 0);
+        if (c.selected_first) click(at(d, 50, 50));
+        ASSERT_EQ(d->selected_count, c.selected_first ? 1 : 0);
+        const DRect before = obj->bbox;
+        const PNT to = at(d, c.x1, c.y1);
+        mouse(E_MOUSE_DOWN, at(d, c.x0, c.y0));
+        mouse(E_MOUSE_MOVE, to);
+        EXPECT_EQ(doc_events().press_pending, 0);
+        mouse(E_MOUSE_UP, to);
+        EXPECT_EQ(d->rubber_active, 0);
+        EXPECT_EQ(d->interaction, IA_NONE);
+        EXPECT_EQ(d->selected_count, 1);
+        EXPECT_EQ(d->current_object, obj);
+        const double dx = c.selected_first ? c.x1 - c.x0 : 0, dy = c.selected_first ? c.y1 - c.y0 : 0;
+        EXPECT_NEAR(obj->bbox.left, before.left + dx, 0.6);
+        EXPECT_NEAR(obj->bbox.bottom, before.bottom + dy, 0.6);
+        if (d->undo && d->undo->count) undo_undo(d);
+    }
+}
+
 // The double click selects the object alone and opens its dialog; the
 // release that follows it picks nothing (with Shift-style extending on, a
 // pick would have dropped the object from the selection again).
