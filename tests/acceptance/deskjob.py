@@ -337,9 +337,10 @@ class Desk(signjob.Job):
         click(*centre(r.cells[signjob.TOOL_SELECT]))
         self.prog.wait_report("the selection tool", lambda r: r.document["tool"] == signjob.TOOL_SELECT)
         fl, ft, fr, fb = frame["px"]
-        for reach, picked in ((-6, False), (6, True)):
+        # (The two bands start apart: two presses at one spot in quick succession are a double click.)
+        for start, reach, picked in ((40, -6, False), (60, 6, True)):
             key("ctrl+u")
-            self.press_and_move(fl - 40, fb + 30, fl + reach, fb - 10)
+            self.press_and_move(fl - start, fb + 30, fl + reach, fb - 10)
             self.release()
             r = self.prog.wait_report("the band released", lambda r: r.document["selected"] == int(picked))
             if self.object_at(r, frame["index"])["selected"] != int(picked):
@@ -392,14 +393,19 @@ class Desk(signjob.Job):
     def same_as_fresh(self, what):
         """The window shows exactly what a fresh paint of the same document shows: its photograph
         now against one after the view cache is dropped (F11 twice) and the whole window is
-        painted again (Ctrl+R). The photographs are kept only where they differ."""
+        painted again (Ctrl+R). The photographs are kept only where they differ. Below the canvas
+        lie GTK's own controls (the colour bar's): GTK may blend their rounded edges once or twice,
+        a level of colour apart, there."""
         r = self.window_grab("before", what)
         painted = self.current(r)["paints"]
+        x, y, w, h = self.current(r)["px"]
+        canvas_bottom = int(r.text.split("\nview\t", 1)[1].split("\t")[3])
         key("F11", "F11", "ctrl+r")
         self.prog.wait_report("the fresh paint", lambda r: self.current(r)["paints"] > painted)
         self.window_grab("fresh", what + " freshly")
         name = "%02d-%s" % (self.shots, what.replace(" ", "-"))
-        n = self.pictures.differ("before", "fresh", os.path.join(self.out, name + "-diff.png"))
+        n = self.pictures.differ("before", "fresh", os.path.join(self.out, name + "-diff.png"),
+                                 (0, canvas_bottom - y, w, h))
         if n:
             self.shots += 1
             self.pictures.save("before", os.path.join(self.out, name + ".png"))

@@ -418,6 +418,7 @@ def drag(x0, y0, x1, y1, steps=10, release=True):
 PICTURES = r"""
 import sys
 from PIL import ImageChops, ImageGrab
+SOFT = 2
 held = {}
 for line in sys.stdin:
     w = line.rstrip("\n").split("\t")
@@ -430,7 +431,14 @@ for line in sys.stdin:
             if a.size != b.size:
                 answer = "-1"
             else:
-                d = ImageChops.difference(a, b).convert("L").point(lambda v: 255 if v else 0)
+                # A pixel differs where a channel does; inside the soft box (given after the
+                # picture's name) only where a channel differs by more than SOFT levels.
+                diff = ImageChops.difference(a, b)
+                d = diff.convert("L").point(lambda v: 255 if v else 0)
+                if len(w) > 7:
+                    box = tuple(int(v) for v in w[4:8])
+                    loud = diff.crop(box).point(lambda v: 255 if v > SOFT else 0).convert("L")
+                    d.paste(loud.point(lambda v: 255 if v else 0), box[:2])
                 answer = str(d.histogram()[255])
                 if answer != "0" and len(w) > 3:
                     d.save(w[3])
@@ -465,9 +473,11 @@ class Pictures:
         """The screen's pixels in box (left, top, right, bottom) held as name."""
         self.ask("grab", name, *box)
 
-    def differ(self, a, b, diff_png):
-        """How many pixels of the two differ; where they do, a picture of where in diff_png."""
-        n = int(self.ask("differ", a, b, diff_png))
+    def differ(self, a, b, diff_png, soft=None):
+        """How many pixels of the two differ; where they do, a picture of where in diff_png. Inside
+        the soft box (left, top, right, bottom of the pictures) a pixel differs only by more than
+        two levels of a colour."""
+        n = int(self.ask("differ", a, b, diff_png, *(soft or ())))
         if n < 0:
             raise Failure("the photographs %s and %s differ in size" % (a, b))
         return n

@@ -16,63 +16,20 @@ Exit 0 when every step passed, 1 on a failure, 77 when a tool is missing
 outside CI (under CI=true a missing tool is a failure).
 """
 import os
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import deskjob  # noqa: E402
 import signjob  # noqa: E402
 from scrolljob import run_desk_job  # noqa: E402
-from signjob import Failure, centre, click, control, key, set_field, wait_for, window_named, xdo  # noqa: E402
+from signjob import Failure, centre, click, control, key, set_field, wait_for  # noqa: E402
 
-
-def differing_above(a, b, rows, diff):
-    """How many pixels of the top rows of two pictures of the same size differ; a picture of where."""
-    script = ("import sys\nfrom PIL import Image, ImageChops\n"
-              "a = Image.open(sys.argv[1]).convert('RGB'); b = Image.open(sys.argv[2]).convert('RGB')\n"
-              "box = (0, 0, a.size[0], min(int(sys.argv[3]), a.size[1]))\n"
-              "d = ImageChops.difference(a.crop(box), b.crop(box)).convert('L').point(lambda v: 255 if v else 0)\n"
-              "print(sum(1 for v in d.getdata() if v))\n"
-              "if d.getbbox(): d.save(sys.argv[4])\n")
-    r = subprocess.run([deskjob.PYTHON, "-c", script, a, b, str(rows), diff], capture_output=True, text=True)
-    if r.returncode != 0:
-        raise Failure("PIL: " + r.stderr[-400:])
-    return int(r.stdout.strip())
 
 # The page layout's button of the page frame's options.
 ID_LAYOUT_FRAME = 15
 
 
 class Stale(deskjob.Desk):
-    def same_as_fresh(self, what):
-        """The window down to the canvas's lower edge (the status line, the strips, the rulers and
-        the canvas) shows exactly what a fresh paint shows: its photograph now against one after
-        the view cache is dropped (F11 twice) and the whole window is painted again (Ctrl+R). The
-        colour bar's own controls below the canvas are GTK's to draw."""
-        name = what.replace(" ", "-")
-        before = self.settled_shot(name)
-        r = self.prog.report()
-        win = self.current(r)
-        canvas_bottom = [int(v) for v in r.text.split("\nview\t", 1)[1].split("\t")[:4]][3]
-        rows = canvas_bottom - self.window_top(win["title"]) + 2
-        key("F11")
-        key("F11")
-        key("ctrl+r")
-        self.prog.wait_report("the fresh paint", lambda r: self.current(r)["paints"] > win["paints"])
-        fresh = self.settled_shot(name + "-fresh")
-        n = differing_above(before, fresh, rows, os.path.join(self.out, name + "-diff.png"))
-        if n:
-            raise Failure("after %s the window differs from a fresh paint in %d pixels (see %s-diff.png)"
-                          % (what, n, name))
-
-    def window_top(self, title):
-        """Where the window photographed for the title begins on the screen, from the top."""
-        geometry = xdo("getwindowgeometry", window_named(title))
-        for line in geometry.splitlines():
-            if "Position:" in line:
-                return int(line.split("Position:")[1].split(",")[1].split()[0])
-        raise Failure("no position of the window %r: %s" % (title, geometry))
-
     def step_editor(self):
         """A text set with the text editor: once the editor is left, after its undo and after
         another object is selected, the window equals its fresh paint (nothing of the editor's
