@@ -43,6 +43,7 @@
 #include "plot/roundmod.h"
 #include "platform/os/instance.h"
 #include "platform/os/osfile.h"
+#include "platform/toolkit/xvtinput.h"
 #include "platform/toolkit/userev.h"
 #include "plot/plot.h"
 #include "plot/plotdef.h"
@@ -673,7 +674,9 @@ void app_instance_ready()
 }
 
 static WINDOW about_win = NULL_WIN;
+static int16_t about_open = 0;
 static void about_place(WINDOW win, bool may_wait);
+static void about_close(WINDOW win);
 
 long app_task_event_handler(WINDOW win, EVENT* ep)
 {
@@ -684,6 +687,13 @@ long app_task_event_handler(WINDOW win, EVENT* ep)
         app_restore_window_placement();
         // The start picture appears in the middle of the task window.
         if (about_win) about_place(about_win, false);
+        break;
+    case E_CHAR:
+    case E_MOUSE_DOWN:
+        // The window manager may have handed the keyboard to the task
+        // window as that appeared under the start picture: the first key or
+        // click closes the picture there too.
+        if (about_win && about_open) about_close(about_win);
         break;
     case E_DESTROY:
         app_exit();
@@ -781,12 +791,23 @@ int app_main(int argc, char** argv)
 // ---------------------------------------------------------------------------
 // About box
 
-static int16_t about_open = 0;
 // The box had the focus: only then does losing it close the box. At start
 // the task window appears together with the splash and may report a focus
 // change before the splash ever had the focus.
 static bool about_had_focus = false;
 static long about_timer = 0;
+// The user's keys, presses and wheel turns when the box appeared.
+static unsigned long about_input = 0;
+
+// Whether the user has not touched key or mouse since the box appeared: a
+// change of the keyboard's window till then is the window manager's (it
+// may hand the keyboard to the task window as that appears at the start),
+// not the user's leaving the box.
+static bool about_untouched()
+{
+    XvtInputView v;
+    return xvt_app_get_input_view(&v) && v.events == about_input;
+}
 
 WINDOW app_about_command()
 {
@@ -861,6 +882,7 @@ long app_about_box_cb(WINDOW win, EVENT* ep)
         about_open = 1;
         about_had_focus = false;
         about_win = win;
+        if (XvtInputView v; xvt_app_get_input_view(&v)) about_input = v.events;
         about_fit_picture(win);
         about_place(win, app_init_done == 0);
         about_timer = sys_start_timer(win);
@@ -886,7 +908,7 @@ long app_about_box_cb(WINDOW win, EVENT* ep)
     case E_FOCUS:
         if (ep->v.active)
             about_had_focus = true;
-        else if (about_open && about_had_focus)
+        else if (about_open && about_had_focus && !about_untouched())
             about_close(win);
         break;
     case E_DESTROY:

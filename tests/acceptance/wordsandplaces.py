@@ -21,7 +21,7 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 import deskjob  # noqa: E402
 import signjob  # noqa: E402
-from signjob import Failure, click, control, focused, key, set_field, type_text, wait_for  # noqa: E402
+from signjob import Failure, click, control, focused, key, set_field, wait_for  # noqa: E402
 from signjob import window_named, xdo  # noqa: E402
 
 OBJ_LOGO = 2
@@ -95,12 +95,7 @@ class Places(signjob.Job):
         seen = len(r.messages)
         focused(self.win)
         key("alt+d", "v")
-        self.chooser_folder("the picture's file choice in a folder")
-        chooser = window_named("^Bilddatei auswählen$")
-        focused(chooser)
-        key("ctrl+l")
-        type_text(bmp)
-        key("Return")
+        self.choose_file("^Bilddatei auswählen$", bmp)
         dlg = self.prog.wait_dialog(DLG_VECTORISE)
         click(*control(dlg, ID_OK))
         dlg = self.prog.wait_dialog(DLG_NAME)
@@ -154,10 +149,7 @@ class Places(signjob.Job):
         self.shot("open-chooser")
         if folder != self.papers:
             raise Failure("Ctrl+O starts in %s, not in %s" % (folder, self.papers))
-        focused(window_named("^Öffnen$"))
-        key("ctrl+l")
-        type_text(self.doc)
-        key("Return")
+        self.choose_file("^Öffnen$", self.doc)
         self.win = self.doc_window("schild")
         for keys, title in (("ctrl+shift+i", "^Import$"), ("ctrl+shift+e", "^Export$")):
             focused(self.win)
@@ -258,16 +250,16 @@ class Places(signjob.Job):
         if abs(off[0]) > tw / 20 or abs(off[1]) > th / 10:
             raise Failure("the start picture %s is %s off the task window's centre %s" %
                           ((ax, ay, aw, ah), off, (tx, ty, tw, th)))
+        # The keyboard moved to the task window without the user touching a key (a window manager
+        # does so as the task window appears): the start picture stays, and the first key closes it.
         focused(task)
+        if not self.prog.settled("the keyboard in the task window").dialog(DLG_ABOUT):
+            raise Failure("the start picture closed when the keyboard went to the task window untouched")
         key("Escape")
         self.prog.wait_report("the start picture gone", lambda r: not r.dialog(DLG_ABOUT))
         focused(task)
         key("ctrl+o")
-        self.chooser_folder("the open dialog")
-        focused(window_named("^Öffnen$"))
-        key("ctrl+l")
-        type_text(self.doc)
-        key("Return")
+        self.choose_file("^Öffnen$", self.doc)
         self.win = self.doc_window("schild")
         strip = wait_for("the task window standing as its menu bar",
                          lambda: geometry(task) if geometry(task)[3] <= 60 else None)
