@@ -129,6 +129,11 @@ fail() {
   [ "$pid" -gt 0 ] && kill "$pid" 2>/dev/null
   exit 1
 }
+# The program runs as gio launched it, a child of no shell of ours.
+program_alive() {
+  local st
+  [ "$pid" != 0 ] && read -r -a st <"/proc/$pid/stat" 2>/dev/null && [ "${st[2]}" != Z ]
+}
 # Item $3 of the menu with the access key $2 in window $1, once the menu
 # is open.
 menu() {
@@ -223,20 +228,21 @@ task=$(window_named "^Morvek")
 poll program_ended || fail "the program did not end after its close box"
 pid=0
 
-# The installed converter, started in the folder of a Type 1 font: "add
-# all" and "Start Conversion"; the font arrives in the user'"'"'s fonts and
+# The installed converter, started in the folder of a Type 1 font, in the
+# language of the main program (German, nothing else being set): "alle hinzufügen"
+# and "Konvertierung starten"; the font arrives in the user'"'"'s fonts and
 # the converter ends with 0 after its main dialog is closed. (It writes no
 # state report: it is clicked where its layout puts the button once its
 # dialog is drawn, and its keys go in order after the click.)
 log="$out/program.log"
 (cd "$work/Anderswo/Quellen" && exec morfconv >>"$log" 2>&1) &
 pid=$!
-dlg=$(wait_window "^Font Converter\$") || fail "the converter'"'"'s main dialog did not appear"
+dlg=$(wait_window "^Font-Konverter\$") || fail "the converter'"'"'s main dialog did not appear"
 conv=$(window_named "^Morvek Converter\$")
 [ -n "$conv" ] || fail "the converter'"'"'s task window is not shown"
 shot_drawn "$dlg" "$out/converter-start.png" || fail "the converter'"'"'s main dialog is not drawn"
 # "add all" (button 5) where the dialog'"'"'s layout puts it on the screen.
-xdotool mousemove $("$src/tests/support/dialog_place.sh" "$src/fontconv/fconv_en.res" 1130 button 5 "$dlg") click 1
+xdotool mousemove $("$src/tests/support/dialog_place.sh" "$src/fontconv/fconv_de.res" 2130 button 5 "$dlg") click 1
 xdotool windowfocus --sync "$conv" 2>/dev/null
 xdotool key --window "$conv" ctrl+s
 target="$HOME/.local/share/morvek7/MorData/Fonts/NSANS.FNT"
