@@ -20,9 +20,11 @@
 #include "plot/plotwin.h"
 #include "text/tedit.h"
 #include "ui/doccontext.h"
+#include "ui/docwin.h"
 #include "ui/menu.h"
 #include "tools/arrange.h"
 #include "ui/panel.h"
+#include "ui/plotwin/plotwin.h"
 
 #include <cstdio>
 #include <cstring>
@@ -37,12 +39,28 @@ constexpr MENU_TAG WINDOW_MENU_LAST = 32808;
 constexpr uint32_t OPM_NO_ARC = 0x80000;
 constexpr MENU_TAG EDIT_POPUP = 512;
 
-// Sets the marks of one window's menu, skipping ids it does not know.
+// The items the plot window's menu keeps to its own job and window state;
+// the rest of its menu stands for the document it plots.
+bool plot_window_own(MENU_TAG id)
+{
+    return (id >= 1793 && id <= 1797) || id == 261 || id == 266 || id == 267 || id == 268 || id == 271;
+}
+
+// Sets the marks of one window's menu, skipping ids it does not know. The
+// enabled marks go as well to the menu bars standing for the window's
+// document (the task window's for the document window last active, the
+// plot window's for the document it plots): an item a command there would
+// find nothing to act on is off there too.
 struct MenuMarks {
     WINDOW win;
+    WINDOW task = NULL_WIN;
+    WINDOW plot = NULL_WIN;
     void enable(MENU_TAG id, bool on) const
     {
-        if (menu_has_id(id)) xvt_menu_set_item_enabled(win, id, on);
+        if (!menu_has_id(id)) return;
+        xvt_menu_set_item_enabled(win, id, on);
+        if (task) xvt_menu_set_item_enabled(task, id, on);
+        if (plot && !plot_window_own(id)) xvt_menu_set_item_enabled(plot, id, on);
     }
     void enable(std::initializer_list<MENU_TAG> ids, bool on) const
     {
@@ -245,7 +263,12 @@ void spacing_state(const MenuMarks& m)
 void menu_update_state(DocContext* doc)
 {
     if (!doc || !doc->window) return;
-    const MenuMarks m{doc->window};
+    MenuMarks m{doc->window};
+    if (!(doc->kind & (WINKIND_PLOT | WINKIND_SPACING_EDITOR))) {
+        if (doc == docwin_current()) m.task = reinterpret_cast<WINDOW>(xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW));
+        const WINDOW plot = plotwin_state().win;
+        if (plot && xvt_vobj_is_valid(plot) && plot_job().params.plot_doc == doc) m.plot = plot;
+    }
     MsgRecMenu rec{};
     rec.tag = MSGREC_MENU;
     rec.size = static_cast<int32_t>(sizeof rec);
@@ -309,6 +332,8 @@ void menu_update_state(DocContext* doc)
         panel_redraw(b.panel, 2);
     }
     xvt_menu_update(doc->window);
+    if (m.task) xvt_menu_update(m.task);
+    if (m.plot) xvt_menu_update(m.plot);
     bus_broadcast(MENU_MSG_UPDATE, &rec, 0);
 }
 

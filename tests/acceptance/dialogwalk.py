@@ -25,7 +25,6 @@ import re
 import shutil
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import signjob  # noqa: E402
@@ -47,6 +46,8 @@ ITSELF = {"plot": {264}}
 SELECTIONS = ("none", "text", "text_star", "all")
 # How a dialog is cancelled, and the texts of its cancel button.
 CANCELS = ("button", "escape", "close")
+# What a command opened stays the same for this long once it is at rest (seconds).
+AT_REST = 1.0
 CANCEL_TEXTS = ("Abbrechen", "Schließen")
 
 
@@ -231,9 +232,15 @@ class Walk(signjob.Job):
             return r if r.settled and self.open_things(r, before) else None
 
         try:
-            return wait_for(what, opened, signjob.PATIENCE, 0.3)
+            wait_for(what, opened, signjob.PATIENCE, 0.3)
         except Failure:
             raise Failure("%s opened nothing" % what)
+        # A dialog may press a button of its own a moment after it opened (a placed document's
+        # "setzen" opens the file chooser 200 ms later): what opened is taken once it stays the same.
+        _, r = signjob.steady(what + " at rest", self.prog.report,
+                              lambda a, b: a.settled and b.settled
+                              and self.open_things(a, before) == self.open_things(b, before), AT_REST)
+        return r
 
     def leave(self, ids, how):
         """The last of the windows closed by its close box (how "close"), else Escape in it."""
@@ -431,13 +438,19 @@ class Walk(signjob.Job):
 
     # ------------------------------------------------------------ the walk
 
-    def ready(self, kind, tag, selection):
-        """The program on the sample with the selection: the window of that kind, its menu, the item."""
+    def ready(self, kind, tag, selection, name):
+        """The program on the sample with the selection: the window of that kind, its menu, the item
+        (a module's item gets its id when the window's menu is made: found again by its name)."""
         self.open_sample()
         self.select(selection)
         self.open_window(kind)
         win, menu = self.window_menu(kind)
-        return win, menu, menu.items[tag]
+        if tag in menu.items and self.item_name(menu, menu.items[tag]) == name:
+            return win, menu, menu.items[tag]
+        same = [i for i in menu.items.values() if self.item_name(menu, i) == name]
+        if not same:
+            raise Failure("the %s window's menu has no item %s any more" % (kind, name))
+        return win, menu, same[0]
 
     def open_window(self, kind):
         """The plot window opened on the document (Ctrl+P) when the walk is in its menu."""
@@ -478,15 +491,15 @@ class Walk(signjob.Job):
             return "dialog" if cancel else "note"
         return "desktop"
 
-    def walk_item(self, kind, tag, selection):
+    def walk_item(self, kind, tag, selection, name):
         """The item's dialog cancelled each way a user cancels it (only the ways its kind of dialog
         knows), then confirmed without a change and undone: the saved document is the sample."""
-        win, menu, item = self.ready(kind, tag, selection)
-        what = self.item_name(menu, item) + " (%s selected)" % selection
+        win, menu, item = self.ready(kind, tag, selection, name)
+        what = name + " (%s selected)" % selection
         ways = list(CANCELS)
         while ways:
             how = ways.pop(0)
-            win, menu, item = self.ready(kind, tag, selection)
+            win, menu, item = self.ready(kind, tag, selection, name)
             before = self.choose(win, menu, item)
             try:
                 r = self.wait_opened(before, what)
@@ -507,7 +520,7 @@ class Walk(signjob.Job):
             self.check_unchanged("%s, cancelled by %s" % (what, how))
         if first != "dialog":
             return
-        win, menu, item = self.ready(kind, tag, selection)
+        win, menu, item = self.ready(kind, tag, selection, name)
         before = self.choose(win, menu, item)
         self.wait_opened(before, what)
         r = self.confirm_all(before, what)
@@ -547,7 +560,7 @@ class Walk(signjob.Job):
             for item in todo:
                 print("== %s > %s" % (kind, self.item_name(menu, item)), flush=True)
                 self.walked.add((kind, item["tag"]))
-                self.walk_item(kind, item["tag"], selection)
+                self.walk_item(kind, item["tag"], selection, self.item_name(menu, item))
         if self.faults:
             raise Failure("%d dialogs change the document:\n  %s" % (len(self.faults), "\n  ".join(self.faults)))
 

@@ -210,3 +210,21 @@ TEST_F(MenuState, TheWindowMenuChecksTheEntryOfTheWindow)
     EXPECT_FALSE(xvt_menu_is_item_checked(task, 32790));
     xvt_vobj_destroy(w);
 }
+
+// The task window's menu bar stands for the document window last active:
+// an item that has nothing to act on in the document is off there too, and
+// comes on with the document's selection.
+TEST_F(MenuState, TheTaskWindowsMenuFollowsTheCurrentDocument)
+{
+    ASSERT_EQ(docwin_current(), d);
+    DocObject* o = add();
+    const std::initializer_list<MENU_TAG> area_copy = {527};
+    for (bool selected : {false, true, false}) {
+        SCOPED_TRACE(selected ? "one selected" : "none selected");
+        sel_clear(d, 0);
+        if (selected) sel_add(d, o, 0, 0);
+        menu_update_state(d);
+        EXPECT_EQ(states(area_copy), selected ? "1" : "0");
+        EXPECT_EQ(xvt_menu_is_item_enabled(task, 527), selected);
+    }
+}
