@@ -560,6 +560,7 @@ static int task_follows_documents(WINDOW, int code)
         return 0;
     RCT full;
     if ((g_task.documents > 0) != g_task.strip && task_full_place(&full)) task_place(full);
+    if (g_task.documents == 0) menu_task_without_documents();
     return 0;
 }
 

@@ -1,9 +1,11 @@
 #include "ui/menu.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -327,13 +329,21 @@ void menu_exit()
     for (GroupLast& g : group_last) g = GroupLast{};
 }
 
+// The document items the task window's menu keeps disabled.
+static const MENU_TAG k_task_items_off[] = {271, 537, 536, 535, 534, 540, 539, 541, 542};
+
+bool menu_task_item_off(MENU_TAG id)
+{
+    return std::find(std::begin(k_task_items_off), std::end(k_task_items_off), id) != std::end(k_task_items_off);
+}
+
 void menu_init_task_menu()
 {
     WINDOW task = task_window();
     if (!task) return;
     static const MENU_TAG popups[] = {768, 1024, 1536, 2048, 1792};
     menu_delete_items(task, popups, static_cast<int>(sizeof popups / sizeof popups[0]));
-    for (MENU_TAG id : {271, 537, 536, 535, 534, 540, 539, 541, 542}) xvt_menu_set_item_enabled(task, id, false);
+    for (MENU_TAG id : k_task_items_off) xvt_menu_set_item_enabled(task, id, false);
     xvt_menu_update(task);
 }
 

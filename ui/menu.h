@@ -39,6 +39,11 @@ void menu_exit();
 // The task window's menu without documents: the document popups go, the
 // document items are disabled.
 void menu_init_task_menu();
+// Whether the task window's menu keeps the item disabled.
+bool menu_task_item_off(MENU_TAG id);
+// The task window's menu once no document is open: the items that
+// followed the document window last active are on again.
+void menu_task_without_documents();
 // A new document window's menu: the master without the mode popups, the
 // document items enabled, the state updated.
 void menu_prepare_doc_menu(DocContext* doc);

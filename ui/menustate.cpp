@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <set>
 
 namespace {
 
@@ -38,6 +39,13 @@ constexpr MENU_TAG WINDOW_MENU_LAST = 32808;
 // A refused-operations bit: the object takes no arc.
 constexpr uint32_t OPM_NO_ARC = 0x80000;
 constexpr MENU_TAG EDIT_POPUP = 512;
+
+// The items of the task window's menu that followed a document.
+std::set<MENU_TAG>& task_followed()
+{
+    static std::set<MENU_TAG> ids;
+    return ids;
+}
 
 // The items the plot window's menu keeps to its own job and window state;
 // the rest of its menu stands for the document it plots.
@@ -59,7 +67,10 @@ struct MenuMarks {
     {
         if (!menu_has_id(id)) return;
         xvt_menu_set_item_enabled(win, id, on);
-        if (task) xvt_menu_set_item_enabled(task, id, on);
+        if (task && !menu_task_item_off(id)) {
+            xvt_menu_set_item_enabled(task, id, on);
+            task_followed().insert(id);
+        }
         if (plot && !plot_window_own(id)) xvt_menu_set_item_enabled(plot, id, on);
     }
     void enable(std::initializer_list<MENU_TAG> ids, bool on) const
@@ -335,6 +346,15 @@ void menu_update_state(DocContext* doc)
     if (m.task) xvt_menu_update(m.task);
     if (m.plot) xvt_menu_update(m.plot);
     bus_broadcast(MENU_MSG_UPDATE, &rec, 0);
+}
+
+void menu_task_without_documents()
+{
+    const WINDOW task = reinterpret_cast<WINDOW>(xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW));
+    if (!task) return;
+    for (MENU_TAG id : task_followed()) xvt_menu_set_item_enabled(task, id, true);
+    task_followed().clear();
+    xvt_menu_update(task);
 }
 
 int menu_check_window_item(WINDOW win)

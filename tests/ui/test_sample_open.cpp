@@ -294,9 +294,10 @@ TEST_F(SampleOpen, OkWithoutAChangeInAnyObjectsDialogKeepsTheSample)
     ASSERT_EQ(objects.size(), 5u);
     for (DocObject* o : objects) {
         SCOPED_TRACE("object " + std::to_string(o->id) + " of type " + std::to_string(o->type));
-        if (o->type == OBJ_TEXT && o->tail.text.line_count > 1)
+        if (o->type == OBJ_TEXT && o->tail.text.line_count > 1) {
             EXPECT_GE(o->frame.top - o->frame.bottom, o->tail.text.line_count * o->height)
                 << "the lines lie on top of each other";
+        }
         const std::vector<uint8_t> before = undo_object_state(d, o);
         xvt_headless_clear_shown();
         obj_edit(d, o);  // no step: the dialog's default button, OK
