@@ -939,6 +939,11 @@ void menu_set_command_observer(MenuCommandObserver observer)
     command_observer = observer;
 }
 
+bool menu_plot_window_command(MENU_TAG tag)
+{
+    return tag >= 1793 && tag <= 1797;
+}
+
 // The document whose window a menu bar without a document of its own stands
 // for: the task window's for the document window last active, the plot
 // window's (but for its own commands) for the document it plots; null for
@@ -948,7 +953,7 @@ static DocContext* document_stood_for(WINDOW win, MENU_TAG tag)
     DocContext* d = nullptr;
     if (win == task_window())
         d = docwin_current();
-    else if (win != NULL_WIN && win == plotwin_state().win && (tag < 1793 || tag > 1797))
+    else if (win != NULL_WIN && win == plotwin_state().win && !menu_plot_window_command(tag))
         d = plot_job().params.plot_doc;
     bool open = false;
     for (DocContext* c = doc_next_context(nullptr); c && !open; c = doc_next_context(c)) open = c == d;

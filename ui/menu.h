@@ -39,6 +39,9 @@ void menu_exit();
 // The task window's menu without documents: the document popups go, the
 // document items are disabled.
 void menu_init_task_menu();
+// Whether the command is one of the plot window's own (its job and
+// window), which act on no document.
+bool menu_plot_window_command(MENU_TAG tag);
 // Whether the task window's menu keeps the item disabled.
 bool menu_task_item_off(MENU_TAG id);
 // The task window's menu once no document is open: the items that

@@ -51,7 +51,7 @@ std::set<MENU_TAG>& task_followed()
 // the rest of its menu stands for the document it plots.
 bool plot_window_own(MENU_TAG id)
 {
-    return (id >= 1793 && id <= 1797) || id == 261 || id == 266 || id == 267 || id == 268 || id == 271;
+    return menu_plot_window_command(id) || id == 261 || id == 266 || id == 267 || id == 268 || id == 271;
 }
 
 // Sets the marks of one window's menu, skipping ids it does not know. The
