@@ -7,6 +7,8 @@
 #include "document/group.h"
 #include "platform/os/osfile.h"
 
+#include <cmath>
+
 using namespace docfile_test;
 
 namespace {

@@ -21,6 +21,7 @@
 #include "ui/menu.h"
 #include "document/view.h"
 
+#include <cmath>
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
