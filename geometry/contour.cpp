@@ -2,7 +2,7 @@
 
 #include "core/log.h"
 #include "geometry/bands.h"
-#include "geometry/layerbool.h"
+#include "geometry/contlayer.h"
 #include "geometry/layerops.h"
 #include "geometry/plane.h"
 #include "geometry/pool.h"
@@ -557,8 +557,9 @@ std::vector<char> notch_pass(const PathPoint* p, int n, bool left, double tol, b
         for (int i = 1; i < n && next[size_t(i)] < n - 1;) {
             const int k = next[size_t(i)], l = next[size_t(k)];
             const PathPoint q[3] = {at(i), at(k), at(l)};
+            const double dx = q[1].x - q[0].x, dy = q[1].y - q[0].y;
             const bool notch = pt_kind(q[1].code) == PT_LINE && turns_to_offset_side(q, 0, 1, 2, left != backwards) &&
-                               std::hypot(q[1].x - q[0].x, q[1].y - q[0].y) < tol;
+                               dx * dx + dy * dy < tol * tol;
             if (notch) {
                 next[size_t(i)] = l;
                 changed = true;
@@ -607,6 +608,18 @@ double normal_angle(double a)
 struct SegBox {
     double minx, miny, maxx, maxy;
 };
+
+// How near two segments may pass and still be tested for crossings: the
+// raw points of two offset lines that run along one another (a notch
+// folded flat) differ in their last digits, and boxes that miss each other
+// by those digits would hide an overlap that the line's trimming needs.
+constexpr double TOUCH = 1e-9;
+
+bool boxes_meet(const SegBox& a, const SegBox& b)
+{
+    return b.minx <= a.maxx + TOUCH && b.maxx >= a.minx - TOUCH && b.miny <= a.maxy + TOUCH &&
+           b.maxy >= a.miny - TOUCH;
+}
 
 // Two segments on one line (both vertical, or of one slope and through
 // the same points) that overlap: every end of one that lies on the other
@@ -893,7 +906,7 @@ void search_runs(const std::vector<PathPoint>& p, bool closed, RawLine& g, int a
 {
     const SegBox ba = g.run_box(p, a0, a1);
     const SegBox bb = g.run_box(p, b0, b1);
-    if (bb.minx > ba.maxx || bb.maxx < ba.minx || bb.miny > ba.maxy || bb.maxy < ba.miny || st.failed) return;
+    if (!boxes_meet(ba, bb) || st.failed) return;
     if (a0 == a1 && b0 == b1) {
         const int i = std::min(a0, b0);
         const int j = std::max(a0, b0);
@@ -963,9 +976,9 @@ void find_crossings(const std::vector<PathPoint>& p, bool closed, RawLine& g, Co
     sort_by_number(rb, [](const Placed& r) { return r.box.minx; });
     for (size_t k = 0; k < nruns && !st.failed; ++k) {
         const SegBox& a = rb[k].box;
-        for (size_t l = k + 1; l < nruns && rb[l].box.minx <= a.maxx; ++l) {
+        for (size_t l = k + 1; l < nruns && rb[l].box.minx <= a.maxx + TOUCH; ++l) {
             const SegBox& b = rb[l].box;
-            if (b.miny > a.maxy || b.maxy < a.miny) continue;
+            if (!boxes_meet(a, b)) continue;
             const RawLine::Run& r = g.runs[size_t(rb[k].run)];
             const RawLine::Run& q = g.runs[size_t(rb[l].run)];
             search_runs(p, closed, g, r.first, r.last, q.first, q.last, st);
@@ -1679,90 +1692,33 @@ struct PoolFacts {
     bool ccw;
 };
 
-// How a closed pool of the layer lies among its other closed pools:
-// 1 inside an odd number of them, 0 inside an even number, -1 neither for
-// certain (loops that overlap without nesting). Judged at points just
-// inside the middles of up to 16 of its segments spread along it: the
-// nesting level is judged at the pool's first point, which can lie on
-// another outline (a speck that a traced outline touches at a corner
-// would count as its hole) or inside a loop that it only overlaps.
-int nesting_parity(PathLayer* layer, const PointPool* self)
+// A source pool made ready for its offset: the points that lie closer
+// than 0.01 to their predecessor go and the end codes are set. A path
+// that may shrink to a dot on the way is kept as it was in `before`, to
+// be handed back unchanged. false when memory ran out.
+bool prepare_pool(PointPool* src, std::vector<PathPoint>& before)
 {
-    const int n = pool_point_count(const_cast<PointPool*>(self));
-    const PathPoint* p = pool_points(const_cast<PointPool*>(self));
-    if (n < 3) return (self->level & 1) != 0;
-    // The inside is left of a counter-clockwise pool, right of a clockwise one.
-    const double side = twice_area_ccw(p, size_t(n)) > 0 ? 1 : -1;
-    const int step = std::max(1, (n - 1) / 16);
-    int parity = -2;
-    for (int k = 0; k + 1 < n; k += step) {
-        const double len = std::hypot(p[k + 1].x - p[k].x, p[k + 1].y - p[k].y);
-        if (!(len > 0)) continue;
-        const double f = side * 1e-6 / len;
-        const double x = (p[k].x + p[k + 1].x) / 2 - f * (p[k + 1].y - p[k].y);
-        const double y = (p[k].y + p[k + 1].y) / 2 + f * (p[k + 1].x - p[k].x);
-        bool odd = false;
-        for (int j = 0; j < layr_pool_count(layer); ++j) {
-            PointPool* other = layr_pool(layer, j);
-            if (other == self || pool_point_count(other) < 3 || !pool_is_closed(other, NESTING_TOLERANCE)) continue;
-            DRect b{};
-            if (pool_query(other, POOLQ_BBOX, &b) < 0 || !geo_point_in_box(x, y, b)) continue;
-            if (pool_ray_crossings(other, x, y) & 1) odd = !odd;
-        }
-        if (parity == -2)
-            parity = odd;
-        else if (parity != int(odd))
-            return -1;
-    }
-    return parity == -2 ? (self->level & 1) != 0 : parity;
-}
-
-// Orients the source pool by its nesting level: with OFFS_ORIENT as the
-// flags ask, else a closed pool by the rule the layer's own paths follow
-// (see runs_inverted), since a hole that runs as its outline does would be
-// offset the wrong way. A pool about to be turned has its nesting judged
-// again along it, and stays as it runs where it only overlaps others.
-// Returns the pool's orientation.
-int orient_pool(PathLayer* layer, PointPool* src, const OffsetParams* req, bool inverted, bool closed)
-{
-    double tol = CLOSED_TOLERANCE;
-    int orient = pool_orientation(src, &tol);
-    if (!(req->flags & OFFS_ORIENT) && !(closed && orient != ORIENT_NONE)) return orient;
-    const auto wrong_way = [&](bool odd) {
-        return ((odd && orient == ORIENT_CW) || (!odd && orient == ORIENT_CCW)) != inverted;
-    };
-    bool turn = wrong_way((pool_query(src, POOLQ_LEVEL, nullptr) & 1) != 0);
-    if (turn && closed) {
-        const int parity = nesting_parity(layer, src);
-        turn = parity >= 0 && wrong_way(parity == 1);
-    }
-    if (!turn) return orient;
-    pool_reverse(src);
-    return pool_orientation(src, &tol);
-}
-
-// Offsets one source pool of the layer and appends its contour to the
-// result; false when memory ran out.
-bool offset_one(PathLayer* layer, PointPool* src, const OffsetParams* req, double limit, double* work, bool inverted,
-                PoolFacts& facts, PathLayer* result)
-{
-    int n0 = pool_query(src, POOLQ_COUNT, nullptr);
+    const int n0 = pool_query(src, POOLQ_COUNT, nullptr);
     if (n0 == 0) return true;
-    // A path that may shrink to a dot when its close points go is kept as
-    // it was, to be handed back unchanged.
-    std::vector<PathPoint> before;
-    {
-        DRect b{};
-        pool_query(src, POOLQ_BBOX, &b);
-        double reach = CLOSE_POINTS * (n0 - 1);
-        if (n0 <= 2 || (b.right - b.left <= reach && b.top - b.bottom <= reach)) {
-            const PathPoint* s = pool_points(src);
-            before.assign(s, s + n0);
-        }
+    DRect b{};
+    pool_query(src, POOLQ_BBOX, &b);
+    const double reach = CLOSE_POINTS * (n0 - 1);
+    if (n0 <= 2 || (b.right - b.left <= reach && b.top - b.bottom <= reach)) {
+        const PathPoint* s = pool_points(src);
+        before.assign(s, s + n0);
     }
     if (pool_drop_close_points(src, CLOSE_POINTS) < 0) return false;
     pool_set_end_codes(src);
-    int n = pool_query(src, POOLQ_COUNT, nullptr);
+    return true;
+}
+
+// Offsets one source pool of the layer (made ready and oriented) and
+// appends its contour to the result; false when memory ran out.
+bool offset_one(PointPool* src, const std::vector<PathPoint>& before, const OffsetParams* req, double limit,
+                double* work, bool inverted, PoolFacts& facts, PathLayer* result)
+{
+    if (before.empty() && pool_query(src, POOLQ_COUNT, nullptr) == 0) return true;
+    const int n = pool_query(src, POOLQ_COUNT, nullptr);
     auto hand_back = [&](const PathPoint* pts, int count) -> bool {
         PointPool* copy = unchanged_copy(pts, count, req);
         if (!copy) return false;
@@ -1775,8 +1731,6 @@ bool offset_one(PathLayer* layer, PointPool* src, const OffsetParams* req, doubl
     if (n < 2) return hand_back(before.data(), static_cast<int>(before.size()));
 
     facts.closed = pool_is_closed(src, CLOSED_TOLERANCE) != 0;
-    const int orient = orient_pool(layer, src, req, inverted, facts.closed);
-    facts.ccw = orient == ORIENT_CCW;
 
     const PathPoint* s = pool_points(src);
     // A copy only where long spline runs are straightened.
@@ -1837,66 +1791,6 @@ bool offset_one(PathLayer* layer, PointPool* src, const OffsetParams* req, doubl
                        facts.closed && straight && req->distance != 0 ? &reach : nullptr);
 }
 
-// Whether the closed paths of the layer mostly (by area) run against the
-// orientation rule: outer paths (even nesting level) counter-clockwise,
-// holes clockwise. A mirrored object's paths do, and so does a single
-// path given either way round; such a layer keeps its own rule.
-bool runs_inverted(PathLayer* layer)
-{
-    double with = 0, against = 0;
-    for (int i = 0; i < layr_pool_count(layer); ++i) {
-        PointPool* p = layr_pool(layer, i);
-        const int n = pool_point_count(p);
-        if (n < 3 || !pool_is_closed(p, CLOSED_TOLERANCE)) continue;
-        const double a = twice_area_ccw(pool_points(p), size_t(n));
-        const bool even = (pool_query(p, POOLQ_LEVEL, nullptr) & 1) == 0;
-        ((a < 0) == even ? with : against) += std::fabs(a);
-    }
-    return against > with;
-}
-
-// Inward, the contours of a layer's paths overlap where the holes grow
-// into each other or past their outline: the contours' loops are made
-// the outline of the region they leave together (where the outlines'
-// loops wind more often than the holes'), so that read by non-zero
-// winding they enclose the offset region. Loops run by the layer's rule.
-// false when memory ran out.
-bool unite_inward_loops(PathLayer* result, bool inverted)
-{
-    std::vector<PointPool*> loops;
-    for (int i = 0; i < layr_pool_count(result); ++i) {
-        PointPool* p = layr_pool(result, i);
-        if (!(p->flags & POOLF_NOT_OFFSET) && pool_is_closed(p, CLOSED_TOLERANCE)) loops.push_back(p);
-    }
-    if (loops.size() < 2) return true;
-    PathLayer* region = layr_new(int(loops.size()));
-    if (!region) return false;
-    for (int i = layr_pool_count(result) - 1; i >= 0; --i) {
-        PointPool* p = layr_pool(result, i);
-        if (std::find(loops.begin(), loops.end(), p) != loops.end()) layr_remove_pools(result, i, 1);
-    }
-    bool ok = true;
-    for (PointPool* p : loops) {
-        if (inverted) pool_reverse(p);
-        if (layr_append_pool(region, &p) < 0) {
-            pool_free(p);
-            ok = false;
-        }
-    }
-    if (ok) layr_unite_pools(&region);
-    while (layr_pool_count(region) > 0) {
-        PointPool* p = layr_pool(region, 0);
-        layr_remove_pools(region, 0, 1);
-        if (inverted) pool_reverse(p);
-        if (layr_append_pool(result, &p) < 0) {
-            pool_free(p);
-            ok = false;
-        }
-    }
-    layr_free(region);
-    return ok;
-}
-
 }  // namespace
 
 int contour_offset_layer(OffsetParams* req)
@@ -1924,16 +1818,21 @@ int contour_offset_layer(OffsetParams* req)
         ColorSpec colour;
         if (layr_get_colour(src, &colour) == 0) layr_set_colour(result, &colour);
     }
-    const bool inverted = (req->flags & OFFS_ORIENT) ? (req->flags & OFFS_ORIENT_INVERT) != 0 : src && runs_inverted(src);
     try {
+        // Every pool made ready, the closed ones oriented, then offset.
+        std::vector<std::vector<PathPoint>> before(size_t(npools > 0 ? npools : 0));
+        for (int i = 0; ok && i < npools; ++i) ok = prepare_pool(layr_pool(src, i), before[size_t(i)]);
+        std::vector<char> ccw;
+        const bool inverted = ok && src && contour_orient_closed(src, CLOSED_TOLERANCE, (req->flags & OFFS_ORIENT) != 0,
+                                                                 (req->flags & OFFS_ORIENT_INVERT) != 0, ccw);
         for (int i = 0; ok && i < npools; ++i) {
-            PointPool* pool = layr_pool(src, i);
-            ok = offset_one(src, pool, req, limit, work, inverted, facts[i], result);
+            facts[i].ccw = ccw[size_t(i)] != 0;
+            ok = offset_one(layr_pool(src, i), before[size_t(i)], req, limit, work, inverted, facts[i], result);
         }
         // Inward is to the right of the rule's outlines (clockwise), to the
         // left of inverted ones.
         const bool inward = inverted ? req->distance > 0 : req->distance < 0;
-        if (ok && inward && !(req->flags & OFFS_RAW)) ok = unite_inward_loops(result, inverted);
+        if (ok && inward && !(req->flags & OFFS_RAW)) ok = contour_settle_inward(result, CLOSED_TOLERANCE, inverted);
     } catch (const std::bad_alloc&) {
         ok = false;
     }
