@@ -17,8 +17,8 @@ namespace {
 
 // A closed pool as the layer steps read it: its points (the closing
 // segment runs from the last back to the first), twice its area
-// (counter-clockwise positive, summed as pool_orientation sums it) and,
-// where asked for, its box.
+// (counter-clockwise positive, summed as pool_orientation sums it) and its
+// box.
 struct ClosedLoop {
     PointPool* pool;
     const PathPoint* p;
@@ -39,90 +39,80 @@ double twice_area(const PathPoint* p, int n)
     return a;
 }
 
-DRect box_of(const PathPoint* p, int n)
+// The box of a pool (one that holds every point where the pool has none).
+DRect box_of(PointPool* pool)
 {
-    DRect box{-GEO_BIG, GEO_BIG, GEO_BIG, -GEO_BIG};
-    for (int k = 0; k < n; ++k) {
-        box.left = std::min(box.left, p[k].x);
-        box.right = std::max(box.right, p[k].x);
-        box.bottom = std::min(box.bottom, p[k].y);
-        box.top = std::max(box.top, p[k].y);
-    }
+    DRect box{};
+    if (pool_query(pool, POOLQ_BBOX, &box) < 0) box = DRect{GEO_BIG, -GEO_BIG, -GEO_BIG, GEO_BIG};
     return box;
 }
 
-// The closed pools of a layer (three points or more, ends within tol),
-// or those of the offset loops when `offset_only`; with their boxes when
-// `boxed`. `index` gets each one's pool number.
-std::vector<ClosedLoop> closed_loops(PathLayer* layer, double tol, bool offset_only, bool boxed,
-                                     std::vector<int>* index = nullptr)
+// The closed pools of a layer (three points or more, ends within tol);
+// `index` gets each one's pool number.
+std::vector<ClosedLoop> closed_loops(PathLayer* layer, double tol, std::vector<int>& index)
 {
     std::vector<ClosedLoop> out;
     for (int i = 0; i < layr_pool_count(layer); ++i) {
         PointPool* pool = layr_pool(layer, i);
         const int n = pool_point_count(pool);
-        if (n < 3 || !pool_is_closed(pool, tol) || (offset_only && (pool->flags & POOLF_NOT_OFFSET))) continue;
+        if (n < 3 || !pool_is_closed(pool, tol)) continue;
         const PathPoint* p = pool_points(pool);
-        out.push_back(ClosedLoop{pool, p, n, twice_area(p, n), boxed ? box_of(p, n) : DRect{}});
-        if (index) index->push_back(i);
+        out.push_back(ClosedLoop{pool, p, n, twice_area(p, n), DRect{}});
+        index.push_back(i);
     }
     return out;
 }
 
-// The segments of a set of closed loops by bands of y and of x: the
-// winding number of the loops round a point, counted along a ray towards
-// growing x or growing y, whichever band lists fewer segments.
+// The winding number (counter-clockwise positive) of a closed loop round
+// (x, y): its signed crossings of the ray towards growing x.
+int loop_winding(const ClosedLoop& loop, double x, double y)
+{
+    int w = 0;
+    const int segs = loop.segments();
+    for (int s = 0; s < segs; ++s) {
+        const PathPoint& p = loop.at(s);
+        const PathPoint& q = loop.at(s + 1);
+        const bool up = p.y <= y && y < q.y, down = q.y <= y && y < p.y;
+        if ((up || down) && p.x + (y - p.y) * (q.x - p.x) / (q.y - p.y) > x) w += up ? 1 : -1;
+    }
+    return w;
+}
+
+// The winding number of a set of closed loops round points: a loop winds
+// round no point outside its box, so only the loops whose boxes hold the
+// point are asked (among many loops, those listed in the point's band of
+// x).
 class LoopRays {
   public:
     explicit LoopRays(const std::vector<ClosedLoop>& loops) : loops_(loops)
     {
-        for (size_t l = 0; l < loops.size(); ++l)
-            for (int s = 0; s < loops[l].segments(); ++s) segs_.push_back(Seg{int32_t(l), s});
-        rows_.build(segs_.size(), [&](size_t k, double& lo, double& hi) {
-            lo = std::min(a(k).y, b(k).y);
-            hi = std::max(a(k).y, b(k).y);
-            return true;
-        });
-        cols_.build(segs_.size(), [&](size_t k, double& lo, double& hi) {
-            lo = std::min(a(k).x, b(k).x);
-            hi = std::max(a(k).x, b(k).x);
-            return true;
-        });
+        if (loops.size() > MANY)
+            by_x_.build(loops.size(), [&](size_t l, double& lo, double& hi) {
+                lo = loops[l].box.left;
+                hi = loops[l].box.right;
+                return lo <= hi;
+            });
     }
 
-    // The winding number (counter-clockwise positive) of the loops other
-    // than loop `skip` round (x, y).
+    // The winding number of the loops other than loop `skip` round (x, y).
     int winding(double x, double y, int skip) const
     {
         int w = 0;
-        if (cols_.listed(x) < rows_.listed(y)) {
-            cols_.query(x, [&](int32_t k) {
-                if (segs_[size_t(k)].loop == skip) return;
-                const PathPoint &p = a(size_t(k)), &q = b(size_t(k));
-                const bool right = p.x <= x && x < q.x, left = q.x <= x && x < p.x;
-                if ((right || left) && p.y + (x - p.x) * (q.y - p.y) / (q.x - p.x) > y) w += left ? 1 : -1;
-            });
-        } else {
-            rows_.query(y, [&](int32_t k) {
-                if (segs_[size_t(k)].loop == skip) return;
-                const PathPoint &p = a(size_t(k)), &q = b(size_t(k));
-                const bool up = p.y <= y && y < q.y, down = q.y <= y && y < p.y;
-                if ((up || down) && p.x + (y - p.y) * (q.x - p.x) / (q.y - p.y) > x) w += up ? 1 : -1;
-            });
-        }
+        const auto add = [&](int32_t l) {
+            const ClosedLoop& loop = loops_[size_t(l)];
+            if (l != skip && geo_point_in_box(x, y, loop.box)) w += loop_winding(loop, x, y);
+        };
+        if (loops_.size() > MANY)
+            by_x_.query(x, add);
+        else
+            for (int32_t l = 0; l < int32_t(loops_.size()); ++l) add(l);
         return w;
     }
 
   private:
-    struct Seg {
-        int32_t loop, first;
-    };
-    const PathPoint& a(size_t k) const { return loops_[size_t(segs_[k].loop)].at(segs_[k].first); }
-    const PathPoint& b(size_t k) const { return loops_[size_t(segs_[k].loop)].at(segs_[k].first + 1); }
-
+    static constexpr size_t MANY = 32;
     const std::vector<ClosedLoop>& loops_;
-    std::vector<Seg> segs_;
-    SegmentBands rows_, cols_;
+    SegmentBands by_x_;
 };
 
 // A point a millionth of a millimetre inside loop l, beside the middle of
@@ -166,16 +156,19 @@ int nesting_parity(const LoopRays& rays, const std::vector<ClosedLoop>& loops, i
 
 }  // namespace
 
-bool contour_orient_closed(PathLayer* layer, double closed_tol, bool rule_given, bool inverted, std::vector<char>& ccw)
+bool contour_orient_closed(PathLayer* layer, double closed_tol, bool rule_given, bool inverted,
+                           const std::vector<DRect>& boxes, std::vector<char>& ccw)
 {
     ccw.assign(size_t(layer ? layr_pool_count(layer) : 0), 0);
     if (!layer) return inverted;
     std::vector<int> index;
-    const std::vector<ClosedLoop> loops = closed_loops(layer, closed_tol, false, false, &index);
+    std::vector<ClosedLoop> loops = closed_loops(layer, closed_tol, index);
     const int count = int(loops.size());
     std::vector<int> parity(size_t(count), 0);
     std::unique_ptr<LoopRays> rays;
     if (count > 1) {
+        // A single path needs no rays: its nesting is even.
+        for (size_t l = 0; l < loops.size(); ++l) loops[l].box = boxes[size_t(index[l])];
         rays = std::make_unique<LoopRays>(loops);
         for (int l = 0; l < count; ++l) parity[size_t(l)] = nesting_parity(*rays, loops, l, 1);
     }
@@ -253,96 +246,103 @@ bool segments_meet(const PathPoint& p, const PathPoint& q, const PathPoint& r, c
            (d4 == 0 && within(r, s, q));
 }
 
-// Whether two loops of a group meet: their segments in runs that go one
-// way in x and in y; runs of different loops whose boxes meet are halved
-// down to segments.
-class LoopsMeet {
-  public:
-    explicit LoopsMeet(const std::vector<ClosedLoop>& loops) : loops_(loops)
-    {
-        for (size_t l = 0; l < loops.size(); ++l) add_runs(int(l));
-        std::sort(runs_.begin(), runs_.end(), [](const Run& a, const Run& b) { return a.box.left < b.box.left; });
-    }
+bool boxes_meet(const DRect& a, const DRect& b)
+{
+    return b.left <= a.right && b.right >= a.left && b.bottom <= a.top && b.top >= a.bottom;
+}
 
-    bool any() const
-    {
-        for (size_t k = 0; k < runs_.size(); ++k)
-            for (size_t m = k + 1; m < runs_.size() && runs_[m].box.left <= runs_[k].box.right; ++m) {
-                const Run &a = runs_[k], &b = runs_[m];
-                if (a.loop != b.loop && meet(a.loop, a.first, a.last, b.loop, b.first, b.last)) return true;
-            }
-        return false;
-    }
-
-  private:
-    struct Run {
-        int loop, first, last;  // segments
-        DRect box;
-    };
-
-    DRect box_of(int l, int first, int last) const
-    {
-        const PathPoint& a = loops_[size_t(l)].at(first);
-        const PathPoint& b = loops_[size_t(l)].at(last + 1);
-        return DRect{std::max(a.y, b.y), std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x)};
-    }
-
-    void add_runs(int l)
-    {
-        const ClosedLoop& loop = loops_[size_t(l)];
-        const int segs = loop.segments();
-        for (int s = 0; s < segs;) {
-            const int first = s;
-            int sx = 0, sy = 0;
-            for (; s < segs; ++s) {
-                const double dx = loop.at(s + 1).x - loop.at(s).x, dy = loop.at(s + 1).y - loop.at(s).y;
-                const int gx = dx > 0 ? 1 : dx < 0 ? -1 : 0, gy = dy > 0 ? 1 : dy < 0 ? -1 : 0;
-                if ((gx && sx && gx != sx) || (gy && sy && gy != sy)) break;
-                if (gx) sx = gx;
-                if (gy) sy = gy;
-            }
-            if (s == first) ++s;  // a segment of no finite direction runs alone
-            runs_.push_back(Run{l, first, s - 1, box_of(l, first, s - 1)});
-        }
-    }
-
-    bool meet(int la, int a0, int a1, int lb, int b0, int b1) const
-    {
-        const DRect a = box_of(la, a0, a1), b = box_of(lb, b0, b1);
-        if (b.left > a.right || b.right < a.left || b.bottom > a.top || b.top < a.bottom) return false;
-        if (a0 == a1 && b0 == b1) {
-            const ClosedLoop &p = loops_[size_t(la)], &q = loops_[size_t(lb)];
-            return segments_meet(p.at(a0), p.at(a0 + 1), q.at(b0), q.at(b0 + 1));
-        }
-        if (a1 - a0 >= b1 - b0) {
-            const int m = a0 + (a1 - a0) / 2;
-            return meet(la, a0, m, lb, b0, b1) || meet(la, m + 1, a1, lb, b0, b1);
-        }
-        const int m = b0 + (b1 - b0) / 2;
-        return meet(la, a0, a1, lb, b0, m) || meet(la, a0, a1, lb, m + 1, b1);
-    }
-
-    const std::vector<ClosedLoop>& loops_;
-    std::vector<Run> runs_;
+// A segment of a loop with its box.
+struct SegAt {
+    DRect box;
+    int first;
 };
 
-// Whether the loops of a group, read by non-zero winding, enclose ground
-// that no contour does: a loop running as a hole (`hole_ccw`: counter-
-// clockwise) that meets another loop of the group, or that the others do
-// not wind round against the holes' direction.
-bool group_needs_union(const std::vector<ClosedLoop>& group, bool hole_ccw)
+// The segments of a loop in order of their left ends, and the widest
+// one's width.
+struct SegsByLeft {
+    std::vector<SegAt> segs;
+    double widest = 0;
+
+    explicit SegsByLeft(const ClosedLoop& loop) : segs(size_t(loop.segments()))
+    {
+        for (int s = 0; s < int(segs.size()); ++s) {
+            const PathPoint& a = loop.at(s);
+            const PathPoint& b = loop.at(s + 1);
+            segs[size_t(s)] =
+                SegAt{DRect{std::max(a.y, b.y), std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x)}, s};
+            widest = std::max(widest, segs[size_t(s)].box.right - segs[size_t(s)].box.left);
+        }
+        std::sort(segs.begin(), segs.end(), [](const SegAt& x, const SegAt& y) { return x.box.left < y.box.left; });
+    }
+};
+
+// Whether loop b meets (crosses or touches) loop a, whose segments are
+// given by their left ends: each segment of b that comes into a's box is
+// tested against a's segments that meet its extent in x.
+bool loops_meet(const ClosedLoop& a, const SegsByLeft& sa, const ClosedLoop& b)
 {
-    const auto hole = [&](const ClosedLoop& l) { return hole_ccw ? l.area2 > 0 : l.area2 < 0; };
-    if (std::none_of(group.begin(), group.end(), hole)) return false;
-    if (group.size() == 1) return true;
-    if (LoopsMeet(group).any()) return true;
-    const LoopRays rays(group);
-    for (size_t l = 0; l < group.size(); ++l) {
-        if (!hole(group[l])) continue;
-        const int w = rays.winding(group[l].p[0].x, group[l].p[0].y, int(l));
-        if (hole_ccw ? w > -1 : w < 1) return true;
+    const auto left_of = [](double v, const SegAt& x) { return v < x.box.left; };
+    const auto right_of = [](const SegAt& x, double v) { return x.box.left < v; };
+    const int segs = b.segments();
+    for (int t = 0; t < segs; ++t) {
+        const PathPoint& p = b.at(t);
+        const PathPoint& q = b.at(t + 1);
+        const DRect tb{std::max(p.y, q.y), std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x)};
+        if (!boxes_meet(tb, a.box)) continue;
+        const auto from = std::lower_bound(sa.segs.begin(), sa.segs.end(), tb.left - sa.widest, right_of);
+        const auto to = std::upper_bound(from, sa.segs.end(), tb.right, left_of);
+        for (auto it = from; it != to; ++it)
+            if (boxes_meet(it->box, tb) && segments_meet(a.at(it->first), a.at(it->first + 1), p, q)) return true;
     }
     return false;
+}
+
+// The loops whose boxes meet the box of each loop: for loop l, the others
+// in near[start[l]] up to near[start[l + 1]].
+struct BoxNeighbours {
+    std::vector<int> start, near;
+
+    explicit BoxNeighbours(const std::vector<ClosedLoop>& loops, const std::vector<char>& asked)
+    {
+        const size_t n = loops.size();
+        std::vector<int> order(n);
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(),
+                  [&](int a, int b) { return loops[size_t(a)].box.left < loops[size_t(b)].box.left; });
+        std::vector<std::vector<int>> of(n);
+        for (size_t k = 0; k < n; ++k)
+            for (size_t m = k + 1; m < n && loops[size_t(order[m])].box.left <= loops[size_t(order[k])].box.right;
+                 ++m) {
+                const int a = order[k], b = order[m];
+                if (!(asked[size_t(a)] || asked[size_t(b)]) || !boxes_meet(loops[size_t(a)].box, loops[size_t(b)].box))
+                    continue;
+                of[size_t(a)].push_back(b);
+                of[size_t(b)].push_back(a);
+            }
+        start.push_back(0);
+        for (const std::vector<int>& v : of) {
+            near.insert(near.end(), v.begin(), v.end());
+            start.push_back(int(near.size()));
+        }
+    }
+};
+
+// Whether the hole loop h (one running as a hole), read by non-zero
+// winding with the others, encloses ground no contour does: it meets
+// another loop, or the others do not wind round it against its direction.
+bool hole_needs_union(const std::vector<ClosedLoop>& loops, const BoxNeighbours& nb, int h, bool hole_ccw)
+{
+    const ClosedLoop& hole = loops[size_t(h)];
+    if (nb.start[size_t(h)] == nb.start[size_t(h) + 1]) return true;  // alone
+    const SegsByLeft segs(hole);
+    int w = 0;
+    for (int k = nb.start[size_t(h)]; k < nb.start[size_t(h) + 1]; ++k) {
+        const int c = nb.near[size_t(k)];
+        if (loops_meet(hole, segs, loops[size_t(c)])) return true;
+        if (geo_point_in_box(hole.p[0].x, hole.p[0].y, loops[size_t(c)].box))
+            w += loop_winding(loops[size_t(c)], hole.p[0].x, hole.p[0].y);
+    }
+    return hole_ccw ? w > -1 : w < 1;
 }
 
 // The pools united into the region where they wind against the holes'
@@ -379,25 +379,40 @@ bool append_united(PathLayer* result, const std::vector<PointPool*>& pools, bool
 
 }  // namespace
 
-bool contour_settle_inward(PathLayer* result, double closed_tol, bool inverted)
+bool contour_settle_inward(PathLayer* result, double closed_tol, bool inverted, const std::vector<char>& ccw)
 {
     if (!result) return true;
-    const std::vector<ClosedLoop> loops = closed_loops(result, closed_tol, true, true);
     const bool hole_ccw = !inverted;
-    if (std::none_of(loops.begin(), loops.end(), [&](const ClosedLoop& l) { return hole_ccw ? l.area2 > 0 : l.area2 < 0; }))
-        return true;
+    std::vector<ClosedLoop> loops;
+    for (int i = 0; i < layr_pool_count(result); ++i) {
+        PointPool* pool = layr_pool(result, i);
+        const int n = pool_point_count(pool);
+        if (n < 3 || (pool->flags & POOLF_NOT_OFFSET) || !pool_is_closed(pool, closed_tol)) continue;
+        // Only the sign of the area is read here.
+        loops.push_back(ClosedLoop{pool, pool_points(pool), n, ccw[size_t(i)] ? 1.0 : -1.0, box_of(pool)});
+    }
+    std::vector<char> hole(loops.size());
+    for (size_t l = 0; l < loops.size(); ++l) hole[l] = hole_ccw ? loops[l].area2 > 0 : loops[l].area2 < 0;
+    if (std::none_of(hole.begin(), hole.end(), [](char h) { return h != 0; })) return true;
+    // Each hole asked against the loops whose boxes meet its box; where
+    // one needs it, the group of loops it belongs to is united.
+    const BoxNeighbours nb(loops, hole);
     const std::vector<int> group = box_groups(loops);
-    std::vector<std::vector<ClosedLoop>> members(loops.size());
-    for (size_t l = 0; l < loops.size(); ++l) members[size_t(group[l])].push_back(loops[l]);
+    std::vector<char> unite(loops.size(), 0);
+    for (size_t l = 0; l < loops.size(); ++l)
+        if (hole[l] && !unite[size_t(group[l])] && hole_needs_union(loops, nb, int(l), hole_ccw))
+            unite[size_t(group[l])] = 1;
+    std::vector<int> taken;  // the loops to unite, by group
+    for (size_t l = 0; l < loops.size(); ++l)
+        if (unite[size_t(group[l])]) taken.push_back(int(l));
+    if (taken.empty()) return true;
+    std::stable_sort(taken.begin(), taken.end(), [&](int a, int b) { return group[size_t(a)] < group[size_t(b)]; });
     std::vector<PointPool*> to_unite;
     std::vector<int> united_group;
-    for (size_t g = 0; g < members.size(); ++g)
-        if (!members[g].empty() && group_needs_union(members[g], hole_ccw))
-            for (const ClosedLoop& l : members[g]) {
-                to_unite.push_back(l.pool);
-                united_group.push_back(int(g));
-            }
-    if (to_unite.empty()) return true;
+    for (int l : taken) {
+        to_unite.push_back(loops[size_t(l)].pool);
+        united_group.push_back(group[size_t(l)]);
+    }
     // The pools of other groups stay in their order; the united groups'
     // loops follow them.
     std::vector<PointPool*> all, sorted(to_unite);

@@ -18,10 +18,11 @@
 // inverted when they mostly run counter-clockwise (a mirrored object's
 // paths, or a single path given that way round). A pool whose nesting is
 // not the same all along it (it overlaps another rather than nesting)
-// stays as it runs. ccw gets for each pool whether it now runs
-// counter-clockwise (false for the open ones). Returns the rule used,
-// true for inverted.
-bool contour_orient_closed(PathLayer* layer, double closed_tol, bool rule_given, bool inverted, std::vector<char>& ccw);
+// stays as it runs. boxes holds a box round each pool's points; ccw gets
+// for each pool whether it now runs counter-clockwise (false for the open
+// ones). Returns the rule used, true for inverted.
+bool contour_orient_closed(PathLayer* layer, double closed_tol, bool rule_given, bool inverted,
+                           const std::vector<DRect>& boxes, std::vector<char>& ccw);
 
 // The loops of an inward offset, each trimmed on its own, wind round the
 // offset region once against the rule's holes (clockwise for the plain
@@ -30,5 +31,6 @@ bool contour_orient_closed(PathLayer* layer, double closed_tol, bool rule_given,
 // belongs to no contour. Such groups of loops (loops whose boxes meet) are
 // united into the outline of the region they leave together; the loops
 // of other groups stay as they are. Pools marked POOLF_NOT_OFFSET and
-// open pools are left alone. false when memory ran out.
-bool contour_settle_inward(PathLayer* result, double closed_tol, bool inverted);
+// open pools are left alone. ccw tells for each pool whether it runs
+// counter-clockwise. false when memory ran out.
+bool contour_settle_inward(PathLayer* result, double closed_tol, bool inverted, const std::vector<char>& ccw);

@@ -110,9 +110,10 @@ class PoolOffsetter {
             emit_normal(pt_[j], out, pt_[j].code);
             return;
         }
-        double mx, my;
-        mitre(pt_[j], in, out, &mx, &my);
-        emit(mx, my, pt_[j].code);
+        // The mitre of a corner that turns by less than 0.04 (its lines
+        // are never parallel).
+        const double denom = 1 + in.sn * out.sn + in.cs * out.cs;
+        emit(pt_[j].x + d_ * (-in.sn - out.sn) / denom, pt_[j].y + d_ * (in.cs + out.cs) / denom, pt_[j].code);
     }
     // An inner corner: by winding its miter set back from the corner by
     // back(), else the normals of both segments; false where the corner
@@ -545,13 +546,15 @@ double segment_distance2(const PathPoint& p, const PathPoint& a, const PathPoint
 // last stay). Which points go depends on the way the passes run: they run
 // the way the orientation rule runs the path (backwards along a path that
 // runs against it), so that a path and its mirror image, or a layer and
-// its inverted twin, lose the same points. Which points stay, by their
-// number.
-std::vector<char> notch_pass(const PathPoint* p, int n, bool left, double tol, bool backwards)
+// its inverted twin, lose the same points. False when nothing was
+// dropped.
+bool drop_notches(const PathPoint* p, int n, bool left, double tol, bool backwards, std::vector<PathPoint>& out)
 {
     const auto at = [&](int k) -> const PathPoint& { return p[backwards ? n - 1 - k : k]; };
+    // The points kept, as a chain of the next kept point after each.
     std::vector<int32_t> next(static_cast<size_t>(n));
     for (int k = 0; k < n; ++k) next[size_t(k)] = k + 1;
+    bool dropped = false;
     for (bool changed = true; changed;) {
         changed = false;
         for (int i = 1; i < n && next[size_t(i)] < n - 1;) {
@@ -562,25 +565,15 @@ std::vector<char> notch_pass(const PathPoint* p, int n, bool left, double tol, b
                                dx * dx + dy * dy < tol * tol;
             if (notch) {
                 next[size_t(i)] = l;
-                changed = true;
+                changed = dropped = true;
             }
             i = notch ? l : k;
         }
     }
-    std::vector<char> stays(static_cast<size_t>(n), 0);
-    for (int k = 0; k < n; k = next[size_t(k)]) stays[size_t(backwards ? n - 1 - k : k)] = 1;
-    return stays;
-}
-
-// The path without the points notch_pass drops; false when nothing was
-// dropped.
-bool drop_notches(const PathPoint* p, int n, bool left, double tol, bool backwards, std::vector<PathPoint>& out)
-{
-    const std::vector<char> stays = notch_pass(p, n, left, tol, backwards);
-    if (std::all_of(stays.begin(), stays.end(), [](char c) { return c != 0; })) return false;
+    if (!dropped) return false;
     out.clear();
-    for (int k = 0; k < n; ++k)
-        if (stays[size_t(k)]) out.push_back(p[k]);
+    for (int k = 0; k < n; k = next[size_t(k)]) out.push_back(at(k));
+    if (backwards) std::reverse(out.begin(), out.end());
     return true;
 }
 
@@ -1088,7 +1081,14 @@ class SourceReach {
                     s += n_;
                 else if (s >= n_)
                     s -= n_;
-                if (segment_distance2(q, p_[s], p_[s + 1 < n_ ? s + 1 : 0]) < need2) {
+                const PathPoint& a = p_[s];
+                const PathPoint& b = p_[s + 1 < n_ ? s + 1 : 0];
+                // Segments that lie the distance away in x or in y are
+                // passed over without measuring.
+                if ((q.x + need < a.x && q.x + need < b.x) || (q.x - need > a.x && q.x - need > b.x) ||
+                    (q.y + need < a.y && q.y + need < b.y) || (q.y - need > a.y && q.y - need > b.y))
+                    continue;
+                if (segment_distance2(q, a, b) < need2) {
                     scanned_ += k + 1;
                     hint_ = s;
                     return false;
@@ -1139,7 +1139,8 @@ class SourceReach {
 
 PathLayer* trim_raw(PointPool* raw, int closed, int ccw, int side, bool by_winding);
 bool trim_points(const std::vector<PathPoint>& p, int closed, int ccw, int side, bool by_winding, PathLayer* into,
-                 std::vector<PathPoint>* marked, const SourceReach* reach = nullptr);
+                 std::vector<PathPoint>* marked, const SourceReach* reach = nullptr,
+                 std::vector<char>* kept_ccw = nullptr);
 
 }  // namespace
 
@@ -1204,6 +1205,7 @@ struct TrimWork {
     std::vector<PathPoint> cur;  // the loop being collected
     bool open_pool = false;
     const SourceReach* reach = nullptr;  // the source path, when loops are checked against it
+    std::vector<char>* kept_ccw = nullptr;  // gets for each loop kept whether it runs counter-clockwise
 
     TrimWork(const std::vector<PathPoint>& points, std::vector<ContourCrossing>& crossings, const RawLine& g, int count,
              int is_closed, int is_ccw, int grows, bool winding)
@@ -1306,18 +1308,20 @@ void insert_crossings(TrimWork& w)
     w.seg_of.resize(w.ncross);
     for (int e = 0; e < w.ncross; ++e) w.seg_of[e] = list[e].pos;
     w.total = w.n + w.ncross;
-    w.q.reserve(w.total);
+    w.q.clear();
+    w.q.reserve(size_t(w.total));
     w.entry_at.assign(w.total, -1);
-    int e = 0;
-    for (int r = 0; r < w.n; ++r) {
-        w.q.push_back(w.p[r]);
-        while (e < w.ncross && list[e].pos == r) {
-            list[e].pos = r + 1 + e;
-            w.entry_at[list[e].pos] = e;
-            w.q.push_back(PathPoint{PT_CROSSING | PT_LINE, list[e].x, list[e].y});
-            ++e;
-        }
+    // The raw points up to each crossing's segment copied as a block.
+    int from = 0;
+    for (int e = 0; e < w.ncross; ++e) {
+        const int r = list[e].pos;
+        w.q.insert(w.q.end(), w.p.begin() + from, w.p.begin() + r + 1);
+        from = r + 1;
+        list[e].pos = r + 1 + e;
+        w.entry_at[list[e].pos] = e;
+        w.q.push_back(PathPoint{PT_CROSSING | PT_LINE, list[e].x, list[e].y});
     }
+    w.q.insert(w.q.end(), w.p.begin() + from, w.p.end());
 }
 
 // The first crossing entry on raw segment s.
@@ -1450,19 +1454,21 @@ void add_front_entry(TrimWork& w)
     w.front = 0;
 }
 
-// Whether the loop collected in w.cur belongs to the result.
-bool keep_loop(const TrimWork& w)
+// Whether the loop collected in w.cur belongs to the result; *area gets
+// twice its area (counter-clockwise positive).
+bool keep_loop(const TrimWork& w, double* area)
 {
     const std::vector<PathPoint>& cur = w.cur;
     bool keep = true;
+    const size_t m = cur.size();
+    const double a = twice_area_ccw(cur.data(), m);
+    *area = a;
     // Trimmed by winding, every line of the result closes; a line that
     // does not doubles another one.
     if (w.by_winding && !cur.empty() &&
         (std::fabs(cur.front().x - cur.back().x) > 1e-9 || std::fabs(cur.front().y - cur.back().y) > 1e-9))
         keep = false;
     if (!w.closed) return keep;
-    const size_t m = cur.size();
-    const double a = twice_area_ccw(cur.data(), m);
     if (w.side && w.ccw)
         keep = keep && a > 0;
     else if (!w.side && !w.ccw)
@@ -1484,8 +1490,11 @@ bool finish_loop(TrimWork& w)
 {
     if (!w.open_pool) return true;
     w.open_pool = false;
-    if (keep_loop(w) && !w.cur.empty() && !layr_append_points(w.result, w.cur.data(), static_cast<int>(w.cur.size())))
-        return false;
+    double area = 0;
+    if (keep_loop(w, &area) && !w.cur.empty()) {
+        if (!layr_append_points(w.result, w.cur.data(), static_cast<int>(w.cur.size()))) return false;
+        if (w.kept_ccw) w.kept_ccw->push_back(area > 0);
+    }
     w.cur.clear();
     return true;
 }
@@ -1597,7 +1606,7 @@ void walk_from(TrimWork& w, int e0)
 // This also holds where the offset line folds over itself several times
 // (bends tighter than the distance), where the running count goes wrong.
 bool trim_points(const std::vector<PathPoint>& p, int closed, int ccw, int side, bool by_winding, PathLayer* into,
-                 std::vector<PathPoint>* marked, const SourceReach* reach)
+                 std::vector<PathPoint>* marked, const SourceReach* reach, std::vector<char>* kept_ccw)
 {
     const int n = static_cast<int>(p.size());
     ContourTrimState st;
@@ -1611,6 +1620,7 @@ bool trim_points(const std::vector<PathPoint>& p, int closed, int ccw, int side,
 
     TrimWork w(p, st.list, segs, n, closed, ccw, side, by_winding);
     w.reach = reach;
+    w.kept_ccw = kept_ccw;
     if (!sort_along_line(w.list, true)) {
         put_in_listing_order(w.list, segs);
         sort_along_line(w.list, false);
@@ -1715,7 +1725,7 @@ bool prepare_pool(PointPool* src, std::vector<PathPoint>& before)
 // Offsets one source pool of the layer (made ready and oriented) and
 // appends its contour to the result; false when memory ran out.
 bool offset_one(PointPool* src, const std::vector<PathPoint>& before, const OffsetParams* req, double limit,
-                double* work, bool inverted, PoolFacts& facts, PathLayer* result)
+                double* work, bool inverted, PoolFacts& facts, PathLayer* result, std::vector<char>* kept_ccw)
 {
     if (before.empty() && pool_query(src, POOLQ_COUNT, nullptr) == 0) return true;
     const int n = pool_query(src, POOLQ_COUNT, nullptr);
@@ -1788,7 +1798,7 @@ bool offset_one(PointPool* src, const std::vector<PathPoint>& before, const Offs
     const SourceReach reach(pts, m, req->distance);
     const bool straight = std::none_of(pts, pts + m, [](const PathPoint& q) { return is_spline(q.code); });
     return trim_points(raw, facts.closed, facts.ccw, req->distance > 0, facts.closed, result, nullptr,
-                       facts.closed && straight && req->distance != 0 ? &reach : nullptr);
+                       facts.closed && straight && req->distance != 0 ? &reach : nullptr, kept_ccw);
 }
 
 }  // namespace
@@ -1821,18 +1831,33 @@ int contour_offset_layer(OffsetParams* req)
     try {
         // Every pool made ready, the closed ones oriented, then offset.
         std::vector<std::vector<PathPoint>> before(size_t(npools > 0 ? npools : 0));
-        for (int i = 0; ok && i < npools; ++i) ok = prepare_pool(layr_pool(src, i), before[size_t(i)]);
+        // The boxes as the nesting levels took them hold the points that
+        // stay too.
+        std::vector<DRect> boxes(size_t(npools > 0 ? npools : 0));
+        for (int i = 0; ok && i < npools; ++i) {
+            if (pool_query(layr_pool(src, i), POOLQ_BBOX, &boxes[size_t(i)]) < 0)
+                boxes[size_t(i)] = DRect{GEO_BIG, -GEO_BIG, -GEO_BIG, GEO_BIG};
+            ok = prepare_pool(layr_pool(src, i), before[size_t(i)]);
+        }
         std::vector<char> ccw;
-        const bool inverted = ok && src && contour_orient_closed(src, CLOSED_TOLERANCE, (req->flags & OFFS_ORIENT) != 0,
-                                                                 (req->flags & OFFS_ORIENT_INVERT) != 0, ccw);
+        const bool inverted =
+            ok && src &&
+            contour_orient_closed(src, CLOSED_TOLERANCE, (req->flags & OFFS_ORIENT) != 0,
+                                  (req->flags & OFFS_ORIENT_INVERT) != 0, boxes, ccw);
+        // Which loops of the result run counter-clockwise, as the trimming
+        // found them (pools handed back unchanged count as clockwise).
+        std::vector<char> result_ccw;
         for (int i = 0; ok && i < npools; ++i) {
             facts[i].ccw = ccw[size_t(i)] != 0;
-            ok = offset_one(layr_pool(src, i), before[size_t(i)], req, limit, work, inverted, facts[i], result);
+            ok = offset_one(layr_pool(src, i), before[size_t(i)], req, limit, work, inverted, facts[i], result,
+                            &result_ccw);
+            result_ccw.resize(size_t(layr_pool_count(result)), 0);
         }
         // Inward is to the right of the rule's outlines (clockwise), to the
         // left of inverted ones.
         const bool inward = inverted ? req->distance > 0 : req->distance < 0;
-        if (ok && inward && !(req->flags & OFFS_RAW)) ok = contour_settle_inward(result, CLOSED_TOLERANCE, inverted);
+        if (ok && inward && !(req->flags & OFFS_RAW))
+            ok = contour_settle_inward(result, CLOSED_TOLERANCE, inverted, result_ccw);
     } catch (const std::bad_alloc&) {
         ok = false;
     }
