@@ -431,7 +431,8 @@ bool contour_settle_inward(PathLayer* result, double closed_tol, bool inverted, 
         size_t e = k;
         while (e < to_unite.size() && united_group[e] == united_group[k]) ++e;
         ok = append_united(result, std::vector<PointPool*>(to_unite.begin() + long(k), to_unite.begin() + long(e)),
-                           inverted) && ok;
+                           inverted) &&
+             ok;
         k = e;
     }
     return ok;

@@ -610,8 +610,7 @@ constexpr double TOUCH = 1e-9;
 
 bool boxes_meet(const SegBox& a, const SegBox& b)
 {
-    return b.minx <= a.maxx + TOUCH && b.maxx >= a.minx - TOUCH && b.miny <= a.maxy + TOUCH &&
-           b.maxy >= a.miny - TOUCH;
+    return b.minx <= a.maxx + TOUCH && b.maxx >= a.minx - TOUCH && b.miny <= a.maxy + TOUCH && b.maxy >= a.miny - TOUCH;
 }
 
 // Two segments on one line (both vertical, or of one slope and through

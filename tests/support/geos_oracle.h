@@ -258,7 +258,8 @@ class GeosOracle {
             }
             parts.push_back(part);
         }
-        GEOSGeometry* all = GEOSGeom_createCollection_r(h_, GEOS_GEOMETRYCOLLECTION, parts.data(), unsigned(parts.size()));
+        GEOSGeometry* all =
+            GEOSGeom_createCollection_r(h_, GEOS_GEOMETRYCOLLECTION, parts.data(), unsigned(parts.size()));
         GEOSGeometry* out = GEOSUnaryUnion_r(h_, all);
         GEOSGeom_destroy_r(h_, all);
         return out;

@@ -385,7 +385,8 @@ PathLayer* offset_of(PathLayer* layer, int32_t flags, double d, double limit)
 testpools::Pts circle(double r, int n, double from)
 {
     testpools::Pts out;
-    for (int i = 0; i <= n; i++) out.push_back({r * std::cos(from - 2 * M_PI * i / n), r * std::sin(from - 2 * M_PI * i / n)});
+    for (int i = 0; i <= n; i++)
+        out.push_back({r * std::cos(from - 2 * M_PI * i / n), r * std::sin(from - 2 * M_PI * i / n)});
     return out;
 }
 
@@ -427,8 +428,16 @@ TEST_F(DrawnOffsets, HoleBelowTheOutlinesFirstSegment)
 // the whole letter went.
 TEST_F(DrawnOffsets, CollapsingSerifKeepsItsLetter)
 {
-    const testpools::Rings rings{{{16.52, 10.57}, {16.76, 10.41}, {16.82, 10.41}, {16.86, 10.4}, {17.75, 6.75},
-                                  {17.64, 10.52}, {17.55, 10.65}, {16.9, 10.82}, {16.83, 10.81}, {16.76, 10.81},
+    const testpools::Rings rings{{{16.52, 10.57},
+                                  {16.76, 10.41},
+                                  {16.82, 10.41},
+                                  {16.86, 10.4},
+                                  {17.75, 6.75},
+                                  {17.64, 10.52},
+                                  {17.55, 10.65},
+                                  {16.9, 10.82},
+                                  {16.83, 10.81},
+                                  {16.76, 10.81},
                                   {16.52, 10.57}}};
     PathLayer* layer = testpools::make_layer(rings);
     GEOSGeometry* region = geos_.parity_region(rings);
@@ -470,8 +479,8 @@ vec_judge::Picture sweep_picture(unsigned k, const std::vector<std::string>& fon
         *name = "sign " + std::to_string(k);
         return traced_shapes::sign_picture(k, fonts, 2, 1, 30);
     }
-    static const char* const texts[] = {"Schilder 2025", "ABC 123", "Quartz & Jog 7", "efficient %@", "MORVEK 48",
-                                        "Beschriftung", "W8 ZX 0"};
+    static const char* const texts[] = {"Schilder 2025", "ABC 123",      "Quartz & Jog 7", "efficient %@",
+                                        "MORVEK 48",     "Beschriftung", "W8 ZX 0"};
     const std::string font = fonts.empty() ? "DejaVu Sans" : fonts[rng() % fonts.size()];
     const bool bold = rng() % 2, italic = rng() % 3 == 0;
     const double size = 24 + rng() % 56;
@@ -518,8 +527,9 @@ TEST_F(OffsetSweep, TracedPicturesAgreeWithGeos)
             PathLayer* given = layr_clone(layer);
             for (int i = 0; i < layr_pool_count(given); i++) {
                 const bool outline = depth[size_t(i)] % 2 == 0;
-                const bool ccw = how == 0 ? !outline : how == 1 ? outline : how == 2 ? false : how == 3 ? true : rng() % 2;
-                if ((pool_orientation(layr_pool(given, i), nullptr) == ORIENT_CCW) != ccw) pool_reverse(layr_pool(given, i));
+                const bool ccw = how < 2 ? outline == (how == 1) : how < 4 ? how == 3 : rng() % 2 == 1;
+                PointPool* p = layr_pool(given, i);
+                if ((pool_orientation(p, nullptr) == ORIENT_CCW) != ccw) pool_reverse(p);
             }
             for (int n = 0; n < 2; n++) {
                 const double d = sweep_distances[rng() % 8];
