@@ -551,6 +551,32 @@ TEST_F(AppRun, LaterStartsDocumentsReachTheTaskWindow)
     xvt_headless_close_box(task_);
 }
 
+// A document the program shows already, named again by a later start
+// (the file manager's hand-over) however its name is written: its window
+// comes to the front, and no second window on the file is made.
+TEST_F(AppRun, ALaterStartsDocumentThatIsOpenGetsNoSecondWindow)
+{
+    const std::string dir = root_ + "/Dokumente";
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    // A document of no objects.
+    const char empty[12] = {'X', 'W', 'Q', 'Q', 1, 1, 0, 0, 0, 0, 0, 0};
+    test_files::spit(dir + "/schild.mor", std::string(empty, sizeof empty));
+    start({dir + "/schild.mor"});
+    ASSERT_EQ(doc_count, 1) << "the start opened it";
+    InstanceArgs a;
+    a.cwd = root_;
+    a.args = {"Dokumente/schild.mor", dir + "/../Dokumente/./schild.mor"};
+    EVENT ev{};
+    ev.type = E_USER;
+    ev.v.user.id = UEV_INSTANCE_ARGS;
+    ev.v.user.ptr = &a;
+    testing::internal::CaptureStderr();
+    xvt_win_dispatch_event(task_, &ev);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(doc_count, 1);
+    xvt_headless_close_box(task_);
+}
+
 TEST_F(AppRun, APictureLargerThanItsFrameGrowsTheAboutBox)
 {
     // The box with a frame of 150 x 75 pixels for the 426 x 222 picture:
