@@ -1417,6 +1417,13 @@ bool tx_key(XvtTx* t, const EVENT& ev)
         tx_set_joined(t, next);
         t->sel_first = t->sel_last = a + (int)with.size();
     };
+    // Control with A selects the whole text.
+    if ((key == 'A' || key == 'a') && ev.v.chr.control && !ev.v.chr.alt) {
+        t->sel_first = 0;
+        t->sel_last = n;
+        tx_changed(t);
+        return true;
+    }
     switch (key) {
     case K_LEFT:
     case K_RIGHT: {
@@ -1453,12 +1460,6 @@ bool tx_key(XvtTx* t, const EVENT& ev)
     case K_ENTER:
         if (readonly || (t->attrs & TX_ONEPAR)) return false;
         replace(first, last, "\n");
-        break;
-    case 'A':
-    case 'a':
-        if (!ev.v.chr.control || ev.v.chr.alt) return false;
-        t->sel_first = 0;
-        t->sel_last = n;
         break;
     default:
         if (key < 32 || key > 255 || key == K_DEL || ev.v.chr.control || ev.v.chr.alt) return false;

@@ -757,6 +757,59 @@ TEST_F(PlotWindowTest, TheJobFramesShowTheObjectsAsTheyArePlotted)
     out_screen_exit();
 }
 
+// The boxes of the paths a plot file cuts (hp2xx's paths, from the corner
+// of all they cover, in plotter units of 1/40 mm) in the pixels of a
+// preview frame of k mm per pixel, the largest (the page's edge, on which
+// the frame lies) left out.
+std::vector<RCT> cut_boxes(const cut::Paths& paths, RCT f, double k)
+{
+    std::vector<RCT> boxes;
+    for (const cut::Path& path : paths) {
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        for (const cut::Pt& q : path) {
+            x0 = std::min(x0, q.x), x1 = std::max(x1, q.x);
+            y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+        }
+        boxes.push_back(RCT{short(std::lround(f.bottom - y1 / 40 / k)), short(std::lround(f.left + x0 / 40 / k)),
+                            short(std::lround(f.bottom - y0 / 40 / k)), short(std::lround(f.left + x1 / 40 / k))});
+    }
+    const auto area = [](const RCT& r) { return (r.right - r.left) * (r.bottom - r.top); };
+    if (!boxes.empty())
+        boxes.erase(std::max_element(boxes.begin(), boxes.end(),
+                                     [&](const RCT& a, const RCT& b) { return area(a) < area(b); }));
+    return boxes;
+}
+
+// Checks a preview frame against the boxes the file cuts: every box inked
+// at the middle of each edge, and no ink inside the frame outside the
+// boxes and the frame's resize handle.
+void expect_preview_cuts(const PngPixels& px, RCT f, RCT handle, const std::vector<RCT>& boxes)
+{
+    auto inked = [&](int h, int v) {
+        int best = 0;
+        for (int dh = -1; dh <= 1; ++dh)
+            for (int dv = -1; dv <= 1; ++dv) best = std::max(best, darkness(px.at(h + dh, v + dv)));
+        return best > 300;
+    };
+    for (const RCT& b : boxes) {
+        const int mh = (b.left + b.right) / 2, mv = (b.top + b.bottom) / 2;
+        EXPECT_TRUE(inked(b.left, mv) && inked(b.right, mv) && inked(mh, b.top) && inked(mh, b.bottom))
+            << "the cut box " << b.left << "," << b.top << " - " << b.right << "," << b.bottom
+            << " is not drawn in the preview";
+    }
+    const auto near = [](const RCT& r, int h, int v, int by) {
+        return h >= r.left - by && h <= r.right + by && v >= r.top - by && v <= r.bottom + by;
+    };
+    int stray = 0;
+    for (int v = f.top + 2; v <= f.bottom - 2; ++v)
+        for (int h = f.left + 2; h <= f.right - 2; ++h) {
+            bool cut = near(handle, h, v, 1);
+            for (const RCT& b : boxes) cut = cut || near(b, h, v, 2);
+            if (!cut && darkness(px.at(h, v)) > 300) ++stray;
+        }
+    EXPECT_EQ(stray, 0) << "the preview inks what the file does not cut (" << stray << " pixels)";
+}
+
 // The preview shows what the file gets, plain, mirrored, turned and both:
 // filled (as the window starts), as outlines, and as outlines with the
 // document window's image store on. Every rectangle the file cuts (read by
@@ -769,13 +822,11 @@ TEST_F(PlotWindowTest, ThePreviewShowsWhatTheFileGetsMirroredAndTurned)
     ASSERT_EQ(view_fill_init(), 0);
     doc.output_kind = OUT_SCREEN;
     // The page's edge in white (which the preview draws light), by which
-    // the file's paths (which hp2xx gives from the corner of all they
-    // cover) are placed on the media; two black bars away from the middle
-    // of the 400 x 300 mm page, one in it.
+    // the file's paths are placed on the media; two black bars away from
+    // the middle of the 400 x 300 mm page, one in it.
     for (const DRect& b : {DRect{300, 0, 0, 400}, DRect{280, 20, 200, 90}, DRect{90, 300, 30, 380},
                            DRect{170, 150, 120, 210}}) {
-        const uint32_t rgb = b.left == 0 ? 0xFFFFFF : 0;
-        DocObject* bar = add(outline({rect(b.left, b.bottom, b.right, b.top)}), rgb);
+        DocObject* bar = add(outline({rect(b.left, b.bottom, b.right, b.top)}), b.left == 0 ? 0xFFFFFF : 0);
         PathLayer* layer = nullptr;
         cnta_get_layer(bar->outline, 0, &layer);
         layr_set_colour(layer, &bar->color_spec);
@@ -825,7 +876,6 @@ TEST_F(PlotWindowTest, ThePreviewShowsWhatTheFileGetsMirroredAndTurned)
         handles.push_back(plotwin_state().resize_handle);
         ASSERT_EQ(plotwin_start_job(), 1);
         streams.push_back(test_files::slurp(out_));
-
     }
     vcache_store_exit();
     view_fill_exit();
@@ -833,52 +883,12 @@ TEST_F(PlotWindowTest, ThePreviewShowsWhatTheFileGetsMirroredAndTurned)
     std::string why;
     const std::vector<cut::Paths> cut = cut::hpgl(streams, dir_, &why);
     ASSERT_TRUE(why.empty()) << why;
-    const double k = plotwin_state().preview_scale;  // mm per pixel
     for (size_t i = 0; i < std::size(ways); ++i) {
-        const RCT f = frames[i];
-        // The boxes the file cuts, in the preview's pixels.
-        std::vector<RCT> boxes;
-        for (const cut::Path& path : cut[i]) {
-            double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-            for (const cut::Pt& q : path) {
-                x0 = std::min(x0, q.x), x1 = std::max(x1, q.x);
-                y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
-            }
-            boxes.push_back(RCT{short(std::lround(f.bottom - y1 / 40 / k)), short(std::lround(f.left + x0 / 40 / k)),
-                                short(std::lround(f.bottom - y0 / 40 / k)), short(std::lround(f.left + x1 / 40 / k))});
-        }
-        ASSERT_EQ(boxes.size(), 4u) << ways[i].what;
-        // (The page's edge is not judged: the frame lies on it.)
-        boxes.erase(std::max_element(boxes.begin(), boxes.end(), [](const RCT& a, const RCT& b) {
-            return (a.right - a.left) * (a.bottom - a.top) < (b.right - b.left) * (b.bottom - b.top);
-        }));
-
+        const std::vector<RCT> boxes = cut_boxes(cut[i], frames[i], plotwin_state().preview_scale);
+        ASSERT_EQ(boxes.size(), 3u) << ways[i].what;
         for (size_t j = 0; j < std::size(previews); ++j) {
             SCOPED_TRACE(std::string(ways[i].what) + ", " + previews[j].what);
-            const PngPixels& px = shots[i][j];
-            auto inked = [&](int h, int v) {
-                int best = 0;
-                for (int dh = -1; dh <= 1; ++dh)
-                    for (int dv = -1; dv <= 1; ++dv) best = std::max(best, darkness(px.at(h + dh, v + dv)));
-                return best > 300;
-            };
-            for (const RCT& b : boxes) {
-                const int mh = (b.left + b.right) / 2, mv = (b.top + b.bottom) / 2;
-                EXPECT_TRUE(inked(b.left, mv) && inked(b.right, mv) && inked(mh, b.top) && inked(mh, b.bottom))
-                    << "the cut box " << b.left << "," << b.top << " - " << b.right << "," << b.bottom
-                    << " is not drawn in the preview";
-            }
-            // (The frame's resize handle stands inside it at a corner.)
-            int stray = 0;
-            for (int v = f.top + 2; v <= f.bottom - 2; ++v)
-                for (int h = f.left + 2; h <= f.right - 2; ++h) {
-                    const RCT& g = handles[i];
-                    bool in_box = h >= g.left - 1 && h <= g.right + 1 && v >= g.top - 1 && v <= g.bottom + 1;
-                    for (const RCT& b : boxes)
-                        in_box = in_box || (h >= b.left - 2 && h <= b.right + 2 && v >= b.top - 2 && v <= b.bottom + 2);
-                    if (!in_box && darkness(px.at(h, v)) > 300) ++stray;
-                }
-            EXPECT_EQ(stray, 0) << "the preview inks what the file does not cut (" << stray << " pixels)";
+            expect_preview_cuts(shots[i][j], frames[i], handles[i], boxes);
         }
     }
 }
