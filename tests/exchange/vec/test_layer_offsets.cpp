@@ -33,6 +33,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
@@ -460,7 +462,9 @@ TEST_F(DrawnOffsets, CollapsingSerifKeepsItsLetter)
 // as traced where the loops neither cross nor meet, else as the rings GEOS
 // takes; their loops run by the plain rule, the mirrored one, all one way
 // round, or (with the loop direction option) each either way; each offset
-// with a caller's flags at two distances, against GEOS's buffer.
+// with a caller's flags at two distances, against GEOS's buffer. The run
+// takes seeds 0 to 7 (a few seconds); MORVEK_OFFSET_SWEEP=first:end takes
+// another range, for a broad search by hand.
 class OffsetSweep : public testpools::LayerModuleTest {
   protected:
     static void TearDownTestSuite()
@@ -507,7 +511,10 @@ TEST_F(OffsetSweep, TracedPicturesAgreeWithGeos)
     using namespace traced_shapes;
     const std::vector<std::string> fonts = installed_families();
     const double sweep_distances[] = {0.2, 0.5, 1.5, 3.0, -0.2, -0.4, -1.0, -1.5};
-    for (unsigned k = 0; k < 8; k++) {
+    unsigned first = 0, end = 8;
+    if (const char* range = std::getenv("MORVEK_OFFSET_SWEEP"))
+        ASSERT_EQ(std::sscanf(range, "%u:%u", &first, &end), 2) << "MORVEK_OFFSET_SWEEP is first:end";
+    for (unsigned k = first; k < end; k++) {
         std::string name;
         const vec_judge::Picture pic = sweep_picture(k, fonts, &name);
         const bool ours = k / 2 % 2 == 0;
