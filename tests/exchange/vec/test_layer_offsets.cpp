@@ -463,7 +463,7 @@ TEST_F(DrawnOffsets, CollapsingSerifKeepsItsLetter)
 // takes; their loops run by the plain rule, the mirrored one, all one way
 // round, or (with the loop direction option) each either way; each offset
 // with a caller's flags at two distances, against GEOS's buffer. The run
-// takes seeds 0 to 7 (a few seconds); MORVEK_OFFSET_SWEEP=first:end takes
+// takes seeds 0 to 7 (10-20 s in the sanitizer build); MORVEK_OFFSET_SWEEP=first:end takes
 // another range, for a broad search by hand.
 class OffsetSweep : public testpools::LayerModuleTest {
   protected:
