@@ -148,10 +148,15 @@ TEST_F(DigiMode, ASelectionChangeReloadsTheEditor)
     EXPECT_EQ(digi_state()->object, other);
     EXPECT_EQ(digi_state()->table.count, 2u);
     EXPECT_EQ(pools_of(first->outline).size(), 1u) << "the first object got its loops back";
-    // Its editing is one step; the second object's step is open.
+    // Its editing is one step; the second object's step is open, and a
+    // point moved there closes with it.
     ASSERT_EQ(d->undo->outer->count, 2);
     EXPECT_EQ(d->undo->outer->entries[0].action, DIGI_ACT_POINTS);
     EXPECT_EQ(d->undo->outer->entries[1].action, DIGI_ACT_POINTS);
+    PathPoint* buf = nullptr;
+    const int idx = dc_lockLoop(other, 0, &buf);
+    buf[1].x += 3;
+    digi_release_loop(other, idx, DCE_CHANGED);
     ASSERT_EQ(digi_leave(d), 0);
     EXPECT_EQ(d->undo->count, 2);
 }
