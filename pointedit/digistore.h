@@ -140,12 +140,12 @@ void digi_reset_cursors();
 // The editor's global record.
 struct DigiState {
     BusSubscriber* subscription;
-    uint32_t flags;           // DIGI_...
-    OutlineContainer* work;   // one pool per loop, owned
-    OutlineContainer* loaded; // the loops as loaded (world millimetres), owned
-    DocContext* doc;          // the window in point-editor mode
-    DocObject* object;        // the edited object, null when none is loaded
-    PathPoint* input_points;  // the point input tool's buffer
+    uint32_t flags;            // DIGI_...
+    OutlineContainer* work;    // one pool per loop, owned
+    OutlineContainer* loaded;  // the loops as loaded (world millimetres), owned
+    DocContext* doc;           // the window in point-editor mode
+    DocObject* object;         // the edited object, null when none is loaded
+    PathPoint* input_points;   // the point input tool's buffer
     int32_t total_points;
     int32_t total_selected;
     PNT* screen;  // window points of every polyline drawn

@@ -334,13 +334,20 @@ void arc_create(WINDOW dlg, ArcWork& w)
 double shown_value(const ArcDlgValues& v, int id, double unit)
 {
     switch (id) {
-    case AC_RADIUS: return v.radius * unit;
-    case AC_ANGLE: return v.total * DEG_PER_RAD;
-    case AC_CENTRE_X: return v.centre_x * unit;
-    case AC_CENTRE_Y: return v.centre_y * unit;
-    case AC_START: return text_arc_start(&v) * DEG_PER_RAD;
-    case AC_MIDDLE: return v.middle * DEG_PER_RAD;
-    default: return text_arc_end(&v) * DEG_PER_RAD;
+    case AC_RADIUS:
+        return v.radius * unit;
+    case AC_ANGLE:
+        return v.total * DEG_PER_RAD;
+    case AC_CENTRE_X:
+        return v.centre_x * unit;
+    case AC_CENTRE_Y:
+        return v.centre_y * unit;
+    case AC_START:
+        return text_arc_start(&v) * DEG_PER_RAD;
+    case AC_MIDDLE:
+        return v.middle * DEG_PER_RAD;
+    default:
+        return text_arc_end(&v) * DEG_PER_RAD;
     }
 }
 

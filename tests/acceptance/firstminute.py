@@ -488,6 +488,10 @@ class FirstMinute(signjob.Job):
         guide lying there takes the press), and the star the editor leaves is stored as large as it
         shows, at its lower left corner."""
         self.open_sample()
+        r = self.prog.report()
+        if TOOL_CLOSE_EDITOR in r.cells:
+            click(*centre(r.cells[TOOL_CLOSE_EDITOR]))
+            self.prog.wait_report("the point editor left", lambda r: TOOL_CLOSE_EDITOR not in r.cells)
         r = self.deselect()
         stars = [o for o in r.objects if o["type"] == OBJ_VECTOR and not o["member"]]
         star = stars[0]

@@ -227,9 +227,9 @@ TEST_F(DigiDrag, APointOnAMarginGuideMovesAndTheSizeFollowsTheShape)
 {
     const struct {
         const char* what;
-        DPoint from;      // a corner of the square 20..60
-        double dx, dy;    // mm
-        DRect shape;      // the loops' box after the drag
+        DPoint from;    // a corner of the square 20..60
+        double dx, dy;  // mm
+        DRect shape;    // the loops' box after the drag
     } cases[] = {
         {"top right corner up", wp(60, 60), 0, 24, {84, 20, 20, 60}},
         {"top right corner out", wp(60, 60), 15, 0, {60, 20, 20, 75}},

@@ -12,6 +12,7 @@
 #include "document/undo.h"
 #include "platform/toolkit/headless.h"
 #include "samplegen/docsample.h"
+#include "tests/support/env_var.h"
 #include "tests/support/files.h"
 #include "ui/doccontext.h"
 #include "ui/docopen.h"
@@ -29,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,15 +71,16 @@ class EffectSteps : public ::testing::Test {
     {
         std::string tmpl = test_files::temp_root() + "/morvek-effects-XXXXXX";
         root_ = mkdtemp(tmpl.data());
-        for (const char* dir : {"/config", "/data", "/run", "/cache"}) mkdir((root_ + dir).c_str(), 0700);
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"}) {
-            const char* old = std::getenv(v);
-            saved_.push_back({v, old ? old : "", old != nullptr});
+        // The program's own folders in the test's.
+        const std::pair<const char*, const char*> folders[] = {{"config", "XDG_CONFIG_HOME"},
+                                                               {"data", "XDG_DATA_HOME"},
+                                                               {"run", "XDG_RUNTIME_DIR"},
+                                                               {"cache", "XDG_CACHE_HOME"}};
+        for (const auto& f : folders) {
+            const std::string path = root_ + "/" + f.first;
+            mkdir(path.c_str(), 0700);
+            env_.push_back(std::make_unique<EnvVar>(f.second, path.c_str()));
         }
-        setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (root_ + "/run").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (root_ + "/cache").c_str(), 1);
         sample_ = test_files::slurp(std::string(MORVEK_SOURCE_DIR) + "/data/samples/" + DOC_SAMPLE_NAME);
         xvt_headless_open(1600, 1000);
         std::string first = root_ + "/start.mor";
@@ -94,16 +97,10 @@ class EffectSteps : public ::testing::Test {
         while (doc_list_head) shut(doc_list_head);
         xvt_headless_close_box(task_);
         xvt_headless_close();
-        for (auto& s : saved_) {
-            if (s.had)
-                setenv(s.name, s.value.c_str(), 1);
-            else
-                unsetenv(s.name);
-        }
+        env_.clear();
         const std::string cmd = "rm -rf '" + root_ + "'";
         if (std::system(cmd.c_str()) != 0) {}
     }
-
     // A fresh copy of the sample, opened in a window of its own.
     DocContext* open_copy(const std::string& name)
     {
@@ -145,12 +142,7 @@ class EffectSteps : public ::testing::Test {
     // save and reopen.
     void run_case(const struct Case& k);
 
-    struct Saved {
-        const char* name;
-        std::string value;
-        bool had;
-    };
-    std::vector<Saved> saved_;
+    std::vector<std::unique_ptr<EnvVar>> env_;
     std::string root_, sample_;
     WINDOW task_ = NULL_WIN;
 };

@@ -336,9 +336,8 @@ TEST_F(OutlineCmd, AGroupsContourAsAnObjectLiesAtTheDistanceAroundIt)
 {
     for (double d : {1.0, 2.5, 4.0}) {
         SCOPED_TRACE(d);
-        DocObject* one = outline_object({layer_of({rect_ring(0, 0, 10, 10), rect_ring(14, 0, 24, 6)},
-                                                  colour_named("Schwarz", 0))},
-                                        30, 20);
+        DocObject* one = outline_object(
+            {layer_of({rect_ring(0, 0, 10, 10), rect_ring(14, 0, 24, 6)}, colour_named("Schwarz", 0))}, 30, 20);
         const ContourSettings s = settings(&doc, CONT_ADDITIONAL | CONT_AS_OBJECTS, {d, 0, 0, 0, 0});
         sel_add(&doc, one, 1, 0);
         ASSERT_EQ(contour_apply(&doc, one, &s), 0);
