@@ -297,11 +297,12 @@ int16_t mouse_move(DocContext* doc, EVENT* ep)
     return 1;
 }
 
-// The tool list and callback of the editor, or the program's again.
+// The tool list and callback of the editor, or the program's again (its
+// strip's cells choose their tools once the editor is left).
 void install_tools(DocContext* doc, bool editor)
 {
     doc_point_editor_strip(doc, editor ? 1 : 0);
-    doc->tool_select_fn = editor ? digi_switch_tool : nullptr;
+    doc->tool_select_fn = editor ? digi_switch_tool : doc_select_tool;
 }
 
 void swap_menus(DocContext* doc, bool editor)
