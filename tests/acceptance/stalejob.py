@@ -312,6 +312,7 @@ class Stale(deskjob.Desk):
         at = self.object_at(r, lines["index"])["at"]
         if abs(at[0] - x) > 0.001 or abs(at[1] - y) > 0.001:
             raise Failure("the text on its arc stands at %.3f, %.3f, it stood at %.3f, %.3f" % (at[0], at[1], x, y))
+        self.shot("arc")
         self.same_as_fresh("the text on its arc")
 
     def status_place(self, r):
