@@ -3,7 +3,8 @@
 // from the menu on a group, a text and a shape: undo, redo, undo, redo,
 // save and reopen. After each undo the stored document is the start's
 // byte for byte, after each redo what the effect made, and the reopened
-// document holds every object.
+// document holds every object. A group's contour as an object lies at its
+// distance around the group.
 #include "app/app.h"
 #include "core/ini.h"
 #include "docfile/docfile.h"
@@ -311,6 +312,41 @@ TEST_F(EffectSteps, UndoAndRedoOfEveryEffectKeepEveryObject)
         SCOPED_TRACE(k.what);
         run_case(k);
     }
+}
+
+// Kontur as an object of its own on the sample's plate (a group of a
+// frame and a text), 3 mm out: the contour lies 3 mm around the plate's
+// frame on every side, stored at its own place, and the plate stays as it
+// showed.
+TEST_F(EffectSteps, AGroupsContourObjectLiesItsDistanceAroundIt)
+{
+    DocContext* d = open_copy("plate");
+    ASSERT_NE(d, nullptr);
+    select(d, {PLATE});
+    const DRect plate = obj_find(d, PLATE)->frame;
+    std::vector<int32_t> before;
+    for (DocObject* o = d->first_object; o; o = o->next) before.push_back(o->id);
+    xvt_headless_push_step(typed({{4, "3"}}, {10, 16}));
+    command(d, 771);
+    ASSERT_EQ(xvt_headless_steps_left(), 0) << "the dialog did not open";
+    std::vector<DocObject*> made;
+    for (DocObject* o = d->first_object; o; o = o->next)
+        if (!(o->flags & OBJF_MEMBER) && std::find(before.begin(), before.end(), o->id) == before.end())
+            made.push_back(o);
+    ASSERT_EQ(made.size(), 2u) << "the contour and the plate";
+    const DocObject* k = made[0];
+    EXPECT_EQ(k->type, OBJ_VECTOR);
+    EXPECT_NEAR(k->frame.left, plate.left - 3, 0.01);
+    EXPECT_NEAR(k->frame.bottom, plate.bottom - 3, 0.01);
+    EXPECT_NEAR(k->frame.right, plate.right + 3, 0.01);
+    EXPECT_NEAR(k->frame.top, plate.top + 3, 0.01);
+    EXPECT_NEAR(k->x, k->frame.left, 1e-6) << "stored at its place";
+    EXPECT_NEAR(k->y, k->frame.bottom, 1e-6);
+    EXPECT_EQ(made[1]->type, OBJ_GROUP);
+    EXPECT_EQ(made[1]->tail.group.member_count, 2);
+    EXPECT_NEAR(made[1]->frame.left, plate.left, 1e-6);
+    EXPECT_NEAR(made[1]->frame.top, plate.top, 1e-6);
+    shut(d);
 }
 
 // Whether the menu offers the item to the selection.
