@@ -252,14 +252,7 @@ class Stale(deskjob.Desk):
 
     def step_shadow_place(self):
         """A shadow of the big text: the status line shows it at its source's place, never at 0, 0."""
-        self.open_sample()
-        self.stack = [self.win]
-        r = self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
-        texts = [o for o in r.objects if o["type"] == deskjob.OBJ_TEXT and not o["member"]]
-        big = max(texts, key=lambda o: o["mm"][3] - o["mm"][1])
-        click(*centre(r.cells[deskjob.TOOL_SELECT]))
-        self.prog.wait_report("the select tool chosen", lambda r: r.document["tool"] == deskjob.TOOL_SELECT)
-        r = self.select_only(big["index"])
+        r, big = self.select_sample_text(max)
         place = wait_for("the text's place in the status line",
                          lambda: self.status_place(self.prog.report()))
         count = r.count
@@ -286,14 +279,7 @@ class Stale(deskjob.Desk):
         and the centre a radius from the text's place, never at 0, 0; with a radius of 150 the text
         is bent at its place, and the window equals its fresh paint (none of its straight glyphs
         stay)."""
-        self.open_sample()
-        self.stack = [self.win]
-        r = self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
-        texts = [o for o in r.objects if o["type"] == deskjob.OBJ_TEXT and not o["member"]]
-        lines = min(texts, key=lambda o: o["mm"][3] - o["mm"][1])
-        click(*centre(r.cells[deskjob.TOOL_SELECT]))
-        self.prog.wait_report("the select tool chosen", lambda r: r.document["tool"] == deskjob.TOOL_SELECT)
-        self.select_only(lines["index"])
+        _, lines = self.select_sample_text(min)
         self.same_as_fresh("the text selected")
         self.menu("alt+m", "b")
         dlg = self.prog.wait_dialog(DLG_ARC)
@@ -314,6 +300,18 @@ class Stale(deskjob.Desk):
             raise Failure("the text on its arc stands at %.3f, %.3f, it stood at %.3f, %.3f" % (at[0], at[1], x, y))
         self.shot("arc")
         self.same_as_fresh("the text on its arc")
+
+    def select_sample_text(self, pick):
+        """The sample's top-level text that `pick` (min or max) takes by its width, selected alone with
+        the select tool: the report and the text."""
+        self.open_sample()
+        self.stack = [self.win]
+        r = self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
+        texts = [o for o in r.objects if o["type"] == deskjob.OBJ_TEXT and not o["member"]]
+        text = pick(texts, key=lambda o: o["mm"][3] - o["mm"][1])
+        click(*centre(r.cells[deskjob.TOOL_SELECT]))
+        self.prog.wait_report("the select tool chosen", lambda r: r.document["tool"] == deskjob.TOOL_SELECT)
+        return self.select_only(text["index"]), text
 
     def status_place(self, r):
         x, y = self.panel_number(r, deskjob.STATUS_X), self.panel_number(r, deskjob.STATUS_Y)
