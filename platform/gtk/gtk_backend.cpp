@@ -270,6 +270,38 @@ std::string response_text(GtkWidget* dialog, gint response)
     return prog(text.c_str());
 }
 
+// Whether the desktop keeps a stacking list of its windows (a window
+// manager that keeps a window's dialogs in front of it).
+bool desktop_stacks()
+{
+    GdkScreen* screen = gdk_screen_get_default();
+    GList* stack = screen ? gdk_screen_get_window_stack(screen) : nullptr;
+    g_list_free_full(stack, g_object_unref);
+    return stack != nullptr;
+}
+
+// Brings a window to the front with the keyboard. Without a window
+// manager nobody keeps the dialogs that stand over it there: those that
+// belong to it, and those that belong to no window (the converter's main
+// dialog over its task window, which went behind the task window when a
+// box closed), come up with it, as a window manager keeps them.
+void bring_to_front(GtkWindow* w)
+{
+    gtk_window_present(w);
+    if (desktop_stacks()) return;
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* t = tops; t; t = t->next) {
+        GtkWindow* d = GTK_WINDOW(t->data);
+        GtkWindow* owner = gtk_window_get_transient_for(d);
+        GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(d));
+        if (d != w && gw && gtk_widget_get_visible(GTK_WIDGET(d)) &&
+            gtk_window_get_window_type(d) == GTK_WINDOW_TOPLEVEL &&
+            gtk_window_get_type_hint(d) == GDK_WINDOW_TYPE_HINT_DIALOG && (owner == w || !owner))
+            gdk_window_raise(gw);
+    }
+    g_list_free(tops);
+}
+
 // A dialog of the desktop's (a question, a file or colour choice) is done:
 // it goes, and the keyboard goes back to the window it belonged to, as a
 // window manager would hand it back; without one the next keys would go
@@ -280,7 +312,7 @@ void close_desktop_dialog(GtkWidget* d)
     if (owner) g_object_ref(owner);
     gtk_widget_destroy(d);
     if (!owner) return;
-    if (gtk_widget_get_visible(GTK_WIDGET(owner))) gtk_window_present(owner);
+    if (gtk_widget_get_visible(GTK_WIDGET(owner))) bring_to_front(owner);
     g_object_unref(owner);
 }
 
@@ -1242,7 +1274,7 @@ class GtkBackend : public XvtBackend {
     void window_activate(WINDOW w) override
     {
         Shown* s = find(w);
-        if (s && s->top) gtk_window_present(GTK_WINDOW(s->top));
+        if (s && s->top) bring_to_front(GTK_WINDOW(s->top));
     }
 
     void window_changed(WINDOW w) override
@@ -1273,7 +1305,7 @@ class GtkBackend : public XvtBackend {
     {
         Shown* s = find(w);
         if (!s || !s->top || modal_depth > 0 || !gtk_widget_get_visible(s->top)) return;
-        gtk_window_present(GTK_WINDOW(s->top));
+        bring_to_front(GTK_WINDOW(s->top));
     }
 
     void pixels_changed(WINDOW w, const RCT& r) override
