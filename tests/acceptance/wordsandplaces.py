@@ -408,7 +408,7 @@ def main():
     opts = {a.split("=", 1)[0]: a.split("=", 1)[1] for a in rest if a.startswith("--") and "=" in a}
     with_wm = "--wm" in rest
     steps = [a for a in rest if not a.startswith("--")]
-    signjob.need("xdotool", *(["openbox", "xprop"] if with_wm else []))
+    signjob.need("xdotool", "xwininfo", *(["openbox", "xprop"] if with_wm else []))
     out = sys.argv[6]
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
