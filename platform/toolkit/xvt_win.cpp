@@ -440,8 +440,10 @@ WINDOW xvt_win_create(WIN_TYPE type, const RCT* rct, const char* title, int menu
     // desktop activates a window that opens (a dialog starts with it too):
     // the window that had it is told, and an activation of that window still
     // waiting in the queue (the return of a dialog that was just closed)
-    // no longer brings it back in front of the new one.
-    if (type == W_DOC && w->visible && is_top(w)) set_focus(w);
+    // no longer brings it back in front of the new one. A modal dialog that
+    // has the keyboard keeps it.
+    const XvtWin* holder = top_of(g->focus);
+    if (type == W_DOC && w->visible && is_top(w) && !(holder && holder->type == WD_MODAL)) set_focus(w);
     return w;
 }
 

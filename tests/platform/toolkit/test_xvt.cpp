@@ -256,7 +256,8 @@ long raise_when_active(WINDOW win, EVENT* ev)
 // of the window the dialog came from: that window's activation, still
 // waiting when the new window opens, does not bring it back in front. The
 // editor opened behind the document window. A window opened invisible
-// takes nothing until it is shown.
+// takes nothing until it is shown, nor one opened while a modal dialog
+// runs.
 TEST_F(Toolkit, AWindowOpenedOnADialogsAnswerStaysInFront)
 {
     RCT r{0, 0, 100, 100};
@@ -276,7 +277,17 @@ TEST_F(Toolkit, AWindowOpenedOnADialogsAnswerStaysInFront)
     EXPECT_EQ(title(tops[n - 1]), "editor") << "the window in front";
     for (const Recorded& e : g_events)
         EXPECT_FALSE(e.win == doc && e.ev.type == E_FOCUS && e.ev.v.active) << "the document was activated again";
-    for (WINDOW w : {editor, hidden, doc}) xvt_vobj_destroy(w);
+    // A window opened while a modal dialog runs leaves it the keyboard.
+    WINDOW during = NULL_WIN;
+    xvt_headless_push_step([&](WINDOW dlg) {
+        during = xvt_win_create(W_DOC, &r, "during", 0, NULL_WIN, 0, EM_ALL, raise_when_active, 0);
+        const WINDOW f = xvt_scr_get_focus_vobj();
+        EXPECT_TRUE(f == dlg || xvt_vobj_get_parent(f) == dlg) << "the dialog keeps the keyboard";
+        xvt_headless_key(dlg, K_ENTER);
+    });
+    xvt_dlg_create_res(WD_MODAL, 142, EM_ALL, close_on_button, 0);
+    EXPECT_EQ(xvt_headless_steps_left(), 0);
+    for (WINDOW w : {during, editor, hidden, doc}) xvt_vobj_destroy(w);
 }
 
 // A field of a document window that goes while it has the keyboard (a
