@@ -514,6 +514,30 @@ int font_scan_dirs(int list)
     return 0;
 }
 
+namespace {
+
+// Scans a directory again for the files that came or went; a font that
+// stays keeps its entry as it was listed (the name in capitals and the
+// kind font_add gave a font the program wrote itself).
+void rescan_keeping(FontDir* d, int index, const std::vector<std::pair<std::string, int16_t>>& filters)
+{
+    std::vector<FontEntry> before;
+    for (int k = 0; k < arry_count(d->entries); ++k) before.push_back(*entry_at(d->entries, k));
+    if (!scan_dir(d, index, filters)) return;
+    for (int k = 0; k < arry_count(d->entries); ++k) {
+        FontEntry* e = entry_at(d->entries, k);
+        const std::string name = shown_name(d, e);
+        for (const FontEntry& b : before)
+            if (!cp1252_casecmp(shown_name(d, &b).c_str(), name.c_str())) {
+                *e = b;
+                break;
+            }
+    }
+    arry_sort(d->entries);
+}
+
+}  // namespace
+
 int font_dirs_refresh(int list)
 {
     ArryHeader* dirs = dirs_of(list);
@@ -524,7 +548,7 @@ int font_dirs_refresh(int list)
         FontDir* d = dir_at(dirs, i);
         if ((d->flags & FONTDIR_VIRTUAL) || !d->entries || files_changed(d) == d->scanned) continue;
         if (rebuilt == 0) filters = filters_of(list);
-        scan_dir(d, i, filters);
+        rescan_keeping(d, i, filters);
         ++rebuilt;
     }
     return rebuilt;

@@ -349,6 +349,14 @@ TEST_F(FontMgr, FontsThatComeWhileTheProgramRunsAreListed)
     EXPECT_EQ(listed(FONT_LIST_LOGOS), std::vector<std::string>({"STERN"}));
     EXPECT_TRUE(present(true, "STERN"));
     EXPECT_FALSE(present(false, "DELTA"));
+    // A logo the program wrote and listed itself (a symbol named "kreis"
+    // in small letters, listed in capitals) keeps the name it was listed
+    // with when its directory is scanned again for another one that came:
+    // it was listed anew as "kreis".
+    spit(logos + "/kreis.LGO", "ssQQ");
+    ASSERT_EQ(font_add(FONT_LIST_LOGOS, "kreis", "Morvek-Logos", FONT_KIND_TEXT | FONT_KIND_LETTER), 0);
+    spit(logos + "/MOND.LGO", "ssQQ");
+    EXPECT_EQ(listed(FONT_LIST_LOGOS), std::vector<std::string>({"KREIS", "MOND", "STERN"}));
 
     // A directory whose files stay as they are is scanned once more only
     // while its change is recent.
