@@ -321,13 +321,27 @@ int dlg_ask(const char* b1, const char* b2, const char* b3, const char* fmt, ...
     return r == RESP_2 ? 1 : r == RESP_3 ? 2 : 0;
 }
 
+namespace {
+int yes_no_in(int rid, int16_t yes_default, YesNo& yn)
+{
+    s_yes_default = yes_default;
+    xvt_dlg_create_res(WD_MODAL, rid, EM_ALL, yes_no_cb, reinterpret_cast<long>(&yn));
+    return yn.answer == 'Y' ? 1 : 0;
+}
+}  // namespace
+
 int dlg_yes_no(int16_t yes_default, const char* fmt, ...)
 {
     YesNo yn{};
     FORMAT_OWN_ARGS(yn.text, fmt);
-    s_yes_default = yes_default;
-    xvt_dlg_create_res(WD_MODAL, DLG_YES_NO, EM_ALL, yes_no_cb, reinterpret_cast<long>(&yn));
-    return yn.answer == 'Y' ? 1 : 0;
+    return yes_no_in(DLG_YES_NO, yes_default, yn);
+}
+
+int dlg_yes_no_res(int rid, int16_t yes_default, const char* fmt, ...)
+{
+    YesNo yn{};
+    FORMAT_OWN_ARGS(yn.text, fmt);
+    return yes_no_in(rid, yes_default, yn);
 }
 
 int dlg_ask_interrupt_transfer()

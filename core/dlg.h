@@ -75,6 +75,9 @@ int dlg_ask(const char* b1, const char* b2, const char* b3, const char* fmt, ...
 // Yes or no (142): 1 for "Ja". With yes_default 0 the default button says
 // "Nein".
 int dlg_yes_no(int16_t yes_default, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// The same in dialog rid, laid out as 142 (the text 4, the buttons 1 "Ja"
+// and 2 "Nein"): a program with resources of its own asks in its words.
+int dlg_yes_no_res(int rid, int16_t yes_default, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 // The question of a failed transfer to the plotter: 1 for "Unterbrechen".
 int dlg_ask_interrupt_transfer();
 // The toolkit's error box.

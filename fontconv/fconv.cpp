@@ -257,9 +257,13 @@ void fconv_set_language(WINDOW task, int language)
 
 WINDOW fconv_dialog(WIN_TYPE kind, int offset, EVENT_HANDLER handler, long data)
 {
-    int rid = g.base + offset;
-    if (!res_find_dialog(rid)) rid = BASE_STEP + offset;  // the English one
-    return xvt_dlg_create_res(kind, rid, EM_ALL, handler, data);
+    return xvt_dlg_create_res(kind, fconv_dialog_id(offset), EM_ALL, handler, data);
+}
+
+int fconv_dialog_id(int offset)
+{
+    const int rid = g.base + offset;
+    return res_find_dialog(rid) ? rid : BASE_STEP + offset;  // else the English one
 }
 
 std::string fconv_string(int offset)

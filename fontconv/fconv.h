@@ -69,6 +69,9 @@ enum {
     FCONV_STR_DIALOG_ERROR = 23,    // a chooser gave no usable path
     FCONV_STR_SOURCE_MISSING = 24,  // a source file that is gone
     FCONV_STR_NOTED = 25,           // the list of items converted with a note
+    FCONV_STR_REPLACE = 26,         // whether an existing target is replaced
+    FCONV_STR_FINISHED = 27,        // a conversion that ran to its end, and the files written
+    FCONV_STR_STOPPED = 28,         // a conversion stopped with Cancel, and the files written
     FCONV_STR_MENU_FILE = 50,
     FCONV_STR_MENU_START = 51,
     FCONV_STR_MENU_QUIT = 52,
@@ -76,6 +79,7 @@ enum {
     FCONV_STR_MENU_LANGUAGE = 70,
     FCONV_DLG_MAIN = 130,
     FCONV_DLG_RENAME = 131,
+    FCONV_DLG_YES_NO = 142,
 };
 
 // Private events of the main dialog.
@@ -207,6 +211,8 @@ void fconv_set_language(WINDOW task, int language);
 // Dialog base + offset of the language (modal: runs it, NULL_WIN); the
 // English dialog when the language has none.
 WINDOW fconv_dialog(WIN_TYPE kind, int offset, EVENT_HANDLER handler, long data);
+// The resource number of that dialog.
+int fconv_dialog_id(int offset);
 // String base + offset, the English string when the language has none.
 std::string fconv_string(int offset);
 // The fonts (kind 1) or logos (kind 2) directory, ending in '/'.

@@ -1,7 +1,11 @@
 // The conversion loop: name clashes with existing targets are settled
-// first, then the items are converted one by one with progress, a way to
-// stop between items, and one note at the end naming what failed.
+// first (an existing file is replaced only when the user says so), then
+// the items are converted one by one with progress and a way to stop
+// between items, and one note at the end says that it finished, how many
+// files were written and what failed.
 #include "fontconv/fconv.h"
+
+#include "core/dlg.h"
 #include "fontconv/fconvfonts.h"
 #include "fontconv/fconvtype.h"
 
@@ -25,6 +29,7 @@ struct Loop {
     std::vector<Clash> clash;           // per row
     std::vector<std::string> failures;  // "name: reason"
     std::vector<std::string> notes;     // "name: note" of items converted
+    int written = 0;                    // files the converters wrote
 };
 
 std::string with_slash(std::string path)
@@ -49,9 +54,20 @@ FconvExchange read_row(int row)
     return fconv_state()->record;
 }
 
-// The rename dialog for a target that exists: 1 keep converting (perhaps
-// under a new name), 0 skip the item.
-int ask_new_name(const FconvExchange& rec)
+// Whether an existing target is replaced: the converter's yes/no box,
+// whose default "No" keeps the file (as Escape and its close box do).
+bool replace_asked(const std::string& target)
+{
+    const std::string text = fconv_string(FCONV_STR_REPLACE) + "\n" + target;
+    return dlg_yes_no_res(fconv_dialog_id(FCONV_DLG_YES_NO), 0, "%s", text.c_str()) == 1;
+}
+
+// The rename dialog for a target that exists, until the name given names
+// no file or the user agrees to replace the one it names: 0 skip the item,
+// 1 convert it under its name, 2 under the new name (in the exchange
+// record). An OK on the name as it was overwrote the existing font (and
+// the spacing table edited in it) without a word.
+int settle_clash(const Loop& L, const FconvExchange& rec)
 {
     FconvRename r{};
     std::snprintf(r.prompt, sizeof r.prompt, "%s", fconv_string(FCONV_STR_EXISTS).c_str());
@@ -60,12 +76,14 @@ int ask_new_name(const FconvExchange& rec)
     std::snprintf(r.source, sizeof r.source, "%s", rec.source);
     std::snprintf(r.target, sizeof r.target, "%s", rec.target);
     r.type = int16_t(rec.type);
-    if (fconv_rename_dialog(&r) != 1) return 0;
-    if (std::strcmp(r.target, rec.target) != 0) {
-        std::snprintf(fconv_state()->record.target, sizeof r.target, "%s", r.target);
-        return 2;
+    for (;;) {
+        if (fconv_rename_dialog(&r) != 1) return 0;
+        const std::string target = target_path(L.s, rec.type, r.target);
+        if (!os_path_info(target.c_str()).exists || replace_asked(target)) break;
     }
-    return 1;
+    if (std::strcmp(r.target, rec.target) == 0) return 1;
+    std::snprintf(fconv_state()->record.target, sizeof r.target, "%s", r.target);
+    return 2;
 }
 
 void clash_pass(Loop& L)
@@ -82,7 +100,7 @@ void clash_pass(Loop& L)
             continue;
         }
         std::fclose(f);
-        int answer = ask_new_name(rec);
+        int answer = settle_clash(L, rec);
         if (answer == 0) {
             fconv_send(FCONV_EV_REMOVE, i);
             L.clash.erase(L.clash.begin() + i);
@@ -135,21 +153,27 @@ void convert_item(Loop& L, int i)
         L.notes.push_back(name + ": " + why);
     else if (r != 0)
         L.failures.push_back(name + ": " + why);
+    if (r == 0 || r == FCONV_NOTED) ++L.written;
 }
 
-void report(const Loop& L)
+// The end of a conversion, said once: that it finished (or stopped), the
+// number of files written, then every item that failed and every item
+// converted with a note.
+void report(const Loop& L, bool stopped)
 {
-    if (L.failures.empty() && L.notes.empty()) return;
-    std::string text;
+    std::string text = fconv_string(stopped ? FCONV_STR_STOPPED : FCONV_STR_FINISHED) + " " + std::to_string(L.written);
     if (!L.failures.empty()) {
-        text = fconv_string(FCONV_STR_NOT_CONVERTED);
+        text += "\n\n" + fconv_string(FCONV_STR_NOT_CONVERTED);
         for (const std::string& f : L.failures) text += "\n" + f;
     }
     if (!L.notes.empty()) {
-        text += (text.empty() ? "" : "\n\n") + fconv_string(FCONV_STR_NOTED);
+        text += "\n\n" + fconv_string(FCONV_STR_NOTED);
         for (const std::string& n : L.notes) text += "\n" + n;
     }
-    xvt_dm_post_warning("%s", text.c_str());
+    if (L.failures.empty() && L.notes.empty())
+        xvt_dm_post_note("%s", text.c_str());
+    else
+        xvt_dm_post_warning("%s", text.c_str());
 }
 
 }  // namespace
@@ -174,7 +198,8 @@ void fconv_convert_all(WINDOW task)
     fconv_send(FCONV_EV_DESELECT, -1);
     L.clash.assign(size_t(L.n > 0 ? L.n : 0), Clash::NONE);
     clash_pass(L);
-    for (int i = 0; i < L.n && !s->abort; ++i) {
+    int i = 0;
+    for (; i < L.n && !s->abort; ++i) {
         fconv_send(FCONV_EV_SELECT, i);
         xvt_app_process_pending_events();
         convert_item(L, i);
@@ -187,5 +212,5 @@ void fconv_convert_all(WINDOW task)
         xvt_menu_update(task);
     }
     xvt_app_process_pending_events();
-    report(L);
+    report(L, i < L.n);
 }

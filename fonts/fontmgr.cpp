@@ -12,6 +12,7 @@
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,9 @@ constexpr int ENTRIES_START = 20;
 constexpr size_t FILTERS_SIZE = 1024;
 constexpr size_t VIRTUAL_DIRS_SIZE = 65536;
 constexpr int16_t KIND_DRIVER_FONT = FONT_KIND_TEXT | FONT_KIND_OUTLINE;
+// A directory changed less than this before its scan is scanned again at
+// the next refresh (file systems keep times in steps of up to 2 s).
+constexpr long long RECENT_CHANGE_NS = 3'000'000'000LL;
 
 // The key base of a list's directories in the settings.
 std::string key_base_of(int list)
@@ -261,6 +265,48 @@ std::vector<std::pair<std::string, int16_t>> parse_filters(const char* text)
     return out;
 }
 
+// The drivers' filters of a list, as patterns and kinds.
+std::vector<std::pair<std::string, int16_t>> filters_of(int list)
+{
+    char text[FILTERS_SIZE];
+    font_list_filters(list, text, sizeof text);
+    return parse_filters(text);
+}
+
+// When the list of files of a directory on disk last changed (the time of
+// the directory itself, also through a link to it); 0 when it is not there.
+long long files_changed(const FontDir* d)
+{
+    return os_path_info((std::string(d->path) + "/.").c_str()).mtime_ns;
+}
+
+// The change time a scan keeps: a time within the last moments is not
+// kept (0), since a file made in the same tick of the file system's clock
+// leaves the time as it was; the next refresh then scans again.
+long long kept_change(long long changed)
+{
+    const long long now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+    return changed < now - RECENT_CHANGE_NS ? changed : 0;
+}
+
+// Rebuilds the entries of one directory, sorted; false without room for them.
+bool scan_dir(FontDir* d, int index, const std::vector<std::pair<std::string, int16_t>>& filters)
+{
+    if (!d->entries && !(d->entries = arry_create(ENTRIES_START, sizeof(FontEntry), ARRAY_TYPE))) return false;
+    arry_clear(d->entries);
+    if (d->flags & FONTDIR_VIRTUAL) {
+        scan_virtual(d, index);
+    } else {
+        d->scanned = kept_change(files_changed(d));  // before the listing: a change during it is seen next time
+        scan_disk(d, index, filters);
+    }
+    arry_set_compare(d->entries, font_entry_compare);
+    arry_sort(d->entries);
+    return true;
+}
+
 // Name of a font as lists show it: cut at the first '.' for files.
 std::string shown_name(const FontDir* d, const FontEntry* e)
 {
@@ -453,28 +499,59 @@ int font_scan_dirs(int list)
     ArryHeader* dirs = dirs_of(list);
     if (!dirs) return 0;
     sys_wait_cursor();
-    char text[FILTERS_SIZE];
-    font_list_filters(list, text, sizeof text);
-    const auto filters = parse_filters(text);
+    const auto filters = filters_of(list);
     WINDOW info = nullptr;
     for (int i = 0; i < arry_count(dirs); ++i) {
         FontDir* d = dir_at(dirs, i);
-        if (!d->entries && !(d->entries = arry_create(ENTRIES_START, sizeof(FontEntry), ARRAY_TYPE))) continue;
-        arry_clear(d->entries);
-        if (d->flags & FONTDIR_VIRTUAL)
-            scan_virtual(d, i);
-        else
-            scan_disk(d, i, filters);
+        if (!scan_dir(d, i, filters)) continue;
         if (!info && arry_count(d->entries) > FONT_SCAN_PROGRESS_AT) {
             info = dlg_info_open(STR_SCANNING);
             sys_wait_cursor();
         }
-        arry_set_compare(d->entries, font_entry_compare);
-        arry_sort(d->entries);
     }
     dlg_info_close(info);
     sys_normal_cursor();
     return 0;
+}
+
+namespace {
+
+// Scans a directory again for the files that came or went; a font that
+// stays keeps its entry as it was listed (the name in capitals and the
+// kind font_add gave a font the program wrote itself).
+void rescan_keeping(FontDir* d, int index, const std::vector<std::pair<std::string, int16_t>>& filters)
+{
+    std::vector<FontEntry> before;
+    for (int k = 0; k < arry_count(d->entries); ++k) before.push_back(*entry_at(d->entries, k));
+    if (!scan_dir(d, index, filters)) return;
+    for (int k = 0; k < arry_count(d->entries); ++k) {
+        FontEntry* e = entry_at(d->entries, k);
+        const std::string name = shown_name(d, e);
+        for (const FontEntry& b : before)
+            if (!cp1252_casecmp(shown_name(d, &b).c_str(), name.c_str())) {
+                *e = b;
+                break;
+            }
+    }
+    arry_sort(d->entries);
+}
+
+}  // namespace
+
+int font_dirs_refresh(int list)
+{
+    ArryHeader* dirs = dirs_of(list);
+    if (!dirs) return 0;
+    std::vector<std::pair<std::string, int16_t>> filters;
+    int rebuilt = 0;
+    for (int i = 0; i < arry_count(dirs); ++i) {
+        FontDir* d = dir_at(dirs, i);
+        if ((d->flags & FONTDIR_VIRTUAL) || !d->entries || files_changed(d) == d->scanned) continue;
+        if (rebuilt == 0) filters = filters_of(list);
+        rescan_keeping(d, i, filters);
+        ++rebuilt;
+    }
+    return rebuilt;
 }
 
 // ---------------------------------------------------------------- lookups
@@ -713,6 +790,7 @@ int font_fill_list(WINDOW list_ctl, int list, int dir_index, int16_t kind_mask)
 {
     ArryHeader* dirs = dirs_of(list);
     if (!dirs || !list_ctl || dir_index < 0 || dir_index >= arry_count(dirs)) return -10;
+    font_dirs_refresh(list);
     fill_control(list_ctl, dir_at(dirs, dir_index), kind_mask);
     return 0;
 }

@@ -54,6 +54,7 @@ struct FontDir {
     char path[XVT_PATH_MAX];          // directory path, or a driver's own path text
     char name[FONT_DIRNAME_MAX + 1];  // display name: the key callers and documents use
     ArryHeader* entries;              // FontEntry elements, sorted by name
+    long long scanned;                // on disk: the time its files last changed when it was scanned
 };
 
 // One font of a directory.
@@ -93,6 +94,12 @@ int font_dirs_add_virtual(int list, ArryHeader* dirs);
 int font_dirs_free(int list);
 // Rebuilds the entries of every directory of the list; 0.
 int font_scan_dirs(int list);
+// Rebuilds the entries of the directories on disk whose files changed
+// since they were scanned (a file made, removed or renamed in them: a font
+// converted or copied in while the program runs); the number rebuilt. The
+// font lists call it when they are filled, the check of a document's fonts
+// before it names one missing.
+int font_dirs_refresh(int list);
 // The drivers' filters of the list ("*.FNT,0x000F;..."); size bytes. 0, or
 // -10 for a null buffer.
 int font_list_filters(int list, char* buffer, size_t size);

@@ -15,11 +15,17 @@ int list_of(bool logos)
     return logos ? FONT_LIST_LOGOS : FONT_LIST_FONTS;
 }
 
+// A font that is not listed is looked for again in the directories whose
+// files changed since they were scanned: one converted or copied in while
+// the program runs is no missing font.
 bool font_present(bool logos, const char* name, char* dir, size_t dir_size)
 {
     char found[FONT_DIRNAME_MAX + 1];
     std::snprintf(found, sizeof found, "%s", dir ? dir : "");
-    if (!name || !*name || !dir || !font_find(list_of(logos), name, found, 1)) return false;
+    if (!name || !*name || !dir) return false;
+    if (!font_find(list_of(logos), name, found, 1) &&
+        (font_dirs_refresh(list_of(logos)) == 0 || !font_find(list_of(logos), name, found, 1)))
+        return false;
     std::snprintf(dir, dir_size, "%s", found);
     return true;
 }

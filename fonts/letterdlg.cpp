@@ -143,6 +143,7 @@ void fill_list(WINDOW dlg, LetterDlg* d)
     xvt_list_clear(list);
     FontDir dir{};
     const int16_t kind = d->p->read_mode ? KIND_TEXT : KIND_OWN;
+    font_dirs_refresh(FONT_LIST_FONTS);
     if (font_dir_get(FONT_LIST_FONTS, d->dir, &dir, 1) == 0 && dir.entries)
         for (int i = 0; i < arry_count(dir.entries); ++i) {
             FontEntry e{};

@@ -314,6 +314,7 @@ void fill_fonts(WINDOW dlg, TextDlg& d)
     WINDOW list = xvt_win_get_ctl(dlg, TC_FONT_LIST);
     if (!list) return;
     xvt_list_clear(list);
+    font_dirs_refresh(FONT_LIST_FONTS);
     FontDir dir{};
     if (font_dir_get(FONT_LIST_FONTS, d.font_dir, &dir, 1) != 0 || !dir.entries) return;
     const int32_t n = arry_count(dir.entries);
@@ -346,6 +347,7 @@ void fill_fonts(WINDOW dlg, TextDlg& d)
 void first_font_dir(TextDlg& d)
 {
     if (d.font_name[0] || d.font_dir[0]) return;
+    font_dirs_refresh(FONT_LIST_FONTS);
     ArryHeader* dirs = font_dirs_get(FONT_LIST_FONTS);
     const int32_t n = dirs ? arry_count(dirs) : 0;
     for (int32_t i = 0; i < n; ++i) {

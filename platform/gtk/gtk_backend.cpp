@@ -256,6 +256,38 @@ bool is_top_kind(WIN_TYPE t)
 // The file chooser dialog that runs now, null when none.
 GtkWidget* open_chooser = nullptr;
 
+// Whether the desktop keeps a stacking list of its windows (a window
+// manager that keeps a window's dialogs in front of it).
+bool desktop_stacks()
+{
+    GdkScreen* screen = gdk_screen_get_default();
+    GList* stack = screen ? gdk_screen_get_window_stack(screen) : nullptr;
+    g_list_free_full(stack, g_object_unref);
+    return stack != nullptr;
+}
+
+// Brings a window to the front with the keyboard. Without a window
+// manager nobody keeps the dialogs that stand over it there: those that
+// belong to it, and those that belong to no window (the converter's main
+// dialog over its task window, which went behind the task window when a
+// box closed), come up with it, as a window manager keeps them.
+void bring_to_front(GtkWindow* w)
+{
+    gtk_window_present(w);
+    if (desktop_stacks()) return;
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* t = tops; t; t = t->next) {
+        GtkWindow* d = GTK_WINDOW(t->data);
+        GtkWindow* owner = gtk_window_get_transient_for(d);
+        GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(d));
+        if (d != w && gw && gtk_widget_get_visible(GTK_WIDGET(d)) &&
+            gtk_window_get_window_type(d) == GTK_WINDOW_TOPLEVEL &&
+            gtk_window_get_type_hint(d) == GDK_WINDOW_TYPE_HINT_DIALOG && (owner == w || !owner))
+            gdk_window_raise(gw);
+    }
+    g_list_free(tops);
+}
+
 // A dialog of the desktop's (a question, a file or colour choice) is done:
 // it goes, and the keyboard goes back to the window it belonged to, as a
 // window manager would hand it back; without one the next keys would go
@@ -266,8 +298,33 @@ void close_desktop_dialog(GtkWidget* d)
     if (owner) g_object_ref(owner);
     gtk_widget_destroy(d);
     if (!owner) return;
-    if (gtk_widget_get_visible(GTK_WIDGET(owner))) gtk_window_present(owner);
+    if (gtk_widget_get_visible(GTK_WIDGET(owner))) bring_to_front(owner);
     g_object_unref(owner);
+}
+
+// Whether the OK of an open chooser stands: every file it names can be
+// read. A name typed into it (GTK takes it whatever the filter shows, "~"
+// standing for the home folder) may name no file, a folder or a file that
+// cannot be read: the user is told why, in the system's words, and the
+// chooser stays open. It closed, and nothing was taken and nothing said.
+bool chosen_files_readable(GtkWidget* d)
+{
+    GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
+    if (gtk_file_chooser_get_action(fc) != GTK_FILE_CHOOSER_ACTION_OPEN) return true;
+    GSList* files = gtk_file_chooser_get_files(fc);
+    std::string why;
+    for (GSList* f = files; f && why.empty(); f = f->next) {
+        GError* error = nullptr;
+        if (GFileInputStream* in = g_file_read(G_FILE(f->data), nullptr, &error))
+            g_object_unref(in);
+        else
+            why = error ? error->message : "?";
+        g_clear_error(&error);
+    }
+    g_slist_free_full(files, g_object_unref);
+    if (why.empty()) return true;
+    xvt_dm_post_error("%s", prog(why.c_str()).c_str());
+    return false;
 }
 
 // Runs a file chooser dialog: after "accept" with a file chosen, path is
@@ -280,7 +337,8 @@ bool run_file_chooser(GtkWidget* d, std::string& path, F&& on_chosen)
     gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
     bool ok = false;
     open_chooser = d;
-    const gint answer = gtk_dialog_run(GTK_DIALOG(d));
+    gint answer = gtk_dialog_run(GTK_DIALOG(d));
+    while (answer == GTK_RESPONSE_ACCEPT && !chosen_files_readable(d)) answer = gtk_dialog_run(GTK_DIALOG(d));
     open_chooser = nullptr;
     if (answer == GTK_RESPONSE_ACCEPT) {
         if (gchar* chosen = gtk_file_chooser_get_filename(fc)) {
@@ -566,8 +624,7 @@ class GtkBackend : public XvtBackend {
 
         if (x->type == WD_MODAL || x->type == WD_MODELESS || x->type == W_DBL || x->type == W_NO_BORDER) {
             gtk_window_set_resizable(GTK_WINDOW(s.top), FALSE);
-            if (GtkWindow* owner = parent_window())
-                if (owner != GTK_WINDOW(s.top)) gtk_window_set_transient_for(GTK_WINDOW(s.top), owner);
+            if (GtkWindow* owner = parent_window(s.top)) gtk_window_set_transient_for(GTK_WINDOW(s.top), owner);
             if (x->type == WD_MODAL) gtk_window_set_modal(GTK_WINDOW(s.top), TRUE);
             if (x->type == W_NO_BORDER || x->title.empty()) gtk_window_set_decorated(GTK_WINDOW(s.top), FALSE);
             gtk_window_set_type_hint(GTK_WINDOW(s.top), GDK_WINDOW_TYPE_HINT_DIALOG);
@@ -867,6 +924,10 @@ class GtkBackend : public XvtBackend {
             // the dialogs its start opened: it stands behind them.
             if (x->type == W_TASK)
                 if (GdkWindow* gw = gtk_widget_get_window(s.top)) gdk_window_lower(gw);
+            // A document or tool window the user opened comes to the front
+            // with the keyboard, in front of the window it was opened from
+            // (the model gives it the focus as it opens).
+            if (x->type == W_DOC) gtk_window_present(GTK_WINDOW(s.top));
             // Controls the model hides stay hidden.
             for (XvtWin* c : x->children)
                 if (Shown* cs = find(xvt_handle(c)))
@@ -1199,7 +1260,7 @@ class GtkBackend : public XvtBackend {
     void window_activate(WINDOW w) override
     {
         Shown* s = find(w);
-        if (s && s->top) gtk_window_present(GTK_WINDOW(s->top));
+        if (s && s->top) bring_to_front(GTK_WINDOW(s->top));
     }
 
     void window_changed(WINDOW w) override
@@ -1230,7 +1291,7 @@ class GtkBackend : public XvtBackend {
     {
         Shown* s = find(w);
         if (!s || !s->top || modal_depth > 0 || !gtk_widget_get_visible(s->top)) return;
-        gtk_window_present(GTK_WINDOW(s->top));
+        bring_to_front(GTK_WINDOW(s->top));
     }
 
     void pixels_changed(WINDOW w, const RCT& r) override
@@ -1285,21 +1346,47 @@ class GtkBackend : public XvtBackend {
 
     // ---------------------------------------------------------- message boxes
 
-    // The window a dialog or message box belongs to: the shown top-level
-    // window that holds the focus (the document it serves), else the task
-    // window. A window manager keeps it below the box and raises it with
-    // the box: the task window raised so would cover the documents.
-    GtkWindow* parent_window()
+    // The window a dialog or message box belongs to, which a window manager
+    // keeps below it: the program's window in front of its others on the
+    // desktop, so that the new one stands in front of all of them (a window
+    // manager keeps a dialog in front of its own window only, and the
+    // window in front may be another one of the program's: a dialog that
+    // floats over the window with the keyboard, such as the converter's main
+    // dialog over its task window, or a file chooser that asks). Without a
+    // window manager to tell the order, the shown top-level window that
+    // holds the focus (the document it serves), else the task window; the
+    // task window is not raised so, which would cover the documents.
+    GtkWindow* parent_window(GtkWidget* except = nullptr)
     {
+        if (GtkWindow* front = front_window(except)) return front;
         WINDOW top = xvt_scr_get_focus_vobj();
         while (top && xvt_vobj_get_parent(top) && xvt_vobj_get_type(xvt_vobj_get_parent(top)) != W_SCREEN &&
                xvt_vobj_get_type(xvt_vobj_get_parent(top)) != W_TASK)
             top = xvt_vobj_get_parent(top);
         for (WINDOW w : {top, (WINDOW)xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW)}) {
             Shown* t = w ? find(w) : nullptr;
-            if (t && t->top && gtk_widget_get_visible(t->top)) return GTK_WINDOW(t->top);
+            if (t && t->top && t->top != except && gtk_widget_get_visible(t->top)) return GTK_WINDOW(t->top);
         }
         return nullptr;
+    }
+
+    // The program's shown window in front of its others, as the window
+    // manager stacks them; null without one (the desktop then keeps no
+    // stacking list).
+    static GtkWindow* front_window(GtkWidget* except)
+    {
+        GdkScreen* screen = gdk_screen_get_default();
+        GList* stack = screen ? gdk_screen_get_window_stack(screen) : nullptr;
+        GtkWindow* front = nullptr;
+        for (GList* l = g_list_last(stack); l && !front; l = l->prev) {
+            gpointer widget = nullptr;
+            gdk_window_get_user_data(GDK_WINDOW(l->data), &widget);
+            if (widget && widget != except && GTK_IS_WINDOW(widget) && gtk_widget_get_visible(GTK_WIDGET(widget)) &&
+                gtk_window_get_window_type(GTK_WINDOW(widget)) == GTK_WINDOW_TOPLEVEL)
+                front = GTK_WINDOW(widget);
+        }
+        g_list_free_full(stack, g_object_unref);
+        return front;
     }
 
     int ask(const char* b1, const char* b2, const char* b3, const char* message) override
@@ -1659,6 +1746,7 @@ class GtkBackend : public XvtBackend {
                     while (gtk_events_pending()) gtk_main_iteration();
                 }
             }
+            if (ok && !chosen_files_readable(d)) continue;
             if (ok) ok = chooser_take(x, GTK_FILE_CHOOSER(d), made);
             // An OK the program has dealt with keeps the dialog open.
             if (!ok || !x.accepted || x.accepted()) break;

@@ -436,6 +436,14 @@ WINDOW xvt_win_create(WIN_TYPE type, const RCT* rct, const char* title, int menu
     dispatch(w, &ev);
     if (!xvt_live(w)) return NULL_WIN;
     xvt_dwin_invalidate_rect(w, nullptr);
+    // A document window that opens on the screen takes the keyboard, as the
+    // desktop activates a window that opens (a dialog starts with it too):
+    // the window that had it is told, and an activation of that window still
+    // waiting in the queue (the return of a dialog that was just closed)
+    // no longer brings it back in front of the new one. A modal dialog that
+    // has the keyboard keeps it.
+    const XvtWin* holder = top_of(g->focus);
+    if (type == W_DOC && w->visible && is_top(w) && !(holder && holder->type == WD_MODAL)) set_focus(w);
     return w;
 }
 

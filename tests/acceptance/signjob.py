@@ -227,6 +227,10 @@ class Program:
     def __init__(self, argv, env, out):
         self.out = out
         self.probe_file = os.path.join(out, "probe.txt")
+        # A report left by a program that ran before would ask this one for as many reports as that
+        # one wrote before the first counts.
+        if os.path.exists(self.probe_file):
+            os.remove(self.probe_file)
         env = dict(env, MORVEK_PROBE=self.probe_file)
         self.log = open(os.path.join(out, "program.log"), "ab")
         self.proc = subprocess.Popen(argv, env=env, stdout=self.log, stderr=subprocess.STDOUT)

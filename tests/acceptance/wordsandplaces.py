@@ -4,8 +4,10 @@
 A fresh home under Xvfb: a vectorised picture becomes a symbol that is found and drawn under the
 name the symbol list shows; the file choosers start where the user's files are, also when the
 settings of an earlier version name the program's own folder; message boxes and the converter
-speak the program's words; a language pack's about box shows; and, under a window manager, the
-task window is no empty area behind the documents and its start picture is centred on it.
+speak the program's words; a language pack's about box shows; under a window manager, the task
+window is no empty area behind the documents and its start picture is centred on it; and, with or
+without one, the converter's boxes and the spacing editor stand in front of the window they were
+opened from, and the converter replaces an existing file only when the user says so.
 
 usage: wordsandplaces.py PROGRAM X11PROBE INKBOX MORINFO SAMPLE OUTDIR [--wm] [--morfconv=PATH]
                          [--pack=PATH] STEP ...
@@ -18,6 +20,7 @@ import subprocess
 import sys
 
 here = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(here))
 sys.path.insert(0, here)
 import deskjob  # noqa: E402
 import signjob  # noqa: E402
@@ -25,10 +28,12 @@ from signjob import Failure, click, control, focused, key, set_field, wait_for  
 from signjob import window_named, xdo  # noqa: E402
 
 OBJ_LOGO, OBJ_GROUP = 2, 6
-DLG_ABOUT, DLG_VECTORISE, DLG_NAME, DLG_SYMBOL = 9050, 1001, 141, 135
-ID_OK, ID_NAME, ID_LOGO_LIST = 1, 4, 4
+DLG_ABOUT, DLG_VECTORISE, DLG_NAME, DLG_SYMBOL, DLG_FONT_CHOICE = 9050, 1001, 141, 135, 161
+ID_OK, ID_NAME, ID_LOGO_LIST, ID_FONT_NAME = 1, 4, 4, 13
 PACK_TITLE = "About Morvek (test pack)"
 PACK_ID = 2  # the pack's language: English
+# A window is in its place when the stacking stays the same over this span.
+REST_SECONDS = 1.0
 
 
 def bitmap(path, w=160, h=100):
@@ -218,6 +223,127 @@ class Places(signjob.Job):
         finally:
             signjob.stop_process(proc)
 
+    # ------------------------------------------------------------ windows in front of their opener
+
+    def in_front(self, win, other, what):
+        """The window stands above the other once the stacking has stayed the same for a while (a window
+        manager restacks in its own time; a window put behind goes there a moment after it showed)."""
+        def above():
+            return subprocess.run([self.x11probe, "above", win, other]).returncode == 0
+
+        _, last = signjob.steady(what + " in its place", above, lambda a, b: a == b, REST_SECONDS)
+        if not last:
+            self.shot("behind")
+            raise Failure("%s stands behind the window it was opened from" % what)
+
+    def converter_click(self, win, dialog, button):
+        """A button of the converter's English dialog, where its layout puts it on the screen."""
+        place = subprocess.run([os.path.join(ROOT, "tests", "support", "dialog_place.sh"),
+                                os.path.join(ROOT, "fontconv", "fconv_en.res"), str(dialog), "button", str(button),
+                                win], capture_output=True, text=True)
+        if place.returncode != 0:
+            raise Failure("dialog_place.sh: " + place.stderr)
+        click(*(int(v) for v in place.stdout.split()))
+
+    def converter_round(self, task, main, answer):
+        """Ctrl+S with the converter's one item, whose logo exists: the box asking for a new name and,
+        after OK on the name it proposes, the question whether to replace the file stand in front;
+        the question is answered as given (None: Return, the default)."""
+        focused(task)
+        key("ctrl+s")
+        rename = window_named("^Rename$")
+        self.in_front(rename, main, "the box asking for a new name")
+        focused(rename)
+        key("Return")
+        question = window_named("^Question$")
+        self.in_front(question, main, "the question whether to replace the file")
+        self.shot("replace-question")
+        if answer:
+            self.converter_click(question, 1142, answer)
+        else:
+            focused(question)
+            key("Return")
+        signjob.no_window_named("^Question$")
+
+    def converter_end(self, main):
+        """The note that the conversion finished, in front, closed with Return."""
+        note = window_named("^MorFconv$")
+        self.in_front(note, main, "the note that the conversion finished")
+        focused(note)
+        key("Return")
+        signjob.no_window_named("^MorFconv$")
+
+    def step_converter_replace(self):
+        """MorFconv converting a logo whose file exists (as a font the user changed in the program): the
+        box asking for a new name stands in front of the converter's dialog; its OK on the name it
+        proposes asks before the file is replaced, in front too; Return keeps the file and brings the
+        box back, where Escape skips the item; a note in front says that the conversion finished, and
+        the file is as it was. Then, the item added again, "Yes" replaces it."""
+        if not self.morfconv:
+            raise Failure("no converter given (--morfconv=PATH)")
+        sources = os.path.join(self.home, "Quellen")
+        os.makedirs(sources)
+        head = bytes([1, 1, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0, 0, 1]) + bytes(80) + struct.pack("<h", 1) + bytes(30)
+        points = [(0, 0), (40, 0), (20, 30), (0, 0)]
+        with open(os.path.join(sources, "DREIECK.GRF"), "wb") as f:
+            f.write(head + struct.pack("<hhh", 1, 4, len(points)) + b"".join(struct.pack("<ff", *p) for p in points))
+        logos = os.path.join(self.home, ".data", "morvek7", "MorData", "Logos")
+        os.makedirs(logos, exist_ok=True)
+        target = os.path.join(logos, "DREIECK.LGO")
+        with open(target, "wb") as f:
+            f.write(b"changed by the user")
+        with open(os.path.join(self.home, ".config", "morvek7", "MORVEK5.INI"), "w") as f:
+            f.write("[Morvek-FontConverter]\nLanguage=0\nSourceDir=%s/\n" % sources)
+        log = open(os.path.join(self.out, "morfconv.log"), "ab")
+        proc = subprocess.Popen([self.morfconv], env=self.env, stdout=log, stderr=subprocess.STDOUT, cwd=self.home)
+        try:
+            main = window_named("^Font Converter$")
+            task = window_named("^Morvek Converter$")
+            wait_for("the converter's dialog drawn", lambda: subprocess.run(
+                [self.x11probe, "shot-drawn", main, os.path.join(self.out, "converter-start.png")]).returncode == 0)
+            self.converter_click(main, 1130, 5)  # "add all"
+            self.converter_round(task, main, None)
+            rename = window_named("^Rename$")
+            focused(rename)
+            key("Escape")
+            self.converter_end(main)
+            with open(target, "rb") as f:
+                if f.read() != b"changed by the user":
+                    raise Failure("the existing logo was replaced although the question was answered No")
+            self.converter_click(main, 1130, 5)  # the skipped item again
+            self.converter_round(task, main, 2)  # "Yes": the box's second button
+            self.converter_end(main)
+            with open(target, "rb") as f:
+                if f.read(4) != b"ssQQ":
+                    raise Failure("the logo was not replaced after Yes")
+        finally:
+            signjob.stop_process(proc)
+
+    def step_spacing_in_front(self):
+        """The spacing-table editor opened from the sample's Bearbeiten menu, its font named in the
+        dialog that asks for it and confirmed with Return, stands in front of the document window with
+        the keyboard (it opened behind it)."""
+        fonts = os.path.join(self.home, ".data", "morvek7", "MorData", "Fonts")
+        os.makedirs(fonts, exist_ok=True)
+        shutil.copy(os.path.join(ROOT, "tests", "data", "fonts", "PLOT.FNT"), fonts)
+        self.restart(self.doc)
+        self.win = self.doc_window("schild")
+        self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
+        focused(self.win)
+        self.menu_item("alt+b", "s")
+        dlg = self.prog.wait_dialog(DLG_FONT_CHOICE)
+        set_field(dlg, ID_FONT_NAME, "PLOT")
+        self.prog.wait_report("the font named", lambda r: r.dialog(DLG_FONT_CHOICE)
+                              and r.dialog(DLG_FONT_CHOICE)["controls"][ID_FONT_NAME]["text"] == "PLOT")
+        key("Return")
+        editor = window_named("^PLOT$")
+        self.in_front(editor, self.win, "the spacing editor")
+        r = self.prog.settled("the spacing editor open")
+        if "focus\tPLOT" not in r.text.splitlines():
+            raise Failure("the keyboard is not in the spacing editor: %s" %
+                          [l for l in r.text.splitlines() if l.startswith("focus")])
+        self.shot("spacing-editor")
+
     # ------------------------------------------------------------ a language pack's about box
 
     def step_pack_title(self):
@@ -298,7 +424,7 @@ def main():
     opts = {a.split("=", 1)[0]: a.split("=", 1)[1] for a in rest if a.startswith("--") and "=" in a}
     with_wm = "--wm" in rest
     steps = [a for a in rest if not a.startswith("--")]
-    signjob.need("xdotool", *(["openbox", "xprop"] if with_wm else []))
+    signjob.need("xdotool", "xwininfo", *(["openbox", "xprop"] if with_wm else []))
     out = sys.argv[6]
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using namespace fconv_test;
@@ -60,7 +62,8 @@ TEST_F(Loop, DebiansType1FontsEndUpInTheMainProgramsFontList)
     // The dingbats have no glyph of the converter's character set.
     std::vector<XvtShown> warnings = shown_of(SHOWN_WARNING);
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0].text, "These items were not converted:\nD050000L.t1: none of the font's glyphs belongs to "
+    EXPECT_EQ(warnings[0].text, "Conversion finished. Files written: 34\n\n"
+                                "These items were not converted:\nD050000L.t1: none of the font's glyphs belongs to "
                                 "the converter's character set");
     const std::string fonts = root + "/data/morvek7/MorData/Fonts";
     std::vector<std::string> written = names_in(fonts);
@@ -119,6 +122,94 @@ TEST_F(Loop, ExistingTargetsAreSkippedOrRenamedFirst)
     EXPECT_EQ(slurp(fonts + "/F2.FNT"), "old two");
     EXPECT_EQ(slurp(fonts + "/F2NEW.FNT").substr(0, 4), "ffQQ");
     EXPECT_TRUE(shown_of(SHOWN_WARNING).empty());
+    // The end is said.
+    std::vector<XvtShown> notes = shown_of(SHOWN_NOTE);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].text, "Conversion finished. Files written: 2");
+}
+
+// What a modal dialog of the converter shows in a control.
+std::string shown_text(WINDOW d, int id)
+{
+    char buf[512] = "";
+    xvt_vobj_get_title(xvt_win_get_ctl(d, id), buf, sizeof buf);
+    return buf;
+}
+
+// Clicks the button of the dialog that reads so.
+void press(WINDOW d, const char* title)
+{
+    for (int id : {1, 2})
+        if (shown_text(d, id) == title) return xvt_headless_click_id(d, id);
+    ADD_FAILURE() << "no button " << title;
+}
+
+// An OK in the rename dialog on a name whose file exists asks before that
+// file is replaced, "No" first, and every answer but "Yes" keeps it and
+// brings the rename dialog back; the name as it was (the dialog proposes
+// it) and a new name that exists too are asked about alike. The OK on the
+// name as it was overwrote the existing font without a word, and a new
+// name was not looked at again.
+TEST_F(Loop, AnExistingTargetIsReplacedOnlyWhenTheUserSaysSo)
+{
+    const std::string fonts = use_fonts_dir();
+    // How the question is answered: Return, "Yes".
+    const struct {
+        const char* name;
+        std::function<void(WINDOW)> answer;
+        bool replaced;
+    } answers[] = {
+        {"Return", [](WINDOW q) { xvt_headless_key(q, K_ENTER); }, false},
+        {"Yes", [](WINDOW q) { press(q, "Yes"); }, true},
+    };
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.name);
+        for (const std::string& n : names_in(fonts)) std::remove((fonts + "/" + n).c_str());
+        for (const std::string& n : names_in(start_dir)) std::remove((start_dir + "/" + n).c_str());
+        spit(start_dir + "/F1.t1", font_bytes());
+        spit(fonts + "/F1.FNT", "old one");
+        spit(fonts + "/TAKEN.FNT", "old two");
+        start();
+        xvt_headless_click_id(dlg, FCONV_CTL_ADD_ALL);
+        auto ok_on = [](const char* name) {
+            return [name](WINDOW d) {
+                EXPECT_EQ(shown_text(d, FCONV_REN_PROMPT), "File already exists, enter new name:");
+                xvt_headless_type_id(d, FCONV_REN_TARGET, name);
+                xvt_headless_click_id(d, FCONV_REN_BUTTON1);
+            };
+        };
+        auto question = [&](const std::string& file, bool answered_yes) {
+            return [&a, file, answered_yes](WINDOW q) {
+                EXPECT_EQ(xvt_win_resource_id(q), 1142);
+                EXPECT_EQ(shown_text(q, 4), "Replace the existing file?\n" + file);
+                EXPECT_EQ(shown_text(q, 1), "No") << "the default keeps the file";
+                if (answered_yes)
+                    a.answer(q);
+                else
+                    xvt_headless_key(q, K_ENTER);
+            };
+        };
+        // The name proposed, then a new name that is taken too, each asked
+        // about and kept; then the proposed name again, answered as the case says.
+        xvt_headless_push_step(ok_on("F1"));
+        xvt_headless_push_step(question(fonts + "/F1.FNT", false));
+        xvt_headless_push_step(ok_on("TAKEN"));
+        xvt_headless_push_step(question(fonts + "/TAKEN.FNT", false));
+        xvt_headless_push_step(ok_on("F1"));
+        xvt_headless_push_step(question(fonts + "/F1.FNT", true));
+        if (!a.replaced)
+            xvt_headless_push_step([](WINDOW d) { xvt_headless_click_id(d, FCONV_REN_BUTTON2); });  // skip
+        run_conversion();
+        EXPECT_EQ(xvt_headless_steps_left(), 0);
+        EXPECT_EQ(slurp(fonts + "/TAKEN.FNT"), "old two");
+        if (a.replaced) {
+            EXPECT_EQ(slurp(fonts + "/F1.FNT").substr(0, 4), "ffQQ");
+            EXPECT_EQ(rows(FCONV_CTL_ITEM_LIST).size(), 1u);
+        } else {
+            EXPECT_EQ(slurp(fonts + "/F1.FNT"), "old one");
+            EXPECT_TRUE(rows(FCONV_CTL_ITEM_LIST).empty());
+        }
+    }
 }
 
 // A converter that only counts, and presses Cancel during the third item.
@@ -149,6 +240,8 @@ TEST_F(Loop, CancelStopsAfterTheItemThatIsRunning)
     run_conversion();
     EXPECT_EQ(g_calls, 3);
     EXPECT_TRUE(g_running_state_ok);
+    ASSERT_EQ(shown_of(SHOWN_NOTE).size(), 1u);
+    EXPECT_EQ(shown_of(SHOWN_NOTE)[0].text, "Conversion stopped. Files written: 3");
     EXPECT_TRUE(xvt_menu_is_item_enabled(task, FCONV_M_START));
     EXPECT_FALSE(xvt_vobj_is_visible(ctl(FCONV_CTL_CANCEL)));
     EXPECT_TRUE(xvt_vobj_is_enabled(ctl(FCONV_CTL_ADD_ALL)));
@@ -177,7 +270,8 @@ TEST_F(Loop, FailedItemsAreNamedTogetherAtTheEnd)
     EXPECT_TRUE(shown_of(SHOWN_DIALOG).empty());
     std::vector<XvtShown> warnings = shown_of(SHOWN_WARNING);
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0].text, "These items were not converted:\n"
+    EXPECT_EQ(warnings[0].text, "Conversion finished. Files written: 1\n\n"
+                                "These items were not converted:\n"
                                 "EMPTY.t1: none of the font's glyphs belongs to the converter's character set\n"
                                 "GONE.t1: the source file is gone\n"
                                 "LINKED.t1: the existing target cannot be read and was not replaced: " +
@@ -215,7 +309,8 @@ TEST_F(Loop, NotesOfConvertedItemsFollowTheFailures)
     run_conversion();
     std::vector<XvtShown> warnings = shown_of(SHOWN_WARNING);
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0].text, "These items were not converted:\n"
+    EXPECT_EQ(warnings[0].text, "Conversion finished. Files written: 1\n\n"
+                                "These items were not converted:\n"
                                 "EMPTY.t1: none of the font's glyphs belongs to the converter's character set\n\n"
                                 "These items were converted with a note:\n"
                                 "NOTED.t1: some glyphs were left out: X Y");

@@ -1,10 +1,15 @@
 // Font directories and lists: settings, scans, lookups, names, the font list
 // file and list controls.
 #include "../support/font_fixture.h"
+#include "document/docservice.h"
 #include "document/plugin.h"
 #include "fonts/fontinfo.h"
+#include "fonts/fontserve.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -305,6 +310,62 @@ TEST_F(FontMgr, ControlsShowDirectoriesAndFontsByKind)
     EXPECT_EQ(font_fill_list(list, FONT_LIST_FONTS, 2, FONT_KIND_TEXT), -10);
     EXPECT_EQ(font_list_dirs(list, 4), -10);
     xvt_vobj_destroy(win);
+}
+
+// Fonts and logos that come into their directories while the program runs
+// (the converter writes them there) are in the font lists when these are
+// filled next, and a document's check of its fonts finds them; a font that
+// went is no longer listed. A directory whose files stay as they are is
+// not scanned again. The lists stayed as the start found them until the
+// program started again, and a document using a new font found it missing.
+TEST_F(FontMgr, FontsThatComeWhileTheProgramRunsAreListed)
+{
+    write_font(fonts, "ALPHA.FNT", sample_font());
+    ASSERT_EQ(font_init(), 0);
+    fonts_serve_document();
+    RCT r{0, 0, 200, 300};
+    WINDOW win = xvt_win_create(
+        W_PLAIN, &r, "w", 0, NULL_WIN, 0, EM_ALL, [](WINDOW, EVENT*) -> long { return 0; }, 0);
+    WINDOW list = xvt_ctl_create(WC_LBOX, &r, "", win, 0, 0, 10);
+    auto listed = [&](int font_list) {
+        EXPECT_EQ(font_fill_list(list, font_list, 0, FONT_KIND_TEXT), 0);
+        std::vector<std::string> out;
+        char buf[128];
+        for (int i = 0; i < xvt_list_count_all(list); ++i) out.push_back(xvt_list_get_elt(list, i, buf, sizeof buf));
+        return out;
+    };
+    auto present = [](bool logo, const char* name) {
+        char dir[FONT_DIRNAME_MAX + 1] = "";
+        return doc_services().font_present(logo, name, dir, sizeof dir);
+    };
+    EXPECT_EQ(listed(FONT_LIST_FONTS), std::vector<std::string>({"ALPHA"}));
+
+    write_font(fonts, "BETA.FNT", sample_font());
+    EXPECT_TRUE(present(false, "BETA"));
+    write_font(fonts, "GAMMA.FNT", sample_font());
+    std::remove((fonts + "/ALPHA.FNT").c_str());
+    EXPECT_EQ(listed(FONT_LIST_FONTS), std::vector<std::string>({"BETA", "GAMMA"}));
+    spit(logos + "/STERN.LGO", "ssQQ");  // listed by its name
+    EXPECT_EQ(listed(FONT_LIST_LOGOS), std::vector<std::string>({"STERN"}));
+    EXPECT_TRUE(present(true, "STERN"));
+    EXPECT_FALSE(present(false, "DELTA"));
+    // A logo the program wrote and listed itself (a symbol named "kreis"
+    // in small letters, listed in capitals) keeps the name it was listed
+    // with when its directory is scanned again for another one that came:
+    // it was listed anew as "kreis".
+    spit(logos + "/kreis.LGO", "ssQQ");
+    ASSERT_EQ(font_add(FONT_LIST_LOGOS, "kreis", "Morvek-Logos", FONT_KIND_TEXT | FONT_KIND_LETTER), 0);
+    spit(logos + "/MOND.LGO", "ssQQ");
+    EXPECT_EQ(listed(FONT_LIST_LOGOS), std::vector<std::string>({"KREIS", "MOND", "STERN"}));
+
+    // A directory whose files stay as they are is scanned once more only
+    // while its change is recent.
+    const timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, fonts.c_str(), long_ago, 0), 0);
+    EXPECT_EQ(font_dirs_refresh(FONT_LIST_FONTS), 1);
+    EXPECT_EQ(font_dirs_refresh(FONT_LIST_FONTS), 0);
+    xvt_vobj_destroy(win);
+    fonts_serve_end();
 }
 
 TEST_F(FontMgr, ReplacedListIsStoredAndScannedAgain)

@@ -13,13 +13,13 @@
 # program runs, which hands it over; the plotter selection lists the
 # shipped descriptions, a plot to a file port arrives, and the spacing
 # editor offers the shipped fonts. Last the installed converter converts a
-# Type 1 font and ends with 0.
+# Type 1 font, says that it finished and ends with 0.
 # Arguments: the build tree, the window probe, the source tree, a
 # directory for what the test leaves.
 set -u
 build=$1 probe=$2 src=$3 out=$4
 . "$src/tests/support/need_tool.sh"
-need_tool cmake xvfb-run xdotool desktop-file-validate appstreamcli xdg-mime gio file
+need_tool cmake xvfb-run xdotool xwininfo desktop-file-validate appstreamcli xdg-mime gio file
 rm -rf "$out"
 mkdir -p "$out"
 work=$(mktemp -d "${TMPDIR:-/tmp}/morvek-install-XXXXXX")
@@ -249,6 +249,11 @@ target="$HOME/.local/share/morvek7/MorData/Fonts/NSANS.FNT"
 poll nonempty "$target" || fail "the converter wrote no $target"
 "$probe" shot "$dlg" "$out/converter.png"
 [ "$(head -c 4 "$target")" = ffQQ ] || fail "the converted file is no font"
+# The note that the conversion finished, closed with Return.
+box=$(wait_window "^MorFconv\$") || fail "nothing said that the conversion finished"
+xdotool windowfocus --sync "$box" 2>/dev/null
+xdotool key --window "$box" Return
+wait_gone "^MorFconv\$" || fail "the note of the end did not close at Return"
 "$probe" close "$dlg"
 poll program_ended || fail "the converter did not end after its main dialog was closed"
 wait $pid

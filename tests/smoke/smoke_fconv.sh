@@ -4,13 +4,13 @@
 # screen, then closed through its close box, which ends the program. Then
 # once more on a folder with a Grafitronic logo: "add all" clicked, the
 # conversion started with Ctrl+S, and the logo must appear in the main
-# program's logos directory.
+# program's logos directory, and a note in front say that it finished.
 # Arguments: the program, the window probe, a directory for what the test
 # leaves (logs, screenshots).
 set -u
 prog=$1 probe=$2 out=$3
 . "$(dirname "$0")/../support/need_tool.sh"
-need_tool xvfb-run xdotool
+need_tool xvfb-run xdotool xwininfo
 rm -rf "$out"
 mkdir -p "$out"
 work=$(mktemp -d -t "morfconv-smoke-XXXXXX")
@@ -76,6 +76,13 @@ xdotool windowfocus --sync "$task" 2>/dev/null
 xdotool key --window "$task" ctrl+s
 logo_written() { [ -s "$target" ] && [ "$(head -c 4 "$target")" = "ssQQ" ]; }
 poll logo_written || fail "(conversion) no converted logo with a logo header at $target"
+# The end is said, in a box in front of the converter'"'"'s dialog.
+box=$(wait_window "^MorFconv$") || fail "(conversion) nothing said that the conversion finished"
+"$probe" above "$box" "$win" || fail "(conversion) the note of the end stands behind the converter'"'"'s dialog"
+"$probe" shot root "$out/finished.png"
+xdotool windowfocus --sync "$box" 2>/dev/null
+xdotool key --window "$box" Return
+wait_gone "^MorFconv$" || fail "(conversion) the note of the end did not close at Return"
 "$probe" shot "$win" "$out/converted.png" || fail "(conversion) no screenshot after the conversion"
 end_program "$win"
 ' smoke "$prog" "$probe" "$out" "$target" "$(cd "$(dirname "$0")/../.." && pwd)" || exit 1

@@ -5,7 +5,8 @@
 # "Schnittstelle..." (Alt+S), "Datei" (Alt+D), the file's path typed, OK
 # twice (Return); then Ctrl+P and a click on "Plotten" in the plot window.
 # The file must hold the whole job, readable by hp2xx. On the way the
-# general settings dialog (Alt+B, I) stores the unit inch. Arguments: the
+# general settings dialog (Alt+B, I) stores the unit inch. Then a file typed
+# into the chooser of "Datei senden..." is sent to the same port. Arguments: the
 # program, the window probe, a directory for what the test leaves.
 set -u
 prog=$1 probe=$2 out=$3
@@ -84,6 +85,36 @@ cp "$job" "$out/job.plt"
 head -c 3 "$job" | grep -q "IN;" || fail "the job does not start with the init string: $(head -c 40 "$job")"
 hp2xx -q -t -m hpgl -f "$out/job-normalised.hpgl" "$job" </dev/null >/dev/null 2>&1 || fail "hp2xx cannot read the job"
 grep -q "PD" "$out/job-normalised.hpgl" || fail "hp2xx finds no pen-down path in the job"
+
+# "Datei -> Datei senden...", "Setzen": the chooser (filter *.SPO) takes a
+# path typed with "~" whatever the filter, and says why when the path names
+# no file (it closed, and nothing was taken or said); "Start" sends the
+# file to the plotter'"'"'s port, the file the job went to.
+mkdir -p "$HOME/docs"
+printf "IN;SP1;PU0,0;PD400,0,400,400,0,400,0,0;PU;SP0;" >"$HOME/docs/quad.plt"
+focus_window "$win" schild || fail "the document window does not take the keys"
+xdotool key --window "$win" alt+d
+wait_report menu3.txt menus_open || fail "Alt+D opened no menu"
+xdotool key d Return
+wait_report send.txt has_dialog 160 || fail "Datei senden... opened no dialog"
+click 160 7 || fail "Setzen was not taken"
+wait_report chooser.txt shows_chooser "^Öffnen" || fail "Setzen opened no file chooser"
+chooser=$(window_named "^Öffnen$")
+type_path "$chooser" "~/docs/fehlt.plt"
+xdotool key Return
+says_missing() { boxes_open && has_message "fehlt.plt.*nicht gefunden"; }
+wait_report missing.txt says_missing || fail "a typed path of no file was taken without a word"
+"$probe" shot root "$out/send-missing.png"
+xdotool key Return
+still_choosing() { no_boxes && shows_chooser "^Öffnen"; }
+wait_report missing-told.txt still_choosing || fail "the chooser did not stay open after the note"
+type_path "$chooser" "~/docs/quad.plt"
+xdotool key Return
+takes_quad() { lacks_chooser && [ "$(control_text 160 1)" = quad.plt ]; }
+wait_report chosen.txt takes_quad || fail "the chooser did not take ~/docs/quad.plt: $(control_text 160 1)"
+click 160 5 || fail "Start was not taken"
+sent() { cmp -s "$job" "$HOME/docs/quad.plt"; }
+poll sent || fail "the file was not sent to the port: $(head -c 60 "$job")"
 stop_program
 exit 0
 ' "$0" "$prog" "$probe" "$out" "$work" || exit 1

@@ -3,11 +3,12 @@
 # with an own font in the user's font directory, "&Bearbeiten" ->
 # "&Spatiotabelle ändern..." through the menu's access keys (Alt+B, S) with
 # nothing selected, the font choice dialog listing the fonts the build
-# made beside the program's own, the font named there and confirmed, the editor window photographed and its sample checked for letters
-# (PIL) and its layout checked (every button inside the window, no part
-# covering another), End pressed in the spacing field, the editor's
-# own menu bar used, the window closed through its
-# close box and the question to save answered with Return: the font file
+# made beside the program's own, the font named there and confirmed, the
+# editor window in front of the document window with the keyboard,
+# photographed and its sample checked for letters (PIL) and its layout
+# checked (every button inside the window, no part covering another), End
+# pressed in the spacing field, the editor's own menu bar used, the window
+# closed through its close box and the question to save answered with Return: the font file
 # then holds the pair "K" "e" at 127.
 # Arguments: the program, the window probe, a directory for what the test
 # leaves.
@@ -65,6 +66,11 @@ click_at $ok || fail "OK was not taken"
 ed=$(wait_window "PLOT") || fail "no spacing editor window: $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr "\n" "|")"
 shows_editor() { grep -q "^editor	" "$work/probe.txt"; }
 wait_report editor.txt shows_editor || fail "the spacing editor is not in the state report"
+# It stands in front of the document window it was opened from, with the
+# keyboard, once the program has caught up (it went behind the document).
+report front.txt || fail "no state report with the editor open"
+"$probe" above "$ed" "$win" || fail "the spacing editor stands behind the document window"
+focus_on "^PLOT" || fail "the keyboard is not in the spacing editor: $(grep "^focus" "$work/probe.txt")"
 shot_drawn root "$out/editor.png" || fail "no screenshot of the editor"
 eval $(xdotool getwindowgeometry --shell "$ed")
 echo "$X $Y $WIDTH $HEIGHT" >"$out/editor-geometry.txt"

@@ -1,8 +1,8 @@
 /* What a test does to a window of the X display: photograph it into a PNG
    file (and tell whether it is drawn yet), ask it to close as its close
-   box would, and ask whether the pointer rests on it (on its top-level
+   box would, ask whether the pointer rests on it (on its top-level
    window, the child of the root that holds it: a window manager's frame
-   counts). */
+   counts) and whether it stands above another window. */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <cairo-xlib.h>
@@ -81,6 +81,26 @@ static Window top_of(Display* d, Window w)
     return 0;
 }
 
+/* 0 when the top-level window that holds a stands above the one that holds
+   b (a window manager's frames count: the children of the root window are
+   listed bottom to top), 4 when it stands below, 2 when either is not
+   there. */
+static int above(Display* d, Window a, Window b)
+{
+    Window root = DefaultRootWindow(d), parent = 0, *kids = NULL;
+    unsigned int n = 0;
+    Window ta = top_of(d, a), tb = top_of(d, b);
+    if (!ta || !tb || !XQueryTree(d, root, &root, &parent, &kids, &n)) return 2;
+    int ia = -1, ib = -1;
+    for (unsigned int i = 0; i < n; ++i) {
+        if (kids[i] == ta) ia = (int)i;
+        if (kids[i] == tb) ib = (int)i;
+    }
+    if (kids) XFree(kids);
+    if (ia < 0 || ib < 0) return 2;
+    return ia > ib ? 0 : 4;
+}
+
 /* 0 when the top-level window under the pointer holds w, else 4. */
 static int pointer_over(Display* d, Window w)
 {
@@ -94,7 +114,8 @@ static int pointer_over(Display* d, Window w)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        fprintf(stderr, "usage: x11probe shot|shot-drawn WINDOW|root FILE.png | close WINDOW | over WINDOW\n");
+        fprintf(stderr, "usage: x11probe shot|shot-drawn WINDOW|root FILE.png | close WINDOW | over WINDOW | "
+                        "above WINDOW OTHER\n");
         return 1;
     }
     Display* d = XOpenDisplay(NULL);
@@ -108,6 +129,7 @@ int main(int argc, char** argv)
     else if (strcmp(argv[1], "shot-drawn") == 0 && argc == 4) r = shot_drawn(d, w, argv[3]);
     else if (strcmp(argv[1], "close") == 0) r = close_window(d, w);
     else if (strcmp(argv[1], "over") == 0) r = pointer_over(d, w);
+    else if (strcmp(argv[1], "above") == 0 && argc == 4) r = above(d, w, (Window)strtoul(argv[3], NULL, 0));
     XCloseDisplay(d);
     return r;
 }

@@ -236,6 +236,60 @@ TEST_F(Toolkit, ClosedWindowHandsTheKeyboardToTheWindowInFront)
     xvt_vobj_destroy(back);
 }
 
+long close_on_button(WINDOW win, EVENT* ev)
+{
+    if (ev->type == E_CONTROL) xvt_vobj_destroy(win);
+    return 0;
+}
+
+// A window that comes to the front when it becomes active, as a document
+// window does.
+long raise_when_active(WINDOW win, EVENT* ev)
+{
+    g_events.push_back({win, *ev});
+    if (ev->type == E_FOCUS && ev->v.active) xvt_vobj_raise(win);
+    return 0;
+}
+
+// A document window opened on the answer of a modal dialog (the spacing
+// editor once its font was chosen) takes the keyboard and stays in front
+// of the window the dialog came from: that window's activation, still
+// waiting when the new window opens, does not bring it back in front. The
+// editor opened behind the document window. A window opened invisible
+// takes nothing until it is shown, nor one opened while a modal dialog
+// runs.
+TEST_F(Toolkit, AWindowOpenedOnADialogsAnswerStaysInFront)
+{
+    RCT r{0, 0, 100, 100};
+    WINDOW doc = xvt_win_create(W_DOC, &r, "doc", 0, NULL_WIN, 0, EM_ALL, raise_when_active, 0);
+    xvt_headless_focus(doc);
+    xvt_dlg_create_res(WD_MODAL, 142, EM_ALL, close_on_button, 0);  // answered with Return
+    ASSERT_EQ(xvt_scr_get_focus_vobj(), doc);
+    WINDOW hidden = xvt_win_create(W_DOC, &r, "hidden", 0, NULL_WIN, WSF_INVISIBLE, EM_ALL, raise_when_active, 0);
+    EXPECT_EQ(xvt_scr_get_focus_vobj(), doc);
+    WINDOW editor = xvt_win_create(W_DOC, &r, "editor", 0, NULL_WIN, 0, EM_ALL, raise_when_active, 0);
+    g_events.clear();
+    xvt_app_process_pending_events();
+    EXPECT_EQ(xvt_scr_get_focus_vobj(), editor);
+    WINDOW tops[8];
+    const int n = xvt_win_list(NULL_WIN, tops, 8);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(title(tops[n - 1]), "editor") << "the window in front";
+    for (const Recorded& e : g_events)
+        EXPECT_FALSE(e.win == doc && e.ev.type == E_FOCUS && e.ev.v.active) << "the document was activated again";
+    // A window opened while a modal dialog runs leaves it the keyboard.
+    WINDOW during = NULL_WIN;
+    xvt_headless_push_step([&](WINDOW dlg) {
+        during = xvt_win_create(W_DOC, &r, "during", 0, NULL_WIN, 0, EM_ALL, raise_when_active, 0);
+        const WINDOW f = xvt_scr_get_focus_vobj();
+        EXPECT_TRUE(f == dlg || xvt_vobj_get_parent(f) == dlg) << "the dialog keeps the keyboard";
+        xvt_headless_key(dlg, K_ENTER);
+    });
+    xvt_dlg_create_res(WD_MODAL, 142, EM_ALL, close_on_button, 0);
+    EXPECT_EQ(xvt_headless_steps_left(), 0);
+    for (WINDOW w : {during, editor, hidden, doc}) xvt_vobj_destroy(w);
+}
+
 // A field of a document window that goes while it has the keyboard (a
 // status field closed by Return) leaves the keyboard to its window, which
 // still has the display's keyboard; a press in the window's own area takes
@@ -499,10 +553,11 @@ TEST_F(Toolkit, WindowDestroyedInItsOwnHandler)
     ASSERT_NE(timer, XVT_TIMER_ERROR);
     xvt_headless_close_box(w);
     EXPECT_FALSE(xvt_vobj_is_valid(w));
-    EXPECT_EQ(kinds(), (std::vector<EVENT_TYPE>{E_CREATE, E_UPDATE, E_CLOSE, E_DESTROY}));
+    // (Opened, it took the keyboard.)
+    EXPECT_EQ(kinds(), (std::vector<EVENT_TYPE>{E_CREATE, E_UPDATE, E_FOCUS, E_CLOSE, E_DESTROY}));
     // Its timer went with it; events to it are dropped.
     xvt_headless_advance(1000);
-    EXPECT_EQ(g_events.size(), 4u);
+    EXPECT_EQ(g_events.size(), 5u);
 }
 
 TEST_F(Toolkit, InvalidAreasCollectIntoOneUpdate)
