@@ -144,6 +144,8 @@ long yes_no_cb(WINDOW win, EVENT* ev)
                 xvt_vobj_set_title(b2, t1);
             }
         }
+        // Escape and the close box answer "Nein", wherever it stands.
+        xvt_dlg_set_cancel_button(win, s_yes_default ? 2 : 1);
         break;
     case E_CONTROL:
         if (ev->v.ctl.id == 1 || ev->v.ctl.id == 2) {
@@ -312,13 +314,36 @@ void dlg_info_close(WINDOW win)
     xvt_app_process_pending_events();
 }
 
+namespace {
+// The question with the text, Escape and the close box answering cancel
+// (0 to 2).
+int ask_text(int cancel, const char* b1, const char* b2, const char* b3, const char* text)
+{
+    auto button = [](const char* b) { return b && *b ? b : nullptr; };
+    const ASK_RESPONSE escape = cancel == 2 ? RESP_3 : cancel == 1 ? RESP_2 : RESP_DEFAULT;
+    ASK_RESPONSE r = xvt_dm_post_ask_cancel(escape, button(b1), button(b2), button(b3), "%s", text);
+    return r == RESP_2 ? 1 : r == RESP_3 ? 2 : 0;
+}
+
+// The last button given (0 to 2).
+int last_button(const char* b2, const char* b3)
+{
+    return b3 && *b3 ? 2 : b2 && *b2 ? 1 : 0;
+}
+}  // namespace
+
 int dlg_ask(const char* b1, const char* b2, const char* b3, const char* fmt, ...)
 {
     char text[256];
     FORMAT_OWN_ARGS(text, fmt);
-    auto button = [](const char* b) { return b && *b ? b : nullptr; };
-    ASK_RESPONSE r = xvt_dm_post_ask(button(b1), button(b2), button(b3), "%s", text);
-    return r == RESP_2 ? 1 : r == RESP_3 ? 2 : 0;
+    return ask_text(last_button(b2, b3), b1, b2, b3, text);
+}
+
+int dlg_ask_cancel(int cancel, const char* b1, const char* b2, const char* b3, const char* fmt, ...)
+{
+    char text[256];
+    FORMAT_OWN_ARGS(text, fmt);
+    return ask_text(cancel, b1, b2, b3, text);
 }
 
 int dlg_yes_no(int16_t yes_default, const char* fmt, ...)
@@ -336,7 +361,9 @@ int dlg_ask_interrupt_transfer()
     sys_load_string(2118, go_on);
     sys_load_string(2117, stop);
     sys_load_string(2026, g_msg_text);
-    int r = dlg_ask(go_on, stop, nullptr, "%s", g_msg_text);
+    // Escape and the close box carry on, as Return does: only "Unterbrechen"
+    // gives the transfer up.
+    int r = dlg_ask_cancel(0, go_on, stop, nullptr, "%s", g_msg_text);
     xvt_app_process_pending_events();
     return r == 1 ? 1 : 0;
 }

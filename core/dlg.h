@@ -71,11 +71,18 @@ WINDOW dlg_info_open(int id);
 void dlg_info_close(WINDOW win);
 // The toolkit's question with up to three buttons (a null or empty text
 // leaves a button out): 0 for the first, 1 for the second, 2 for the third.
+// Return chooses the first; Escape and the close box the last given, the
+// one that changes nothing ("Abbrechen", "Nein").
 int dlg_ask(const char* b1, const char* b2, const char* b3, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
+// The same where another button changes nothing: Escape and the close box
+// choose cancel (0 to 2; the last given when that button is left out).
+int dlg_ask_cancel(int cancel, const char* b1, const char* b2, const char* b3, const char* fmt, ...)
+    __attribute__((format(printf, 5, 6)));
 // Yes or no (142): 1 for "Ja". With yes_default 0 the default button says
-// "Nein".
+// "Nein". Escape and the close box answer "Nein" either way.
 int dlg_yes_no(int16_t yes_default, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 // The question of a failed transfer to the plotter: 1 for "Unterbrechen".
+// Return, Escape and the close box carry on ("Weitermachen").
 int dlg_ask_interrupt_transfer();
 // The toolkit's error box.
 void dlg_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

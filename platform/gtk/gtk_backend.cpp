@@ -1316,7 +1316,7 @@ class GtkBackend : public XvtBackend {
         return nullptr;
     }
 
-    int ask(const char* b1, const char* b2, const char* b3, const char* message) override
+    int ask(const char* b1, const char* b2, const char* b3, const char* message, int cancel) override
     {
         GtkWidget* d = gtk_message_dialog_new(parent_window(), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
                                               "%s", utf8(message ? message : "").c_str());
@@ -1327,10 +1327,8 @@ class GtkBackend : public XvtBackend {
         gtk_dialog_set_default_response(GTK_DIALOG(d), 1);
         int r = gtk_dialog_run(GTK_DIALOG(d));
         close_desktop_dialog(d);
-        if (r < 1 || r > 3) {
-            // Closed by the window's close box: the last button given, as cancel.
-            r = b3 && *b3 ? 3 : b2 && *b2 ? 2 : 1;
-        }
+        // Escape and the close box: the answer that changes nothing.
+        if (r < 1 || r > 3) r = cancel;
         return r;
     }
 
