@@ -789,6 +789,14 @@ int xvt_headless_steps_left()
     return hl() ? (int)hl()->steps.size() : 0;
 }
 
+void xvt_headless_drop_answers()
+{
+    if (Headless* h = hl()) {
+        h->steps.clear();
+        h->answers.clear();
+    }
+}
+
 void xvt_headless_push_answer(int button)
 {
     if (Headless* h = hl()) h->answers.push_back(button);

@@ -52,6 +52,8 @@ void xvt_headless_modifiers(bool shift, bool control, bool alt = false);
 typedef std::function<void(WINDOW dlg)> XvtModalStep;
 void xvt_headless_push_step(XvtModalStep step);
 int xvt_headless_steps_left();
+// Drops the steps and message box answers not taken.
+void xvt_headless_drop_answers();
 
 // Message boxes take their answers in order: 1, 2 or 3 for the button of a
 // question, or the user's Escape or the box's close box; a text (or null
