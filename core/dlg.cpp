@@ -293,6 +293,42 @@ void dlg_message_res_value(int id, const char* value)
     show_message(text);
 }
 
+bool dlg_refuse_text(WINDOW dlg, int ctl, const char* why)
+{
+    dlg_message("%s", why ? why : "");
+    if (WINDOW c = xvt_win_get_ctl(dlg, ctl)) {
+        xvt_scr_set_focus_vobj(c);
+        xvt_ctl_set_text_sel(c, 0, 32767);
+    }
+    return false;
+}
+
+bool dlg_refuse(WINDOW dlg, int ctl, int id, const char* value1, const char* value2)
+{
+    const char* values[2] = {value1 ? value1 : "", value2 ? value2 : ""};
+    char text[256];
+    dlg_res_fill_values(id, values, 2, text, sizeof text);
+    return dlg_refuse_text(dlg, ctl, text);
+}
+
+bool dlg_refuse_range(WINDOW dlg, int ctl, double lo, double hi)
+{
+    return dlg_refuse(dlg, ctl, DLG_WHY_RANGE, dlg_limit_text(lo).c_str(), dlg_limit_text(hi).c_str());
+}
+
+std::string dlg_limit_text(double v)
+{
+    char buf[64];
+    snprintf(buf, sizeof buf, "%.3f", v);
+    std::string s = buf;
+    while (s.find('.') != std::string::npos && (s.back() == '0' || s.back() == '.')) {
+        const bool point = s.back() == '.';
+        s.pop_back();
+        if (point) break;
+    }
+    return s == "-0" ? "0" : s;
+}
+
 WINDOW dlg_info_open(const char* text)
 {
     char buf[128] = "";

@@ -19,6 +19,7 @@
 #include "platform/os/osfile.h"
 #include "platform/os/ostrash.h"
 #include "render/bitmaps/bmpimage.h"
+#include "document/doccontext.h"
 #include "document/windowface.h"
 
 #include <cairo.h>
@@ -485,6 +486,8 @@ int filedlg_recycle_files(const char* path)
 namespace {
 
 constexpr const char* DEL_SECTION = "DelFiles";
+constexpr int STR_DEL_OPEN = 2361;       // "Die Datei '%s' ist im Fenster '%s' geöffnet ..."
+
 constexpr int STR_DEL_TITLE = 2347;      // "Dateien löschen"
 constexpr int STR_DEL_CONFIRM = 2348;    // "... %i ..."
 constexpr int STR_DEL_CAPTION = 2349;    // "Achtung"
@@ -598,9 +601,48 @@ std::string filedlg_delfiles_filter(const DelFilesState& state)
     return filter;
 }
 
-int filedlg_delfiles_delete(const std::vector<std::string>& paths, bool no_warning)
+namespace {
+
+// The window of an open document whose file the path is, or none.
+WINDOW open_document_window(const std::string& path)
+{
+    for (DocContext* doc = doc_next_context(nullptr); doc; doc = doc_next_context(doc)) {
+        if (!doc->window || (doc->doc_flags & DOC_UNTITLED)) continue;
+        char file[XVT_PATH_MAX + SZ_FNAME + 2] = "";
+        if (xvt_fsys_convert_fspec_to_str(&doc->file, file, sizeof file) && os_same_file(file, path.c_str()))
+            return doc->window;
+    }
+    return NULL_WIN;
+}
+
+// The paths that may go: a document open in a window is kept, and the
+// user is told so with the window's name.
+std::vector<std::string> not_open(const std::vector<std::string>& paths)
+{
+    std::vector<std::string> out;
+    for (const std::string& path : paths) {
+        if (path.empty() || path == " ") continue;
+        const WINDOW win = open_document_window(path);
+        if (!win) {
+            out.push_back(path);
+            continue;
+        }
+        char title[256] = "";
+        xvt_vobj_get_title(win, title, sizeof title);
+        const char* values[2] = {path.c_str(), title};
+        char text[512] = "";
+        dlg_res_fill_values(STR_DEL_OPEN, values, 2, text, sizeof text);
+        dlg_message("%s", text);
+    }
+    return out;
+}
+
+}  // namespace
+
+int filedlg_delfiles_delete(const std::vector<std::string>& chosen, bool no_warning)
 {
     const DelFilesKind* kind = current_kind();
+    const std::vector<std::string> paths = not_open(chosen);
     if (!kind || paths.empty()) return 0;
     if (!no_warning) {
         char question[512] = "";
@@ -609,7 +651,6 @@ int filedlg_delfiles_delete(const std::vector<std::string>& paths, bool no_warni
     }
     int deleted = 0;
     for (const std::string& path : paths) {
-        if (path.empty() || path == " ") continue;
         int rc = 0;
         if (kind->kind == DELKIND_FONTS || kind->kind == DELKIND_LOGOS) {
             const int list = kind->kind == DELKIND_FONTS ? FONT_LIST_FONTS : FONT_LIST_LOGOS;
@@ -738,6 +779,7 @@ int filedlg_delfiles_run(int)
     XvtFileChooser& fc = r->fc;
     fc.title = text_of(STR_DEL_TITLE);
     fc.multiple = true;
+    fc.user_selects = true;  // nothing is chosen for deleting but by the user
     const std::string filter = filedlg_delfiles_filter(s);
     fc.filters = chooser_filters(FdText(filter.c_str()), nullptr, r->keep);
     fc.filter_index = s.type - 1;

@@ -1497,6 +1497,18 @@ class GtkBackend : public XvtBackend {
         label_before(folder, x.folder_label);
     }
 
+    // A selection the desktop's chooser made itself (its folder's first
+    // file, as it shows the folder), with no input of the user's behind it,
+    // is taken back.
+    static void chooser_own_selection(GtkFileChooser* fc, gpointer)
+    {
+        if (GdkEvent* e = gtk_get_current_event()) {
+            gdk_event_free(e);
+            return;
+        }
+        gtk_file_chooser_unselect_all(fc);  // (nothing more is reported when nothing was selected)
+    }
+
     static void chooser_selection(GtkFileChooser* fc, gpointer data)
     {
         auto* run = static_cast<ChooserRun*>(data);
@@ -1678,6 +1690,7 @@ class GtkBackend : public XvtBackend {
         const bool any_extra = add_chooser_parts(run, extra);
         run.dialog = d;
         run.made = &made;
+        if (x.user_selects) g_signal_connect(fc, "selection-changed", G_CALLBACK(chooser_own_selection), nullptr);
         g_signal_connect(fc, "selection-changed", G_CALLBACK(chooser_selection), &run);
         g_signal_connect(fc, "notify::filter", G_CALLBACK(chooser_filter), &run);
         g_signal_connect(fc, "current-folder-changed", G_CALLBACK(chooser_keep_folder), &run);

@@ -370,6 +370,8 @@ struct XvtChooserView {
     std::string title, folder, accept, cancel;
     std::vector<std::string> filters;
     int filter = -1;
+    int selected = 0;  // entries selected in its list of files
+    int listed = -1;   // entries its list shows; -1 while it shows none
 };
 bool xvt_dm_get_shown_chooser(XvtChooserView* view);
 // The language of the desktop's own texts (the choosers' buttons and
@@ -770,6 +772,9 @@ struct XvtFileChooser {
     // (empty: none) and state (in and out).
     std::string option_text;
     bool option_on = false;
+    // Nothing is selected but by the user (the desktop's chooser selects a
+    // folder's first file as it shows the folder).
+    bool user_selects = false;
     // The file under the selection changed (empty: none); `paths` holds
     // every file selected.
     std::function<void(const std::string& path)> selection_changed;

@@ -5,7 +5,10 @@ A fresh home under Xvfb: a vectorised picture becomes a symbol that is found and
 name the symbol list shows; the file choosers start where the user's files are, also when the
 settings of an earlier version name the program's own folder; message boxes and the converter
 speak the program's words; a language pack's about box shows; and, under a window manager, the
-task window is no empty area behind the documents and its start picture is centred on it.
+task window is no empty area behind the documents and its start picture is centred on it. The
+questions whether to replace a symbol or a document and whether to delete files change nothing when
+answered by Escape or their close box, "Dateien löschen..." chooses nothing by itself and keeps a
+document that is open in a window.
 
 usage: wordsandplaces.py PROGRAM X11PROBE INKBOX MORINFO SAMPLE OUTDIR [--wm] [--morfconv=PATH]
                          [--pack=PATH] STEP ...
@@ -22,11 +25,11 @@ sys.path.insert(0, here)
 import deskjob  # noqa: E402
 import signjob  # noqa: E402
 from signjob import Failure, click, control, focused, key, set_field, wait_for  # noqa: E402
-from signjob import window_named, xdo  # noqa: E402
+from signjob import type_text, window_named, xdo  # noqa: E402
 
 OBJ_LOGO = 2
-DLG_ABOUT, DLG_VECTORISE, DLG_NAME, DLG_SYMBOL = 9050, 1001, 141, 135
-ID_OK, ID_NAME, ID_LOGO_LIST = 1, 4, 4
+DLG_ABOUT, DLG_VECTORISE, DLG_NAME, DLG_SYMBOL, DLG_YES_NO, DLG_MESSAGE = 9050, 1001, 141, 135, 142, 9053
+ID_OK, ID_CANCEL, ID_NAME, ID_LOGO_LIST = 1, 2, 4, 4
 PACK_TITLE = "About Morvek (test pack)"
 PACK_ID = 2  # the pack's language: English
 
@@ -128,6 +131,153 @@ class Places(signjob.Job):
         r = self.prog.report()
         if r.tells("nicht gefunden", seen):
             raise Failure("the symbol is not found: %s" % r.messages[seen:])
+
+    def answer_by(self, how, rid, title):
+        """The program's dialog rid (its window named title) answered by Escape or its close box."""
+        box = window_named("^%s$" % title)
+        if how == "escape":
+            focused(box)
+            key("Escape")
+        else:
+            subprocess.run([self.x11probe, "close", box])
+        self.prog.wait_report("%s answered by %s" % (title, how), lambda r: not r.dialog(rid))
+
+    def vectorise_as(self, bmp, name):
+        """Datei > Vectorisieren of the picture into a symbol of that name: OK in the name dialog."""
+        focused(self.win)
+        key("alt+d", "v")
+        self.choose_file("^Bilddatei auswählen$", bmp)
+        dlg = self.prog.wait_dialog(DLG_VECTORISE)
+        click(*control(dlg, ID_OK))
+        dlg = self.prog.wait_dialog(DLG_NAME)
+        set_field(dlg, ID_NAME, name)
+        click(*control(dlg, ID_OK))
+
+    def step_symbol_kept(self):
+        """A second picture vectorised under the name of the symbol step's: Escape on "Symbol 'kitten'
+        überschreiben ?" and the symbol file stays as it was."""
+        symbols = [os.path.join(d, f) for d, _, files in os.walk(self.home) for f in files
+                   if f.lower().startswith("kitten.") and not f.lower().endswith(".bmp")]
+        if not symbols:
+            raise Failure("no symbol file of the symbol step under %s" % self.home)
+        kept = {p: open(p, "rb").read() for p in symbols}
+        bmp = os.path.join(self.pictures, "other.bmp")
+        bitmap(bmp, 120, 90)
+        self.restart(self.doc)
+        self.win = self.doc_window("schild")
+        self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
+        self.vectorise_as(bmp, "kitten")
+        r = self.prog.wait_report("the question whether to replace the symbol", lambda r: r.dialog(DLG_YES_NO))
+        self.shot("replace-symbol")
+        if not r.tells("kitten"):
+            raise Failure("the question does not name the symbol: %s" % r.dialog(DLG_YES_NO))
+        self.answer_by("escape", DLG_YES_NO, "Frage")
+        dlg = self.prog.wait_dialog(DLG_NAME)
+        click(*control(dlg, ID_CANCEL))
+        self.prog.settled("the vectorising cancelled")
+        for p, data in kept.items():
+            if open(p, "rb").read() != data:
+                raise Failure("Escape on the question replaced the symbol file %s" % p)
+
+    def step_save_over(self):
+        """Datei > Sichern als with the name of an existing document typed without its extension: Escape,
+        and then the close box, of "Die Datei ... gibt es schon. Soll sie ersetzt werden ?" leave that
+        document's file as it was."""
+        other = os.path.join(self.papers, "alt.mor")
+        with open(self.sample, "rb") as f:
+            data = f.read()[:-64] + b"ein anderes Schild" * 3
+        with open(other, "wb") as f:
+            f.write(data)
+        self.restart(self.doc)
+        self.win = self.doc_window("schild")
+        self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
+        for how in ("escape", "close"):
+            focused(self.win)
+            self.menu_item("alt+d", "a")
+            self.choose_file("Sichern", os.path.join(self.papers, "alt"), "ctrl+a")
+            self.prog.wait_report("the question whether to replace alt.mor", lambda r: r.dialog(DLG_YES_NO))
+            self.shot("replace-document-" + how)
+            self.answer_by(how, DLG_YES_NO, "Frage")
+            r = self.prog.wait_report("the save given up", lambda r: not r.chooser and r.open_boxes() == 0)
+            with open(other, "rb") as f:
+                if f.read() != data:
+                    raise Failure("%s on the question replaced %s" % (how, other))
+            if r.document["name"] != "schild.mor":
+                raise Failure("after %s the document is named %s" % (how, r.document["name"]))
+
+    def delete_chooser(self):
+        """Datei > Dateien löschen... open, its list shown."""
+        focused(self.win)
+        self.menu_item("alt+d", "d", "d", "Return")  # (the second item of "d", after "Datei senden...")
+        return self.prog.wait_report("the delete chooser listing its folder",
+                                     lambda r: r.chooser and r.chooser["title"] == "Dateien löschen"
+                                     and r.chooser["listed"] >= 0)
+
+    def delete_typed(self, name, until):
+        """The file typed into the delete chooser and "Löschen" pressed, until the program answers. The
+        first selection after a deletion leaves "Löschen" off: the name is typed again then."""
+        for _ in range(4):
+            focused(window_named("^Dateien löschen$"))
+            key("ctrl+l", "ctrl+a")
+            type_text(name)
+            self.prog.settled("the name typed")
+            key("Return")
+            try:
+                return self.prog.wait_report("the answer to deleting " + name, until, 5)
+            except Failure:
+                print("the delete chooser took no Return for %s; once more" % name)
+        raise Failure("the delete chooser does not take %s" % name)
+
+    def step_delete_files(self):
+        """Datei > Dateien löschen... in the documents: nothing is selected as the chooser lists the
+        folder; Escape, and then the close box, of the question delete nothing; the document open in a
+        window is kept, and the user is told so with the window's name."""
+        kept, gone = os.path.join(self.papers, "offen.mor"), os.path.join(self.papers, "weg.mor")
+        shutil.copy(self.sample, kept)
+        shutil.copy(self.sample, gone)
+        # The documents' kind first: its place in the chooser's list of kinds, stored as the kind the
+        # dialog opens with.
+        self.restart(kept)
+        self.win = self.doc_window("offen")
+        r = self.delete_chooser()
+        kinds = r.chooser["filters"]
+        documents = [i for i, f in enumerate(kinds) if f.startswith("Morvek Dokumente")]
+        if not documents:
+            raise Failure("the delete chooser offers no documents: %s" % kinds)
+        focused(window_named("^Dateien löschen$"))
+        key("Escape")
+        self.prog.wait_report("the delete chooser closed", lambda r: not r.chooser)
+        self.prog.quit()
+        with open(self.settings, "a") as f:
+            f.write("\r\n[DelFiles]\r\nType=%d\r\n" % (documents[0] + 1))
+        self.start(kept)
+        self.win = self.doc_window("offen")
+        self.prog.wait_report("the document", lambda r: r.document)
+        self.delete_chooser()
+        r = self.prog.wait_report("the documents listed", lambda r: r.chooser and r.chooser["listed"] >= 2)
+        r = self.prog.settled("the documents listed")
+        self.shot("delete-chooser")
+        if r.chooser["selected"]:
+            raise Failure("the delete chooser opens with %d files selected" % r.chooser["selected"])
+        for how in ("escape", "close"):
+            self.delete_typed("weg.mor", lambda r: r.dialog(DLG_YES_NO))
+            self.shot("delete-question-" + how)
+            self.answer_by(how, DLG_YES_NO, "Frage")
+            if not os.path.exists(gone):
+                raise Failure("%s on the question deleted %s" % (how, gone))
+        seen = len(self.prog.report().messages)
+        r = self.delete_typed("offen.mor", lambda r: r.dialog(DLG_MESSAGE) or r.dialog(DLG_YES_NO))
+        self.shot("delete-open-document")
+        if not r.tells("im Fenster 'offen.mor'", seen):
+            raise Failure("deleting the open document says nothing of its window: %s" % r.dialogs)
+        focused(window_named("^Hinweis$"))
+        key("Return")
+        self.prog.wait_report("the message answered", lambda r: not r.dialog(DLG_MESSAGE))
+        if not os.path.exists(kept):
+            raise Failure("the document open in a window was deleted")
+        focused(window_named("^Dateien löschen$"))
+        key("Escape")
+        self.prog.wait_report("the delete chooser closed", lambda r: not r.chooser)
 
     # ------------------------------------------------------------ where the file choosers start
 

@@ -599,16 +599,20 @@ std::vector<Question> program_questions()
         {"ui/docopen.cpp", "save_dialog", YES_NO, "gibt es schon. Soll sie ersetzt werden", NO_DEFAULT,
          [](Questions& t) {
              t.file("da.mor", "alt");
+             DocContext* doc = t.new_doc();
              xvt_headless_push_file((t.root + "/da").c_str());
              t.answer();
-             docwin_save(t.d, 1, nullptr, 0, 0);
+             docwin_save(doc, 1, nullptr, 0, 0);
+             xvt_vobj_destroy(doc->window);
          }},
         {"ui/docopen.cpp", "docwin_close", QUESTION, "erst gesichert werden", {"Sichern", "Abbrechen", "Abbrechen"},
          [](Questions& t) {
-             docwin_set_modified(t.d, 1);
+             DocContext* doc = t.new_doc();
+             docwin_set_modified(doc, 1);
              t.answer();
-             docwin_close(t.d);
-             docwin_set_modified(t.d, 0);
+             if (docwin_close(doc)) return;  // closed: the window is gone
+             docwin_set_modified(doc, 0);
+             xvt_vobj_destroy(doc->window);
          }},
         {"ui/valuedlg.cpp", "name_confirm", YES_NO, "Schrift 'TESTFONT' \xfc" "berschreiben", NO_DEFAULT,
          [](Questions& t) {
@@ -661,8 +665,9 @@ TEST_F(Questions, EveryQuestionAnswersEscapeAndItsCloseBoxWithWhatChangesNothing
         EXPECT_EQ(rows.count(s), sources.count(s)) << s << ": a question without its row in the table";
     for (const Question& q : table) {
         const std::string r = std::string(q.file) + " " + q.function;
-        if (q.box == YES_NO || q.box == QUESTION)
+        if (q.box == YES_NO || q.box == QUESTION) {
             EXPECT_EQ(sources.count(r), rows.count(r)) << r << ": a row without its question in the sources";
+        }
     }
     boxes.insert(QUESTION);
     for (int rid : dialogs_without_cancel_button_2()) EXPECT_TRUE(boxes.count(rid)) << "dialog " << rid << " has no row";

@@ -390,7 +390,9 @@ TEST_F(Toolkit, EscapeAndTheCloseBoxPressTheButtonTheDialogNames)
         ASSERT_EQ(g_events.size(), 2u);
         for (const auto& e : g_events) {
             EXPECT_EQ(e.ev.type, c.event);
-            if (c.event == E_CONTROL) EXPECT_EQ(e.ev.v.ctl.id, c.id);
+            if (c.event == E_CONTROL) {
+                EXPECT_EQ(e.ev.v.ctl.id, c.id);
+            }
         }
         xvt_vobj_destroy(d);
     }
