@@ -486,11 +486,10 @@ int filedlg_recycle_files(const char* path)
 namespace {
 
 constexpr const char* DEL_SECTION = "DelFiles";
-constexpr int STR_DEL_OPEN = 2361;       // "Die Datei '%s' ist im Fenster '%s' geöffnet ..."
-
 constexpr int STR_DEL_TITLE = 2347;      // "Dateien löschen"
 constexpr int STR_DEL_CONFIRM = 2348;    // "... %i ..."
 constexpr int STR_DEL_CAPTION = 2349;    // "Achtung"
+constexpr int STR_DEL_OPEN = 2361;       // "Die Datei %s ist im Fenster '%s' geöffnet ..."
 constexpr int STR_DEL_OK = 2350;         // "&Löschen"
 constexpr int STR_DEL_NO_WARN = 2351;    // "Keine Warnung!"
 constexpr int STR_DEL_CANCEL = 2352;     // "&Beenden"
@@ -606,13 +605,10 @@ namespace {
 // The window of an open document whose file the path is, or none.
 WINDOW open_document_window(const std::string& path)
 {
-    for (DocContext* doc = doc_next_context(nullptr); doc; doc = doc_next_context(doc)) {
-        if (!doc->window || (doc->doc_flags & DOC_UNTITLED)) continue;
-        char file[XVT_PATH_MAX + SZ_FNAME + 2] = "";
-        if (xvt_fsys_convert_fspec_to_str(&doc->file, file, sizeof file) && os_same_file(file, path.c_str()))
-            return doc->window;
-    }
-    return NULL_WIN;
+    FILE_SPEC fs{};
+    if (!xvt_fsys_convert_str_to_fspec(path.c_str(), &fs)) return NULL_WIN;
+    const DocContext* doc = doc_window_of_file(&fs);
+    return doc ? doc->window : NULL_WIN;
 }
 
 // The paths that may go: a document open in a window is kept, and the
@@ -643,11 +639,11 @@ int filedlg_delfiles_delete(const std::vector<std::string>& chosen, bool no_warn
 {
     const DelFilesKind* kind = current_kind();
     const std::vector<std::string> paths = not_open(chosen);
-    if (!kind || paths.empty()) return 0;
+    if (!kind || paths.empty()) return -1;
     if (!no_warning) {
         char question[512] = "";
         dlg_res_fill(STR_DEL_CONFIRM, std::to_string(paths.size()).c_str(), question, sizeof question);
-        if (dlg_yes_no(0, "%s", question) != 1) return 0;
+        if (dlg_yes_no(0, "%s", question) != 1) return -1;
     }
     int deleted = 0;
     for (const std::string& path : paths) {
@@ -757,7 +753,9 @@ void delfiles_callbacks(DelFilesRun& r)
         xvt_dm_chooser_texts_changed();
     };
     fc.accepted = [&r] {
-        filedlg_delfiles_delete(r.fc.paths, r.fc.option_on);
+        // A "Nein" (or nothing left to delete) changes nothing: the
+        // selection stays, and "Löschen" with it.
+        if (filedlg_delfiles_delete(r.fc.paths, r.fc.option_on) < 0) return false;
         r.just_deleted = true;
         r.fc.ok_enabled = false;
         xvt_dm_chooser_texts_changed();
