@@ -1499,13 +1499,13 @@ class GtkBackend : public XvtBackend {
 
     // A selection the desktop's chooser made itself (its folder's first
     // file, as it shows the folder), with no input of the user's behind it,
-    // is taken back.
-    static void chooser_own_selection(GtkFileChooser* fc, gpointer)
+    // is taken back. The chooser runs inside the handling of the key or
+    // click that called it, which stays the current event until the user
+    // gives one of their own (data: that event's time).
+    static void chooser_own_selection(GtkFileChooser* fc, gpointer called_at)
     {
-        if (GdkEvent* e = gtk_get_current_event()) {
-            gdk_event_free(e);
-            return;
-        }
+        const guint32 now = gtk_get_current_event_time();
+        if (now != GDK_CURRENT_TIME && now != GPOINTER_TO_UINT(called_at)) return;
         gtk_file_chooser_unselect_all(fc);  // (nothing more is reported when nothing was selected)
     }
 
@@ -1690,7 +1690,9 @@ class GtkBackend : public XvtBackend {
         const bool any_extra = add_chooser_parts(run, extra);
         run.dialog = d;
         run.made = &made;
-        if (x.user_selects) g_signal_connect(fc, "selection-changed", G_CALLBACK(chooser_own_selection), nullptr);
+        if (x.user_selects)
+            g_signal_connect(fc, "selection-changed", G_CALLBACK(chooser_own_selection),
+                             GUINT_TO_POINTER(gtk_get_current_event_time()));
         g_signal_connect(fc, "selection-changed", G_CALLBACK(chooser_selection), &run);
         g_signal_connect(fc, "notify::filter", G_CALLBACK(chooser_filter), &run);
         g_signal_connect(fc, "current-folder-changed", G_CALLBACK(chooser_keep_folder), &run);

@@ -25,7 +25,7 @@ sys.path.insert(0, here)
 import deskjob  # noqa: E402
 import signjob  # noqa: E402
 from signjob import Failure, click, control, focused, key, set_field, wait_for  # noqa: E402
-from signjob import type_text, window_named, xdo  # noqa: E402
+from signjob import window_named, xdo  # noqa: E402
 
 OBJ_LOGO, OBJ_GROUP = 2, 6
 DLG_ABOUT, DLG_VECTORISE, DLG_NAME, DLG_SYMBOL, DLG_YES_NO, DLG_MESSAGE = 9050, 1001, 141, 135, 142, 9053
@@ -229,26 +229,42 @@ class Places(signjob.Job):
                                      lambda r: r.chooser and r.chooser["title"] == "Dateien löschen"
                                      and r.chooser["listed"] >= 0)
 
-    def delete_typed(self, name, until):
-        """The file typed into the delete chooser and "Löschen" pressed, until the program answers. The
-        first selection after a deletion leaves "Löschen" off: the name is typed again then."""
-        for _ in range(4):
-            focused(window_named("^Dateien löschen$"))
-            key("ctrl+l", "ctrl+a")
-            type_text(name)
-            self.prog.settled("the name typed")
-            key("Return")
-            try:
-                return self.prog.wait_report("the answer to deleting " + name, until, 5)
-            except Failure:
-                print("the delete chooser took no Return for %s; once more" % name)
-        raise Failure("the delete chooser does not take %s" % name)
+    def delete_chosen(self, row, until):
+        """The first or last document of the delete chooser's list ("Home" or "End") chosen by the
+        keyboard and "Löschen" pressed by Return, until the program answers."""
+        focused(window_named("^Dateien löschen$"))
+        key(row)
+        self.prog.wait_report("the %s row chosen" % row, lambda r: r.chooser and r.chooser["selected"] == 1)
+        key("Return")
+        return self.prog.wait_report("the answer to deleting the %s row" % row, until)
+
+    def set_setting(self, section, key_name, value):
+        """The key of the section in the settings file set to the value (the program not running)."""
+        with open(self.settings, encoding="latin-1") as f:
+            lines = f.read().splitlines()
+        start = next((i for i, l in enumerate(lines) if l.strip().lower() == "[%s]" % section.lower()), None)
+        if start is None:
+            lines += ["[%s]" % section, "%s=%s" % (key_name, value)]
+        else:
+            end = next((i for i in range(start + 1, len(lines)) if lines[i].startswith("[")), len(lines))
+            at = next((i for i in range(start + 1, end) if lines[i].split("=")[0].strip().lower() == key_name.lower()),
+                      None)
+            if at is None:
+                lines.insert(start + 1, "%s=%s" % (key_name, value))
+            else:
+                lines[at] = "%s=%s" % (key_name, value)
+        with open(self.settings, "w", encoding="latin-1", newline="") as f:
+            f.write("\r\n".join(lines) + "\r\n")
 
     def step_delete_files(self):
         """Datei > Dateien löschen... in the documents: nothing is selected as the chooser lists the
         folder; Escape, and then the close box, of the question delete nothing; the document open in a
         window is kept, and the user is told so with the window's name."""
         kept, gone = os.path.join(self.papers, "offen.mor"), os.path.join(self.papers, "weg.mor")
+        # The two documents alone in the folder, the open one first.
+        for f in os.listdir(self.papers):
+            if f.lower().endswith(".mor"):
+                os.remove(os.path.join(self.papers, f))
         shutil.copy(self.sample, kept)
         shutil.copy(self.sample, gone)
         # The documents' kind first: its place in the chooser's list of kinds, stored as the kind the
@@ -264,8 +280,7 @@ class Places(signjob.Job):
         key("Escape")
         self.prog.wait_report("the delete chooser closed", lambda r: not r.chooser)
         self.prog.quit()
-        with open(self.settings, "a") as f:
-            f.write("\r\n[DelFiles]\r\nType=%d\r\n" % (documents[0] + 1))
+        self.set_setting("DelFiles", "Type", documents[0] + 1)
         self.start(kept)
         self.win = self.doc_window("offen")
         self.prog.wait_report("the document", lambda r: r.document)
@@ -276,13 +291,13 @@ class Places(signjob.Job):
         if r.chooser["selected"]:
             raise Failure("the delete chooser opens with %d files selected" % r.chooser["selected"])
         for how in ("escape", "close"):
-            self.delete_typed("weg.mor", lambda r: r.dialog(DLG_YES_NO))
+            self.delete_chosen("End", lambda r: r.dialog(DLG_YES_NO))
             self.shot("delete-question-" + how)
             self.answer_by(how, DLG_YES_NO, "Frage")
             if not os.path.exists(gone):
                 raise Failure("%s on the question deleted %s" % (how, gone))
         seen = len(self.prog.report().messages)
-        r = self.delete_typed("offen.mor", lambda r: r.dialog(DLG_MESSAGE) or r.dialog(DLG_YES_NO))
+        r = self.delete_chosen("Home", lambda r: r.dialog(DLG_MESSAGE) or r.dialog(DLG_YES_NO))
         self.shot("delete-open-document")
         if not r.tells("im Fenster 'offen.mor'", seen):
             raise Failure("deleting the open document says nothing of its window: %s" % r.dialogs)
