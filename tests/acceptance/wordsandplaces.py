@@ -188,12 +188,13 @@ class Places(signjob.Job):
         if not r.tells("kitten"):
             raise Failure("the question does not name the symbol: %s" % r.dialog(DLG_YES_NO))
         self.answer_by("escape", DLG_YES_NO, "Frage")
-        dlg = self.prog.wait_dialog(DLG_NAME)
-        click(*control(dlg, ID_CANCEL))
-        self.prog.settled("the vectorising cancelled")
         for p, data in kept.items():
             if open(p, "rb").read() != data:
                 raise Failure("Escape on the question replaced the symbol file %s" % p)
+        # The name dialog again, for another name: cancelled.
+        dlg = self.prog.wait_dialog(DLG_NAME)
+        click(*control(dlg, ID_CANCEL))
+        self.prog.settled("the vectorising cancelled")
 
     def step_save_over(self):
         """Datei > Sichern als with the name of an existing document typed without its extension: Escape,
