@@ -104,14 +104,7 @@ class Places(signjob.Job):
         key("ctrl+a", "Delete")
         r = self.prog.wait_report("the page emptied", lambda r: r.count == 0)
         seen = len(r.messages)
-        focused(self.win)
-        key("alt+d", "v")
-        self.choose_file("^Bilddatei auswählen$", bmp)
-        dlg = self.prog.wait_dialog(DLG_VECTORISE)
-        click(*control(dlg, ID_OK))
-        dlg = self.prog.wait_dialog(DLG_NAME)
-        set_field(dlg, ID_NAME, "kitten")
-        click(*control(dlg, ID_OK))
+        self.vectorise_as(bmp, "kitten")
         r = self.prog.wait_report("the symbol dialog listing the new logo",
                                   lambda r: r.dialog(DLG_SYMBOL) and "KITTEN" in
                                   r.dialog(DLG_SYMBOL).get("entries", {}).get(ID_LOGO_LIST, {}).values())

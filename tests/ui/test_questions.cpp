@@ -44,6 +44,8 @@
 #include "ui/docopen.h"
 #include "ui/valuedlg.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -112,18 +114,19 @@ std::vector<std::string> program_folders()
     return folders;
 }
 
-std::vector<std::string> sources_under(const std::string& folder)
+// The files below the folder of the sources whose names end so, each
+// named from the sources' root, in order.
+std::vector<std::string> sources_under(const std::string& folder, const std::string& ending)
 {
+    namespace fs = std::filesystem;
+    const fs::path root = MORVEK_SOURCE_DIR;
     std::vector<std::string> out;
-    const std::string cmd = "cd '" + std::string(MORVEK_SOURCE_DIR) + "' && find '" + folder + "' -name '*.cpp' | sort";
-    FILE* p = popen(cmd.c_str(), "r");
-    char line[1024];
-    while (p && std::fgets(line, sizeof line, p)) {
-        std::string s = line;
-        if (!s.empty() && s.back() == '\n') s.pop_back();
-        out.push_back(s);
+    for (const auto& e : fs::recursive_directory_iterator(root / folder)) {
+        const std::string name = e.path().filename().string();
+        if (e.is_regular_file() && name.size() > ending.size() && name.ends_with(ending))
+            out.push_back(e.path().lexically_relative(root).string());
     }
-    if (p) pclose(p);
+    std::sort(out.begin(), out.end());
     return out;
 }
 
@@ -134,7 +137,7 @@ std::multiset<std::string> questions_in_sources()
     std::multiset<std::string> found;
     for (const std::string& folder : program_folders()) {
         if (folder == "platform") continue;
-        for (const std::string& file : sources_under(folder)) {
+        for (const std::string& file : sources_under(folder, ".cpp")) {
             if (file == "core/dlg.cpp") continue;
             std::ifstream in(std::string(MORVEK_SOURCE_DIR) + "/" + file);
             const auto helper = ASKING_HELPERS.find(file);
@@ -164,13 +167,8 @@ std::set<int> dialogs_without_cancel_button_2()
     const std::regex dialog(R"(^dialog\s+(\d+))"), button2(R"(^\s*button\s+2\s+\S+\s+\S+\s+\S+\s+\S+\s+"([^"]*)\"(.*))");
     const std::set<std::string> cancelling{"Abbrechen", "Schließen", "Cancel", "Beenden"};
     std::set<int> out;
-    const std::string cmd = "ls '" + std::string(MORVEK_SOURCE_DIR) + "'/resources/*.res";
-    FILE* p = popen(cmd.c_str(), "r");
-    char path[1024];
-    while (p && std::fgets(path, sizeof path, p)) {
-        std::string name = path;
-        name.pop_back();
-        std::ifstream in(name);
+    for (const std::string& name : sources_under("resources", ".res")) {
+        std::ifstream in(std::string(MORVEK_SOURCE_DIR) + "/" + name);
         std::string line;
         int rid = 0;
         while (std::getline(in, line)) {
@@ -183,7 +181,6 @@ std::set<int> dialogs_without_cancel_button_2()
             if (!hidden && !cancelling.count(text)) out.insert(rid);
         }
     }
-    if (p) pclose(p);
     return out;
 }
 
