@@ -144,6 +144,8 @@ long yes_no_cb(WINDOW win, EVENT* ev)
                 xvt_vobj_set_title(b2, t1);
             }
         }
+        // Escape and the close box answer "Nein", wherever it stands.
+        xvt_dlg_set_cancel_button(win, s_yes_default ? 2 : 1);
         break;
     case E_CONTROL:
         if (ev->v.ctl.id == 1 || ev->v.ctl.id == 2) {
@@ -291,6 +293,42 @@ void dlg_message_res_value(int id, const char* value)
     show_message(text);
 }
 
+bool dlg_refuse_text(WINDOW dlg, int ctl, const char* why)
+{
+    dlg_message("%s", why ? why : "");
+    if (WINDOW c = xvt_win_get_ctl(dlg, ctl)) {
+        xvt_scr_set_focus_vobj(c);
+        xvt_ctl_set_text_sel(c, 0, 32767);
+    }
+    return false;
+}
+
+bool dlg_refuse(WINDOW dlg, int ctl, int id, const char* value1, const char* value2)
+{
+    const char* values[2] = {value1 ? value1 : "", value2 ? value2 : ""};
+    char text[256];
+    dlg_res_fill_values(id, values, 2, text, sizeof text);
+    return dlg_refuse_text(dlg, ctl, text);
+}
+
+bool dlg_refuse_range(WINDOW dlg, int ctl, double lo, double hi)
+{
+    return dlg_refuse(dlg, ctl, DLG_WHY_RANGE, dlg_limit_text(lo).c_str(), dlg_limit_text(hi).c_str());
+}
+
+std::string dlg_limit_text(double v)
+{
+    char buf[64];
+    snprintf(buf, sizeof buf, "%.3f", v);
+    std::string s = buf;
+    while (s.find('.') != std::string::npos && (s.back() == '0' || s.back() == '.')) {
+        const bool point = s.back() == '.';
+        s.pop_back();
+        if (point) break;
+    }
+    return s == "-0" ? "0" : s;
+}
+
 WINDOW dlg_info_open(const char* text)
 {
     char buf[128] = "";
@@ -312,13 +350,36 @@ void dlg_info_close(WINDOW win)
     xvt_app_process_pending_events();
 }
 
+namespace {
+// The question with the text, Escape and the close box answering cancel
+// (0 to 2).
+int ask_text(int cancel, const char* b1, const char* b2, const char* b3, const char* text)
+{
+    auto button = [](const char* b) { return b && *b ? b : nullptr; };
+    const ASK_RESPONSE escape = cancel == 2 ? RESP_3 : cancel == 1 ? RESP_2 : RESP_DEFAULT;
+    ASK_RESPONSE r = xvt_dm_post_ask_cancel(escape, button(b1), button(b2), button(b3), "%s", text);
+    return r == RESP_2 ? 1 : r == RESP_3 ? 2 : 0;
+}
+
+// The last button given (0 to 2).
+int last_button(const char* b2, const char* b3)
+{
+    return b3 && *b3 ? 2 : b2 && *b2 ? 1 : 0;
+}
+}  // namespace
+
 int dlg_ask(const char* b1, const char* b2, const char* b3, const char* fmt, ...)
 {
     char text[256];
     FORMAT_OWN_ARGS(text, fmt);
-    auto button = [](const char* b) { return b && *b ? b : nullptr; };
-    ASK_RESPONSE r = xvt_dm_post_ask(button(b1), button(b2), button(b3), "%s", text);
-    return r == RESP_2 ? 1 : r == RESP_3 ? 2 : 0;
+    return ask_text(last_button(b2, b3), b1, b2, b3, text);
+}
+
+int dlg_ask_cancel(int cancel, const char* b1, const char* b2, const char* b3, const char* fmt, ...)
+{
+    char text[256];
+    FORMAT_OWN_ARGS(text, fmt);
+    return ask_text(cancel, b1, b2, b3, text);
 }
 
 namespace {
@@ -350,7 +411,9 @@ int dlg_ask_interrupt_transfer()
     sys_load_string(2118, go_on);
     sys_load_string(2117, stop);
     sys_load_string(2026, g_msg_text);
-    int r = dlg_ask(go_on, stop, nullptr, "%s", g_msg_text);
+    // Escape and the close box carry on, as Return does: only "Unterbrechen"
+    // gives the transfer up.
+    int r = dlg_ask_cancel(0, go_on, stop, nullptr, "%s", g_msg_text);
     xvt_app_process_pending_events();
     return r == 1 ? 1 : 0;
 }

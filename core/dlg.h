@@ -46,6 +46,26 @@ void dlg_res_fill(int id, const char* value, char* buf, int size);
 void dlg_res_fill_values(int id, const char* const* values, int count, char* buf, int size);
 // The message box with that text.
 void dlg_message_res_value(int id, const char* value);
+// A value a dialog refuses: the message box says why (string resource id
+// with its "%s" taken by the values in turn, or the text), then field ctl
+// takes the keyboard with its text selected. false, as an OK that is
+// refused answers.
+bool dlg_refuse(WINDOW dlg, int ctl, int id, const char* value1 = nullptr, const char* value2 = nullptr);
+bool dlg_refuse_text(WINDOW dlg, int ctl, const char* why);
+// The refusal of a number outside lo .. hi (in the unit the field shows).
+bool dlg_refuse_range(WINDOW dlg, int ctl, double lo, double hi);
+// The reasons dialogs give (string resources).
+enum : int {
+    DLG_WHY_ABOVE_ZERO = 2370,  // "Bitte einen Wert größer als 0 eingeben."
+    DLG_WHY_RANGE = 2371,       // "Bitte einen Wert von %s bis %s eingeben."
+    DLG_WHY_AT_LEAST = 2372,    // "Bitte einen Wert ab %s eingeben."
+    DLG_WHY_AT_MOST = 2373,     // "Bitte einen Wert bis %s eingeben."
+    DLG_WHY_NO_FOLDER = 2375,   // "Das Verzeichnis %s gibt es nicht."
+    DLG_WHY_NO_NAME = 2376,     // "Bitte einen Namen eingeben."
+};
+// A limit as the reasons show it: up to three decimals, without trailing
+// zeros ("0.5", "1000").
+std::string dlg_limit_text(double v);
 // What a reader lost from a damaged file, listed from its own strings
 // ("35 Objekte, 62 Zeichen von Texten") for dlg_message_damaged.
 class DamageList {
@@ -71,14 +91,21 @@ WINDOW dlg_info_open(int id);
 void dlg_info_close(WINDOW win);
 // The toolkit's question with up to three buttons (a null or empty text
 // leaves a button out): 0 for the first, 1 for the second, 2 for the third.
+// Return chooses the first; Escape and the close box the last given, the
+// one that changes nothing ("Abbrechen", "Nein").
 int dlg_ask(const char* b1, const char* b2, const char* b3, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
+// The same where another button changes nothing: Escape and the close box
+// choose cancel (0 to 2; the last given when that button is left out).
+int dlg_ask_cancel(int cancel, const char* b1, const char* b2, const char* b3, const char* fmt, ...)
+    __attribute__((format(printf, 5, 6)));
 // Yes or no (142): 1 for "Ja". With yes_default 0 the default button says
-// "Nein".
+// "Nein". Escape and the close box answer "Nein" either way.
 int dlg_yes_no(int16_t yes_default, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 // The same in dialog rid, laid out as 142 (the text 4, the buttons 1 "Ja"
 // and 2 "Nein"): a program with resources of its own asks in its words.
 int dlg_yes_no_res(int rid, int16_t yes_default, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 // The question of a failed transfer to the plotter: 1 for "Unterbrechen".
+// Return, Escape and the close box carry on ("Weitermachen").
 int dlg_ask_interrupt_transfer();
 // The toolkit's error box.
 void dlg_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -284,13 +284,14 @@ void on_control(WINDOW dlg, LayoutDialogState& d, EVENT* ev)
     }
 }
 
-// OK: a page without a size keeps the dialog open.
+// OK: a page without a size keeps the dialog open, and the user is told
+// why.
 bool on_ok(WINDOW dlg, LayoutDialogState& st)
 {
     st.rewrite = -1;
     if (apply(&st)) return true;
     refresh(dlg, &st);
-    return false;
+    return dlg_refuse(dlg, st.width > 0 ? height_field() : width_field(), DLG_WHY_ABOVE_ZERO);
 }
 
 constexpr DlgStages<LayoutDialogState> LAYOUT_STAGES{

@@ -19,6 +19,7 @@
 #include "platform/os/osfile.h"
 #include "platform/os/ostrash.h"
 #include "render/bitmaps/bmpimage.h"
+#include "document/doccontext.h"
 #include "document/windowface.h"
 
 #include <cairo.h>
@@ -488,6 +489,7 @@ constexpr const char* DEL_SECTION = "DelFiles";
 constexpr int STR_DEL_TITLE = 2347;      // "Dateien löschen"
 constexpr int STR_DEL_CONFIRM = 2348;    // "... %i ..."
 constexpr int STR_DEL_CAPTION = 2349;    // "Achtung"
+constexpr int STR_DEL_OPEN = 2361;       // "Die Datei %s ist im Fenster '%s' geöffnet ..."
 constexpr int STR_DEL_OK = 2350;         // "&Löschen"
 constexpr int STR_DEL_NO_WARN = 2351;    // "Keine Warnung!"
 constexpr int STR_DEL_CANCEL = 2352;     // "&Beenden"
@@ -598,18 +600,53 @@ std::string filedlg_delfiles_filter(const DelFilesState& state)
     return filter;
 }
 
-int filedlg_delfiles_delete(const std::vector<std::string>& paths, bool no_warning)
+namespace {
+
+// The window of an open document whose file the path is, or none.
+WINDOW open_document_window(const std::string& path)
+{
+    FILE_SPEC fs{};
+    if (!xvt_fsys_convert_str_to_fspec(path.c_str(), &fs)) return NULL_WIN;
+    const DocContext* doc = doc_window_of_file(&fs);
+    return doc ? doc->window : NULL_WIN;
+}
+
+// The paths that may go: a document open in a window is kept, and the
+// user is told so with the window's name.
+std::vector<std::string> not_open(const std::vector<std::string>& paths)
+{
+    std::vector<std::string> out;
+    for (const std::string& path : paths) {
+        if (path.empty() || path == " ") continue;
+        const WINDOW win = open_document_window(path);
+        if (!win) {
+            out.push_back(path);
+            continue;
+        }
+        char title[256] = "";
+        xvt_vobj_get_title(win, title, sizeof title);
+        const char* values[2] = {path.c_str(), title};
+        char text[512] = "";
+        dlg_res_fill_values(STR_DEL_OPEN, values, 2, text, sizeof text);
+        dlg_message("%s", text);
+    }
+    return out;
+}
+
+}  // namespace
+
+int filedlg_delfiles_delete(const std::vector<std::string>& chosen, bool no_warning)
 {
     const DelFilesKind* kind = current_kind();
-    if (!kind || paths.empty()) return 0;
+    const std::vector<std::string> paths = not_open(chosen);
+    if (!kind || paths.empty()) return -1;
     if (!no_warning) {
         char question[512] = "";
         dlg_res_fill(STR_DEL_CONFIRM, std::to_string(paths.size()).c_str(), question, sizeof question);
-        if (dlg_yes_no(0, "%s", question) != 1) return 0;
+        if (dlg_yes_no(0, "%s", question) != 1) return -1;
     }
     int deleted = 0;
     for (const std::string& path : paths) {
-        if (path.empty() || path == " ") continue;
         int rc = 0;
         if (kind->kind == DELKIND_FONTS || kind->kind == DELKIND_LOGOS) {
             const int list = kind->kind == DELKIND_FONTS ? FONT_LIST_FONTS : FONT_LIST_LOGOS;
@@ -716,7 +753,9 @@ void delfiles_callbacks(DelFilesRun& r)
         xvt_dm_chooser_texts_changed();
     };
     fc.accepted = [&r] {
-        filedlg_delfiles_delete(r.fc.paths, r.fc.option_on);
+        // A "Nein" (or nothing left to delete) changes nothing: the
+        // selection stays, and "Löschen" with it.
+        if (filedlg_delfiles_delete(r.fc.paths, r.fc.option_on) < 0) return false;
         r.just_deleted = true;
         r.fc.ok_enabled = false;
         xvt_dm_chooser_texts_changed();
@@ -738,6 +777,7 @@ int filedlg_delfiles_run(int)
     XvtFileChooser& fc = r->fc;
     fc.title = text_of(STR_DEL_TITLE);
     fc.multiple = true;
+    fc.user_selects = true;  // nothing is chosen for deleting but by the user
     const std::string filter = filedlg_delfiles_filter(s);
     fc.filters = chooser_filters(FdText(filter.c_str()), nullptr, r->keep);
     fc.filter_index = s.type - 1;

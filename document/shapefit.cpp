@@ -213,8 +213,7 @@ bool fit_confirm(WINDOW dlg, FitWork& w)
     const int area = dlg_get_int(dlg, FC_AREA);
     if (area < FIT_MIN_AREA || area > FIT_MAX_AREA) {
         xvt_scr_beep();
-        select_area(dlg);
-        return false;
+        return dlg_refuse_range(dlg, FC_AREA, FIT_MIN_AREA, FIT_MAX_AREA);
     }
     const int mode = checked_mode(dlg);
     int32_t options = area;

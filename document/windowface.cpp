@@ -65,3 +65,8 @@ int32_t doc_open_preview(const char* path)
 {
     return installed.open_preview ? installed.open_preview(path) : -1;
 }
+
+DocContext* doc_window_of_file(const FILE_SPEC* fs)
+{
+    return installed.window_of_file && fs ? installed.window_of_file(fs) : nullptr;
+}

@@ -41,6 +41,9 @@ struct DocWindowFace {
     // The preview of a document file for the file choosers
     // (docwin_open_preview_cb of ui/docopen.h).
     int32_t (*open_preview)(const char* path);
+    // The document window that shows the file (docwin_create brings it
+    // forward rather than open the file twice).
+    DocContext* (*window_of_file)(const FILE_SPEC* fs);
 };
 
 // Installs the slots (copied); null empties them.
@@ -81,3 +84,7 @@ int doc_open_document_dialog(FILE_SPEC* spec);
 // The preview image of a document file for a file chooser; -1 without
 // one and without the document windows.
 int32_t doc_open_preview(const char* path);
+// The document shown in a window from that file, however its path is
+// written (a link, another spelling of its folder); null for none, for an
+// untitled document and without the document windows.
+DocContext* doc_window_of_file(const FILE_SPEC* fs);

@@ -145,10 +145,8 @@ void create(WINDOW dlg, DocContext* doc)
 void confirm(WINDOW dlg)
 {
     if (!(g_rec->denominator >= MIN_DENOMINATOR)) {
-        WINDOW c = xvt_win_get_ctl(dlg, EXP_DLG_SCALE);
-        xvt_scr_set_focus_vobj(c);
-        xvt_ctl_set_text_sel(c, 0, -1);
         xvt_scr_beep();
+        dlg_refuse(dlg, EXP_DLG_SCALE, DLG_WHY_AT_LEAST, dlg_limit_text(MIN_DENOMINATOR).c_str());
         return;
     }
     ExportOptions& o = *g_options;

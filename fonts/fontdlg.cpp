@@ -101,14 +101,17 @@ void read_fields(WINDOW dlg, PathsDlg* d)
 }
 
 // Checks the shown directory and stores it: 0, or the edit to correct
-// (its text is then selected).
+// (the user is told why, and its text is selected).
 int store_shown(WINDOW dlg, PathsDlg* d)
 {
     if (d->shown < 0) return 0;
     read_fields(dlg, d);
     int bad = font_dir_check(d->work);
     if (bad) {
-        select_edit(dlg, bad);
+        if (bad == FPD_NAME)
+            dlg_refuse(dlg, bad, DLG_WHY_NO_NAME);
+        else
+            dlg_refuse(dlg, bad, DLG_WHY_NO_FOLDER, d->work.path);
         return bad;
     }
     arry_set(d->dirs, d->shown, &d->work);

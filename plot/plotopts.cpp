@@ -284,6 +284,8 @@ long interrupt_dlg_cb_impl(WINDOW dlg, EVENT* ev)
 {
     switch (ev->type) {
     case E_CREATE:
+        // Escape and the close box carry on, as Return does.
+        xvt_dlg_set_cancel_button(dlg, INT_CONTINUE);
         dlg_restore_pos(dlg, DLG_INTERRUPT);
         break;
     case E_DESTROY:

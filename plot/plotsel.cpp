@@ -447,7 +447,8 @@ int16_t plot_query_still_sending(DocContext* ctx)
     sys_load_string(STR_STILL_SENDING, text);
     sys_load_string(STR_GO_ON, go_on);
     sys_load_string(STR_INTERRUPT, stop);
-    if (dlg_ask(go_on, stop, nullptr, "%s", text) != 1) return 0;
+    // Escape and the close box keep sending, as Return does.
+    if (dlg_ask_cancel(0, go_on, stop, nullptr, "%s", text) != 1) return 0;
     if (is_open(plotter)) {
         if (plot_job().port_io.abort_close)
             plot_job().port_io.abort_close(&plotter, ctx);

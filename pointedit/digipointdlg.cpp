@@ -40,6 +40,7 @@ enum : int {
     STR_SELECTION = 2337,
     STR_POINT_KIND = 2338,
     STR_POINTS = 2313,
+    STR_ON_THE_LAST = 2379,  // "Der neue Punkt läge auf dem letzten ..."
 };
 constexpr int ICON_TYPE_FIRST = 321;
 constexpr double DEG_TO_RAD = 0.017453292519;
@@ -175,8 +176,7 @@ bool on_ok(WINDOW dlg, DigiPointRecord* rec)
     if (rec->input_mode && !rec->single && std::fabs(work->dx) < 0.001 && std::fabs(work->dy) < 0.001) {
         // The new point would lie on the last one.
         sys_beep();
-        select_field(dlg, CTL_DX);
-        return false;
+        return dlg_refuse(dlg, CTL_DX, STR_ON_THE_LAST);
     }
     rec->x = work->x, rec->y = work->y, rec->dx = work->dx, rec->dy = work->dy;
     rec->type = work->type_index + 2;

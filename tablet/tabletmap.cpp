@@ -60,6 +60,8 @@ long template_cb(WINDOW win, EVENT* ev)
 {
     switch (ev->type) {
     case E_CREATE: {
+        // Escape and the close box cancel ("Standard" is button 2).
+        xvt_dlg_set_cancel_button(win, TPL_CANCEL);
         if (sym_pending_title) {
             char text[256] = "";
             sys_load_string(sym_pending_title, text);

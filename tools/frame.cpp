@@ -471,8 +471,7 @@ bool on_ok(WINDOW dlg, FrameWork& w)
     for (int id = FD_X; id <= FD_DIST1 + 2; ++id) take_field(dlg, w, id);
     if (const int bad = refused_field(w)) {
         sys_beep();
-        select_field(dlg, bad);
-        return false;
+        return dlg_refuse(dlg, bad, DLG_WHY_ABOVE_ZERO);
     }
     DocObject* o = w.obj;
     const bool recorded = g_creating != o && !w.page &&

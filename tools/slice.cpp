@@ -28,6 +28,7 @@ namespace {
 constexpr double DEG = 0.017453292519;
 constexpr double TWO_PI = 6.28318530718;
 constexpr double PARAM_LIMIT = 1000;
+constexpr int STR_GAP_TOO_WIDE = 2380;  // "Der Abstand R ist zu groß für dieses Muster."
 constexpr int CIRCLE_SECTIONS = 32;
 
 SliceSettings g_settings{-1, {0}, 0, 0, 0, SLICE_FIRST_COLOUR, {}};
@@ -537,12 +538,19 @@ void take_defaults(SliceWork* w)
     for (int i = 0; i < SLICE_PARAMS; ++i) w->s.params[i] = row->defaults[i];
 }
 
-// The field of an error code: 12 + i for parameter i, 30 for the gap.
-void show_error(WINDOW dlg, int rc)
+// The field of an error code (12 + i for parameter i, 30 for the gap) with
+// the reason, and a beep.
+void show_error(WINDOW dlg, const SliceWork* w, int rc)
 {
-    const int ctl = rc == SLICE_ERR_GAP ? SLICE_CTL_GAP : -rc - 988;
-    if (ctl >= SLICE_CTL_PARAM && ctl <= SLICE_CTL_GAP) effdlg_select_field(dlg, ctl);
     xvt_scr_beep();
+    const int ctl = rc == SLICE_ERR_GAP ? SLICE_CTL_GAP : -rc - 988;
+    if (ctl == SLICE_CTL_GAP) {
+        dlg_refuse(dlg, ctl, STR_GAP_TOO_WIDE);
+    } else if (ctl >= SLICE_CTL_PARAM && ctl < int(SLICE_CTL_PARAM) + int(SLICE_PARAMS)) {
+        const bool count = ctl == SLICE_CTL_PARAM && w->s.params[0] < 2;
+        dlg_refuse(dlg, ctl, count ? DLG_WHY_AT_LEAST : DLG_WHY_AT_MOST,
+                   dlg_limit_text(count ? 2 : PARAM_LIMIT).c_str());
+    }
 }
 
 void create(WINDOW dlg)
@@ -570,7 +578,7 @@ void confirm(WINDOW dlg, SliceWork* w)
     const int rc = slice_frame_of(w->data->doc, &frame) ? slice_run_generator(&frame, &w->s, 0, &w->data->pattern)
                                                         : SLICE_ERR_GEOMETRY;
     if (rc < -999) {
-        show_error(dlg, rc);
+        show_error(dlg, w, rc);
         return;
     }
     w->data->settings = w->s;
@@ -618,7 +626,7 @@ void on_control(WINDOW dlg, SliceWork* w, const EVENT* ev)
         take_defaults(w);
         break;
     case SLICE_CTL_PREVIEW:
-        if (int rc = slice_preview(dlg, w->data->doc, &w->s, &w->data->pattern); rc < -999) show_error(dlg, rc);
+        if (int rc = slice_preview(dlg, w->data->doc, &w->s, &w->data->pattern); rc < -999) show_error(dlg, w, rc);
         break;
     case SLICE_CTL_OK:
         confirm(dlg, w);

@@ -114,7 +114,7 @@ void confirm(WINDOW dlg, SphereWork* w)
         const int v = ctl == SPHERE_CTL_PX ? w->px : w->py;
         if (v < SPHERE_MIN_PERCENT || v > SPHERE_MAX_PERCENT) {
             xvt_scr_beep();
-            effdlg_select_field(dlg, ctl);
+            dlg_refuse_range(dlg, ctl, SPHERE_MIN_PERCENT, SPHERE_MAX_PERCENT);
             return;
         }
     }

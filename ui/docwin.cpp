@@ -325,6 +325,8 @@ void show_name(DocContext* doc, bool marked)
     docwin_list_rename(doc->window, title);
 }
 
+DocContext* window_of_file(const FILE_SPEC* fs);
+
 // The lower floors reach the document windows through these; each part of
 // the window floor fills its own face.
 void install_window_faces()
@@ -341,6 +343,7 @@ void install_window_faces()
     h.window_event = docwin_event_hook;
     h.open_document = [](FILE_SPEC* spec) { return docwin_open_dialog(spec, 0, 0, nullptr, 0); };
     h.open_preview = docwin_open_preview_cb;
+    h.window_of_file = window_of_file;
     windowface_install(&h);
     docwin_status_face_install();
     docwin_paint_face_install();

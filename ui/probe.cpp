@@ -377,14 +377,16 @@ void write_input(std::string& out)
 }
 
 // The file chooser that is open: its title, folder, filter in use, its
-// buttons' texts and 1 when its accept button takes a press, then its
+// buttons' texts, 1 when its accept button takes a press, the files
+// selected and the entries listed (-1 before it lists any), then its
 // filters in order.
 void write_chooser(std::string& out)
 {
     XvtChooserView v;
     if (!xvt_dm_get_shown_chooser(&v)) return;
     out += "chooser\t" + field(v.title.c_str()) + "\t" + field(v.folder.c_str()) + "\t" + std::to_string(v.filter) +
-           "\t" + field(v.accept.c_str()) + "\t" + field(v.cancel.c_str()) + "\t" + (v.accept_enabled ? "1" : "0") + "\n";
+           "\t" + field(v.accept.c_str()) + "\t" + field(v.cancel.c_str()) + "\t" + (v.accept_enabled ? "1" : "0") +
+           "\t" + std::to_string(v.selected) + "\t" + std::to_string(v.listed) + "\n";
     for (size_t i = 0; i < v.filters.size(); ++i)
         out += "filter\t" + std::to_string(i) + "\t" + field(v.filters[i].c_str()) + "\n";
 }

@@ -102,26 +102,23 @@ void marker_create(WINDOW dlg, MarkerDlg& d)
     d.timer = xvt_timer_create(dlg, kPreviewDelay);
 }
 
-// A field outside its range: its text selected, a beep.
-bool refuse(WINDOW dlg, int id)
+// A field outside its range: a beep, the range said, its text selected.
+bool refuse(WINDOW dlg, int id, double lo, double hi)
 {
-    WINDOW c = xvt_win_get_ctl(dlg, id);
-    xvt_scr_set_focus_vobj(c);
-    xvt_ctl_set_text_sel(c, 0, -1);
     xvt_scr_beep();
-    return false;
+    return dlg_refuse_range(dlg, id, lo, hi);
 }
 
 bool marker_ok(WINDOW dlg, MarkerDlg& d)
 {
     MarkerParams& p = *d.params;
     const double x = dlg_get_double(dlg, MK_X);
-    if (x < kMinDist || x > kMaxDist) return refuse(dlg, MK_X);
+    if (x < kMinDist || x > kMaxDist) return refuse(dlg, MK_X, kMinDist, kMaxDist);
     const double y = dlg_get_double(dlg, MK_Y);
-    if (y < kMinDist || y > kMaxDist) return refuse(dlg, MK_Y);
+    if (y < kMinDist || y > kMaxDist) return refuse(dlg, MK_Y, kMinDist, kMaxDist);
     if (!(p.flags & MARKER_ASK_SHAPE)) {
         const int n = dlg_get_int(dlg, MK_COUNT);
-        if (n < kMinCount || n > kMaxCount) return refuse(dlg, MK_COUNT);
+        if (n < kMinCount || n > kMaxCount) return refuse(dlg, MK_COUNT, kMinCount, kMaxCount);
         p.count = n;
     }
     p.dist_x = x;

@@ -31,6 +31,8 @@ constexpr int STR_POPUP = 1743;
 constexpr int STR_EDIT = 1744;
 constexpr int STR_PROGRAM_FILTER = 1742;
 constexpr int DLG_PROGRAMS = 1003;
+constexpr int STR_NOT_STARTABLE = 2374;  // "Das Programm %s lässt sich nicht starten."
+constexpr int STR_NO_MENU_TEXT = 2378;   // "Bitte einen Text für den Menüeintrag eingeben."
 constexpr int DLG_PARAMS = 1002;
 constexpr int POPUP_ANCHOR = 28;
 
@@ -408,13 +410,6 @@ void enable_fields(WINDOW dlg, bool on)
         dlg_enable_item(dlg, id, on);
 }
 
-void focus_field(WINDOW dlg, int id)
-{
-    WINDOW ctl = xvt_win_get_ctl(dlg, id);
-    xvt_scr_set_focus_vobj(ctl);
-    xvt_ctl_set_text_sel(ctl, 0, 32767);
-}
-
 // Stores the shown entry from the fields; false (focus on the failing
 // field) when it does not pass its check.
 bool store_shown(WINDOW dlg, StartAppDialogState* st)
@@ -424,8 +419,9 @@ bool store_shown(WINDOW dlg, StartAppDialogState* st)
     if (const int bad = startapp_validate(&e)) {
         st->selected = st->shown;
         xvt_list_set_sel(xvt_win_get_ctl(dlg, ID_LIST), st->shown, true);
-        focus_field(dlg, bad);
-        return false;
+        if (bad == ID_COMMAND) return dlg_refuse(dlg, bad, STR_NOT_STARTABLE, e.command);
+        if (bad == ID_DIR) return dlg_refuse(dlg, bad, DLG_WHY_NO_FOLDER, e.start_dir);
+        return dlg_refuse(dlg, bad, STR_NO_MENU_TEXT);
     }
     st->entries[st->shown] = e;
     return true;

@@ -101,17 +101,18 @@ void value_create(WINDOW dlg, InputValueRequest& rq)
     }
 }
 
-// The value in the request's unit, refused (a beep) outside its limits.
+// The value in the request's unit, refused (a beep and the limits said)
+// outside its limits.
 bool value_confirm(WINDOW dlg, InputValueRequest& rq)
 {
     double v = dlg_get_double(dlg, 4);
-    if (rq.flags & IV_LENGTH) v /= unit_factor(rq.doc);
+    const double shown = (rq.flags & IV_LENGTH) ? unit_factor(rq.doc) : 1.0;
+    if (rq.flags & IV_LENGTH) v /= shown;
     if (rq.flags & IV_NORM_180) v = normalise(v, -180.0);
     if (rq.flags & IV_NORM_360) v = normalise(v, 0.0);
     if ((rq.flags & IV_LIMITS) && (v < rq.minimum || v > rq.maximum)) {
         xvt_scr_beep();
-        select_all(dlg, 4);
-        return false;
+        return dlg_refuse_range(dlg, 4, rq.minimum * shown, rq.maximum * shown);
     }
     if (rq.flags & IV_ANGLE) v *= DEG_TO_RAD;
     rq.value = v;

@@ -1389,7 +1389,7 @@ class GtkBackend : public XvtBackend {
         return front;
     }
 
-    int ask(const char* b1, const char* b2, const char* b3, const char* message) override
+    int ask(const char* b1, const char* b2, const char* b3, const char* message, int cancel) override
     {
         GtkWidget* d = gtk_message_dialog_new(parent_window(), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
                                               "%s", utf8(message ? message : "").c_str());
@@ -1400,10 +1400,8 @@ class GtkBackend : public XvtBackend {
         gtk_dialog_set_default_response(GTK_DIALOG(d), 1);
         int r = gtk_dialog_run(GTK_DIALOG(d));
         close_desktop_dialog(d);
-        if (r < 1 || r > 3) {
-            // Closed by the window's close box: the last button given, as cancel.
-            r = b3 && *b3 ? 3 : b2 && *b2 ? 2 : 1;
-        }
+        // Escape and the close box: the answer that changes nothing.
+        if (r < 1 || r > 3) r = cancel;
         return r;
     }
 
@@ -1584,6 +1582,18 @@ class GtkBackend : public XvtBackend {
             gtk_label_set_text_with_mnemonic(GTK_LABEL(name), mnemonic_text(x.name_label).c_str());
         label_before(filters, x.type_label);
         label_before(folder, x.folder_label);
+    }
+
+    // A selection the desktop's chooser made itself (its folder's first
+    // file, as it shows the folder), with no input of the user's behind it,
+    // is taken back. The chooser runs inside the handling of the key or
+    // click that called it, which stays the current event until the user
+    // gives one of their own (data: that event's time).
+    static void chooser_own_selection(GtkFileChooser* fc, gpointer called_at)
+    {
+        const guint32 now = gtk_get_current_event_time();
+        if (now != GDK_CURRENT_TIME && now != GPOINTER_TO_UINT(called_at)) return;
+        gtk_file_chooser_unselect_all(fc);  // (nothing more is reported when nothing was selected)
     }
 
     static void chooser_selection(GtkFileChooser* fc, gpointer data)
@@ -1768,6 +1778,9 @@ class GtkBackend : public XvtBackend {
         const bool any_extra = add_chooser_parts(run, extra);
         run.dialog = d;
         run.made = &made;
+        if (x.user_selects)
+            g_signal_connect(fc, "selection-changed", G_CALLBACK(chooser_own_selection),
+                             GUINT_TO_POINTER(gtk_get_current_event_time()));
         g_signal_connect(fc, "selection-changed", G_CALLBACK(chooser_selection), &run);
         g_signal_connect(fc, "notify::filter", G_CALLBACK(chooser_filter), &run);
         g_signal_connect(fc, "current-folder-changed", G_CALLBACK(chooser_keep_folder), &run);

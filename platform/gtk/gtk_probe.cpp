@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -151,6 +152,20 @@ bool gtk_probe_input_view(XvtInputView& v)
     return true;
 }
 
+// The chooser's list of files: its first tree view.
+static GtkTreeView* file_list(GtkWidget* w)
+{
+    if (GTK_IS_TREE_VIEW(w)) return GTK_TREE_VIEW(w);
+    if (!GTK_IS_CONTAINER(w)) return nullptr;
+    std::vector<GtkWidget*> kids;
+    gtk_container_forall(
+        GTK_CONTAINER(w), [](GtkWidget* k, gpointer all) { static_cast<std::vector<GtkWidget*>*>(all)->push_back(k); },
+        &kids);
+    GtkTreeView* found = nullptr;
+    for (size_t i = 0; i < kids.size() && !found; ++i) found = file_list(kids[i]);
+    return found;
+}
+
 bool gtk_probe_chooser_view(GtkWidget* chooser, XvtChooserView& v)
 {
     if (!chooser) return false;
@@ -174,5 +189,10 @@ bool gtk_probe_chooser_view(GtkWidget* chooser, XvtChooserView& v)
     // moment after the last key, and a Return before it goes nowhere.
     GtkWidget* accept = gtk_dialog_get_widget_for_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
     v.accept_enabled = accept && gtk_widget_is_sensitive(accept);
+    if (GtkTreeView* list = file_list(chooser)) {
+        GtkTreeModel* m = gtk_tree_view_get_model(list);
+        v.listed = m ? gtk_tree_model_iter_n_children(m, nullptr) : -1;
+        v.selected = gtk_tree_selection_count_selected_rows(gtk_tree_view_get_selection(list));
+    }
     return true;
 }

@@ -112,8 +112,11 @@ class XvtBackend {
     // The list of a drop-down list control opens or closes.
     virtual void list_drop_down(WINDOW, bool open) { (void)open; }
 
-    // Message boxes. ask answers 1, 2 or 3 for the button chosen.
-    virtual int ask(const char* b1, const char* b2, const char* b3, const char* message) = 0;
+    // Message boxes. ask answers 1, 2 or 3 for the button chosen; Escape
+    // and the close box answer cancel (a button that is there).
+    virtual int ask(const char* b1, const char* b2, const char* b3, const char* message, int cancel) = 0;
+    // A push button was pressed (by the user, Return, Escape or the close box).
+    virtual void button_pressed(WINDOW button) { (void)button; }
     enum Note { NOTE = 0, WARNING = 1, ERROR = 2, FATAL = 3 };
     virtual void message(Note kind, const char* message) = 0;
     // false for cancel; text holds the default on the way in.

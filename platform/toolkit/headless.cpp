@@ -48,6 +48,8 @@ class Headless : public XvtBackend {
     void run_modal(WINDOW dlg) override
     {
         record_dialog(dlg);
+        const size_t record = shown.size() - 1;
+        open_dialogs[dlg] = record;
         bool entered = false;
         while (xvt_vobj_is_valid(dlg)) {
             xvt_app_process_pending_events();
@@ -69,9 +71,20 @@ class Headless : public XvtBackend {
                              "\" stayed open without an answer");
             xvt_vobj_destroy(dlg);
         }
+        open_dialogs.erase(dlg);
     }
 
-    int ask(const char* b1, const char* b2, const char* b3, const char* message) override
+    // The push button pressed last in an open modal dialog answers it.
+    void button_pressed(WINDOW button) override
+    {
+        auto it = open_dialogs.find(xvt_vobj_get_parent(button));
+        if (it == open_dialogs.end() || it->second >= shown.size()) return;
+        char text[256] = "";
+        xvt_vobj_get_title(button, text, sizeof text);
+        shown[it->second].chosen = text;
+    }
+
+    int ask(const char* b1, const char* b2, const char* b3, const char* message, int cancel) override
     {
         XvtShown s{SHOWN_ASK, 0, message, {}, 1};
         s.title = xvt_box_title(true);
@@ -82,9 +95,11 @@ class Headless : public XvtBackend {
             answer = answers.front();
             answers.pop_front();
         }
+        if (answer == XVT_ANSWER_ESCAPE || answer == XVT_ANSWER_CLOSE_BOX) answer = cancel;
         // A button without a text is not there to be chosen.
         if (answer < 1 || answer > 3 || s.buttons[answer - 1].empty()) answer = 1;
         s.answer = answer;
+        s.chosen = s.buttons[answer - 1];
         shown.push_back(s);
         return answer;
     }
@@ -292,6 +307,7 @@ class Headless : public XvtBackend {
     std::map<long, HeadlessTimer> timers;
     std::deque<XvtModalStep> steps;
     std::deque<int> answers;
+    std::map<WINDOW, size_t> open_dialogs;  // modal dialogs running, by their record in shown
     std::deque<std::optional<std::string>> texts;
     std::deque<std::optional<std::string>> files;
     std::deque<XvtChooserPlay> chooser_plays;
@@ -773,6 +789,14 @@ int xvt_headless_steps_left()
     return hl() ? (int)hl()->steps.size() : 0;
 }
 
+void xvt_headless_drop_answers()
+{
+    if (Headless* h = hl()) {
+        h->steps.clear();
+        h->answers.clear();
+    }
+}
+
 void xvt_headless_push_answer(int button)
 {
     if (Headless* h = hl()) h->answers.push_back(button);
@@ -811,7 +835,10 @@ const std::vector<XvtShown>& xvt_headless_shown()
 }
 void xvt_headless_clear_shown()
 {
-    if (Headless* h = hl()) h->shown.clear();
+    if (Headless* h = hl()) {
+        h->shown.clear();
+        h->open_dialogs.clear();
+    }
 }
 int xvt_headless_beeps()
 {

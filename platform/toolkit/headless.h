@@ -52,10 +52,14 @@ void xvt_headless_modifiers(bool shift, bool control, bool alt = false);
 typedef std::function<void(WINDOW dlg)> XvtModalStep;
 void xvt_headless_push_step(XvtModalStep step);
 int xvt_headless_steps_left();
+// Drops the steps and message box answers not taken.
+void xvt_headless_drop_answers();
 
 // Message boxes take their answers in order: 1, 2 or 3 for the button of a
-// question; a text (or null for cancel) for a prompt. Without an answer the
-// first button is taken and a prompt keeps its default.
+// question, or the user's Escape or the box's close box; a text (or null
+// for cancel) for a prompt. Without an answer the first button is taken
+// (Return) and a prompt keeps its default.
+enum { XVT_ANSWER_ESCAPE = -1, XVT_ANSWER_CLOSE_BOX = -2 };
 void xvt_headless_push_answer(int button);
 void xvt_headless_push_text(const char* text);
 // File and directory choosers take their answers in order: a full path in
@@ -95,6 +99,9 @@ struct XvtShown {
     std::string text;  // message, or the dialog's static texts joined by '\n'
     std::vector<std::string> buttons;
     int answer;  // button chosen (1..3), 0 for a cancelled prompt or chooser
+    // The text of the button that answered: a question's, or the push
+    // button pressed last in a modal dialog (empty while none was).
+    std::string chosen = {};
     // A chooser's start: the file's path (type after a '|' when set), or the
     // colour as "#rrggbb".
     std::string start = {};

@@ -57,6 +57,7 @@ struct XvtWin {
     bool radio_group_start = false;
     bool access_keys = false;  // takes Alt with a character that nothing else took
     bool own_close_box = false;  // a dialog whose handler answers its close box
+    int cancel_id = 2;           // the button Escape and the close box press (0: none)
     int sel_first = 0, sel_last = 0;
     std::vector<XvtListItem> items;
     int list_suspended = 0;

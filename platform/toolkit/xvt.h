@@ -372,6 +372,8 @@ struct XvtChooserView {
     std::vector<std::string> filters;
     int filter = -1;
     bool accept_enabled = false;
+    int selected = 0;  // entries selected in its list of files
+    int listed = -1;   // entries its list shows; -1 while it shows none
 };
 bool xvt_dm_get_shown_chooser(XvtChooserView* view);
 // The language of the desktop's own texts (the choosers' buttons and
@@ -400,6 +402,10 @@ void xvt_win_set_access_keys(WINDOW win, bool on);
 // A dialog's close box is its cancel button (id 2), as Escape is, unless
 // the dialog answers its close box itself (on: its handler gets E_CLOSE).
 void xvt_dlg_set_own_close_box(WINDOW dlg, bool on);
+// The button that Escape and the close box press: the answer of the
+// dialog that changes nothing (id 2 unless set; 0: none, Escape is then
+// the close box).
+void xvt_dlg_set_cancel_button(WINDOW dlg, int id);
 // The window's controls in creation order.
 int xvt_win_count_ctls(WINDOW win);
 WINDOW xvt_win_get_ctl_at(WINDOW win, int index);
@@ -699,9 +705,17 @@ void xvt_res_unload_lang();
 // ---------------------------------------------------------------- message boxes
 
 enum ASK_RESPONSE { RESP_DEFAULT = 1, RESP_2 = 2, RESP_3 = 3 };
-// The message is formatted printf-style; the format must be the program's own.
+// A question with up to three buttons (a null or empty text leaves one
+// out); Return chooses the first. Escape and the close box choose the last
+// button given. The message is formatted printf-style; the format must be
+// the program's own.
 ASK_RESPONSE xvt_dm_post_ask(const char* b1, const char* b2, const char* b3, const char* fmt, ...)
     __attribute__((format(printf, 4, 5)));
+// The same where another button is the answer that changes nothing:
+// Escape and the close box choose `cancel` (the last button given when
+// that one is left out).
+ASK_RESPONSE xvt_dm_post_ask_cancel(ASK_RESPONSE cancel, const char* b1, const char* b2, const char* b3,
+                                    const char* fmt, ...) __attribute__((format(printf, 5, 6)));
 void xvt_dm_post_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void xvt_dm_post_warning(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void xvt_dm_post_note(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -760,6 +774,9 @@ struct XvtFileChooser {
     // (empty: none) and state (in and out).
     std::string option_text;
     bool option_on = false;
+    // Nothing is selected but by the user (the desktop's chooser selects a
+    // folder's first file as it shows the folder).
+    bool user_selects = false;
     // The file under the selection changed (empty: none); `paths` holds
     // every file selected.
     std::function<void(const std::string& path)> selection_changed;

@@ -552,6 +552,11 @@ void xvt_dlg_set_own_close_box(WINDOW dlg, bool on)
     if (XvtWin* w = xvt_live(dlg)) w->own_close_box = on;
 }
 
+void xvt_dlg_set_cancel_button(WINDOW dlg, int id)
+{
+    if (XvtWin* w = xvt_live(dlg)) w->cancel_id = id;
+}
+
 void xvt_win_trap_pointer(WINDOW win)
 {
     if (g && xvt_live(win)) g->trapped = win;
@@ -1918,17 +1923,43 @@ void xvt_app_set_locale(const char* locale)
     if (g && locale && *locale) g->backend->set_locale(locale);
 }
 
+// The question's answer to Escape and its close box: the button named,
+// when it is there, else the last one given.
+static int ask_cancel(ASK_RESPONSE cancel, const char* b1, const char* b2, const char* b3)
+{
+    const char* b[3] = {b1, b2, b3};
+    const int named = cancel == RESP_3 ? 3 : cancel == RESP_2 ? 2 : 1;
+    if (named == 1 || (b[named - 1] && *b[named - 1])) return named;
+    return b3 && *b3 ? 3 : b2 && *b2 ? 2 : 1;
+}
+
+static ASK_RESPONSE post_ask(int cancel, const char* b1, const char* b2, const char* b3, const char* fmt, va_list ap)
+{
+    std::string msg = format(fmt, ap);
+    if (!g) return RESP_DEFAULT;
+    remember_shown(msg);
+    const OpenBox open;
+    int r = g->backend->ask(b1, b2, b3, msg.c_str(), cancel);
+    return r == 2 ? RESP_2 : r == 3 ? RESP_3 : RESP_DEFAULT;
+}
+
 ASK_RESPONSE xvt_dm_post_ask(const char* b1, const char* b2, const char* b3, const char* fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
-    std::string msg = format(fmt, ap);
+    const ASK_RESPONSE r = post_ask(ask_cancel(RESP_3, b1, b2, b3), b1, b2, b3, fmt, ap);
     va_end(ap);
-    if (!g) return RESP_DEFAULT;
-    remember_shown(msg);
-    const OpenBox open;
-    int r = g->backend->ask(b1, b2, b3, msg.c_str());
-    return r == 2 ? RESP_2 : r == 3 ? RESP_3 : RESP_DEFAULT;
+    return r;
+}
+
+ASK_RESPONSE xvt_dm_post_ask_cancel(ASK_RESPONSE cancel, const char* b1, const char* b2, const char* b3,
+                                    const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    const ASK_RESPONSE r = post_ask(ask_cancel(cancel, b1, b2, b3), b1, b2, b3, fmt, ap);
+    va_end(ap);
+    return r;
 }
 
 #define POST_NOTE(kind)                                                                                                \
@@ -2106,12 +2137,14 @@ void xvt_input_modifiers(unsigned state)
     if (g) g->modifiers = state & (XVT_MOD_SHIFT | XVT_MOD_CONTROL | XVT_MOD_ALT);
 }
 
-// A dialog's cancel button (id 2) where the user can press it, or null.
+// A dialog's cancel button (id 2 unless the dialog names another) where
+// the user can press it, or null.
 static XvtWin* cancel_button(XvtWin* dialog)
 {
-    if (!dialog || (dialog->type != WD_MODAL && dialog->type != WD_MODELESS)) return nullptr;
+    if (!dialog || (dialog->type != WD_MODAL && dialog->type != WD_MODELESS) || dialog->cancel_id <= 0)
+        return nullptr;
     for (XvtWin* c : dialog->children)
-        if (c->type == WC_PUSHBUTTON && c->id == 2 && c->visible && c->enabled) return c;
+        if (c->type == WC_PUSHBUTTON && c->id == dialog->cancel_id && c->visible && c->enabled) return c;
     return nullptr;
 }
 
@@ -2293,7 +2326,7 @@ void xvt_input_key(WINDOW win, int key, bool shift, bool control, bool alt)
                 return;
             }
             // Without a cancel button Escape is the close box.
-            if (!xvt_win_get_ctl(top, 2)) {
+            if (top->cancel_id <= 0 || !xvt_win_get_ctl(top, top->cancel_id)) {
                 EVENT ev{};
                 ev.type = E_CLOSE;
                 post(top, ev);
@@ -2358,6 +2391,8 @@ void xvt_input_click(WINDOW ctl)
                 r->checked = r == c;
                 changed(r);
             }
+    } else if (c->type == WC_PUSHBUTTON) {
+        g->backend->button_pressed(c);
     }
     post(c->parent, control_event(c));
 }

@@ -7,6 +7,7 @@ namespace {
 
 // Beside the plot window (dlg_place_window's mode).
 constexpr int PLACE_BESIDE = 5;
+constexpr int STR_MACHINE_RANGE = 2377;  // "Dieser Wert liegt außerhalb des Bereichs, ..."
 
 DrvFieldDialog* dialog_of(WINDOW dlg)
 {
@@ -26,12 +27,13 @@ void read_field(WINDOW dlg, const DrvField& f)
     if (f.integer) *f.integer = dlg_get_int(dlg, f.ctl);
 }
 
+// A value the machine does not take: a beep, the reason, its field
+// selected (a disabled field, which the user cannot change: the beep).
 void reject(WINDOW dlg, int ctl)
 {
     xvt_scr_beep();
     WINDOW c = xvt_win_get_ctl(dlg, ctl);
-    xvt_scr_set_focus_vobj(c);
-    xvt_ctl_set_text_sel(c, 0, -1);
+    if (c && xvt_vobj_is_enabled(c)) dlg_refuse(dlg, ctl, STR_MACHINE_RANGE);
 }
 
 void close_dialog(WINDOW dlg, DrvFieldDialog* d)

@@ -36,15 +36,15 @@ MillDialog* dialog_of(WINDOW dlg)
     return reinterpret_cast<MillDialog*>(xvt_vobj_get_data(dlg));
 }
 
-// OK: the first value out of range beeps and selects its field.
+// OK: the first value out of range beeps, says its range and selects its
+// field.
 void press_ok(WINDOW dlg, MillDialog* d)
 {
     for (const Field& f : FIELDS) {
         const int32_t v = d->values.*f.value;
         if (v >= f.low && v <= f.high) continue;
         xvt_scr_beep();
-        WINDOW ctl = xvt_win_get_ctl(dlg, f.ctl);
-        xvt_ctl_set_text_sel(ctl, 0, -1);
+        dlg_refuse_range(dlg, f.ctl, f.low, f.high);
         return;
     }
     dlg_end_ok(dlg);

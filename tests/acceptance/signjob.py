@@ -157,7 +157,7 @@ class Report:
                                                  "placed": int(f[11]) if len(f) > 11 else 1})
             elif f[0] == "chooser":
                 self.chooser = {"title": f[1], "folder": f[2], "filter": int(f[3]), "accept": f[4], "cancel": f[5],
-                                "filters": []}
+                                "accepts": int(f[6]), "selected": int(f[7]), "listed": int(f[8]), "filters": []}
             elif f[0] == "filter" and self.chooser:
                 self.chooser["filters"].append(f[2])
             elif f[0] == "message":

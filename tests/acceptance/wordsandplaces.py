@@ -7,7 +7,10 @@ settings of an earlier version name the program's own folder; message boxes and 
 speak the program's words; a language pack's about box shows; under a window manager, the task
 window is no empty area behind the documents and its start picture is centred on it; and, with or
 without one, the converter's boxes and the spacing editor stand in front of the window they were
-opened from, and the converter replaces an existing file only when the user says so.
+opened from, and the converter replaces an existing file only when the user says so. The
+questions whether to replace a symbol or a document and whether to delete files change nothing when
+answered by Escape or their close box, "Dateien löschen..." chooses nothing by itself and keeps a
+document that is open in a window.
 
 usage: wordsandplaces.py PROGRAM X11PROBE INKBOX MORINFO SAMPLE OUTDIR [--wm] [--morfconv=PATH]
                          [--pack=PATH] STEP ...
@@ -29,7 +32,8 @@ from signjob import window_named, xdo  # noqa: E402
 
 OBJ_LOGO, OBJ_GROUP = 2, 6
 DLG_ABOUT, DLG_VECTORISE, DLG_NAME, DLG_SYMBOL, DLG_FONT_CHOICE = 9050, 1001, 141, 135, 161
-ID_OK, ID_NAME, ID_LOGO_LIST, ID_FONT_NAME = 1, 4, 4, 13
+DLG_YES_NO, DLG_MESSAGE = 142, 9053
+ID_OK, ID_CANCEL, ID_NAME, ID_LOGO_LIST, ID_FONT_NAME = 1, 2, 4, 4, 13
 PACK_TITLE = "About Morvek (test pack)"
 PACK_ID = 2  # the pack's language: English
 # A window is in its place when the stacking stays the same over this span.
@@ -106,14 +110,7 @@ class Places(signjob.Job):
         key("ctrl+a", "Delete")
         r = self.prog.wait_report("the page emptied", lambda r: r.count == 0)
         seen = len(r.messages)
-        focused(self.win)
-        key("alt+d", "v")
-        self.choose_file("^Bilddatei auswählen$", bmp)
-        dlg = self.prog.wait_dialog(DLG_VECTORISE)
-        click(*control(dlg, ID_OK))
-        dlg = self.prog.wait_dialog(DLG_NAME)
-        set_field(dlg, ID_NAME, "kitten")
-        click(*control(dlg, ID_OK))
+        self.vectorise_as(bmp, "kitten")
         r = self.prog.wait_report("the symbol dialog listing the new logo",
                                   lambda r: r.dialog(DLG_SYMBOL) and "KITTEN" in
                                   r.dialog(DLG_SYMBOL).get("entries", {}).get(ID_LOGO_LIST, {}).values())
@@ -149,6 +146,169 @@ class Places(signjob.Job):
         r = self.prog.report()
         if r.tells("nicht gefunden", seen):
             raise Failure("the symbol is not found: %s" % r.messages[seen:])
+
+    def answer_by(self, how, rid, title):
+        """The program's dialog rid (its window named title) answered by Escape or its close box."""
+        box = window_named("^%s$" % title)
+        if how == "escape":
+            focused(box)
+            key("Escape")
+        else:
+            subprocess.run([self.x11probe, "close", box])
+        self.prog.wait_report("%s answered by %s" % (title, how), lambda r: not r.dialog(rid))
+
+    def vectorise_as(self, bmp, name):
+        """Datei > Vectorisieren of the picture into a symbol of that name: OK in the name dialog."""
+        focused(self.win)
+        key("alt+d", "v")
+        self.choose_file("^Bilddatei auswählen$", bmp)
+        dlg = self.prog.wait_dialog(DLG_VECTORISE)
+        click(*control(dlg, ID_OK))
+        dlg = self.prog.wait_dialog(DLG_NAME)
+        set_field(dlg, ID_NAME, name)
+        click(*control(dlg, ID_OK))
+
+    def step_symbol_kept(self):
+        """A second picture vectorised under the name of the symbol step's: Escape on "Symbol 'kitten'
+        überschreiben ?" and the symbol file stays as it was."""
+        symbols = [os.path.join(d, f) for d, _, files in os.walk(self.home) for f in files
+                   if f.lower().startswith("kitten.") and not f.lower().endswith(".bmp")]
+        if not symbols:
+            raise Failure("no symbol file of the symbol step under %s" % self.home)
+        kept = {p: open(p, "rb").read() for p in symbols}
+        bmp = os.path.join(self.pictures, "other.bmp")
+        bitmap(bmp, 120, 90)
+        self.restart(self.doc)
+        self.win = self.doc_window("schild")
+        self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
+        self.vectorise_as(bmp, "kitten")
+        r = self.prog.wait_report("the question whether to replace the symbol", lambda r: r.dialog(DLG_YES_NO))
+        self.shot("replace-symbol")
+        if not r.tells("kitten"):
+            raise Failure("the question does not name the symbol: %s" % r.dialog(DLG_YES_NO))
+        self.answer_by("escape", DLG_YES_NO, "Frage")
+        for p, data in kept.items():
+            if open(p, "rb").read() != data:
+                raise Failure("Escape on the question replaced the symbol file %s" % p)
+        # The name dialog again, for another name: cancelled.
+        dlg = self.prog.wait_dialog(DLG_NAME)
+        click(*control(dlg, ID_CANCEL))
+        self.prog.settled("the vectorising cancelled")
+
+    def step_save_over(self):
+        """Datei > Sichern als with the name of an existing document typed without its extension: Escape,
+        and then the close box, of "Die Datei ... gibt es schon. Soll sie ersetzt werden ?" leave that
+        document's file as it was."""
+        other = os.path.join(self.papers, "alt.mor")
+        with open(self.sample, "rb") as f:
+            data = f.read()[:-64] + b"ein anderes Schild" * 3
+        with open(other, "wb") as f:
+            f.write(data)
+        self.restart(self.doc)
+        self.win = self.doc_window("schild")
+        self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
+        for how in ("escape", "close"):
+            focused(self.win)
+            self.menu_item("alt+d", "a")
+            self.choose_file("Sichern", os.path.join(self.papers, "alt"), "ctrl+a")
+            self.prog.wait_report("the question whether to replace alt.mor", lambda r: r.dialog(DLG_YES_NO))
+            self.shot("replace-document-" + how)
+            self.answer_by(how, DLG_YES_NO, "Frage")
+            r = self.prog.wait_report("the save given up", lambda r: not r.chooser and r.open_boxes() == 0)
+            with open(other, "rb") as f:
+                if f.read() != data:
+                    raise Failure("%s on the question replaced %s" % (how, other))
+            if r.document["name"] != "schild.mor":
+                raise Failure("after %s the document is named %s" % (how, r.document["name"]))
+
+    def delete_chooser(self):
+        """Datei > Dateien löschen... open, its list shown."""
+        focused(self.win)
+        self.menu_item("alt+d", "d", "d", "Return")  # (the second item of "d", after "Datei senden...")
+        return self.prog.wait_report("the delete chooser listing its folder",
+                                     lambda r: r.chooser and r.chooser["title"] == "Dateien löschen"
+                                     and r.chooser["listed"] >= 0)
+
+    def delete_chosen(self, row, until):
+        """The first or last document of the delete chooser's list ("Home" or "End") chosen by the
+        keyboard and "Löschen" pressed by Return, until the program answers."""
+        focused(window_named("^Dateien löschen$"))
+        key(row)
+        self.prog.wait_report("the %s row chosen" % row, lambda r: r.chooser and r.chooser["selected"] == 1)
+        key("Return")
+        return self.prog.wait_report("the answer to deleting the %s row" % row, until)
+
+    def set_setting(self, section, key_name, value):
+        """The key of the section in the settings file set to the value (the program not running)."""
+        with open(self.settings, encoding="latin-1") as f:
+            lines = f.read().splitlines()
+        start = next((i for i, l in enumerate(lines) if l.strip().lower() == "[%s]" % section.lower()), None)
+        if start is None:
+            lines += ["[%s]" % section, "%s=%s" % (key_name, value)]
+        else:
+            end = next((i for i in range(start + 1, len(lines)) if lines[i].startswith("[")), len(lines))
+            at = next((i for i in range(start + 1, end) if lines[i].split("=")[0].strip().lower() == key_name.lower()),
+                      None)
+            if at is None:
+                lines.insert(start + 1, "%s=%s" % (key_name, value))
+            else:
+                lines[at] = "%s=%s" % (key_name, value)
+        with open(self.settings, "w", encoding="latin-1", newline="") as f:
+            f.write("\r\n".join(lines) + "\r\n")
+
+    def step_delete_files(self):
+        """Datei > Dateien löschen... in the documents: nothing is selected as the chooser lists the
+        folder; Escape, and then the close box, of the question delete nothing; the document open in a
+        window is kept, and the user is told so with the window's name."""
+        kept, gone = os.path.join(self.papers, "offen.mor"), os.path.join(self.papers, "weg.mor")
+        # The two documents alone in the folder, the open one first.
+        for f in os.listdir(self.papers):
+            if f.lower().endswith(".mor"):
+                os.remove(os.path.join(self.papers, f))
+        shutil.copy(self.sample, kept)
+        shutil.copy(self.sample, gone)
+        # The documents' kind first: its place in the chooser's list of kinds, stored as the kind the
+        # dialog opens with.
+        self.restart(kept)
+        self.win = self.doc_window("offen")
+        r = self.delete_chooser()
+        kinds = r.chooser["filters"]
+        documents = [i for i, f in enumerate(kinds) if f.startswith("Morvek Dokumente")]
+        if not documents:
+            raise Failure("the delete chooser offers no documents: %s" % kinds)
+        focused(window_named("^Dateien löschen$"))
+        key("Escape")
+        self.prog.wait_report("the delete chooser closed", lambda r: not r.chooser)
+        self.prog.quit()
+        self.set_setting("DelFiles", "Type", documents[0] + 1)
+        self.start(kept)
+        self.win = self.doc_window("offen")
+        self.prog.wait_report("the document", lambda r: r.document)
+        self.delete_chooser()
+        r = self.prog.wait_report("the documents listed", lambda r: r.chooser and r.chooser["listed"] >= 2)
+        r = self.prog.settled("the documents listed")
+        self.shot("delete-chooser")
+        if r.chooser["selected"]:
+            raise Failure("the delete chooser opens with %d files selected" % r.chooser["selected"])
+        for how in ("escape", "close"):
+            self.delete_chosen("End", lambda r: r.dialog(DLG_YES_NO))
+            self.shot("delete-question-" + how)
+            self.answer_by(how, DLG_YES_NO, "Frage")
+            if not os.path.exists(gone):
+                raise Failure("%s on the question deleted %s" % (how, gone))
+        seen = len(self.prog.report().messages)
+        r = self.delete_chosen("Home", lambda r: r.dialog(DLG_MESSAGE) or r.dialog(DLG_YES_NO))
+        self.shot("delete-open-document")
+        if not r.tells("im Fenster 'offen.mor'", seen):
+            raise Failure("deleting the open document says nothing of its window: %s" % r.dialogs)
+        focused(window_named("^Hinweis$"))
+        key("Return")
+        self.prog.wait_report("the message answered", lambda r: not r.dialog(DLG_MESSAGE))
+        if not os.path.exists(kept):
+            raise Failure("the document open in a window was deleted")
+        focused(window_named("^Dateien löschen$"))
+        key("Escape")
+        self.prog.wait_report("the delete chooser closed", lambda r: not r.chooser)
 
     # ------------------------------------------------------------ where the file choosers start
 

@@ -164,23 +164,29 @@ TEST_F(Dlg, MessageBoxReopensWhereTheUserLeftIt)
     EXPECT_EQ(third.top, first.top);
 }
 
+// Return gives the default; Escape and the close box "Nein" whatever the
+// default.
 TEST_F(Dlg, YesNoBoxAnswersByTheDefault)
 {
-    enum Action { ENTER, FIRST, SECOND };
+    enum Action { ENTER, FIRST, SECOND, ESCAPE, CLOSE_BOX };
     struct Case {
         int16_t yes_default;
         Action action;
         int result;
         const char* first_button;
     } cases[] = {
-        {1, ENTER, 1, "Ja"}, {0, ENTER, 0, "Nein"}, {1, SECOND, 0, "Ja"}, {0, SECOND, 1, "Nein"}, {0, FIRST, 0, "Nein"},
+        {1, ENTER, 1, "Ja"},      {0, ENTER, 0, "Nein"},     {1, SECOND, 0, "Ja"},     {0, SECOND, 1, "Nein"},
+        {0, FIRST, 0, "Nein"},    {1, ESCAPE, 0, "Ja"},      {0, ESCAPE, 0, "Nein"},   {1, CLOSE_BOX, 0, "Ja"},
+        {0, CLOSE_BOX, 0, "Nein"},
     };
     for (const Case& c : cases) {
         std::string first;
         xvt_headless_push_step([&](WINDOW dlg) {
             first = ctl_text(dlg, 1);
-            if (c.action == ENTER)
-                xvt_headless_key(dlg, K_ENTER);
+            if (c.action == ENTER || c.action == ESCAPE)
+                xvt_headless_key(dlg, c.action == ENTER ? K_ENTER : K_ESC);
+            else if (c.action == CLOSE_BOX)
+                xvt_headless_close_box(dlg);
             else
                 xvt_headless_click_id(dlg, c.action == FIRST ? 1 : 2);
         });
@@ -188,6 +194,7 @@ TEST_F(Dlg, YesNoBoxAnswersByTheDefault)
             << c.yes_default << c.action;
         EXPECT_EQ(first, c.first_button);
         EXPECT_EQ(last_shown().rid, 142);
+        EXPECT_EQ(last_shown().chosen, c.result ? "Ja" : "Nein");
         EXPECT_EQ(last_shown().text, "Symbol 'Pfeil' \xfc"
                                      "berschreiben ?");
     }
@@ -201,6 +208,18 @@ TEST_F(Dlg, QuestionLeavesOutEmptyButtons)
     EXPECT_EQ(last_shown().text, "Weiter mit 3 ?");
     xvt_headless_push_answer(3);
     EXPECT_EQ(dlg_ask("Sichern", "Verwerfen", "Abbrechen", "%s", "Dokument"), 2);
+    // Escape: the last button given, or the one the question names.
+    const struct {
+        int cancel;  // -1: dlg_ask
+        const char* b3;
+        int answer;
+    } escapes[] = {{-1, "Abbrechen", 2}, {-1, "", 1}, {0, nullptr, 0}, {1, "Abbrechen", 1}, {2, nullptr, 1}};
+    for (const auto& e : escapes) {
+        xvt_headless_push_answer(XVT_ANSWER_ESCAPE);
+        EXPECT_EQ(e.cancel < 0 ? dlg_ask("Ja", "Nein", e.b3, "%s", "?") : dlg_ask_cancel(e.cancel, "Ja", "Nein", e.b3, "%s", "?"),
+                  e.answer)
+            << e.cancel;
+    }
 }
 
 TEST_F(Dlg, FailedTransferAsksToInterrupt)
@@ -210,6 +229,12 @@ TEST_F(Dlg, FailedTransferAsksToInterrupt)
     EXPECT_EQ(last_shown().buttons, (std::vector<std::string>{"Weitermachen", "Unterbrechen", ""}));
     EXPECT_EQ(last_shown().text.substr(0, 13), "Datentransfer");
     EXPECT_EQ(dlg_ask_interrupt_transfer(), 0);  // Enter: "Weitermachen"
+    // Escape and the close box carry on too.
+    for (int way : {XVT_ANSWER_ESCAPE, XVT_ANSWER_CLOSE_BOX}) {
+        xvt_headless_push_answer(way);
+        EXPECT_EQ(dlg_ask_interrupt_transfer(), 0) << way;
+        EXPECT_EQ(last_shown().chosen, "Weitermachen");
+    }
 }
 
 TEST_F(Dlg, InformationWindowShowsTextOrString)

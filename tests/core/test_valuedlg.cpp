@@ -108,9 +108,14 @@ TEST_F(ValueDlg, ValueOutsideTheLimitsKeepsTheDialogOpen)
         xvt_headless_click_id(dlg, 1);
     });
     double value = 0;
+    xvt_headless_clear_shown();
     EXPECT_EQ(dlg_input_value(nullptr, -1, -1, &value, -85, 85, IV_LIMITS), 1);
     EXPECT_TRUE(open_after_90);
     EXPECT_EQ(xvt_headless_beeps(), 1);
+    // It says why.
+    ASSERT_GE(xvt_headless_shown().size(), 2u);
+    EXPECT_EQ(xvt_headless_shown()[1].rid, 9053);
+    EXPECT_EQ(xvt_headless_shown()[1].text, "Bitte einen Wert von -85 bis 85 eingeben.");
     EXPECT_EQ(first, 0);
     EXPECT_EQ(last, 2);
     EXPECT_DOUBLE_EQ(value, -85);

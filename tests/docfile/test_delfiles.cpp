@@ -18,6 +18,7 @@
 #include <cairo.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,51 @@ TEST_F(DelFiles, DocumentsGoToTheTrashAfterTheQuestion)
         run_tool::run_output("XDG_DATA_HOME=" + run_tool::shell_quoted(root + "/data") + " trash-list", &status);
     ASSERT_EQ(status, 0) << listed;
     for (const std::string& f : files) EXPECT_NE(listed.find(" " + f + "\n"), std::string::npos) << listed;
+}
+
+// "Nein" to the question, also by Escape or the close box, changes
+// nothing: the file stays, and so do the selection and "Löschen", which
+// the same file chosen again keeps; a deletion takes "Löschen" off until
+// the user chooses anew.
+TEST_F(DelFiles, NoToTheQuestionLeavesTheDialogAsItWas)
+{
+    const std::string file = doc("eins.mor");
+    ASSERT_EQ(filedlg_delfiles_setup(0, 0), 0);
+    struct Seen {
+        bool exists, ok_after, ok_chosen_again;
+    };
+    std::vector<Seen> seen;
+    xvt_headless_push_chooser_play([&](XvtFileChooser& fc) {
+        fc.filter_index = index_of(DELKIND_DOCUMENTS);
+        fc.filter_changed();
+        const std::vector<std::function<void(WINDOW)>> ways = {
+            [](WINDOW dlg) { xvt_headless_click_id(dlg, 1); },  // the default: "Nein"
+            [](WINDOW dlg) { xvt_headless_key(dlg, K_ESC); },
+            [](WINDOW dlg) { xvt_headless_close_box(dlg); },
+            [](WINDOW dlg) { xvt_headless_click_id(dlg, 2); },  // "Ja"
+        };
+        fc.paths = {file};
+        fc.selection_changed(file);
+        for (const auto& way : ways) {
+            xvt_headless_push_step(way);
+            fc.accepted();
+            const bool ok_after = fc.ok_enabled;
+            fc.selection_changed(file);
+            seen.push_back({exists(file), ok_after, fc.ok_enabled});
+        }
+    });
+    EXPECT_EQ(filedlg_delfiles_run(0), 0);
+    EXPECT_EQ(questions().size(), 4u);
+    ASSERT_EQ(seen.size(), 4u);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(seen[i].exists);
+        EXPECT_TRUE(seen[i].ok_after) << "\"Löschen\" stays after \"Nein\"";
+        EXPECT_TRUE(seen[i].ok_chosen_again);
+    }
+    EXPECT_FALSE(seen[3].exists);
+    EXPECT_FALSE(seen[3].ok_after);
+    EXPECT_FALSE(seen[3].ok_chosen_again) << "right after a deletion the OK state is left alone once";
 }
 
 TEST_F(DelFiles, WithoutWarningFontsAreDeletedAtOnce)

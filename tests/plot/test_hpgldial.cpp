@@ -157,8 +157,10 @@ TEST_F(HpglDialect, Dialog190AsksSpeedAndDepthBeforeEachJob)
     ASSERT_NE(plot_job().hooks.drv_phase, nullptr);
     EXPECT_EQ(plot_job().hooks.drv_phase(&ctx, DRV_PHASE_OPEN), 1) << "only the job start asks";
 
-    // A speed out of range beeps, selects the field and stays open.
+    // A speed out of range beeps, says why, selects the field and stays
+    // open.
     const int beeps = xvt_headless_beeps();
+    const size_t before = xvt_headless_shown().size();
     xvt_headless_push_step([&](WINDOW dlg) {
         char text[32] = "";
         xvt_vobj_get_title(xvt_win_get_ctl(dlg, 3), text, sizeof text);
@@ -180,8 +182,13 @@ TEST_F(HpglDialect, Dialog190AsksSpeedAndDepthBeforeEachJob)
     EXPECT_EQ(plot_job().hooks.drv_phase(&ctx, DRV_PHASE_JOB_START), 1);
     EXPECT_EQ(plot_job().settings.rint[0], 1234);
     EXPECT_EQ(plot_job().settings.rint[1], 199);
-    ASSERT_FALSE(xvt_headless_shown().empty());
-    EXPECT_EQ(xvt_headless_shown().back().rid, 190);
+    std::vector<int> boxes;
+    for (size_t i = before; i < xvt_headless_shown().size(); ++i) {
+        const XvtShown& s = xvt_headless_shown()[i];
+        boxes.push_back(s.rid);
+        if (s.rid == 9053) EXPECT_EQ(s.text, "Dieser Wert liegt au\xdf" "erhalb des Bereichs, den die Maschine verarbeitet.");
+    }
+    EXPECT_EQ(boxes, (std::vector<int>{190, 9053}));
 
     // It closed where it stood: the place is kept for the next time.
     int x = 0, y = 0;

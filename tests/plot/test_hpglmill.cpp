@@ -221,6 +221,7 @@ TEST_F(HpglMill, Dialog197ChecksEachValueInTurn)
     ASSERT_EQ(plot_job().hooks.drv_phase(&ctx, DRV_PHASE_OPEN), 1);
     ASSERT_NE(plot_job().params.writer_record, nullptr);
     const int beeps = xvt_headless_beeps();
+    const size_t before = xvt_headless_shown().size();
     auto selected = [](WINDOW dlg, int ctl) {
         int first = -1, last = -1;
         xvt_ctl_get_text_sel(xvt_win_get_ctl(dlg, ctl), &first, &last);
@@ -253,7 +254,14 @@ TEST_F(HpglMill, Dialog197ChecksEachValueInTurn)
     EXPECT_EQ(drv_dbl_get(1), 3);
     EXPECT_EQ(std::vector<int32_t>(plot_job().settings.rint, plot_job().settings.rint + 6),
               (std::vector<int32_t>{1, 9, 10, 20, 30, 40}));
-    EXPECT_EQ(xvt_headless_shown().back().rid, 197);
+    // The dialog, and for each value refused the reason.
+    std::vector<int> boxes;
+    for (size_t i = before; i < xvt_headless_shown().size(); ++i) {
+        const XvtShown& s = xvt_headless_shown()[i];
+        boxes.push_back(s.rid);
+        if (s.rid == 9053) EXPECT_EQ(s.text, "Dieser Wert liegt au\xdf" "erhalb des Bereichs, den die Maschine verarbeitet.");
+    }
+    EXPECT_EQ(boxes, (std::vector<int>{197, 9053, 9053, 9053, 9053, 9053, 9053, 9053}));
 
     // Without the Z axis depth and plunge speed are off and unchecked.
     plot_job().settings.rint[0] = 0;

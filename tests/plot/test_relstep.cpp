@@ -141,13 +141,14 @@ TEST_F(RelStep, Dialog191ChecksItsRangesInOrder)
         const char* speed;
         const char* up;
         const char* down;
-        int selected;  // the edit selected by the first OK, 0 for none
+        int selected;     // the edit selected by the first OK, 0 for none
+        const char* why;  // what the dialog says then
     };
     const Case cases[] = {
-        {"speed 0", "0", "10", "10", 3},
-        {"wait after pen down beyond 10000", "5", "20000", "10001", 5},
-        {"wait before pen up beyond 10000", "5", "20000", "10", 4},
-        {"all in range", "1000", "10000", "0", 0},
+        {"speed 0", "0", "10", "10", 3, "Bitte einen Wert von 1 bis 1000 eingeben."},
+        {"wait after pen down beyond 10000", "5", "20000", "10001", 5, "Bitte einen Wert von 0 bis 10000 eingeben."},
+        {"wait before pen up beyond 10000", "5", "20000", "10", 4, "Bitte einen Wert von 0 bis 10000 eingeben."},
+        {"all in range", "1000", "10000", "0", 0, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,6 +160,12 @@ TEST_F(RelStep, Dialog191ChecksItsRangesInOrder)
             xvt_headless_type_id(dlg, 5, c.down);
             xvt_headless_click_id(dlg, 1);
         });
+        std::string said;
+        if (c.selected)  // the message that says why
+            xvt_headless_push_step([&](WINDOW box) {
+                said = xvt_headless_shown().back().text;
+                xvt_headless_click_id(box, 1);
+            });
         if (c.selected)
             xvt_headless_push_step([&](WINDOW dlg) {
                 if (c.selected) xvt_ctl_get_text_sel(xvt_win_get_ctl(dlg, c.selected), &first, &last);
@@ -170,6 +177,7 @@ TEST_F(RelStep, Dialog191ChecksItsRangesInOrder)
         MillParams p{50, 60, 70};
         EXPECT_TRUE(relstep_mill_dialog(&p));
         if (c.selected) {
+            EXPECT_EQ(said, c.why);
             EXPECT_EQ(xvt_headless_beeps(), beeps + 1);
             EXPECT_EQ(first, 0);
             EXPECT_NE(last, 0) << "the whole text is selected";

@@ -20,6 +20,7 @@
 #include "core/settings.h"
 #include "core/tempfile.h"
 #include "docfile/docfile.h"
+#include "docfile/filedlg.h"
 #include "document/objframe.h"
 #include "document/object.h"
 #include "exchange/logoobj.h"
@@ -326,6 +327,40 @@ TEST_F(DocOpen, AChangedNameThatExistsIsOnlyReplacedWhenTheUserAgrees)
     EXPECT_EQ(docwin_save(d, 0, nullptr, 0, 0), DOCWIN_SAVE_DONE);
     EXPECT_NE(slurp(docs + "/plan.mor"), "old plan");
     EXPECT_FALSE(d->doc_flags & DOC_UNTITLED);
+}
+
+// "Dateien löschen..." keeps a document that is open in a window, however
+// its path is written, and names the window; the others go (after the
+// question, which counts only them).
+TEST_F(DocOpen, DeletingFilesKeepsADocumentOpenInAWindow)
+{
+    DocContext* open = saved_doc("schild.mor");
+    spit(docs + "/alt.mor", "altes Dokument");
+    const DIRECTORY kept_dir = settings_doc_dir;
+    ASSERT_TRUE(xvt_fsys_convert_str_to_dir(docs.c_str(), &settings_doc_dir));
+    filedlg_delfiles_setup(0, 0);
+    const DelFilesState* state = filedlg_delfiles_state();
+    int documents = 0;
+    for (size_t i = 0; i < state->kinds.size(); ++i)
+        if (state->kinds[i].kind == DELKIND_DOCUMENTS) documents = int(i) + 1;
+    filedlg_delfiles_free(0, 0);
+    ini_write_int("DelFiles", "Type", documents);
+    filedlg_delfiles_setup(0, 0);
+    for (bool warned : {true, false}) {
+        SCOPED_TRACE(warned);
+        xvt_headless_clear_shown();
+        xvt_headless_push_step([](WINDOW box) { xvt_headless_click_id(box, 1); });  // the message: OK
+        if (warned) xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 2); });  // "Ja"
+        EXPECT_EQ(filedlg_delfiles_delete({docs + "/./schild.mor", docs + "/alt.mor"}, !warned), 1);
+        EXPECT_TRUE(os_file_exists((docs + "/schild.mor").c_str()));
+        EXPECT_FALSE(os_file_exists((docs + "/alt.mor").c_str()));
+        EXPECT_EQ(shown_of(SHOWN_DIALOG, "Sollen die 1 ausgew\xe4hlten Dateien"), warned ? 1 : 0);
+        EXPECT_EQ(shown_of(SHOWN_DIALOG, "ist im Fenster 'schild.mor' ge\xf6" "ffnet und wird nicht gel\xf6scht"), 1);
+        spit(docs + "/alt.mor", "altes Dokument");
+    }
+    filedlg_delfiles_free(0, 0);
+    settings_doc_dir = kept_dir;
+    close(open);
 }
 
 TEST_F(DocOpen, TheSecondSaveFilterWritesTheOlderFormat)

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 using docwin_test::DocWinTest;
 
@@ -142,9 +143,15 @@ TEST_F(FrameDialog, OkIsRefusedForMissingCornersAndDistances)
             EXPECT_EQ(focused, xvt_win_get_ctl(dlg, c.refused));
             xvt_headless_click_id(dlg, 2);
         });
+        xvt_headless_clear_shown();
         EXPECT_EQ(frame_command(d), 0);
         EXPECT_TRUE(stayed);
         EXPECT_EQ(xvt_headless_beeps(), beeps + 1);
+        // The dialog says why.
+        std::vector<std::string> said;
+        for (const XvtShown& s : xvt_headless_shown())
+            if (s.kind == SHOWN_DIALOG && s.rid == 9053) said.push_back(s.text);
+        EXPECT_EQ(said, std::vector<std::string>{"Bitte einen Wert gr\xf6\xdf" "er als 0 eingeben."});
         EXPECT_EQ(frames(), 0) << "a cancelled new frame is deleted";
     }
 }

@@ -259,9 +259,14 @@ TEST_F(SetupDialogs, MarkDistancesAndCountsOutsideTheirRangeAreRefused)
     struct Case {
         const char *x, *y, *count;
         bool taken;
-        int refused;  // the field that keeps the focus
-    } cases[] = {{"30", "1300", "2", true, 0},      {"1300", "30", "64", true, 0}, {"29,9", "60", "3", false, 3},
-                 {"540", "1300.1", "3", false, 4}, {"540", "60", "1", false, 5},  {"540", "60", "65", false, 5}};
+        int refused;      // the field that keeps the focus
+        const char* why;  // what the dialog says then
+    } cases[] = {{"30", "1300", "2", true, 0, nullptr},
+                 {"1300", "30", "64", true, 0, nullptr},
+                 {"29,9", "60", "3", false, 3, "Bitte einen Wert von 30 bis 1300 eingeben."},
+                 {"540", "1300.1", "3", false, 4, "Bitte einen Wert von 30 bis 1300 eingeben."},
+                 {"540", "60", "1", false, 5, "Bitte einen Wert von 2 bis 64 eingeben."},
+                 {"540", "60", "65", false, 5, "Bitte einen Wert von 2 bis 64 eingeben."}};
     for (const Case& c : cases) {
         MarkerParams m{};
         m.dist_x = 540;
@@ -280,8 +285,13 @@ TEST_F(SetupDialogs, MarkDistancesAndCountsOutsideTheirRangeAreRefused)
                 xvt_headless_click_id(dlg, 2);
             }
         });
+        xvt_headless_clear_shown();
         EXPECT_EQ(setup_marker_dialog(&m), c.taken ? 1 : 0) << c.x << " " << c.y << " " << c.count;
         EXPECT_EQ(xvt_headless_beeps() - beeps, c.taken ? 0 : 1) << c.x;
+        std::vector<std::string> said;
+        for (const XvtShown& s : xvt_headless_shown())
+            if (s.kind == SHOWN_DIALOG && s.rid == 9053) said.push_back(s.text);
+        EXPECT_EQ(said, c.why ? std::vector<std::string>{c.why} : std::vector<std::string>{}) << c.x;
         if (c.taken) {
             EXPECT_EQ(m.dist_x, std::atof(c.x));
             EXPECT_EQ(m.count, std::atoi(c.count));

@@ -225,6 +225,7 @@ TEST_F(StartApp, DialogChecksAndStoresThePrograms)
         xvt_headless_click_id(dlg, 1);
         EXPECT_GT(xvt_headless_beeps(), beeps);
         ASSERT_TRUE(xvt_vobj_is_valid(dlg));
+        EXPECT_EQ(xvt_headless_shown().back().text, "Das Programm /usr/bin/touch -c l\xe4sst sich nicht starten.");
         xvt_headless_type_id(dlg, 112, "/usr/bin/touch");
         xvt_headless_type_id(dlg, 113, "-c @BMP");
         for (int i = 0; i < 9; ++i) {

@@ -424,6 +424,34 @@ TEST_F(Toolkit, TheCloseBoxOfADialogIsItsCancelButton)
     }
 }
 
+// A dialog may name another button as the one that changes nothing:
+// Escape and the close box press that one; without one Escape is the
+// close box.
+TEST_F(Toolkit, EscapeAndTheCloseBoxPressTheButtonTheDialogNames)
+{
+    const struct {
+        int cancel;
+        int event;  // what the handler sees of Escape and of the close box
+        int id;
+    } cases[] = {{1, E_CONTROL, 1}, {2, E_CONTROL, 2}, {0, E_CLOSE, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cancel);
+        WINDOW d = xvt_dlg_create_res(WD_MODELESS, 142, EM_ALL, record, 0);
+        xvt_dlg_set_cancel_button(d, c.cancel);
+        g_events.clear();
+        xvt_headless_key(d, K_ESC);
+        xvt_headless_close_box(d);
+        ASSERT_EQ(g_events.size(), 2u);
+        for (const auto& e : g_events) {
+            EXPECT_EQ(e.ev.type, c.event);
+            if (c.event == E_CONTROL) {
+                EXPECT_EQ(e.ev.v.ctl.id, c.id);
+            }
+        }
+        xvt_vobj_destroy(d);
+    }
+}
+
 // The control with the focus takes its keys, as on the desktop: a list
 // moves its selection with the arrows, Home and End; Space presses a check
 // box; the arrows check the next radio button of the group (around its
@@ -915,6 +943,36 @@ TEST_F(Toolkit, QuestionsTakeQueuedAnswers)
     EXPECT_EQ(shown[3].text, "disk 3 full");
     EXPECT_EQ(shown[4].buttons[0], "100");
     EXPECT_EQ(shown[5].answer, 0);
+}
+
+// Escape and the close box of a question choose the last button given,
+// or the one the question names (the last given when that one is left
+// out); Return chooses the first.
+TEST_F(Toolkit, EscapeAndTheCloseBoxOfAQuestionChangeNothing)
+{
+    const struct {
+        ASK_RESPONSE cancel;  // RESP_DEFAULT with named false: xvt_dm_post_ask
+        bool named;
+        const char *b2, *b3;
+        int answer;  // of Escape and of the close box
+    } cases[] = {
+        {RESP_DEFAULT, false, "Nein", "Abbrechen", 3}, {RESP_DEFAULT, false, "Nein", nullptr, 2},
+        {RESP_DEFAULT, false, nullptr, nullptr, 1},    {RESP_DEFAULT, true, "Unterbrechen", nullptr, 1},
+        {RESP_2, true, "Nein", "Abbrechen", 2},        {RESP_3, true, "Nein", nullptr, 2},
+    };
+    auto ask = [](const auto& c) {
+        return c.named ? xvt_dm_post_ask_cancel(c.cancel, "Weiter", c.b2, c.b3, "%s", "?")
+                       : xvt_dm_post_ask("Weiter", c.b2, c.b3, "%s", "?");
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.cancel) + (c.named ? " named" : "") + (c.b2 ? c.b2 : "-"));
+        for (int way : {XVT_ANSWER_ESCAPE, XVT_ANSWER_CLOSE_BOX}) {
+            xvt_headless_push_answer(way);
+            EXPECT_EQ(ask(c), c.answer);
+            EXPECT_EQ(xvt_headless_shown().back().chosen, c.answer == 1 ? "Weiter" : c.answer == 2 ? c.b2 : c.b3);
+        }
+        EXPECT_EQ(ask(c), RESP_DEFAULT) << "Return";
+    }
 }
 
 // A message box on the desktop carries words in its title bar: a question
