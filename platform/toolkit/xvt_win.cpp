@@ -898,6 +898,19 @@ void xvt_scr_set_focus_vobj(WINDOW win)
     if (top && top != g->desktop_focus && top->type == WD_MODELESS) g->backend->window_activate(xvt_handle(top));
 }
 
+WINDOW xvt_scr_get_keyboard_top()
+{
+    if (!g) return NULL_WIN;
+    // The program moved its focus to another window: the desktop's
+    // keyboard follows.
+    XvtWin* own = top_of(g->focus);
+    if (own && own != g->desktop_focus) return own;
+    WINDOW told = NULL_WIN;
+    if (!g->backend->desktop_keyboard(&told)) return own;
+    XvtWin* w = xvt_live(told);
+    return is_top(w) ? w : NULL_WIN;
+}
+
 void xvt_scr_beep()
 {
     if (g) g->backend->beep();

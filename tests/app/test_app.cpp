@@ -657,3 +657,45 @@ TEST_F(AppRun, SplashShowsPictureAndTextsAndClosesAtAKey)
     EXPECT_FALSE(about_box_open());
     xvt_headless_close_box(task_);
 }
+
+// The start picture goes at the user's first key, shortcut or click, in it
+// or in the task window it stands on, and when the keyboard leaves the two
+// for another window; the keyboard passing between the two (a window
+// manager may hand it to the task window as that appears) leaves it.
+TEST_F(AppRun, TheStartPictureGoesAsTheUserLeavesIt)
+{
+    struct Case {
+        const char* what;
+        bool handed_over;  // the keyboard went to the task window first
+        void (*act)(WINDOW task, WINDOW picture, WINDOW other);
+        bool stays;
+    };
+    const Case cases[] = {
+        {"the keyboard handed to the task window", true, [](WINDOW, WINDOW, WINDOW) {}, true},
+        {"and back to the picture", true, [](WINDOW, WINDOW p, WINDOW) { xvt_headless_focus(p); }, true},
+        {"a key in the task window", true, [](WINDOW t, WINDOW, WINDOW) { xvt_headless_key(t, 'x'); }, false},
+        {"Ctrl+O in the task window", true, [](WINDOW t, WINDOW, WINDOW) { xvt_headless_key(t, 'O', false, true); },
+         false},
+        {"a click in the task window", true,
+         [](WINDOW t, WINDOW, WINDOW) { xvt_headless_mouse(t, E_MOUSE_DOWN, 20, 20); }, false},
+        {"the keyboard on from the task window to another window", true,
+         [](WINDOW, WINDOW, WINDOW o) { xvt_headless_focus(o); }, false},
+        {"the keyboard from the picture to another window", false,
+         [](WINDOW, WINDOW, WINDOW o) { xvt_headless_focus(o); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start({});
+        WINDOW picture = about_box();
+        ASSERT_NE(picture, NULL_WIN);
+        RCT r{150, 150, 600, 900};
+        WINDOW other = xvt_win_create(W_DOC, &r, "anderes", 0, task_, 0, EM_ALL, quiet_window, 0);
+        if (c.handed_over) xvt_headless_focus(task_);
+        c.act(task_, picture, other);
+        EXPECT_EQ(about_box_open(), c.stays);
+        xvt_vobj_destroy(other);
+        xvt_headless_close_box(task_);
+        xvt_headless_close();
+        xvt_headless_open(1600, 1000);
+    }
+}
