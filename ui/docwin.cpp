@@ -317,6 +317,14 @@ void docwin_invalidate_rect(DocContext* doc, const int16_t rect[4])
 
 namespace {
 
+// The window's name: the document's, with " *" while it is marked changed.
+void show_name(DocContext* doc, bool marked)
+{
+    char title[DOCWIN_NAME_MAX + 1];
+    std::snprintf(title, sizeof title, "%.*s%s", DOCWIN_NAME_MAX - 2, doc->file.name, marked ? " *" : "");
+    docwin_list_rename(doc->window, title);
+}
+
 // The lower floors reach the document windows through these; each part of
 // the window floor fills its own face.
 void install_window_faces()
@@ -464,19 +472,13 @@ struct WorkingDir {
     ~WorkingDir() { xvt_fsys_set_dir(&saved); }
 };
 
-enum class Load { OK, FAILED, SILENT };
+enum class Load { OK, FAILED };
 
-// Reads the document of fs (or of the file the user chooses) into doc.
-// legacy tells whether it was an old 2.x sign.
+// Reads the document of fs into doc. legacy tells whether it was an old
+// 2.x sign.
 Load load_document(DocContext* doc, const FILE_SPEC* fs, bool& legacy)
 {
-    FILE_SPEC spec{};
-    if (fs) {
-        spec = *fs;
-    } else {
-        if (!docwin_open_dialog(&spec, 1, 0, nullptr, 0)) return Load::SILENT;
-        if (doc_current) doc_current->full_repaint = 1;
-    }
+    const FILE_SPEC spec = *fs;
     WorkingDir wd;
     xvt_fsys_set_dir(&spec.dir);
     if (!is_hidden(doc)) {
@@ -566,6 +568,9 @@ bool open_window(DocContext* doc)
     docwin_create_colour_bar(doc);
     menu_prepare_doc_menu(doc);
     docwin_list_add(doc->window, doc->file.name);
+    // A document changed while it was read (a 2.x sign, an object removed
+    // for a missing font or file) shows its mark from the start.
+    if (doc->doc_flags & DOC_MODIFIED) show_name(doc, true);
     docwin_of(doc)->painted = 0;
     view_layout(doc, 0);
     view_zoom_rect(doc, nullptr);
@@ -573,10 +578,40 @@ bool open_window(DocContext* doc)
     return true;
 }
 
+// The document window that shows the file already: the same file however
+// its name was written (a link, another spelling of its folder). Null for
+// none; untitled documents and contexts without a window show no file.
+DocContext* window_of_file(const FILE_SPEC* fs)
+{
+    const std::string path = sys_spec_path(fs);
+    if (path.empty()) return nullptr;
+    for (DocContext* d = doc_list_head; d; d = docwin_of(d)->next_doc)
+        if (d->window && !is_hidden(d) && !(d->doc_flags & DOC_UNTITLED) &&
+            os_same_file(sys_spec_path(&d->file).c_str(), path.c_str()))
+            return d;
+    return nullptr;
+}
+
 }  // namespace
 
 DocContext* docwin_create(const FILE_SPEC* fs, int flags)
 {
+    FILE_SPEC chosen{};
+    if ((flags & DOC_LOAD) && !fs) {
+        if (!docwin_open_dialog(&chosen, 1, 0, nullptr, 0)) return nullptr;
+        if (doc_current) doc_current->full_repaint = 1;
+        fs = &chosen;
+    }
+    // A document is open in one window only: two windows of one file would
+    // each save over the other's work. Its window comes to the front with
+    // what it holds, as it is.
+    if ((flags & DOC_LOAD) && !(flags & DOC_HIDDEN))
+        if (DocContext* open = window_of_file(fs)) {
+            docwin_activate(open->window);
+            menu_update_state(open);
+            menu_recent_add(&open->file);
+            return open;
+        }
     DocContext* doc = static_cast<DocContext*>(std::calloc(1, sizeof(DocRecord)));
     if (!doc) {
         dlg_no_memory();
@@ -780,11 +815,7 @@ int docwin_set_modified(DocContext* doc, int flag)
             doc->margin_right = doc->page_width - box.right;
         }
     }
-    if (changed && doc->window) {
-        char title[DOCWIN_NAME_MAX + 1];
-        std::snprintf(title, sizeof title, "%.*s%s", DOCWIN_NAME_MAX - 2, doc->file.name, flag ? " *" : "");
-        docwin_list_rename(doc->window, title);
-    }
+    if (changed && doc->window) show_name(doc, flag != 0);
     return old;
 }
 
