@@ -632,13 +632,11 @@ void xvt_vobj_destroy(WINDOW win)
         if (g->desktop_focus == w) g->desktop_focus = nullptr;
         if (w == g->task) g->task = nullptr;
         xvt_tx_orphan(w);
-        g->backend->window_destroyed(w);
-        g->live.erase(w);
-        g->graveyard.push_back(w);
         // The window that had the keyboard hands it back to the one that had
         // it before (else to the window in front of the rest), as a window
         // manager would: without one the keyboard would go to whatever lies
-        // under the pointer.
+        // under the pointer. It does so before it leaves the display: a key
+        // typed meanwhile finds that window, not the bare desktop.
         if (had_keyboard) {
             XvtWin* next = nullptr;
             for (auto t = g->keyboard_order.rbegin(); t != g->keyboard_order.rend() && !next; ++t)
@@ -647,6 +645,9 @@ void xvt_vobj_destroy(WINDOW win)
                 if ((*t)->visible) next = *t;
             if (next) g->backend->window_activate(xvt_handle(next));
         }
+        g->backend->window_destroyed(w);
+        g->live.erase(w);
+        g->graveyard.push_back(w);
         // A window on the screen leaves its area to be painted again.
         if (is_top(w))
             for (XvtWin* t : g->tops)
