@@ -296,8 +296,9 @@ class Places(signjob.Job):
     def step_start_unreported(self):
         """The program as a user starts it, without the state report, beside another program's window:
         the task window appears in front of that window, behind the start picture (or the document
-        named on the command line); the picture goes when the keyboard goes to the other program, and,
-        with the keyboard handed to the task window (as a window manager may), at Ctrl+O there."""
+        named on the command line); the picture goes when the keyboard goes to the other program,
+        with the keyboard handed to the task window (as a window manager may) at Ctrl+O there, and
+        when a later start hands a document over."""
         if not self.wm:
             raise Failure("the windows' order needs the window manager (--wm)")
         if self.prog:
@@ -328,6 +329,13 @@ class Places(signjob.Job):
             with Unreported(self, self.doc) as prog:
                 stands_in_order(other_win, prog.window("the task window", "Morvek"),
                                 prog.window("the document window", "schild.mor"))
+            with Unreported(self) as prog:
+                picture = wait_for("the start picture", prog.picture)
+                focused(picture)
+                with Unreported(self, self.doc) as later:
+                    wait_for("the later start's end", lambda: later.proc.poll() is not None)
+                prog.window("the document window handed over by a later start", "schild.mor")
+                wait_for("the start picture gone as the document opened", lambda: not prog.picture())
         finally:
             signjob.stop_process(other)
 

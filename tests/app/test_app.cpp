@@ -26,6 +26,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -682,18 +683,25 @@ TEST_F(AppRun, SplashShowsPictureAndTextsAndClosesAtAKey)
 }
 
 // The start picture goes at the user's first key, shortcut or click, in it
-// or in the task window it stands on, and when the keyboard leaves the two
-// for another window; the keyboard passing between the two (a window
-// manager may hand it to the task window as that appears) leaves it.
+// or in the task window it stands on, when the keyboard leaves the two for
+// another window and when a document opens (a later start hands it over);
+// the keyboard passing between the two (a window manager may hand it to
+// the task window as that appears) leaves it.
 TEST_F(AppRun, TheStartPictureGoesAsTheUserLeavesIt)
 {
+    const std::string doc = root_ + "/leer.mor";
+    const char empty[12] = {'X', 'W', 'Q', 'Q', 1, 1, 0, 0, 0, 0, 0, 0};  // a document of no objects
+    test_files::spit(doc, std::string(empty, sizeof empty));
+    const auto opens = [&](WINDOW, WINDOW, WINDOW) { hand_over(root_, {doc}); };
     struct Case {
         const char* what;
         bool handed_over;  // the keyboard went to the task window first
-        void (*act)(WINDOW task, WINDOW picture, WINDOW other);
+        std::function<void(WINDOW task, WINDOW picture, WINDOW other)> act;
         bool stays;
     };
     const Case cases[] = {
+        {"a document opening", false, opens, false},
+        {"a document opening with the keyboard in the task window", true, opens, false},
         {"the keyboard handed to the task window", true, [](WINDOW, WINDOW, WINDOW) {}, true},
         {"and back to the picture", true, [](WINDOW, WINDOW p, WINDOW) { xvt_headless_focus(p); }, true},
         {"a key in the task window", true, [](WINDOW t, WINDOW, WINDOW) { xvt_headless_key(t, 'x'); }, false},
