@@ -22,6 +22,7 @@ Exit 0 when every entry of every run ran and passed within half its limit,
 """
 import argparse
 import json
+import math
 import multiprocessing
 import os
 import shutil
@@ -100,8 +101,10 @@ def start_run(build, root, junit, args, stop_at, log):
     """A ctest run in its own process group: entries without a limit get the default one, and after stop_at
     (seconds since the epoch) ctest starts none and stops those running."""
     env = dict(os.environ, MORVEK_TEST_ROOT=root)
+    # ctest takes a stop time of day that has passed as the next day's: the whole second after it.
+    stop = time.strftime("%H:%M:%S", time.localtime(math.ceil(stop_at)))
     cmd = ["ctest", "-j", str(args.jobs), "--output-junit", junit, "--output-on-failure",
-           "--timeout", str(args.timeout), "--stop-time", time.strftime("%H:%M:%S", time.localtime(stop_at))]
+           "--timeout", str(args.timeout), "--stop-time", stop]
     if args.regex:
         cmd += ["-R", args.regex]
     return subprocess.Popen(cmd, cwd=build, env=env, stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
@@ -204,7 +207,10 @@ def main():
                     if p.poll() is None:
                         end_run(p)
                         ended.append(i)
-            time.sleep(5)
+            try:
+                next(p for p, _, _ in procs if p.poll() is None).wait(5)
+            except (subprocess.TimeoutExpired, StopIteration):
+                pass
         for _, _, log in procs:
             log.close()
         kind = getattr(load, "kind", "no load")

@@ -49,7 +49,7 @@ class LoadedRun(unittest.TestCase):
             ("an entry without a limit of its own stops at the default one; a skipped one did not run",
              ["passes", "skips", "hangs"], ["--timeout", "3"], {"hangs": "FAILED", "skips": "NOT RUN"}),
             ("at the overall limit the running entry stops and the next never starts",
-             ["hangs", "follows"], ["--limit", "3"], {"hangs": "FAILED", "follows": "NOT RUN"}),
+             ["hangs", "follows"], ["--limit", "10"], {"hangs": "FAILED", "follows": "NOT RUN"}),
             ("entries that pass are not named", ["passes", "follows"], [], {}),
         ]
         for what, entries, args, wanted in cases:
