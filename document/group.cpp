@@ -458,6 +458,26 @@ void grp_update_members(DocContext* doc, DocObject* grp)
 
 // --------------------------------------------------------------- grouping
 
+// Writes record 55 of a group about to be made of the members, while they
+// are as they were: undo gives them back these states exactly (ungrouping
+// alone folds the group's placement into them anew).
+static void record_grouping(DocContext* doc, int32_t id, const std::vector<DocObject*>& members)
+{
+    if (undo_push(doc, GRP_ACT_GROUP, grp_undo_restore) < 0) return;
+    RawWriter w{doc};
+    w.i32(id);
+    undo_mark(doc, 1);
+    w.i32(int32_t(members.size()));
+    for (DocObject* m : members) w.i32(m->id);
+    for (DocObject* m : members) {
+        const UndoRecFlags f = undo_type_groups(m->type);
+        w.i32(int32_t(f));
+        if (w.ok) undo_write_objects(doc, m, f);
+    }
+    undo_mark(doc, 2);
+    finish_raw_record(doc, w);
+}
+
 int32_t grp_create(DocContext* doc, int32_t options, int32_t id)
 {
     if (!doc || sel_count(doc, 0) < 2) return -1;
@@ -468,6 +488,7 @@ int32_t grp_create(DocContext* doc, int32_t options, int32_t id)
     DocObject* grp = obj_create(doc, OBJ_GROUP);
     if (!grp) return -2;
     if (id != -1) grp->id = id;
+    if (options & GRP_UNDO) record_grouping(doc, grp->id, members);
     if (!(options & GRP_KEEP_HANDLES)) sel_draw_handles(doc, nullptr, nullptr);
     drop_selection_quietly(doc);
     for (DocObject* m : members) {
@@ -500,14 +521,6 @@ int32_t grp_create(DocContext* doc, int32_t options, int32_t id)
     if (!(options & GRP_NO_DRAW)) sel_draw_handles(doc, nullptr, nullptr);
     obj_invalidate(doc, grp, 1);
 
-    if ((options & GRP_UNDO) && undo_push(doc, GRP_ACT_GROUP, grp_undo_restore) >= 0) {
-        RawWriter w{doc};
-        w.i32(grp->id);
-        undo_mark(doc, 1);
-        w.i32(grp->tail.group.member_count);
-        for (DocObject* m = grp->tail.group.first_member; m; m = m->chain_next) w.i32(m->id);
-        finish_raw_record(doc, w);
-    }
     doc_set_modified(doc, 1);
     doc_menu_state(doc);
     return 0;
@@ -854,28 +867,61 @@ static void restore_group(DocContext* doc, int32_t id, int32_t count)
     obj_invalidate(doc, grp, 1);
 }
 
+// The members of record 55 (after its mark 1): their count and ids, then,
+// with `states`, the state each had before it was grouped.
+static bool read_members(DocContext* doc, std::vector<int32_t>* ids, bool states)
+{
+    int32_t count = 0;
+    if (!read_i32(doc, &count) || count < 0 || count > doc->object_count + 1) return false;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t mid = 0;
+        if (!read_i32(doc, &mid)) return false;
+        ids->push_back(mid);
+    }
+    for (int32_t i = 0; states && i < count; ++i) {
+        int32_t f = 0;
+        if (!read_i32(doc, &f)) return false;
+        undo_read_objects(doc, UndoRecFlags(f) | URF_KEEP_SELECTION | URF_QUIET, 1);
+    }
+    return true;
+}
+
+// Undo and redo of 55: the group goes and its members are again what they
+// were, or the members are grouped again under the group's id.
+static bool restore_grouping(DocContext* doc, int32_t id, int mode)
+{
+    std::vector<int32_t> ids;
+    if (mode == UNDO_MODE_UNDO) {
+        if (DocObject* grp = obj_find(doc, id)) grp_ungroup(doc, grp, 0);
+        undo_seek(doc, 1);
+        if (!read_members(doc, &ids, true)) return false;
+        for (int32_t mid : ids)
+            if (DocObject* m = obj_find(doc, mid)) obj_invalidate(doc, m, 1);
+        return true;
+    }
+    undo_seek(doc, 1);
+    if (!read_members(doc, &ids, false)) return false;
+    sel_clear(doc, 1);
+    for (int32_t mid : ids)
+        if (DocObject* m = obj_find(doc, mid)) sel_add(doc, m, 0, 1);
+    sel_draw_handles(doc, nullptr, nullptr);
+    grp_create(doc, 0, id);
+    // The next record follows this one's end.
+    undo_seek(doc, 2);
+    return true;
+}
+
 int16_t grp_undo_restore(DocContext* doc, UndoEntry* entry, int mode)
 {
     if (!doc || !entry) return 0;
     undo_seek(doc, 0);
     int32_t id = 0, count = 0;
     if (!read_i32(doc, &id)) return 0;
-    const bool grouping = entry->action == GRP_ACT_GROUP;
-    if ((grouping && mode == UNDO_MODE_REDO) || (!grouping && mode == UNDO_MODE_UNDO)) {
-        if (grouping) undo_seek(doc, 1);
+    if (entry->action == GRP_ACT_GROUP) {
+        if (!restore_grouping(doc, id, mode)) return 0;
+    } else if (mode == UNDO_MODE_UNDO) {
         if (!read_i32(doc, &count) || count < 0 || count > doc->object_count + 1) return 0;
-        if (grouping) {
-            sel_clear(doc, 1);
-            for (int32_t i = 0; i < count; ++i) {
-                int32_t mid = 0;
-                if (!read_i32(doc, &mid)) return 0;
-                if (DocObject* m = obj_find(doc, mid)) sel_add(doc, m, 0, 1);
-            }
-            sel_draw_handles(doc, nullptr, nullptr);
-            grp_create(doc, 0, id);
-        } else {
-            restore_group(doc, id, count);
-        }
+        restore_group(doc, id, count);
     } else {
         if (DocObject* grp = obj_find(doc, id)) grp_ungroup(doc, grp, 0);
     }

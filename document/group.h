@@ -11,7 +11,10 @@
 // Undo records (action names: string 5100 + action), restored by
 // grp_undo_restore:
 //   55 "Gruppieren":      int32 group id; (mark 1) int32 member count;
-//                         int32 id of each member
+//                         int32 id of each member; per member an int32
+//                         mask and the member's block with it as it was
+//                         before the grouping (its type's field groups);
+//                         (mark 2) the end
 //   56 "Gruppe auflösen": int32 group id; int32 member count; int32 mask;
 //                         the group's block written as a created object
 //                         with that mask; per member an int32 mask and the

@@ -43,9 +43,11 @@ DocObject* copy_of(DocContext* doc, DocObject* obj)
     return copy;
 }
 
+// A new object, with its group's members, recorded as created into the
+// open list record.
 void record_created(DocContext* doc, DocObject* o)
 {
-    undo_write_objects(doc, o, undo_type_groups(o->type) | URF_CREATED | URF_QUIET);
+    undo_record_made(doc, o, URF_QUIET);
 }
 
 // The original leaves: recorded as deleted into the open list record and
@@ -305,9 +307,11 @@ void set_corner_fields(DocObject* o, const ContourSettings* s)
         (o->flags2 & ~uint32_t(CONT_LOOP_DIRECTION | CONT_MERGE)) | (s->flags & (CONT_LOOP_DIRECTION | CONT_MERGE));
 }
 
-// The contour attribute of the object, with an object record.
-void apply_attribute(DocContext* doc, DocObject* obj, const ContourSettings* s)
+// The contour attribute of the object, with an object record: whether it
+// changed (a record of no change is dropped).
+bool apply_attribute(DocContext* doc, DocObject* obj, const ContourSettings* s)
 {
+    const std::vector<uint8_t> before = undo_object_state(doc, obj);
     undo_begin_objects(doc, obj, URF_COMMON, OUTL_ACT_CONTOUR);
     ContourEntry e[5];
     sorted_entries(s, e);
@@ -322,7 +326,9 @@ void apply_attribute(DocContext* doc, DocObject* obj, const ContourSettings* s)
     set_corner_fields(obj, s);
     obj->contour_dirty = 1;
     undo_end_objects(doc, nullptr);
+    if (undo_object_state(doc, obj) == before) return false;
     obj_invalidate(doc, obj, 1);
+    return true;
 }
 
 // Every pool of the container with its corners rounded (the round-corners
@@ -332,19 +338,28 @@ void round_outline_corners(OutlineContainer* c)
     for (int l = 0; l < cnta_layer_count(c); ++l) round_layer_corners(cnta_layer(c, l), nullptr);
 }
 
-// One contour as an outline object of the entry's colour, behind what
-// follows in the list.
+// A group or a placed document draws its members, each with its own
+// contour attribute: its own contour is drawn only once it is one outline.
+bool draws_own_contour(const DocObject* o)
+{
+    return o->type != OBJ_GROUP && o->type != OBJ_DOCREF;
+}
+
+// One contour as an outline object of the entry's colour at its own
+// place, behind what follows in the list.
 DocObject* contour_object(DocContext* doc, DocObject* obj, const ContourSettings* s, const ContourEntry& e)
 {
     DocObject* copy = copy_of(doc, obj);
     if (!copy) return nullptr;
+    bool ok = draws_own_contour(copy) || geo_convert_to_outline(doc, copy, 0, CONTOUR_CONVERSION, 0, 0, 0, 0);
     std::fill(std::begin(copy->contour_dist), std::end(copy->contour_dist), 0.0);
     copy->contour_dist[0] = e.distance;
     copy->contour_on = 1;
     copy->contour_mode = 0;
     set_corner_fields(copy, s);
     copy->contour_dirty = 1;
-    if (!geo_convert_to_outline(doc, copy, 0, CONTOUR_CONVERSION, 1, 0, 0, 0)) {
+    ok = ok && geo_convert_to_outline(doc, copy, 0, CONTOUR_CONVERSION, 0, 0, 0, 0);
+    if (!ok) {
         obj_unlink_free(doc, copy, 0, 1);
         return nullptr;
     }
@@ -358,8 +373,9 @@ DocObject* contour_object(DocContext* doc, DocObject* obj, const ContourSettings
 }
 
 // The contours as objects of their own, the original (as a copy) in front
-// of them.
-void apply_as_objects(DocContext* doc, DocObject* obj, const ContourSettings* s)
+// of them: whether anything changed (no contour to make and no attribute
+// to clear leave the object as it is, without a step).
+bool apply_as_objects(DocContext* doc, DocObject* obj, const ContourSettings* s)
 {
     ContourEntry e[5];
     sorted_entries(s, e);
@@ -368,15 +384,17 @@ void apply_as_objects(DocContext* doc, DocObject* obj, const ContourSettings* s)
     double dist[5];
     std::copy(std::begin(obj->contour_dist), std::end(obj->contour_dist), dist);
     const int16_t on = obj->contour_on, mode = obj->contour_mode;
+    const std::vector<uint8_t> before = undo_object_state(doc, obj);
     std::fill(std::begin(obj->contour_dist), std::end(obj->contour_dist), 0.0);
     obj->contour_on = 0;
     obj->contour_mode = 1;
+    const bool cleared = undo_object_state(doc, obj) != before;
     std::vector<DocObject*> made;
     if (s->flags & CONT_ADDITIONAL)
         for (int i = 4; i >= 0; --i)
             if (e[i].distance != 0)
                 if (DocObject* o = contour_object(doc, obj, s, e[i])) made.push_back(o);
-    DocObject* front = copy_of(doc, obj);
+    DocObject* front = made.empty() && !cleared ? nullptr : copy_of(doc, obj);
     if (front) {
         obj_recompute(doc, front);
         made.push_back(front);
@@ -384,8 +402,11 @@ void apply_as_objects(DocContext* doc, DocObject* obj, const ContourSettings* s)
     std::copy(std::begin(dist), std::end(dist), obj->contour_dist);
     obj->contour_on = on;
     obj->contour_mode = mode;
+    if (!front) return false;
     deselect(doc, obj);
-    undo_begin_list(doc, int32_t(made.size()) + undo_blocks_of(doc, obj), OUTL_ACT_CONTOUR);
+    int32_t blocks = undo_blocks_of(doc, obj);
+    for (DocObject* o : made) blocks += undo_blocks_of(doc, o);
+    undo_begin_list(doc, blocks, OUTL_ACT_CONTOUR);
     for (DocObject* o : made) record_created(doc, o);
     record_and_free(doc, obj);
     undo_end_list(doc);
@@ -393,8 +414,9 @@ void apply_as_objects(DocContext* doc, DocObject* obj, const ContourSettings* s)
         obj_recompute(doc, o);
         obj_invalidate(doc, o, 1);
     }
-    if (front) sel_add(doc, front, 1, 0);
+    sel_add(doc, front, 1, 0);
     sel_draw_handles(doc, nullptr, nullptr);
+    return true;
 }
 
 }  // namespace
@@ -403,11 +425,9 @@ int32_t contour_apply(DocContext* doc, DocObject* obj, const ContourSettings* se
 {
     if (!doc) return -10;
     if (!obj || !settings) return -20;
-    if (settings->flags & CONT_AS_OBJECTS)
-        apply_as_objects(doc, obj, settings);
-    else
-        apply_attribute(doc, obj, settings);
-    doc_set_modified(doc, 1);
+    const bool changed = (settings->flags & CONT_AS_OBJECTS) ? apply_as_objects(doc, obj, settings)
+                                                             : apply_attribute(doc, obj, settings);
+    if (changed) doc_set_modified(doc, 1);
     return 0;
 }
 

@@ -134,6 +134,11 @@ void undo_record_selection(DocContext* doc, DocObject* obj, UndoRecFlags flags);
 // into the list that still holds the new ones.
 void undo_record_deleted_shifted(DocContext* doc, DocObject* obj, int32_t from, int32_t by);
 void undo_record_group(DocContext* doc, DocObject* grp, UndoRecFlags flags);
+// Records obj as made by the command into the open list record: its
+// group's members and its partner before it, each a created object with
+// its type's field groups (and the flags), so that redo brings the whole
+// object back and its group finds its members.
+void undo_record_made(DocContext* doc, DocObject* obj, UndoRecFlags flags);
 void undo_write_objects(DocContext* doc, DocObject* obj, UndoRecFlags flags);
 int undo_begin_module(DocContext* doc, int32_t module_id, intptr_t action);
 int32_t undo_write_raw(DocContext* doc, const void* buffer, int32_t length);

@@ -571,6 +571,13 @@ std::vector<uint8_t> undo_object_state(DocContext* doc, DocObject* obj)
     return out;
 }
 
+void undo_record_made(DocContext* doc, DocObject* obj, UndoRecFlags flags)
+{
+    UndoStack* st = undo_stack_of(doc);
+    if (!st || !obj) return;
+    record_whole(doc, st, obj, flags | URF_CREATED | URF_GROUP_RELINK);
+}
+
 void undo_record_selection(DocContext* doc, DocObject* obj, UndoRecFlags flags)
 {
     if (!undo_stack_of(doc)) return;

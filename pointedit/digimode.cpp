@@ -24,6 +24,7 @@
 #include "pointedit/digiorder.h"
 #include "pointedit/digiroute.h"
 #include "pointedit/digisel.h"
+#include "document/view.h"
 #include "pointedit/digistore.h"
 #include "pointedit/digitools.h"
 #include "pointedit/digiwin.h"
@@ -93,6 +94,14 @@ void track(DocContext* doc, const EVENT* ep)
 bool is_mouse_kind(long kind)
 {
     return kind == E_MOUSE_DOWN || kind == E_MOUSE_UP || kind == E_MOUSE_MOVE || kind == E_MOUSE_DBL;
+}
+
+// A press on a point or the outline of the edited loops takes them, not a
+// margin guide that lies under the pointer there too.
+bool press_on_loops(DocContext* doc, const EVENT* ep)
+{
+    if (ep->type != E_MOUSE_DOWN && ep->type != E_MOUSE_DBL) return false;
+    return digi_loops_at(doc, view_window_to_world(doc, ep->v.mouse.where));
 }
 
 // ---------------------------------------------------------------- keys
@@ -288,11 +297,12 @@ int16_t mouse_move(DocContext* doc, EVENT* ep)
     return 1;
 }
 
-// The tool list and callback of the editor, or the program's again.
+// The tool list and callback of the editor, or the program's again (its
+// strip's cells choose their tools once the editor is left).
 void install_tools(DocContext* doc, bool editor)
 {
     doc_point_editor_strip(doc, editor ? 1 : 0);
-    doc->tool_select_fn = editor ? digi_switch_tool : nullptr;
+    doc->tool_select_fn = editor ? digi_switch_tool : doc_select_tool;
 }
 
 void swap_menus(DocContext* doc, bool editor)
@@ -381,6 +391,7 @@ int digi_exit()
     clip_set_loop_hooks(nullptr);
     if (digi_state()->subscription) bus_unsubscribe(digi_state()->subscription);
     if (digi_state()->work) cnta_free(digi_state()->work);
+    if (digi_state()->loaded) cnta_free(digi_state()->loaded);
     for (DigiLockEntry& e : digi_state()->table.cache) std::free(e.buffer);
     std::free(digi_state()->table.loops);
     std::free(digi_state()->screen);
@@ -524,7 +535,9 @@ int digi_leave(DocContext* doc)
         doc->view_flags &= ~VIEW_MARGINS;
     doc_menu_state(doc);
     doc->draw_mode = (doc->view_flags & VIEW_FILLED) ? DRAW_FILLED : DRAW_OUTLINE;
-    doc_set_modified(doc, 1);
+    // An object left as it was leaves the mark as it was on entry.
+    const bool unchanged = (st->flags & DIGI_UNCHANGED) && !created;
+    doc_set_modified(doc, unchanged ? (st->flags & DIGI_WAS_MODIFIED) != 0 : 1);
     if (doc->window) {
         doc_layout(doc, 1);
         xvt_dwin_invalidate_rect(win_of(doc), nullptr);
@@ -631,7 +644,7 @@ int16_t digi_event(DocContext* doc, EVENT* ep)
         return 1;
     }
     if (!(digi_options() & DIGI_OPT_FIT_MARGINS) && doc->tool == DIGI_TOOL_SELECT && !drag_move && win &&
-        is_mouse_kind(ep->type) && doc_guide_mouse(win, ep))
+        is_mouse_kind(ep->type) && !press_on_loops(doc, ep) && doc_guide_mouse(win, ep))
         return 1;
     EVENT ev = *ep;
     if (ep->type == E_USER && ep->v.user.id >= DIGI_TABLET_DOWN && ep->v.user.id <= DIGI_TABLET_DOUBLE &&

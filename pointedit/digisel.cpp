@@ -231,6 +231,46 @@ int digi_hit_segment(DocContext* doc)
     return best_loop;
 }
 
+namespace {
+
+// The first point of a selected, visible loop within the pick box (from
+// the loop's end with `backwards`): its loop, or -1.
+int point_in_box(DigiLoopTable* t, const Box& box, bool backwards, int* point)
+{
+    int loop = -1;
+    for (int i = 0; i < int(t->count) && loop < 0; ++i) {
+        if (!marks_shown(t->loops[i])) continue;
+        PathPoint* pts = nullptr;
+        const int idx = dc_lockLoop(digi_state()->object, i, &pts);
+        if (idx < 0 || !pts) continue;
+        const int n = int(t->loops[i].count);
+        for (int s = 0; s < n; ++s) {
+            const int k = backwards ? n - 1 - s : s;
+            if (!filler(pts[k]) && box.holds(pts[k].x, pts[k].y)) {
+                loop = i;
+                *point = k;
+                break;
+            }
+        }
+        digi_release_loop(digi_state()->object, idx, 0);
+    }
+    return loop;
+}
+
+}  // namespace
+
+bool digi_loops_at(DocContext* doc, DPoint at)
+{
+    DigiLoopTable* t = table();
+    if (!doc || !t) return false;
+    const DPoint kept = doc->pointer;
+    doc->pointer = at;
+    int point = -1;
+    const bool hit = point_in_box(t, pick_box(doc), false, &point) >= 0 || digi_hit_segment(doc) >= 0;
+    doc->pointer = kept;
+    return hit;
+}
+
 int digi_pick(DocContext* doc)
 {
     DigiLoopTable* t = table();
@@ -241,23 +281,8 @@ int digi_pick(DocContext* doc)
     const bool control = doc->control_down != 0, shift = doc->shift_down != 0;
 
     // A point of a selected, visible loop.
-    int loop = -1, point = -1;
-    for (int i = 0; i < int(t->count) && loop < 0; ++i) {
-        if (!marks_shown(t->loops[i])) continue;
-        PathPoint* pts = nullptr;
-        const int idx = dc_lockLoop(digi_state()->object, i, &pts);
-        if (idx < 0 || !pts) continue;
-        const int n = int(t->loops[i].count);
-        for (int s = 0; s < n; ++s) {
-            const int k = control ? n - 1 - s : s;
-            if (!filler(pts[k]) && box.holds(pts[k].x, pts[k].y)) {
-                loop = i;
-                point = k;
-                break;
-            }
-        }
-        digi_release_loop(digi_state()->object, idx, 0);
-    }
+    int point = -1;
+    const int loop = point_in_box(t, box, control, &point);
 
     if (loop < 0) {
         const int hit = digi_hit_segment(doc);

@@ -38,6 +38,9 @@ constexpr int DIGI_PICK_PIXELS = 8;
 // Nearest loop segment within 8 pixels of the pointer: the loop or -1; the
 // hit (loop, point, on-point flag, foot) is stored in the editor's record.
 int digi_hit_segment(DocContext* doc);
+// Whether a point of a selected loop or the outline of any loop lies
+// within the pick radius of the world position (what a press there picks).
+bool digi_loops_at(DocContext* doc, DPoint at);
 // Rectangle selection with the window's rubber band (doc->rubber_band).
 void digi_select_rect(DocContext* doc);
 // Builds digi_state()->groups from the selected points.

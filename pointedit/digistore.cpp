@@ -63,6 +63,9 @@ constexpr intptr_t DIGI_ACT_CHANGE_POINTS = 28;
 constexpr int32_t DIGI_ACT_DELETE = 22;
 // Degrees to radians as the stored transforms use it.
 constexpr double DIGI_DEG = 0.017453292519;
+// The least size an object takes from loops without extent (a straight
+// line's height).
+constexpr double MIN_SIZE = 0.001;
 
 DigiLoopTable* digi_table(DocObject* object)
 {
@@ -625,6 +628,32 @@ OutlineContainer* world_container(DocContext* doc, DocObject* obj)
     return c;
 }
 
+// Whether two containers hold the same loops: layers of the same colour
+// with the same points, the editor's selection marks aside.
+bool same_loops(OutlineContainer* a, OutlineContainer* b)
+{
+    if (!a || !b || cnta_layer_count(a) != cnta_layer_count(b)) return false;
+    for (int l = 0; l < cnta_layer_count(a); ++l) {
+        PathLayer* la = cnta_layer(a, l);
+        PathLayer* lb = cnta_layer(b, l);
+        if (std::memcmp(&la->colour, &lb->colour, sizeof la->colour) != 0) return false;
+        if (layr_pool_count(la) != layr_pool_count(lb)) return false;
+        for (int i = 0; i < layr_pool_count(la); ++i) {
+            PointPool* pa = layr_pool(la, i);
+            PointPool* pb = layr_pool(lb, i);
+            const int n = pool_point_count(pa);
+            if (n != pool_point_count(pb)) return false;
+            const PathPoint* qa = pool_points(pa);
+            const PathPoint* qb = pool_points(pb);
+            for (int k = 0; k < n; ++k)
+                if ((qa[k].code & ~PTF_SELECTED) != (qb[k].code & ~PTF_SELECTED) || qa[k].x != qb[k].x ||
+                    qa[k].y != qb[k].y)
+                    return false;
+        }
+    }
+    return true;
+}
+
 // The editor frame on entry: the object's box from position and size, or
 // the page inside its margins.
 DRect entry_frame(DocContext* doc)
@@ -667,6 +696,10 @@ int digi_load_object(DocContext* doc)
         st->doc = doc;
         if (st->work) cnta_free(st->work);
         st->work = world_container(doc, obj);
+        if (st->loaded) cnta_free(st->loaded);
+        st->loaded = st->work ? cnta_clone(st->work) : nullptr;
+        st->flags &= ~uint32_t(DIGI_WAS_OUTLINE | DIGI_UNCHANGED);
+        if ((obj->flags & OBJF_OUTLINE) && obj->outline) st->flags |= DIGI_WAS_OUTLINE;
         obj->flags |= OBJF_OUTLINE;
         st->object = obj;
         st->frame = frame;
@@ -675,6 +708,7 @@ int digi_load_object(DocContext* doc)
             obj->contour_on = 0;
             st->flags |= DIGI_CONTOUR_WAS_ON;
         }
+        st->flags &= ~uint32_t(DIGI_WAS_MODIFIED);
         if (doc->doc_flags & DOC_MODIFIED) st->flags |= DIGI_WAS_MODIFIED;
         st->input_loop = -1;
         st->input_flags = 0;
@@ -715,11 +749,15 @@ int digi_unload(DocContext* doc)
         std::free(st->screen);
         st->screen = nullptr;
         st->screen_capacity = 0;
-        digi_store_object(doc, DIGI_STORE_FREE);
+        // Loops left as they were loaded leave the object as it was.
+        if ((st->flags & DIGI_WAS_OUTLINE) && !st->new_object && same_loops(st->work, st->loaded))
+            st->flags |= DIGI_UNCHANGED;
+        else
+            digi_store_object(doc, DIGI_STORE_FREE);
     }
-    if (st->work) {
-        cnta_free(st->work);
-        st->work = nullptr;
+    for (OutlineContainer** c : {&st->work, &st->loaded}) {
+        if (*c) cnta_free(*c);
+        *c = nullptr;
     }
     st->flags &= ~DIGI_LOADED;
     st->object = nullptr;
@@ -741,7 +779,7 @@ int digi_store_object(DocContext* doc, uint32_t flags)
         st->frame = box;
     else
         box = st->frame;
-    const double left = box.left, bottom = box.bottom;
+    double left = box.left, bottom = box.bottom;
     guide_set_object_frame(doc, box.top, box.left, box.bottom, box.right);
     OutlineContainer* work = st->work;
     if (total_pools(work) == 0) {
@@ -794,12 +832,20 @@ int digi_store_object(DocContext* doc, uint32_t flags)
         cnta_free(work);
         st->work = nullptr;
     }
+    // The object's size is that of its loops, and an object that is not
+    // turned, slanted or mirrored stands at their lower left corner: what
+    // it stores is what it shows, wherever the frame's guides lie.
     DRect ob{};
     cnta_query(out, CNTAQ_BBOX, &ob);
+    if (p.s == 0.0 && p.c == 1.0 && p.t == 0.0 && !p.mx && !p.my) {
+        cnta_translate(out, -ob.left, -ob.bottom);
+        left += ob.left;
+        bottom += ob.bottom;
+    }
     obj->x = left;
     obj->y = bottom;
-    obj->width = box.right - box.left;
-    obj->height = box.top - box.bottom;
+    obj->width = std::max(ob.right - ob.left, MIN_SIZE);
+    obj->height = std::max(ob.top - ob.bottom, MIN_SIZE);
     logo_obj_set_container(doc, obj, out);
     obj_recompute(doc, obj);
     return 0;

@@ -45,6 +45,8 @@ enum : uint32_t {
     DIGI_SAVED = 0x8,           // the loops went into the object by a save since entry
     DIGI_WAS_MODIFIED = 0x10,   // the document carried its modified mark on entry
     DIGI_LOADING = 0x20,        // loading: the bus listener ignores messages
+    DIGI_WAS_OUTLINE = 0x40,    // the object held its outline in memory on entry
+    DIGI_UNCHANGED = 0x80,      // unloaded with its loops as loaded: the object stayed as it was
 };
 
 // Flags of a loop (DigiLoop::flags).
@@ -138,11 +140,12 @@ void digi_reset_cursors();
 // The editor's global record.
 struct DigiState {
     BusSubscriber* subscription;
-    uint32_t flags;           // DIGI_...
-    OutlineContainer* work;   // one pool per loop, owned
-    DocContext* doc;          // the window in point-editor mode
-    DocObject* object;        // the edited object, null when none is loaded
-    PathPoint* input_points;  // the point input tool's buffer
+    uint32_t flags;            // DIGI_...
+    OutlineContainer* work;    // one pool per loop, owned
+    OutlineContainer* loaded;  // the loops as loaded (world millimetres), owned
+    DocContext* doc;           // the window in point-editor mode
+    DocObject* object;         // the edited object, null when none is loaded
+    PathPoint* input_points;   // the point input tool's buffer
     int32_t total_points;
     int32_t total_selected;
     PNT* screen;  // window points of every polyline drawn

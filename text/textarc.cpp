@@ -6,6 +6,8 @@
 #include "core/dlgstages.h"
 #include "document/paintface.h"
 #include "document/object.h"
+#include "document/objframe.h"
+#include "document/select.h"
 #include "document/undo.h"
 #include "platform/toolkit/xvt.h"
 #include "render/draw.h"
@@ -16,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -24,7 +27,12 @@ constexpr double PI = 3.14159265359;
 constexpr double DEG_PER_RAD = 57.2957795131;
 constexpr double MIN_ADVANCE = 0.001;
 constexpr double MIN_ANGLE = 0.001;
+constexpr double MIN_RADIUS = 0.001;
+// The radius an object takes when it has no width to take it from.
+constexpr double FALLBACK_RADIUS = 100.0;
 constexpr int DLG_ARC = 133;
+// "The radius must be above 0."
+constexpr int STR_ARC_RADIUS = 61714;
 
 enum ArcCtl {
     AC_RADIUS = 4,
@@ -172,6 +180,15 @@ ArcDlgValues text_arc_values(const DocObject* obj)
     v.bent = (obj->flags & OBJF_ARC_BENT) != 0 || obj->type != OBJ_TEXT;
     v.width = obj->frame.right - obj->frame.left;
     v.lift = lift_of(obj);
+    if (std::fabs(obj->arc_angle) <= MIN_ANGLE || obj->arc_radius <= MIN_RADIUS) {
+        // Not on an arc yet: the object stays at its place on an arc as
+        // wide as a radian, its radius the object's width; a new radius or
+        // angle keeps the place and moves the centre.
+        v.radius = v.width > MIN_RADIUS ? v.width : FALLBACK_RADIUS;
+        v.total = v.width / v.radius;
+        v.fixed = false;
+        text_arc_place(&v, true);
+    }
     return v;
 }
 
@@ -245,6 +262,10 @@ void text_arc_apply(DocContext* doc, DocObject* obj, const ArcDlgValues& in)
     text_arc_place(&v, false);
     double m = v.middle;
     if (!v.above) m += PI;
+    // The object's drawing and handles where it stood go from the screen.
+    const bool handles = doc && sel_is_selected(doc, obj);
+    if (handles) sel_draw_handles(doc, obj, obj->handles);
+    if (doc) obj_invalidate(doc, obj, 1);
     const bool recorded =
         doc && undo_begin_objects(doc, obj, URF_POSITION | URF_COMMON | URF_ARC | URF_WITH_FLAGS, TEXT_ARC_ACT) >= 0;
     obj->rotation = m * DEG_PER_RAD;
@@ -262,6 +283,10 @@ void text_arc_apply(DocContext* doc, DocObject* obj, const ArcDlgValues& in)
         obj->flags &= ~uint32_t(OBJF_ARC_BENT);
     obj->contour_dirty = 1;
     if (recorded) undo_end_objects(doc, nullptr);
+    if (!doc) return;
+    obj_recompute(doc, obj);
+    obj_invalidate(doc, obj, 1);
+    if (handles) sel_draw_handles(doc, obj, obj->handles);
 }
 
 namespace {
@@ -305,12 +330,42 @@ void arc_create(WINDOW dlg, ArcWork& w)
     show(dlg, v, unit_of(w.doc));
 }
 
-// A value field left: the arc follows it.
+// What a value field shows of the values, in its own unit.
+double shown_value(const ArcDlgValues& v, int id, double unit)
+{
+    switch (id) {
+    case AC_RADIUS:
+        return v.radius * unit;
+    case AC_ANGLE:
+        return v.total * DEG_PER_RAD;
+    case AC_CENTRE_X:
+        return v.centre_x * unit;
+    case AC_CENTRE_Y:
+        return v.centre_y * unit;
+    case AC_START:
+        return text_arc_start(&v) * DEG_PER_RAD;
+    case AC_MIDDLE:
+        return v.middle * DEG_PER_RAD;
+    default:
+        return text_arc_end(&v) * DEG_PER_RAD;
+    }
+}
+
+// A value field left: the arc follows it. A field left as it was shown
+// changes nothing.
 void arc_field(WINDOW dlg, ArcWork& w, int id)
 {
     ArcDlgValues& v = w.v;
-    const double value = dlg_get_double(dlg, id);
+    const double was = shown_value(v, id, unit_of(w.doc));
+    const double value = dlg_get_double_kept(dlg, id, was);
+    if (value == was) return;
     const double length = value / unit_of(w.doc);
+    if (id == AC_RADIUS && length <= MIN_RADIUS) {
+        dlg_message_res(STR_ARC_RADIUS);
+        show(dlg, v, unit_of(w.doc));
+        xvt_scr_set_focus_vobj(xvt_win_get_ctl(dlg, AC_RADIUS));
+        return;
+    }
     if (id == AC_RADIUS) text_arc_set_radius(&v, length);
     if (id == AC_ANGLE) text_arc_set_total(&v, value / DEG_PER_RAD);
     if (id == AC_START) text_arc_set_start(&v, value / DEG_PER_RAD);
@@ -355,8 +410,13 @@ void arc_control(WINDOW dlg, ArcWork& w, EVENT* ev)
     }
 }
 
-bool arc_confirm(WINDOW, ArcWork& w)
+bool arc_confirm(WINDOW dlg, ArcWork& w)
 {
+    if (w.v.radius <= MIN_RADIUS) {
+        dlg_message_res(STR_ARC_RADIUS);
+        xvt_scr_set_focus_vobj(xvt_win_get_ctl(dlg, AC_RADIUS));
+        return false;
+    }
     text_arc_apply(w.doc, w.obj, w.v);
     return true;
 }
@@ -374,8 +434,8 @@ int16_t text_arc_dlg(DocContext* doc, DocObject* obj)
         dlg_message("%s", "get_arc_cb: not enough memory for statics !");
         return 0;
     }
-    const int16_t ok = int16_t(dlg_run_modal(DLG_ARC, dlg_stages_handler<ARC_STAGES>, reinterpret_cast<long>(w)));
+    const std::vector<uint8_t> before = undo_object_state(doc, obj);
+    const int ok = dlg_run_modal(DLG_ARC, dlg_stages_handler<ARC_STAGES>, reinterpret_cast<long>(w));
     delete w;
-    if (ok) doc_refresh_current_object(doc, 1);
-    return ok;
+    return int16_t(ok && undo_object_state(doc, obj) != before);
 }

@@ -45,7 +45,8 @@ int text_arc_point(const ArcTextLayout* layout, double d, double t, double* out_
 // offset and mirroring) onto the object's arc. 0, -10 without a layout in
 // the job.
 int text_arc_map_point(DocContext* doc, double x, double y, double* out_x, double* out_y, OutlineJob* job);
-// The text-on-arc dialog for the object: 1 when the arc changed.
+// The text-on-arc dialog for the object: 1 when the arc changed (the
+// object is then drawn anew, its handles with it).
 int16_t text_arc_dlg(DocContext* doc, DocObject* obj);
 
 // The values of the arc dialog, in millimetres and radians; what the
@@ -77,5 +78,6 @@ double text_arc_end(const ArcDlgValues* v);
 // Position from centre (or centre from position when `from_position`).
 void text_arc_place(ArcDlgValues* v, bool from_position);
 // Stores the values in the object (the dialog's OK), with undo action 32
-// around it.
+// around it; with a document, the object's frame, handles and box follow
+// and its old and new places are drawn anew.
 void text_arc_apply(DocContext* doc, DocObject* obj, const ArcDlgValues& v);

@@ -4,6 +4,7 @@
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/outconv.h"
+#include "document/statusface.h"
 #include "geometry/container.h"
 #include "geometry/contour.h"
 #include "geometry/flatten.h"
@@ -86,6 +87,8 @@ OutlineContainer* effgeom_world_outline(DocContext* doc, DocObject* obj)
     // selection's head: it is put back afterwards.
     DocObject* head = doc->current_object;
     const int32_t count = doc->selected_count;
+    // Converting the scratch copy changes nothing of the document.
+    const bool modified = (doc->doc_flags & DOC_MODIFIED) != 0;
     DocObject* copy = nullptr;
     obj_clone(doc, obj, nullptr, &copy, 0, 0, 0, OCL_NO_PARTNER);
     doc->current_object = head;
@@ -105,6 +108,7 @@ OutlineContainer* effgeom_world_outline(DocContext* doc, DocObject* obj)
             }
     }
     obj_unlink_free(doc, copy, 0, 1);
+    if (!modified) doc_set_modified(doc, 0);
     return out;
 }
 

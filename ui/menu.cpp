@@ -660,15 +660,7 @@ const CmdRow k_app_commands[] = {
 
 void arc_dialog(Cmd& c)
 {
-    DocObject* o = current(c);
-    if (!text_arc_dlg(c.doc, o) || !o) return;
-    obj_invalidate(c.doc, o, 1);
-    obj_calc_frame(o);
-    obj_calc_handles(c.doc, o, o->frame, o->handles);
-    obj_calc_bbox(c.doc, o);
-    obj_invalidate(c.doc, o, 1);
-    docwin_set_modified(c.doc, 1);
-    o->contour_dirty = 1;
+    if (text_arc_dlg(c.doc, current(c))) docwin_set_modified(c.doc, 1);
 }
 
 // The window after the page changed: the whole page in view, the margin

@@ -376,14 +376,15 @@ void write_input(std::string& out)
     if (v.focused) out += "focus\t" + field(v.focus.c_str()) + "\n";
 }
 
-// The file chooser that is open: its title, folder, filter in use and its
-// buttons' texts, then its filters in order.
+// The file chooser that is open: its title, folder, filter in use, its
+// buttons' texts and 1 when its accept button takes a press, then its
+// filters in order.
 void write_chooser(std::string& out)
 {
     XvtChooserView v;
     if (!xvt_dm_get_shown_chooser(&v)) return;
     out += "chooser\t" + field(v.title.c_str()) + "\t" + field(v.folder.c_str()) + "\t" + std::to_string(v.filter) +
-           "\t" + field(v.accept.c_str()) + "\t" + field(v.cancel.c_str()) + "\n";
+           "\t" + field(v.accept.c_str()) + "\t" + field(v.cancel.c_str()) + "\t" + (v.accept_enabled ? "1" : "0") + "\n";
     for (size_t i = 0; i < v.filters.size(); ++i)
         out += "filter\t" + std::to_string(i) + "\t" + field(v.filters[i].c_str()) + "\n";
 }

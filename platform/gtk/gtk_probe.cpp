@@ -170,5 +170,10 @@ bool gtk_probe_chooser_view(GtkWidget* chooser, XvtChooserView& v)
     g_slist_free(filters);
     v.accept = response_text(chooser, GTK_RESPONSE_ACCEPT);
     v.cancel = response_text(chooser, GTK_RESPONSE_CANCEL);
+    // GTK's dialog enables its accept button only once the chooser has
+    // taken a file: for a path typed into the location field that is a
+    // moment after the last key, and a Return before it goes nowhere.
+    GtkWidget* accept = gtk_dialog_get_widget_for_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+    v.accept_enabled = accept && gtk_widget_is_sensitive(accept);
     return true;
 }

@@ -364,12 +364,14 @@ const char* xvt_dm_get_shown(int index);
 int xvt_dm_get_open_count();
 // The file chooser open on the display as it shows itself: its title, the
 // folder it shows, its filters in order with the one in use, and the texts
-// of its two buttons (program text, mnemonic marks taken out). false when
-// none is open or the backend cannot tell.
+// of its two buttons (program text, mnemonic marks taken out), and whether
+// its accept button takes a press now. false when none is open or the
+// backend cannot tell.
 struct XvtChooserView {
     std::string title, folder, accept, cancel;
     std::vector<std::string> filters;
     int filter = -1;
+    bool accept_enabled = false;
 };
 bool xvt_dm_get_shown_chooser(XvtChooserView* view);
 // The language of the desktop's own texts (the choosers' buttons and

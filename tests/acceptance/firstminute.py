@@ -23,7 +23,9 @@ from signjob import (Failure, centre, click, control, drag, focus, key, move_poi
 TOOL_SELECT, TOOL_TEXT, TOOL_DIGITIZE = 1, 39, 50
 DLG_TEXT_INPUT, DLG_TEXT_ATTRIBUTES, DLG_ABOUT = 152, 153, 9050
 ID_HEIGHT, ID_WIDTH, ID_FONT_LIST, ID_FONT_NAME, ID_OK = 5, 6, 23, 28, 25
-OBJ_TEXT = 1
+OBJ_TEXT, OBJ_VECTOR = 1, 3
+# The point editor's tool that leaves it.
+TOOL_CLOSE_EDITOR = 3
 CUT_END = b"PU;SP0;"
 # Tool names the strip's cells show, by tool id.
 MAIN_TOOL_NAMES = {1: "Auswahl", 2: "Zoom", 38: "Rahmen", 39: "Text", 40: "Symbol", 41: "Bitmap", 50: "Punkteditor"}
@@ -480,6 +482,50 @@ class FirstMinute(signjob.Job):
         if not got or "CAD" not in got:
             raise Failure("the CAD cell shows the tooltip %r" % got)
         key("Escape")
+
+    def step_point_drag(self):
+        """The sample's star in the point editor: its top point pressed and dragged up moves (no margin
+        guide lying there takes the press), and the star the editor leaves is stored as large as it
+        shows, at its lower left corner."""
+        self.open_sample()
+        r = self.prog.report()
+        if TOOL_CLOSE_EDITOR in r.cells:
+            click(*centre(r.cells[TOOL_CLOSE_EDITOR]))
+            self.prog.wait_report("the point editor left", lambda r: TOOL_CLOSE_EDITOR not in r.cells)
+        r = self.deselect()
+        stars = [o for o in r.objects if o["type"] == OBJ_VECTOR and not o["member"]]
+        star = stars[0]
+        l, t, rr, b = star["px"]
+        click((l + rr) // 2, (t + b) // 2)
+        r = self.prog.wait_report("the star selected", lambda r: r.document["selected"] == 1)
+        click(*centre(r.cells[TOOL_DIGITIZE]))
+        r = self.prog.wait_report("the point editor", lambda r: TOOL_CLOSE_EDITOR in r.cells)
+        top, left, bottom, right = star["mm"]
+        # The top point of the star: its tip at x 556 mm of the sample.
+        x, y = r.to_screen(left + 24, top)
+        rise = 24 / self.mm_per_px(r)
+        # A click picks the point, then it is pressed and dragged; both within the editor's reach
+        # of the point, but more pixels apart than a double click's (GTK's 5), however soon the
+        # press follows.
+        click(x + 3, y + 3)
+        self.prog.settled("the top point picked")
+        drag(x - 3, y - 3, x - 3, y - 3 - int(rise))
+        self.prog.settled("the top point dragged")
+        self.shot("point-drag")
+        click(*centre(r.cells[TOOL_CLOSE_EDITOR]))
+        r = self.prog.wait_report("the point editor left", lambda r: TOOL_CLOSE_EDITOR not in r.cells)
+        now = [o for o in r.objects if o["index"] == star["index"]][0]
+        n_top, n_left, n_bottom, n_right = now["mm"]
+        ax, ay, aw, ah, _ = now["at"]
+        if n_top - top < 12:
+            raise Failure("the star's top went from %.3f to %.3f mm: the point did not move" % (top, n_top))
+        if max(abs(ax - n_left), abs(ay - n_bottom), abs(aw - (n_right - n_left)), abs(ah - (n_top - n_bottom))) > 0.01:
+            raise Failure("the star shows %.3f..%.3f x %.3f..%.3f mm but stores %.3f, %.3f, %.3f x %.3f"
+                          % (n_left, n_right, n_bottom, n_top, ax, ay, aw, ah))
+
+    def mm_per_px(self, r):
+        l, t, rr, b = r.page_px
+        return r.page_mm[0] / (rr - l)
 
     def step_about(self):
         """The about box closes with Escape."""

@@ -19,6 +19,7 @@ usage: stalejob.py PROGRAM X11PROBE INKBOX MORINFO SAMPLE OUTDIR [--wm] STEP ...
 Exit 0 when every step passed, 1 on a failure, 77 when a tool is missing
 outside CI (under CI=true a missing tool is a failure).
 """
+import math
 import os
 import sys
 
@@ -31,6 +32,8 @@ from signjob import Failure, centre, click, control, key, set_field, wait_for  #
 
 # The page layout's button of the page frame's options.
 ID_LAYOUT_FRAME = 15
+# The arc dialog: its radius and the centre's x and y.
+DLG_ARC, ID_ARC_RADIUS, ID_ARC_CENTRE_X, ID_ARC_CENTRE_Y, ID_ARC_OK = 133, 4, 6, 7, 1
 # The text dialog's font name, sample field and preview; the text editor's tool.
 ID_FONT_NAME, ID_SAMPLE, ID_PREVIEW = 28, 39, 24
 TOOL_TEXT_EDIT = 67
@@ -249,14 +252,7 @@ class Stale(deskjob.Desk):
 
     def step_shadow_place(self):
         """A shadow of the big text: the status line shows it at its source's place, never at 0, 0."""
-        self.open_sample()
-        self.stack = [self.win]
-        r = self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
-        texts = [o for o in r.objects if o["type"] == deskjob.OBJ_TEXT and not o["member"]]
-        big = max(texts, key=lambda o: o["mm"][3] - o["mm"][1])
-        click(*centre(r.cells[deskjob.TOOL_SELECT]))
-        self.prog.wait_report("the select tool chosen", lambda r: r.document["tool"] == deskjob.TOOL_SELECT)
-        r = self.select_only(big["index"])
+        r, big = self.select_sample_text(max)
         place = wait_for("the text's place in the status line",
                          lambda: self.status_place(self.prog.report()))
         count = r.count
@@ -277,6 +273,45 @@ class Stale(deskjob.Desk):
         except Failure:
             raise Failure("the status line shows the shadow at %s, its text stands at %s" % (shown.get("place"), place))
         self.same_as_fresh("the shadow")
+
+    def step_arc(self):
+        """Bogen... on the sample's two-line text: the dialog opens with a radius of the text's width
+        and the centre a radius from the text's place, never at 0, 0; with a radius of 150 the text
+        is bent at its place, and the window equals its fresh paint (none of its straight glyphs
+        stay)."""
+        _, lines = self.select_sample_text(min)
+        self.same_as_fresh("the text selected")
+        self.menu("alt+m", "b")
+        dlg = self.prog.wait_dialog(DLG_ARC)
+        number = lambda cid: float(dlg["controls"][cid]["text"])
+        x, y = lines["at"][0], lines["at"][1]
+        width = lines["mm"][3] - lines["mm"][1]
+        radius, cx, cy = number(ID_ARC_RADIUS), number(ID_ARC_CENTRE_X), number(ID_ARC_CENTRE_Y)
+        if abs(radius - width) > 0.002 or abs(math.hypot(cx - x, cy - y) - radius) > 0.01:
+            raise Failure("the arc dialog opens with radius %.3f and centre %.3f, %.3f for the text %.3f wide at "
+                          "%.3f, %.3f" % (radius, cx, cy, width, x, y))
+        steps = self.prog.report().document["undo"]
+        set_field(dlg, ID_ARC_RADIUS, "150")
+        click(*control(dlg, ID_ARC_OK))
+        self.prog.wait_no_dialog(DLG_ARC)
+        r = self.prog.wait_report("the text on its arc", lambda r: r.document["undo"] == steps + 1)
+        at = self.object_at(r, lines["index"])["at"]
+        if abs(at[0] - x) > 0.001 or abs(at[1] - y) > 0.001:
+            raise Failure("the text on its arc stands at %.3f, %.3f, it stood at %.3f, %.3f" % (at[0], at[1], x, y))
+        self.shot("arc")
+        self.same_as_fresh("the text on its arc")
+
+    def select_sample_text(self, pick):
+        """The sample's top-level text that `pick` (min or max) takes by its width, selected alone with
+        the select tool: the report and the text."""
+        self.open_sample()
+        self.stack = [self.win]
+        r = self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
+        texts = [o for o in r.objects if o["type"] == deskjob.OBJ_TEXT and not o["member"]]
+        text = pick(texts, key=lambda o: o["mm"][3] - o["mm"][1])
+        click(*centre(r.cells[deskjob.TOOL_SELECT]))
+        self.prog.wait_report("the select tool chosen", lambda r: r.document["tool"] == deskjob.TOOL_SELECT)
+        return self.select_only(text["index"]), text
 
     def status_place(self, r):
         x, y = self.panel_number(r, deskjob.STATUS_X), self.panel_number(r, deskjob.STATUS_Y)

@@ -6,6 +6,8 @@
 
 #include "core/bus.h"
 #include "core/msgcodes.h"
+#include "document/guide.h"
+#include "ui/guide.h"
 #include "pointedit/digitools.h"
 
 using namespace digi_test;
@@ -211,6 +213,101 @@ TEST_F(DigiDrag, EnteringTheEditorResetsTheReferencePoint)
     ASSERT_EQ(digi_enter(d), 0);
     EXPECT_EQ(digi_state()->refpoint.x, first.x);
     EXPECT_EQ(digi_state()->refpoint.y, first.y);
+}
+
+}  // namespace
+
+namespace {
+
+// A point that lies on a margin guide of the editor (the object's frame
+// runs through its outermost points) is dragged by the pointer, not the
+// guide; the object the editor leaves stands where its loops are and is
+// as large as they are. Drags out and in, with the margins shown.
+TEST_F(DigiDrag, APointOnAMarginGuideMovesAndTheSizeFollowsTheShape)
+{
+    const struct {
+        const char* what;
+        DPoint from;    // a corner of the square 20..60
+        double dx, dy;  // mm
+        DRect shape;    // the loops' box after the drag
+    } cases[] = {
+        {"top right corner up", wp(60, 60), 0, 24, {84, 20, 20, 60}},
+        {"top right corner out", wp(60, 60), 15, 0, {60, 20, 20, 75}},
+        {"bottom left corner in", wp(20, 20), 10, 10, {60, 30, 30, 60}},
+    };
+    guide_init();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        // The object's frame from its position and size: 0..60 both ways,
+        // so the margin guides run through the square's far corners.
+        edit({{0x000000, {square(20, 20, 40)}}});
+        d->view_flags |= VIEW_MARGINS;
+        repaint(d);
+        digi_select_loop(d, 0, 0, 1);
+        DRect guides{};
+        ASSERT_EQ(guide_margin_box(d, &guides), 0);
+        const PNT from = pixel_of(k.from.x, k.from.y);
+        const PNT to = pixel_of(k.from.x + k.dx, k.from.y + k.dy);
+        drag(from, to);
+        DRect now{};
+        ASSERT_EQ(guide_margin_box(d, &now), 0);
+        EXPECT_EQ(now.top, guides.top) << "the guides stay";
+        EXPECT_EQ(now.left, guides.left);
+        const Points moved = real_points(loop_points(0));
+        double xmin = 1e9, xmax = -1e9, ymin = 1e9, ymax = -1e9;
+        for (const PathPoint& p : moved) {
+            xmin = std::min(xmin, p.x), xmax = std::max(xmax, p.x);
+            ymin = std::min(ymin, p.y), ymax = std::max(ymax, p.y);
+        }
+        // The pointer's pixels stand for a little more or less than the mm.
+        const double px = 1.0 / d->view.scale_x;
+        EXPECT_NEAR(ymax, k.shape.top, px) << "the point moved";
+        EXPECT_NEAR(xmax, k.shape.right, px);
+        DocObject* o = digi_state()->object;
+        ASSERT_EQ(digi_leave(d), 0);
+        EXPECT_NEAR(o->x, xmin, 1e-9) << "at the loops' corner";
+        EXPECT_NEAR(o->y, ymin, 1e-9);
+        EXPECT_NEAR(o->width, xmax - xmin, 1e-9) << "as large as the loops";
+        EXPECT_NEAR(o->height, ymax - ymin, 1e-9);
+        EXPECT_NEAR(o->frame.top, ymax, 1e-9) << "shown where the editor showed it";
+        EXPECT_NEAR(o->frame.right, xmax, 1e-9);
+        EXPECT_TRUE(d->doc_flags & DOC_MODIFIED);
+        close(d);
+    }
+    guide_exit();
+}
+
+// Entering the editor and leaving it without a change leaves the object
+// as it was (also one stored at a scale, as the sample's star), records
+// no step and leaves the modified mark as it was.
+TEST_F(DigiDrag, LeavingWithoutAChangeLeavesTheObject)
+{
+    guide_init();
+    for (bool modified : {false, true}) {
+        SCOPED_TRACE(modified ? "marked modified" : "not marked");
+        edit({{0x000000, {square(22, 20, 38), square(30, 30, 5)}}});
+        DocObject* o = digi_state()->object;
+        ASSERT_EQ(digi_leave(d), 0);
+        o->x = 530;
+        o->y = 200;
+        o->height = 40;
+        o->tail.sym.orig_height = 38;
+        obj_recompute(d, o);
+        undo_reset(d);
+        if (modified)
+            d->doc_flags |= DOC_MODIFIED;
+        else
+            d->doc_flags &= ~uint32_t(DOC_MODIFIED);
+        const std::vector<uint8_t> before = undo_object_state(d, o);
+        ASSERT_EQ(tool_select(d, TOOL_DIGITIZE), 0);
+        digi_select_loop(d, 0, 0, 1);
+        ASSERT_EQ(digi_leave(d), 0);
+        EXPECT_TRUE(undo_object_state(d, o) == before);
+        EXPECT_EQ(d->undo->count, 0);
+        EXPECT_EQ((d->doc_flags & DOC_MODIFIED) != 0, modified);
+        close(d);
+    }
+    guide_exit();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "digi_fixture.h"
 
 #include "colour/colchoice.h"
+#include "document/paintface.h"
 #include "ui/menu.h"
 #include "ui/tool.h"
 
@@ -49,6 +50,40 @@ TEST_F(DigiMode, TheToolStripEntersAndTheLeaveToolLeaves)
     EXPECT_NE(menu_find_item(d->window, DIGI_MENU_EDIT), nullptr);
     EXPECT_EQ(menu_find_item(d->window, DIGI_MENU_DIGITIZE), nullptr);
     EXPECT_EQ(digi_state()->object, nullptr);
+}
+
+// Clicks on the strip's cells: the point editor entered and left by its
+// cells, and the main strip's cells choose their tools again afterwards,
+// the point editor's too, with and without an object to edit.
+TEST_F(DigiMode, TheStripsCellsChooseTheirToolsAfterTheEditorIsLeft)
+{
+    DocContext* d = doc_window();
+    d->view_flags |= VIEW_TOOLS;
+    doc_layout(d, 1);
+    xvt_headless_focus(d->window);
+    const auto click_cell = [d](int32_t tool) {
+        const int p = tool_index(d, tool);
+        ASSERT_GE(p, 1) << "tool " << tool;
+        const RCT& s = d->view.toolstrip_rect;
+        const short h = short(s.left + TOOL_CELL / 2), v = short(s.top + TOOL_CELL * (p - 1) + TOOL_CELL / 2);
+        xvt_headless_mouse(d->window, E_MOUSE_DOWN, h, v);
+        xvt_headless_mouse(d->window, E_MOUSE_UP, h, v);
+        xvt_app_process_pending_events();
+    };
+    DocObject* o = add_vector(d, {{0x000000, {square(20, 20, 40)}}}, 0, 0);
+    for (bool with_object : {false, true, true}) {
+        SCOPED_TRACE(with_object ? "an object" : "nothing selected");
+        sel_clear(d, 0);
+        if (with_object) sel_add(d, o, 1, 0);
+        click_cell(TOOL_DIGITIZE);
+        ASSERT_TRUE(d->kind & WINKIND_POINT_EDIT) << "the point editor entered";
+        click_cell(DIGI_TOOL_LEAVE);
+        ASSERT_FALSE(d->kind & WINKIND_POINT_EDIT) << "the point editor left";
+        click_cell(TOOL_ZOOM);
+        EXPECT_EQ(d->tool, TOOL_ZOOM);
+        click_cell(TOOL_SELECT);
+        EXPECT_EQ(d->tool, TOOL_SELECT);
+    }
 }
 
 TEST_F(DigiMode, MoreThanOneSelectedObjectIsRefused)
@@ -148,10 +183,15 @@ TEST_F(DigiMode, ASelectionChangeReloadsTheEditor)
     EXPECT_EQ(digi_state()->object, other);
     EXPECT_EQ(digi_state()->table.count, 2u);
     EXPECT_EQ(pools_of(first->outline).size(), 1u) << "the first object got its loops back";
-    // Its editing is one step; the second object's step is open.
+    // Its editing is one step; the second object's step is open, and a
+    // point moved there closes with it.
     ASSERT_EQ(d->undo->outer->count, 2);
     EXPECT_EQ(d->undo->outer->entries[0].action, DIGI_ACT_POINTS);
     EXPECT_EQ(d->undo->outer->entries[1].action, DIGI_ACT_POINTS);
+    PathPoint* buf = nullptr;
+    const int idx = dc_lockLoop(other, 0, &buf);
+    buf[1].x += 3;
+    digi_release_loop(other, idx, DCE_CHANGED);
     ASSERT_EQ(digi_leave(d), 0);
     EXPECT_EQ(d->undo->count, 2);
 }

@@ -120,6 +120,8 @@ lacks_dialog() { ! has_dialog "$1"; }
 # Whether a file chooser is open (one titled to match $1 when given).
 shows_chooser() { awk -F"\t" -v t="${1:-.}" '$1=="chooser" && $2 ~ t {found = 1} END {exit !found}' "$work/probe.txt"; }
 lacks_chooser() { ! shows_chooser; }
+# Whether the open file chooser's accept button takes a press.
+chooser_accepts() { awk -F"\t" '$1=="chooser" && $7=="1" {found = 1} END {exit !found}' "$work/probe.txt"; }
 # Whether the placement dialog (143) is shown, its file chosen.
 placing() { has_dialog 143 && lacks_chooser; }
 # Whether a message box open now or shown before says something matching $1.
@@ -216,11 +218,15 @@ keys_to() {
   xdotool key "$@"
 }
 # Types the path $2 into the location field of the file chooser $1
-# (opened with Ctrl+L).
+# (opened with Ctrl+L) and waits until the chooser's accept button takes a
+# press: GTK's open dialog keeps it disabled until the chooser has taken
+# a file, for a typed path a moment after the last key, and a Return that
+# comes before goes nowhere (the chooser stays open with the path typed).
 type_path() {
   focus_window "$1" || fail "the file chooser does not take the keys"
   taken 2 xdotool key ctrl+l || fail "the file chooser did not take Ctrl+L"
   type_text "$2" || fail "the file chooser did not take the path typed"
+  wait_report path.txt chooser_accepts || fail "the file chooser does not take the path typed as its file"
 }
 # Waits until the document window titled $1 (a regular expression) is the
 # current one and painted, with the keyboard: the program is ready for

@@ -45,6 +45,8 @@ wait_report menu.txt menus_open || fail "Alt+M opened no menu"
 xdotool key Up Return
 # The placement dialog opens and asks for the file at once.
 chooser=$(wait_window "ffnen") || { report nochooser.txt; fail "EPS-Objekt... asked for no file: $(grep ^dialog "$work/probe.txt")"; }
+# Return once the chooser has taken the typed path as its file (type_path
+# waits for its accept button): a Return before that goes nowhere.
 type_path "$chooser" "$work/Grafik/Logo.eps"
 xdotool key Return
 wait_report dialog.txt placing || fail "no placement dialog after the file"

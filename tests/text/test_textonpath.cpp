@@ -311,14 +311,17 @@ TEST_F(TextOnArc, BentPointsFollowTheCircle)
     }
 }
 
-// The dialog's values: radius and whole angle follow the frame width; the
-// start and end angles lie either side of the middle; the position sits
-// on the circle around the kept centre.
+// The dialog's values on a text already on an arc: radius and whole angle
+// follow the frame width; the start and end angles lie either side of the
+// middle; the position sits on the circle around the kept centre.
 TEST_F(TextOnArc, DialogValuesFollowTheRules)
 {
     DocObject* t = make_text("HHHH");
     text_measure(t);
+    t->arc_angle = 0.3;
+    t->arc_radius = 50;
     ArcDlgValues v = text_arc_values(t);
+    EXPECT_EQ(v.radius, 50);
     EXPECT_TRUE(v.above);
     EXPECT_TRUE(v.fixed);
     v.width = 157.08;

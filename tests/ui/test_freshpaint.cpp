@@ -7,6 +7,7 @@
 #include "drag_fixture.h"
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "tools/shadow.h"
@@ -17,7 +18,7 @@ using namespace drag_test;
 
 namespace {
 
-constexpr MENU_TAG CMD_UNDO = 513, CMD_REDO = 514, CMD_SPHERE = 775, CMD_SHADOW = 780;
+constexpr MENU_TAG CMD_UNDO = 513, CMD_REDO = 514, CMD_ARC = 774, CMD_SPHERE = 775, CMD_SHADOW = 780;
 
 class FreshPaint : public DragTest {
   protected:
@@ -60,6 +61,19 @@ class FreshPaint : public DragTest {
         return "";
     }
 
+    // Undo and redo of the effect just made, from the menu: `undone` and
+    // `redone` tell whether each took; after each the window equals its
+    // fresh paint.
+    void undo_and_redo_fresh(const std::function<bool()>& undone, const std::function<bool()>& redone)
+    {
+        xvt_headless_menu(d->window, CMD_UNDO);
+        ASSERT_TRUE(undone()) << "undone";
+        EXPECT_EQ(differs_from_fresh(), "") << "after its undo";
+        xvt_headless_menu(d->window, CMD_REDO);
+        ASSERT_TRUE(redone()) << "redone";
+        EXPECT_EQ(differs_from_fresh(), "") << "after its redo";
+    }
+
     void click_on(DocObject* o)
     {
         sel_clear(d, 1);
@@ -90,12 +104,7 @@ TEST_F(FreshPaint, ShadowItsUndoAndRedo)
     xvt_headless_menu(d->window, CMD_SHADOW);
     ASSERT_EQ(d->object_count, count + 1);
     EXPECT_EQ(differs_from_fresh(), "") << "after the shadow";
-    xvt_headless_menu(d->window, CMD_UNDO);
-    ASSERT_EQ(d->object_count, count);
-    EXPECT_EQ(differs_from_fresh(), "") << "after its undo";
-    xvt_headless_menu(d->window, CMD_REDO);
-    ASSERT_EQ(d->object_count, count + 1);
-    EXPECT_EQ(differs_from_fresh(), "") << "after its redo";
+    undo_and_redo_fresh([&] { return d->object_count == count; }, [&] { return d->object_count == count + 1; });
 }
 
 // The spherize effect draws the object into a sphere as high as the object:
@@ -111,12 +120,37 @@ TEST_F(FreshPaint, SpherizeItsUndoAndRedo)
     ASSERT_NE(a->sphere, 0);
     ASSERT_LT(a->bbox.right, before - 5) << "the sphere is narrower than the object";
     EXPECT_EQ(differs_from_fresh(), "") << "after the effect";
-    xvt_headless_menu(d->window, CMD_UNDO);
-    ASSERT_EQ(a->sphere, 0);
-    EXPECT_EQ(differs_from_fresh(), "") << "after its undo";
-    xvt_headless_menu(d->window, CMD_REDO);
-    ASSERT_NE(a->sphere, 0);
-    EXPECT_EQ(differs_from_fresh(), "") << "after its redo";
+    undo_and_redo_fresh([&] { return a->sphere == 0; }, [&] { return a->sphere != 0; });
+}
+
+// "Bogen..." sets the object on an arc at its place: its straight drawing
+// goes at once (it stayed until the window was painted anew), and so
+// through undo and redo.
+TEST_F(FreshPaint, ArcItsUndoAndRedo)
+{
+    // The object placed at the lower left corner of its outline, where the
+    // arc starts.
+    cnta_translate(a->outline, -a->frame.left, -a->frame.bottom);
+    a->x = a->frame.left;
+    a->y = a->frame.bottom;
+    a->tail.sym.src_box[2] -= a->x;
+    a->tail.sym.src_box[3] -= a->y;
+    a->tail.sym.src_box[0] = a->tail.sym.src_box[1] = 0;
+    obj_recompute(d, a);
+    repaint(d);
+    click_on(a);
+    ASSERT_TRUE(sel_is_selected(d, a));
+    const double x = a->x, y = a->y;
+    xvt_headless_push_step([](WINDOW dlg) {
+        xvt_headless_type_id(dlg, 4, "30");
+        xvt_headless_click_id(dlg, 1);
+    });
+    xvt_headless_menu(d->window, CMD_ARC);
+    ASSERT_NE(a->arc_angle, 0);
+    EXPECT_NEAR(a->x, x, 1e-9) << "at its place";
+    EXPECT_NEAR(a->y, y, 1e-9);
+    EXPECT_EQ(differs_from_fresh(), "") << "after the arc";
+    undo_and_redo_fresh([&] { return a->arc_angle == 0; }, [&] { return a->arc_angle != 0; });
 }
 
 }  // namespace

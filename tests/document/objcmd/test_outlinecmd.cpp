@@ -3,6 +3,7 @@
 // command driven with filled settings.
 #include "objcmd_fixture.h"
 
+#include "document/group.h"
 #include "document/outlinecmd.h"
 #include "geometry/cntacmd.h"
 
@@ -325,6 +326,84 @@ TEST_F(OutlineCmd, ContoursAsObjectsLieBehindTheOriginal)
     EXPECT_LT(xor_area(drawn(front), {rect_ring(10, 10, 20, 20)}), 1e-6);
     ASSERT_EQ(undo_undo(&doc), 0);
     EXPECT_EQ(all_dumps(), before);
+}
+
+// A group draws its members, each with its own contour: its contour as an
+// object is the contour of its outline as a whole, at the distance, the
+// same as that of one outline object of the same geometry, and it stands
+// at its own place. Undo, redo and undo bring back the group's members.
+TEST_F(OutlineCmd, AGroupsContourAsAnObjectLiesAtTheDistanceAroundIt)
+{
+    for (double d : {1.0, 2.5, 4.0}) {
+        SCOPED_TRACE(d);
+        DocObject* one = outline_object(
+            {layer_of({rect_ring(0, 0, 10, 10), rect_ring(14, 0, 24, 6)}, colour_named("Schwarz", 0))}, 30, 20);
+        const ContourSettings s = settings(&doc, CONT_ADDITIONAL | CONT_AS_OBJECTS, {d, 0, 0, 0, 0});
+        sel_add(&doc, one, 1, 0);
+        ASSERT_EQ(contour_apply(&doc, one, &s), 0);
+        const Rings expected = world_rings(objects()[0]);
+        while (doc.last_object) obj_unlink_free(&doc, doc.last_object, 0, 1);
+        undo_reset(&doc);
+
+        DocObject* a = square(30, 20, 10);
+        DocObject* b = outline_object({layer_of({rect_ring(0, 0, 10, 6)}, colour_named("Schwarz", 0))}, 44, 20);
+        sel_add(&doc, a, 1, 0);
+        sel_add(&doc, b, 0, 0);
+        ASSERT_EQ(grp_create(&doc, 0, -1), 0);
+        DocObject* grp = doc.current_object;
+        const std::string before = all_dumps();
+        ASSERT_EQ(contour_apply(&doc, grp, &s), 0);
+        const auto objs = objects();
+        ASSERT_EQ(objs.size(), 2u);
+        DocObject* k = objs[0];
+        EXPECT_LT(xor_area(world_rings(k), expected), 1e-6) << "the distance is applied to the whole";
+        EXPECT_DOUBLE_EQ(k->x, k->frame.left) << "at its own place";
+        EXPECT_DOUBLE_EQ(k->y, k->frame.bottom);
+        const std::string made = all_dumps();
+        ASSERT_EQ(undo_undo(&doc), 0);
+        EXPECT_EQ(all_dumps(), before);
+        ASSERT_EQ(undo_redo(&doc), 0);
+        EXPECT_EQ(all_dumps(), made);
+        EXPECT_EQ(doc.object_count, 4) << "the contour, the group and its two members";
+        ASSERT_EQ(undo_undo(&doc), 0);
+        EXPECT_EQ(all_dumps(), before);
+        while (doc.last_object) {
+            DocObject* o = doc.last_object;
+            obj_unlink_free(&doc, o, 0, (o->flags & OBJF_MEMBER) ? 0 : 1);
+        }
+        undo_reset(&doc);
+    }
+}
+
+// A contour command that changes nothing (no contour to make, the
+// attribute as it was) records no step and leaves the modified mark.
+TEST_F(OutlineCmd, AContourThatChangesNothingIsNoStep)
+{
+    const struct {
+        const char* what;
+        uint32_t flags;
+        std::vector<double> d;
+    } cases[] = {
+        {"as objects alone", CONT_AS_OBJECTS, {3, 0, 0, 0, 0}},
+        {"as objects, all distances 0", CONT_AS_OBJECTS | CONT_ADDITIONAL, {0, 0, 0, 0, 0}},
+        {"the attribute as it is", CONT_ORIGINAL, {0, 0, 0, 0, 0}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        DocObject* o = square(10, 10, 10);
+        o->id = obj_new_id(&doc);
+        sel_add(&doc, o, 1, 0);
+        doc.doc_flags &= ~uint32_t(DOC_MODIFIED);
+        const ContourSettings s = settings(&doc, k.flags | CONT_CUT_CORNERS, k.d);
+        o->contour_corner_angle = s.corner_angle;
+        const std::string as_set = all_dumps();
+        ASSERT_EQ(contour_apply(&doc, o, &s), 0);
+        EXPECT_EQ(all_dumps(), as_set);
+        EXPECT_EQ(doc.undo->count, 0);
+        EXPECT_EQ(doc.doc_flags & DOC_MODIFIED, 0u);
+        while (doc.last_object) obj_unlink_free(&doc, doc.last_object, 0, 1);
+        undo_reset(&doc);
+    }
 }
 
 TEST_F(OutlineCmd, TheContourCommandWithoutDialogChangesNothing)

@@ -4,6 +4,7 @@
 // one undo step that puts every field back.
 #include "objcmd_fixture.h"
 
+#include "core/dlg.h"
 #include "document/group.h"
 #include "text/textarc.h"
 #include "text/textpath.h"
@@ -196,6 +197,63 @@ TEST_F(TextPair, ArcDialogRecordsOneUndoStep)
     xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 2); });
     EXPECT_EQ(text_arc_dlg(&doc, text), 0);
     EXPECT_EQ(dump(text), before);
+}
+
+// The arc dialog on an object not yet on an arc opens where the object
+// is: its own place, a radius of its width, the centre under it. OK as it
+// opens, or with a new radius, sets the object on the arc at its place; a
+// radius of 0 is refused with a message and the field shows the radius
+// again.
+TEST_F(TextPair, TheArcDialogOpensWhereTheObjectIs)
+{
+    constexpr int DLG_ARC = 133;
+    const struct {
+        const char* what;
+        const char* radius;  // typed, or null
+        bool refused;
+    } entries[] = {
+        {"as it opens", nullptr, false},
+        {"radius 150", "150", false},
+        {"radius 0", "0", true},
+    };
+    for (int type : {OBJ_TEXT, OBJ_VECTOR}) {
+        for (const auto& k : entries) {
+            SCOPED_TRACE(std::string(k.what) + (type == OBJ_TEXT ? ", text" : ", shape"));
+            DocObject* o = type == OBJ_TEXT
+                               ? make(OBJ_TEXT, 3)
+                               : outline_object({layer_of({rect_ring(0, 0, 40, 10)}, colour_named("A", 0))}, 91, 41);
+            select({o});
+            const double x = o->x, y = o->y, width = o->frame.right - o->frame.left;
+            static std::function<void(WINDOW)> g_step;
+            static double shown_radius, shown_after;
+            g_step = [&k](WINDOW dlg) {
+                shown_radius = dlg_get_double(dlg, 4);
+                if (k.radius) {
+                    xvt_headless_type_id(dlg, 4, k.radius);
+                    xvt_headless_focus(xvt_win_get_ctl(dlg, 6));
+                }
+                shown_after = dlg_get_double(dlg, 4);
+                xvt_headless_click_id(dlg, 1);
+            };
+            xvt_headless_clear_shown();
+            xvt_headless_push_step([](WINDOW dlg) { g_step(dlg); });
+            ASSERT_EQ(text_arc_dlg(&doc, o), 1);
+            EXPECT_NEAR(shown_radius, width, 0.0005) << "the radius shown";
+            size_t messages = 0;
+            for (const XvtShown& m : xvt_headless_shown()) messages += m.rid != DLG_ARC;
+            EXPECT_EQ(messages, k.refused ? 1u : 0u);
+            const double radius = k.radius && !k.refused ? 150 : width;
+            EXPECT_NEAR(shown_after, radius, 0.0005);
+            EXPECT_NEAR(o->x, x, 1e-9) << "at its place";
+            EXPECT_NEAR(o->y, y, 1e-9);
+            EXPECT_NEAR(o->arc_radius, radius, 1e-9);
+            EXPECT_NEAR(o->arc_angle, width / radius / 2, 1e-9);
+            EXPECT_NEAR(std::hypot(o->arc_centre.x - x, o->arc_centre.y - y), radius, 1e-9)
+                << "the centre a radius from the place";
+            obj_unlink_free(&doc, o, 0, 1);
+            undo_reset(&doc);
+        }
+    }
 }
 
 }  // namespace
