@@ -43,7 +43,6 @@
 #include "plot/roundmod.h"
 #include "platform/os/instance.h"
 #include "platform/os/osfile.h"
-#include "platform/toolkit/xvtinput.h"
 #include "platform/toolkit/userev.h"
 #include "plot/plot.h"
 #include "plot/plotdef.h"
@@ -678,6 +677,7 @@ static WINDOW about_win = NULL_WIN;
 static int16_t about_open = 0;
 static void about_place(WINDOW win, bool may_wait);
 static void about_close(WINDOW win);
+static bool about_keeps_keyboard_near();
 
 long app_task_event_handler(WINDOW win, EVENT* ep)
 {
@@ -696,6 +696,11 @@ long app_task_event_handler(WINDOW win, EVENT* ep)
         // click closes the picture there too.
         if (about_win && about_open) about_close(about_win);
         break;
+    case E_FOCUS:
+        // ... and so does the keyboard going on from there to anything but
+        // the picture.
+        if (!ep->v.active && about_win && about_open && !about_keeps_keyboard_near()) about_close(about_win);
+        break;
     case E_DESTROY:
         app_exit();
         break;
@@ -703,6 +708,8 @@ long app_task_event_handler(WINDOW win, EVENT* ep)
         if (app_query_close(docwin_current()) == 1) xvt_vobj_destroy(win);
         break;
     case E_COMMAND:
+        // A shortcut or a menu item is a key or a click too.
+        if (about_win && about_open) about_close(about_win);
         menu_command(win, ep->v.cmd.tag, ep->v.cmd.shift, ep->v.cmd.control);
         break;
     case E_QUIT:
@@ -792,22 +799,18 @@ int app_main(int argc, char** argv)
 // ---------------------------------------------------------------------------
 // About box
 
-// The box had the focus: only then does losing it close the box. At start
-// the task window appears together with the splash and may report a focus
-// change before the splash ever had the focus.
-static bool about_had_focus = false;
 static long about_timer = 0;
-// The user's keys, presses and wheel turns when the box appeared.
-static unsigned long about_input = 0;
 
-// Whether the user has not touched key or mouse since the box appeared: a
-// change of the keyboard's window till then is the window manager's (it
-// may hand the keyboard to the task window as that appears at the start),
-// not the user's leaving the box.
-static bool about_untouched()
+// Whether the keyboard stays with the about box, or with the task window
+// it stands on, as one of them reports losing it: a window manager may hand
+// the keyboard to the task window as that appears under the start picture,
+// and may take it from the box for a moment as it puts the box into its
+// frame; neither is the user's leaving the picture.
+static bool about_keeps_keyboard_near()
 {
-    XvtInputView v;
-    return xvt_app_get_input_view(&v) && v.events == about_input;
+    const WINDOW to = xvt_scr_get_keyboard_top();
+    const WINDOW task = task_window();
+    return to && (to == about_win || (to == task && xvt_vobj_is_visible(task) && !g_task.strip));
 }
 
 WINDOW app_about_command()
@@ -881,9 +884,7 @@ long app_about_box_cb(WINDOW win, EVENT* ep)
     switch (ep->type) {
     case E_CREATE: {
         about_open = 1;
-        about_had_focus = false;
         about_win = win;
-        if (XvtInputView v; xvt_app_get_input_view(&v)) about_input = v.events;
         about_fit_picture(win);
         about_place(win, app_init_done == 0);
         about_timer = sys_start_timer(win);
@@ -907,10 +908,9 @@ long app_about_box_cb(WINDOW win, EVENT* ep)
         about_close(win);
         break;
     case E_FOCUS:
-        if (ep->v.active)
-            about_had_focus = true;
-        else if (about_open && about_had_focus && !about_untouched())
-            about_close(win);
+        // Losing the keyboard closes the box (which holds it from its start
+        // on, without a focus event telling so).
+        if (!ep->v.active && about_open && !about_keeps_keyboard_near()) about_close(win);
         break;
     case E_DESTROY:
         if (about_win == win) about_win = NULL_WIN, about_open = 0;

@@ -6,6 +6,7 @@
 // that follow from it.
 #include "platform/gtk/xvt_gtk.h"
 
+#include "platform/gtk/gtk_keyboard.h"
 #include "platform/gtk/gtk_probe.h"
 #include "platform/os/charset.h"
 #include "platform/os/osdir.h"
@@ -121,9 +122,11 @@ struct Shown {
     GtkWidget* vbar = nullptr;
     GtkWidget* widget = nullptr;  // the widget of a control
     int w = 0, h = 0;
-    // Where the task window was last put or reported: only a place the
-    // program gives anew moves it (the window manager's frame stands
-    // between the two, so following the model every time would walk it).
+    // Where a top-level window was last put or reported: only a place the
+    // program gives anew moves it (the task window: the window manager's
+    // frame stands between the two, so following the model every time
+    // would walk it; any window: a place the desktop reported before it
+    // carried out the program's move would send it back there).
     int placed_x = INT_MIN, placed_y = INT_MIN;
 };
 
@@ -875,6 +878,20 @@ class GtkBackend : public XvtBackend {
         return natural;
     }
 
+    // The task window appears once the program has placed it, after the
+    // windows its start opened (the start picture, documents): those that
+    // show come back in front of it, in their order. The task window is
+    // not lowered behind them: that would put it behind other programs'
+    // windows too.
+    void own_windows_in_front(const Shown& task)
+    {
+        for (int i = 0, n = xvt_count_top_windows(); i < n; ++i) {
+            Shown* s = find(xvt_get_top_window(i));
+            if (s && s->top && s->top != task.top && gtk_widget_get_visible(s->top))
+                if (GdkWindow* w = gtk_widget_get_window(s->top)) gdk_window_raise(w);
+        }
+    }
+
     void sync_top(Shown& s, XvtWin* x)
     {
         ++syncing;
@@ -883,7 +900,8 @@ class GtkBackend : public XvtBackend {
         if (!from_gtk) {
             if (x->type != W_TASK) {
                 gtk_widget_set_size_request(s.area, cw > 0 ? cw : 1, ch > 0 ? ch : 1);
-                gtk_window_move(GTK_WINDOW(s.top), x->rect.left, x->rect.top);
+                if (x->rect.left != s.placed_x || x->rect.top != s.placed_y)
+                    gtk_window_move(GTK_WINDOW(s.top), x->rect.left, x->rect.top);
             } else if (!gtk_widget_get_visible(s.top)) {
                 // The program places the task window before it is shown.
                 // Its rectangle is the client area, below the menu bar.
@@ -920,10 +938,7 @@ class GtkBackend : public XvtBackend {
         if (show && !gtk_widget_get_visible(s.top)) {
             if (x->type == W_TASK && (x->flags & WSF_MAXIMIZED)) gtk_window_maximize(GTK_WINDOW(s.top));
             gtk_widget_show_all(s.top);
-            // The task window appears once the program has placed it, after
-            // the dialogs its start opened: it stands behind them.
-            if (x->type == W_TASK)
-                if (GdkWindow* gw = gtk_widget_get_window(s.top)) gdk_window_lower(gw);
+            if (x->type == W_TASK) own_windows_in_front(s);
             // A document or tool window the user opened comes to the front
             // with the keyboard, in front of the window it was opened from
             // (the model gives it the focus as it opens).
@@ -1261,6 +1276,18 @@ class GtkBackend : public XvtBackend {
     {
         Shown* s = find(w);
         if (s && s->top) bring_to_front(GTK_WINDOW(s->top));
+    }
+
+    // A display the program cannot ask (not X) answers none: what asks is
+    // a window that heard it lost the keyboard.
+    bool desktop_keyboard(WINDOW* top) override
+    {
+        GdkWindow* holder = nullptr;
+        if (!gtk_keyboard_holder(&holder)) holder = nullptr;
+        *top = NULL_WIN;
+        for (const auto& [w, s] : shown)
+            if (holder && s.top && gtk_widget_get_window(s.top) == holder) *top = w;
+        return true;
     }
 
     void window_changed(WINDOW w) override

@@ -139,6 +139,7 @@ void gtk_probe_close()
 
 bool gtk_probe_input_view(XvtInputView& v)
 {
+    if (!probe_source) return false;
     v.events = input_events;
     v.moves = input_moves;
     GList* tops = gtk_window_list_toplevels();

@@ -18,7 +18,8 @@ void gtk_probe_open(bool (*own_queue_waiting)());
 void gtk_probe_close();
 
 // The input counted since the report was installed and the title of the
-// program's window that holds the keyboard (xvt_app_get_input_view).
+// program's window that holds the keyboard (xvt_app_get_input_view); false
+// without the report.
 bool gtk_probe_input_view(XvtInputView& view);
 
 // The file chooser dialog that runs now (xvt_dm_get_shown_chooser).

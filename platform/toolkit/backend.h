@@ -86,6 +86,15 @@ class XvtBackend {
     // The program raised a top-level window: the desktop brings it to the
     // front and gives it the keyboard (xvt_input_focus reports when it has).
     virtual void window_raised(WINDOW) {}
+    // The program's top-level window that holds the desktop's keyboard at
+    // this moment, asked of the desktop (its focus events may still be on
+    // their way): NULL_WIN when another program's window or none does.
+    // False when the desktop cannot tell.
+    virtual bool desktop_keyboard(WINDOW* top)
+    {
+        (void)top;
+        return false;
+    }
 
     // Runs the event loop until the application ends (xvt_app_running()
     // turns false), or until the modal dialog is no longer valid.

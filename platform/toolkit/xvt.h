@@ -471,6 +471,11 @@ void xvt_vobj_set_attr(WINDOW win, long attr, long value);
 // Focus, screen and beep.
 WINDOW xvt_scr_get_focus_vobj();
 void xvt_scr_set_focus_vobj(WINDOW win);
+// The program's top-level window that holds the keyboard now: the one the
+// program moved its focus to, else the one the desktop gave the keyboard,
+// as the desktop tells at this moment (its focus events may still be on
+// their way). NULL_WIN when another program's window or none holds it.
+WINDOW xvt_scr_get_keyboard_top();
 void xvt_scr_beep();
 // The modifier keys held down now, as XVT_MOD_* bits: what the display
 // reports where it can tell, else the state of the user's last input.

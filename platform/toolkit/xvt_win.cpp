@@ -645,13 +645,11 @@ void xvt_vobj_destroy(WINDOW win)
         if (g->desktop_focus == w) g->desktop_focus = nullptr;
         if (w == g->task) g->task = nullptr;
         xvt_tx_orphan(w);
-        g->backend->window_destroyed(w);
-        g->live.erase(w);
-        g->graveyard.push_back(w);
         // The window that had the keyboard hands it back to the one that had
         // it before (else to the window in front of the rest), as a window
         // manager would: without one the keyboard would go to whatever lies
-        // under the pointer.
+        // under the pointer. It does so before it leaves the display: a key
+        // typed meanwhile finds that window, not the bare desktop.
         if (had_keyboard) {
             XvtWin* next = nullptr;
             for (auto t = g->keyboard_order.rbegin(); t != g->keyboard_order.rend() && !next; ++t)
@@ -660,6 +658,9 @@ void xvt_vobj_destroy(WINDOW win)
                 if ((*t)->visible) next = *t;
             if (next) g->backend->window_activate(xvt_handle(next));
         }
+        g->backend->window_destroyed(w);
+        g->live.erase(w);
+        g->graveyard.push_back(w);
         // A window on the screen leaves its area to be painted again.
         if (is_top(w))
             for (XvtWin* t : g->tops)
@@ -909,6 +910,19 @@ void xvt_scr_set_focus_vobj(WINDOW win)
     // desktop has the keyboard.
     XvtWin* top = top_of(w);
     if (top && top != g->desktop_focus && top->type == WD_MODELESS) g->backend->window_activate(xvt_handle(top));
+}
+
+WINDOW xvt_scr_get_keyboard_top()
+{
+    if (!g) return NULL_WIN;
+    // The program moved its focus to another window: the desktop's
+    // keyboard follows.
+    XvtWin* own = top_of(g->focus);
+    if (own && own != g->desktop_focus) return own;
+    WINDOW told = NULL_WIN;
+    if (!g->backend->desktop_keyboard(&told)) return own;
+    XvtWin* w = xvt_live(told);
+    return is_top(w) ? w : NULL_WIN;
 }
 
 void xvt_scr_beep()

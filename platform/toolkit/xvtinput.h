@@ -15,5 +15,5 @@ struct XvtInputView {
     bool focused = false;
     std::string focus;
 };
-// false when the backend cannot tell.
+// false when the backend cannot tell or the report is off.
 bool xvt_app_get_input_view(XvtInputView* view);

@@ -10,7 +10,8 @@ without one, the converter's boxes and the spacing editor stand in front of the 
 opened from, and the converter replaces an existing file only when the user says so. The
 questions whether to replace a symbol or a document and whether to delete files change nothing when
 answered by Escape or their close box, "Dateien löschen..." chooses nothing by itself and keeps a
-document that is open in a window.
+document that is open in a window. Without the state report, the task window comes in front of
+other programs' windows and the start picture goes as the user leaves it.
 
 usage: wordsandplaces.py PROGRAM X11PROBE INKBOX MORINFO SAMPLE OUTDIR [--wm] [--morfconv=PATH]
                          [--pack=PATH] STEP ...
@@ -575,6 +576,106 @@ class Places(signjob.Job):
         if abs(back[2] - tw) > 4:
             raise Failure("the task window came back as %s, not %s" % (back, (tx, ty, tw, th)))
 
+    # ------------------------------------------------------------ the start picture without the report
+
+    def step_start_unreported(self):
+        """The program as a user starts it, without the state report, beside another program's window:
+        the task window appears in front of that window, behind the start picture (or the document
+        named on the command line); the picture goes when the keyboard goes to the other program,
+        with the keyboard handed to the task window (as a window manager may) at Ctrl+O there, and
+        when a later start hands a document over."""
+        if not self.wm:
+            raise Failure("the windows' order needs the window manager (--wm)")
+        if self.prog:
+            self.prog.quit()
+            self.prog = None
+        other = subprocess.Popen(["xmessage", "-title", "Nachbar", "ein anderes Programm"], env=self.env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            other_win = window_named("^Nachbar$")
+            with Unreported(self) as prog:
+                task = prog.window("the task window", "Morvek")
+                picture = wait_for("the start picture", prog.picture)
+                stands_in_order(other_win, task, picture)
+                focused(picture)
+                focused(other_win)
+                wait_for("the start picture gone with the keyboard in another program", lambda: not prog.picture())
+            with Unreported(self) as prog:
+                task = prog.window("the task window", "Morvek")
+                wait_for("the start picture", prog.picture)
+                focused(task)
+                key("ctrl+o")
+                chooser = window_named("^Öffnen$")
+                wait_for("the start picture gone at Ctrl+O", lambda: not prog.picture())
+                self.shot("unreported-ctrl-o")
+                focused(chooser)
+                key("Escape")
+                signjob.no_window_named("^Öffnen$")
+            with Unreported(self, self.doc) as prog:
+                stands_in_order(other_win, prog.window("the task window", "Morvek"),
+                                prog.window("the document window", "schild.mor"))
+            with Unreported(self) as prog:
+                picture = wait_for("the start picture", prog.picture)
+                focused(picture)
+                with Unreported(self, self.doc) as later:
+                    wait_for("the later start's end", lambda: later.proc.poll() is not None)
+                prog.window("the document window handed over by a later start", "schild.mor")
+                wait_for("the start picture gone as the document opened", lambda: not prog.picture())
+        finally:
+            signjob.stop_process(other)
+
+
+class Unreported:
+    """The program as a user starts it, without the state report, for a `with` block: its windows are
+    found on the display by its process, and a step waits for what the display shows."""
+
+    def __init__(self, job, *args):
+        self.job, self.args = job, args
+
+    def __enter__(self):
+        self.log = open(os.path.join(self.job.out, "program-unreported.log"), "ab")
+        env = {k: v for k, v in self.job.env.items() if k != "MORVEK_PROBE"}
+        self.proc = subprocess.Popen([self.job.prog_path] + list(self.args), env=env, stdout=self.log,
+                                     stderr=subprocess.STDOUT, cwd=self.job.home)
+        return self
+
+    def __exit__(self, *exc):
+        signjob.stop_process(self.proc)
+        self.log.close()
+
+    def titles(self):
+        """The program's windows on the screen, id -> title."""
+        if self.proc.poll() is not None:
+            raise Failure("the program ended (exit %s)" % self.proc.returncode)
+        return {w: xdo("getwindowname", w) for w in xdo("search", "--onlyvisible", "--pid", self.proc.pid).split()}
+
+    def named(self, title):
+        return ([w for w, t in self.titles().items() if t == title] or [None])[-1]
+
+    def window(self, what, title):
+        return wait_for(what, lambda: self.named(title))
+
+    def picture(self):
+        """The start picture (a box without a title) while it shows, else None."""
+        return self.named("")
+
+
+def stands_in_order(*windows):
+    """Waits until the window manager stacks the windows in this order, from the back to the front."""
+    wanted = [int(w) for w in windows]
+    seen = []
+
+    def stacked():
+        out = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], capture_output=True, text=True).stdout
+        ids = [int(w, 16) for w in out.split("#", 1)[-1].replace(",", " ").split() if w.startswith("0x")]
+        seen[:] = [w for w in ids if w in wanted]
+        return seen == wanted
+
+    try:
+        wait_for("the windows %s stacked from the back in this order" % wanted, stacked)
+    except Failure as e:
+        raise Failure("%s; they stand as %s" % (e, seen))
+
 
 def main():
     if len(sys.argv) < 7:
@@ -584,7 +685,7 @@ def main():
     opts = {a.split("=", 1)[0]: a.split("=", 1)[1] for a in rest if a.startswith("--") and "=" in a}
     with_wm = "--wm" in rest
     steps = [a for a in rest if not a.startswith("--")]
-    signjob.need("xdotool", "xwininfo", *(["openbox", "xprop"] if with_wm else []))
+    signjob.need("xdotool", "xwininfo", *(["openbox", "xprop", "xmessage"] if with_wm else []))
     out = sys.argv[6]
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)

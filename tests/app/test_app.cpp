@@ -26,6 +26,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -679,4 +680,53 @@ TEST_F(AppRun, SplashShowsPictureAndTextsAndClosesAtAKey)
     xvt_headless_key(about, 'x');
     EXPECT_FALSE(about_box_open());
     xvt_headless_close_box(task_);
+}
+
+// The start picture goes at the user's first key, shortcut or click, in it
+// or in the task window it stands on, when the keyboard leaves the two for
+// another window and when a document opens (a later start hands it over);
+// the keyboard passing between the two (a window manager may hand it to
+// the task window as that appears) leaves it.
+TEST_F(AppRun, TheStartPictureGoesAsTheUserLeavesIt)
+{
+    const std::string doc = root_ + "/leer.mor";
+    const char empty[12] = {'X', 'W', 'Q', 'Q', 1, 1, 0, 0, 0, 0, 0, 0};  // a document of no objects
+    test_files::spit(doc, std::string(empty, sizeof empty));
+    const auto opens = [&](WINDOW, WINDOW, WINDOW) { hand_over(root_, {doc}); };
+    struct Case {
+        const char* what;
+        bool handed_over;  // the keyboard went to the task window first
+        std::function<void(WINDOW task, WINDOW picture, WINDOW other)> act;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"a document opening", false, opens, false},
+        {"a document opening with the keyboard in the task window", true, opens, false},
+        {"the keyboard handed to the task window", true, [](WINDOW, WINDOW, WINDOW) {}, true},
+        {"and back to the picture", true, [](WINDOW, WINDOW p, WINDOW) { xvt_headless_focus(p); }, true},
+        {"a key in the task window", true, [](WINDOW t, WINDOW, WINDOW) { xvt_headless_key(t, 'x'); }, false},
+        {"Ctrl+O in the task window", true, [](WINDOW t, WINDOW, WINDOW) { xvt_headless_key(t, 'O', false, true); },
+         false},
+        {"a click in the task window", true,
+         [](WINDOW t, WINDOW, WINDOW) { xvt_headless_mouse(t, E_MOUSE_DOWN, 20, 20); }, false},
+        {"the keyboard on from the task window to another window", true,
+         [](WINDOW, WINDOW, WINDOW o) { xvt_headless_focus(o); }, false},
+        {"the keyboard from the picture to another window", false,
+         [](WINDOW, WINDOW, WINDOW o) { xvt_headless_focus(o); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start({});
+        WINDOW picture = about_box();
+        ASSERT_NE(picture, NULL_WIN);
+        RCT r{150, 150, 600, 900};
+        WINDOW other = xvt_win_create(W_DOC, &r, "anderes", 0, task_, 0, EM_ALL, quiet_window, 0);
+        if (c.handed_over) xvt_headless_focus(task_);
+        c.act(task_, picture, other);
+        EXPECT_EQ(about_box_open(), c.stays);
+        xvt_vobj_destroy(other);
+        xvt_headless_close_box(task_);
+        xvt_headless_close();
+        xvt_headless_open(1600, 1000);
+    }
 }

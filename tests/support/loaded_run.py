@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Runs the whole ctest suite while the machine is kept busy, and names every
-entry that failed or came within half of its time limit.
+entry that failed, came within half of its time limit or did not run.
 
 A contributor's machine is seldom idle: an entry that passes alone but fails
 or nearly runs out of time beside other work is a red run waiting to happen.
@@ -8,15 +8,21 @@ This runs ctest in a build tree that `make build` made, beside CPU load
 (stress-ng with twice as many workers as cores; without stress-ng, as many
 busy processes of our own), optionally as several ctest runs at once, each
 in a fresh test root, and prints one line per entry that needs looking at.
+Every run has limits: an entry without a TIMEOUT of its own gets the
+default one (--timeout), and a run stops at the overall limit (--limit):
+ctest starts no entry after it and stops those still running; an entry that
+never started or was skipped (its tool missing, exit code 77) is named as
+not run.
 
 usage: loaded_run.py [--build DIR] [--workers N] [--jobs J] [--runs R]
-                     [--regex RE] [--keep DIR]
+                     [--regex RE] [--keep DIR] [--timeout S] [--limit S]
 
-Exit 0 when every entry of every run passed within half its limit, 1
-otherwise, 2 when the build tree has no tests.
+Exit 0 when every entry of every run ran and passed within half its limit,
+1 otherwise, 2 when the build tree has no tests.
 """
 import argparse
 import json
+import math
 import multiprocessing
 import os
 import shutil
@@ -28,9 +34,13 @@ import time
 import xml.etree.ElementTree as ET
 
 # ctest gives an entry without a TIMEOUT property no limit at all (the
-# project does not include the CTest module): such entries are reported
-# only when they fail.
-NO_LIMIT = None
+# project does not include the CTest module): a run gives them this one,
+# the longest an entry of the suite has, unless told otherwise.
+DEFAULT_TIMEOUT = 1500
+# A run of the whole suite beside the load takes well under an hour.
+OVERALL_LIMIT = 7200
+# How long after its overall limit a run that has not ended is ended.
+GRACE = 300
 
 
 def spin():
@@ -72,13 +82,14 @@ class Load:
             p.join()
 
 
-def limits(build):
-    """Each entry's TIMEOUT property from ctest's own listing."""
-    out = subprocess.run(["ctest", "--show-only=json-v1"], cwd=build, check=True,
-                         capture_output=True, text=True).stdout
+def limits(build, regex, default):
+    """Each entry a run takes (ctest's own listing, with -R) and its time limit: its TIMEOUT property, else
+    the default."""
+    cmd = ["ctest", "--show-only=json-v1"] + (["-R", regex] if regex else [])
+    out = subprocess.run(cmd, cwd=build, check=True, capture_output=True, text=True).stdout
     result = {}
     for test in json.loads(out).get("tests", []):
-        limit = NO_LIMIT
+        limit = float(default)
         for prop in test.get("properties", []):
             if prop.get("name") == "TIMEOUT":
                 limit = float(prop["value"])
@@ -86,44 +97,65 @@ def limits(build):
     return result
 
 
-def start_run(build, root, junit, jobs, regex, log):
+def start_run(build, root, junit, args, stop_at, log):
+    """A ctest run in its own process group: entries without a limit get the default one, and after stop_at
+    (seconds since the epoch) ctest starts none and stops those running."""
     env = dict(os.environ, MORVEK_TEST_ROOT=root)
-    cmd = ["ctest", "-j", str(jobs), "--output-junit", junit, "--output-on-failure"]
-    if regex:
-        cmd += ["-R", regex]
-    return subprocess.Popen(cmd, cwd=build, env=env, stdout=log, stderr=subprocess.STDOUT)
+    # ctest takes a stop time of day that has passed as the next day's: the whole second after it.
+    stop = time.strftime("%H:%M:%S", time.localtime(math.ceil(stop_at)))
+    cmd = ["ctest", "-j", str(args.jobs), "--output-junit", junit, "--output-on-failure",
+           "--timeout", str(args.timeout), "--stop-time", stop]
+    if args.regex:
+        cmd += ["-R", args.regex]
+    return subprocess.Popen(cmd, cwd=build, env=env, stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+
+
+def end_run(proc):
+    """Ends a run that outlived its limit, with the entries it runs."""
+    for sig, wait in ((signal.SIGINT, 30), (signal.SIGKILL, 10)):
+        try:
+            os.killpg(proc.pid, sig)
+        except ProcessLookupError:
+            return
+        try:
+            proc.wait(wait)
+            return
+        except subprocess.TimeoutExpired:
+            pass
 
 
 def read_junit(path):
-    """name -> (status, seconds) of one run's JUnit file."""
+    """name -> (status, seconds, why) of one run's JUnit file: status "failed", "passed" or "not run" (skipped,
+    exit code 77, disabled; why says which)."""
     entries = {}
     if not os.path.exists(path):
         return entries
     for case in ET.parse(path).getroot().iter("testcase"):
-        status = case.get("status", "run")
-        if status == "fail" or case.find("failure") is not None or case.find("error") is not None:
+        status, why = "passed", ""
+        skipped = case.find("skipped")
+        if case.get("status") == "fail" or case.find("failure") is not None or case.find("error") is not None:
             status = "failed"
-        elif case.find("skipped") is not None:
-            status = "skipped" if status != "disabled" else status
-        entries[case.get("name")] = (status, float(case.get("time", "0") or 0))
+        elif skipped is not None or case.get("status") in ("notrun", "disabled"):
+            status = "not run"
+            why = (skipped.get("message") if skipped is not None else "") or case.get("status")
+        entries[case.get("name")] = (status, float(case.get("time", "0") or 0), why)
     return entries
 
 
 def judge(runs, limit_of):
-    """Lines for entries that failed or took more than half their limit."""
+    """Lines for entries that failed, took more than half their limit or did not run (in a run's results as
+    not run, or missing from them: never started)."""
     lines = []
-    for name in sorted({n for run in runs for n in run}):
+    for name in sorted(limit_of):
         worst = None
         for i, run in enumerate(runs, 1):
-            if name not in run:
-                continue
-            status, secs = run[name]
-            limit = limit_of.get(name)
-            near = limit is not None and secs > limit / 2
-            if status == "failed" or near:
+            status, secs, why = run.get(name, ("not run", 0.0, "never started"))
+            limit = limit_of[name]
+            if status == "not run":
+                worst = worst or "%-7s %-60s run %d: %s" % ("NOT RUN", name, i, why)
+            elif status == "failed" or secs > limit / 2:
                 what = "FAILED" if status == "failed" else "slow"
-                shown = "no limit" if limit is None else "limit %.0f s" % limit
-                worst = "%-7s %-60s run %d: %7.1f s (%s)" % (what, name, i, secs, shown)
+                worst = "%-7s %-60s run %d: %7.1f s (limit %.0f s)" % (what, name, i, secs, limit)
                 if status == "failed":
                     break
         if worst:
@@ -140,17 +172,24 @@ def main():
     ap.add_argument("--runs", type=int, default=1, help="ctest runs at once (default 1)")
     ap.add_argument("--regex", help="only the entries matching (ctest -R)")
     ap.add_argument("--keep", help="folder for the runs' logs and roots (default a fresh one)")
+    ap.add_argument("--timeout", type=int, default=DEFAULT_TIMEOUT,
+                    help="seconds an entry without a TIMEOUT of its own may run (default %d)" % DEFAULT_TIMEOUT)
+    ap.add_argument("--limit", type=int, default=OVERALL_LIMIT,
+                    help="seconds after which a run starts no entry and stops those running (default %d)"
+                    % OVERALL_LIMIT)
     args = ap.parse_args()
 
     build = os.path.abspath(args.build)
-    limit_of = limits(build)
+    limit_of = limits(build, args.regex, args.timeout)
     if not limit_of:
         print("no tests in %s: run `make build` first" % build)
         return 2
-    keep = args.keep or tempfile.mkdtemp(prefix="loaded-run-", dir=os.path.join(build, "."))
+    keep = os.path.abspath(args.keep or tempfile.mkdtemp(prefix="loaded-run-", dir=build))
     os.makedirs(keep, exist_ok=True)
 
     t0 = time.time()
+    stop_at = t0 + args.limit
+    ended = []
     with Load(args.workers) as load:
         procs = []
         for i in range(1, args.runs + 1):
@@ -159,11 +198,19 @@ def main():
             os.makedirs(root)
             log = open(os.path.join(keep, "run%d.log" % i), "w")
             junit = os.path.join(keep, "run%d.xml" % i)
-            procs.append((start_run(build, root, junit, args.jobs, args.regex, log), junit, log))
+            procs.append((start_run(build, root, junit, args, stop_at, log), junit, log))
         peak = 0.0
         while any(p.poll() is None for p, _, _ in procs):
             peak = max(peak, os.getloadavg()[0])
-            time.sleep(5)
+            if time.time() > stop_at + GRACE:
+                for i, (p, _, _) in enumerate(procs, 1):
+                    if p.poll() is None:
+                        end_run(p)
+                        ended.append(i)
+            try:
+                next(p for p, _, _ in procs if p.poll() is None).wait(5)
+            except (subprocess.TimeoutExpired, StopIteration):
+                pass
         for _, _, log in procs:
             log.close()
         kind = getattr(load, "kind", "no load")
@@ -171,15 +218,18 @@ def main():
     runs = [read_junit(junit) for _, junit, _ in procs]
     lines = judge(runs, limit_of)
     counted = sum(len(r) for r in runs)
-    print("loaded run: %d run(s) of ctest -j %d beside %s on %d cores, %.0f s, highest load average %.1f"
-          % (args.runs, args.jobs, kind, cores, time.time() - t0, peak))
-    print("entries run: %d; failed or over half their limit: %d; logs in %s" % (counted, len(lines), keep))
+    print("loaded run: %d run(s) of ctest -j %d beside %s on %d cores, %.0f s (limit %d s), highest load average %.1f"
+          % (args.runs, args.jobs, kind, cores, time.time() - t0, args.limit, peak))
+    print("entries: %d in each run, %d results; failed, over half their limit or not run: %d; logs in %s"
+          % (len(limit_of), counted, len(lines), keep))
     for line in lines:
         print(line)
+    for i in ended:
+        print("run %d had not ended %d s after its limit and was ended" % (i, GRACE))
     missing = [i + 1 for i, r in enumerate(runs) if not r]
     for i in missing:
         print("run %d left no results (see %s/run%d.log)" % (i, keep, i))
-    return 1 if lines or missing else 0
+    return 1 if lines or missing or ended else 0
 
 
 if __name__ == "__main__":
