@@ -111,9 +111,10 @@ struct FrameBlock {
         *p++ = char(FRAME_END);
         used = int(p - bytes);
     }
+    // Every frame is a command of its own.
     void flush()
     {
-        drv_send_block(bytes, bytes + used);
+        drv_send_ending_with(bytes, bytes + used, char(FRAME_END));
         used = 0;
     }
 };

@@ -16,18 +16,37 @@
 #include <type_traits>
 
 // A run hook writes its commands into the block and sends it when fewer
-// than a command's room is free, and at the run's end.
+// than a command's room is free, and at the run's end. It marks where each
+// command ends (command(), or mark() where it sends by itself): a stop
+// cuts the block only there.
 struct DrvBlock {
     static constexpr int SIZE = 4096;
+    static constexpr int MARKS = SIZE / 2;
     char bytes[SIZE];
     char* end = bytes;
+    uint16_t ends[MARKS];
+    int count = 0;
 
     // Whether fewer than room bytes are free.
     bool full(int room) const { return end > bytes + SIZE - room; }
+    // A command ends at at (the block's end when not given).
+    void mark(const char* at = nullptr)
+    {
+        if (!at) at = end;
+        if (count < MARKS) ends[count++] = uint16_t(at - bytes);
+    }
+    // A command ends at the block's end; the block goes when fewer than
+    // room bytes are free.
+    void command(int room)
+    {
+        mark();
+        if (full(room)) flush();
+    }
     void flush()
     {
-        drv_send_block(bytes, end);
+        drv_send_block(bytes, end, ends, count);
         end = bytes;
+        count = 0;
     }
 };
 
@@ -143,6 +162,7 @@ void drv_run_rel_steps(const DrvDrawRun* run, int room, Put put)
             }
             DPoint sent = step;
             out.end = put(out.end, step, &sent, whole);
+            out.mark();
             base_x += sent.x;
             base_y += sent.y;
             if (out.full(room)) {

@@ -83,11 +83,29 @@ int drv_send_pair(const char* a, const char* b, long x, long y, const char* tail
     return plot_job().hooks.drv_send(&plot_job().settings.port, plot_job().cmd, int32_t(p - plot_job().cmd));
 }
 
-int drv_send_block(const char* begin, const char* end)
+int drv_send_block(const char* begin, const char* end, const uint16_t* ends, int count)
 {
     const int32_t n = int32_t(end - begin);
     if (n <= 0 || !plot_job().hooks.drv_send) return 0;
-    return plot_job().hooks.drv_send(&plot_job().settings.port, begin, n);
+    if (count > 0) port_next_write_ends(begin, n, ends, count);
+    const int r = plot_job().hooks.drv_send(&plot_job().settings.port, begin, n);
+    // A send that is not the port's leaves them.
+    if (count > 0) port_next_write_ends(nullptr, 0, nullptr, 0);
+    return r;
+}
+
+int drv_send_ending_with(const char* begin, const char* end, char last)
+{
+    constexpr int MARKS = 1024;
+    uint16_t ends[MARKS];
+    int count = 0;
+    for (const char* p = begin; p < end && count < MARKS && end - begin <= UINT16_MAX;) {
+        const void* at = std::memchr(p, last, size_t(end - p));
+        if (!at) break;
+        p = static_cast<const char*>(at) + 1;
+        ends[count++] = uint16_t(p - begin);
+    }
+    return drv_send_block(begin, end, ends, count);
 }
 
 int drv_send_cmd(const char* end)
@@ -104,15 +122,24 @@ namespace {
 // The commands a gathered run sent on the plotter's channel, not yet
 // handed to the real send.
 struct Gathered {
+    static constexpr int MARKS = 4096;
     DrvSendFn send;
     PortChannel* ch;
     int32_t used = 0;
     char bytes[16384];
+    // Where each send's bytes end: the port's stop cuts only there.
+    uint16_t ends[MARKS];
+    int count = 0;
 
     void flush()
     {
-        if (used > 0) send(ch, bytes, used);
+        if (used > 0) {
+            port_next_write_ends(bytes, used, ends, count);
+            send(ch, bytes, used);
+            port_next_write_ends(nullptr, 0, nullptr, 0);
+        }
         used = 0;
+        count = 0;
     }
 };
 Gathered* g_gathered = nullptr;
@@ -130,6 +157,7 @@ int gather_send(PortChannel* ch, const char* data, int32_t length)
     if (g.used + n > int32_t(sizeof g.bytes)) g.flush();
     std::memcpy(g.bytes + g.used, data, size_t(n));
     g.used += n;
+    if (g.count < Gathered::MARKS) g.ends[g.count++] = uint16_t(g.used);
     return n;
 }
 
@@ -668,12 +696,20 @@ int drv_send_paced(PortChannel* ch, const char* data, int32_t count)
         if (after > 0) drv_wait(after);
         return count;
     }
+    // The command's bytes go out whole, at their pace, also when the job
+    // is stopped meanwhile.
+    port_command_open(ch);
+    int r = count;
     for (int32_t i = 0; i < count; ++i) {
-        if (port_write(ch, data + i, 1) != 1) return -20;
-        if (per_byte > 0) drv_wait(per_byte);
+        if (port_write(ch, data + i, 1) != 1) {
+            r = -20;
+            break;
+        }
+        if (drv_wait(per_byte) == DRV_WAIT_ABORTED) drv_clock().pause(per_byte);
     }
-    if (after > 0) drv_wait(after);
-    return count;
+    port_command_close(ch);
+    if (r == count && after > 0) drv_wait(after);
+    return r;
 }
 
 // ---------------------------------------------------------------- G-code numbers
