@@ -220,6 +220,15 @@ void end_driver(DocContext* ctx)
     const bool stopped = o.plot_abort || p.aborted;
     if (stopped) o.stopped = 1;
     if (port.handle < 0) return;
+    // A stop dropped commands the writer sent: its end starts from where
+    // the device is, its relative base where the commands the device got
+    // left it, its pen perhaps down.
+    const PortJobBytes sent = port_job_bytes();
+    if (sent.cut) {
+        o.rel_base_x = sent.cut_place.x;
+        o.rel_base_y = sent.cut_place.y;
+        o.pen_down = 1;
+    }
     port_buffer_ending(&port, stopped);
     o.plot_abort = 0;
     o.job_ending = 1;

@@ -11,29 +11,79 @@
 
 // ---------------------------------------------------------------- what a write sends
 
-void PortOutgoing::append(const char* data, size_t n, const uint16_t* ends, int count, bool open)
+PortPlace port_place_now()
 {
+    return PortPlace{plot_job().output.rel_base_x, plot_job().output.rel_base_y};
+}
+
+void PortOutgoing::resolve(const PortPlace& place)
+{
+    if (first_pending_) first_ = place;
+    for (size_t i = pending_ ? pending_from_ : places_.size(); i < places_.size(); ++i) places_[i] = place;
+    pending_ = first_pending_ = false;
+}
+
+void PortOutgoing::append(const char* data, size_t n, const PortBlockEnds* block, bool open, bool nested)
+{
+    const PortPlace now = port_place_now();
+    const bool placed = block && block->places;
+    const bool waiting = pending_ || first_pending_;
+    // The single commands before: the base now, or where the block starts
+    // from.
+    if (!nested && waiting) resolve(placed ? block->start : now);
+    // A nested write's commands leave the base where the ones before it
+    // did.
+    const PortPlace before = places_.empty() ? first_ : places_.back();
+    auto push = [&](size_t end, const PortPlace& place) {
+        if (nested && waiting && !pending_) {
+            pending_ = true;
+            pending_from_ = ends_.size();
+        }
+        ends_.push_back(uint32_t(end));
+        places_.push_back(nested ? before : place);
+    };
     const size_t at = bytes_.size();
     bytes_.insert(bytes_.end(), data, data + n);
-    for (int i = 0; i < count; ++i)
-        if (ends[i] > 0 && ends[i] < n && (ends_.empty() || at + ends[i] > ends_.back())) ends_.push_back(uint32_t(at + ends[i]));
+    for (int i = 0; block && i < block->count; ++i) {
+        const size_t e = block->ends[i];
+        if (e == 0 || e >= n || (!ends_.empty() && at + e <= ends_.back())) continue;
+        push(at + e, placed ? block->places[i] : now);
+    }
     open_ = open;
-    if (!open && n > 0) ends_.push_back(uint32_t(bytes_.size()));
+    if (open || n == 0) return;
+    push(bytes_.size(), now);
+    if (!nested && !block) {
+        pending_ = true;
+        pending_from_ = ends_.size() - 1;
+    }
 }
 
 void PortOutgoing::close_command()
 {
-    if (open_ && !bytes_.empty() && (ends_.empty() || ends_.back() < bytes_.size())) ends_.push_back(uint32_t(bytes_.size()));
+    if (open_ && !bytes_.empty() && (ends_.empty() || ends_.back() < bytes_.size())) {
+        ends_.push_back(uint32_t(bytes_.size()));
+        places_.push_back(port_place_now());
+        if (!pending_) pending_from_ = ends_.size() - 1;
+        pending_ = true;
+    }
     // A command whose bytes all went before a clear ends where the next
-    // bytes begin.
+    // bytes begin, and leaves the base where its writer moves it.
+    if (open_ && bytes_.empty()) first_pending_ = true;
     if (bytes_.empty()) continues_ = false;
     open_ = false;
 }
 
 void PortOutgoing::clear()
 {
+    if (pending_) {
+        first_pending_ = true;
+        pending_ = false;
+    } else if (!places_.empty()) {
+        first_ = places_.back();
+    }
     bytes_.clear();
     ends_.clear();
+    places_.clear();
     head = 0;
     continues_ = open_;
 }
@@ -42,14 +92,31 @@ void PortOutgoing::reserve(size_t bytes, size_t commands)
 {
     bytes_.reserve(bytes);
     ends_.reserve(commands);
+    places_.reserve(commands);
 }
 
 void PortOutgoing::release()
 {
     std::vector<char>().swap(bytes_);
     std::vector<uint32_t>().swap(ends_);
+    std::vector<PortPlace>().swap(places_);
     head = 0;
-    open_ = continues_ = cut = stopped = false;
+    open_ = continues_ = cut = stopped = pending_ = first_pending_ = false;
+}
+
+bool PortOutgoing::place_at(size_t offset, PortPlace* place) const
+{
+    const auto it = std::upper_bound(ends_.begin(), ends_.end(), uint32_t(std::min<size_t>(offset, UINT32_MAX)));
+    // The ends up to offset: the last of them gives the place.
+    const size_t upto = size_t(it - ends_.begin());
+    if (offset == bytes_.size() && open_ && offset > 0) return false;  // an open command's end is to come
+    if (upto == 0) {
+        *place = first_;
+        return !first_pending_;
+    }
+    if (pending_ && upto - 1 >= pending_from_) return false;
+    *place = places_[upto - 1];
+    return true;
 }
 
 size_t PortOutgoing::command_end(size_t offset) const
@@ -63,7 +130,10 @@ void PortOutgoing::drop_after(size_t offset)
 {
     if (offset >= bytes_.size()) return;
     bytes_.resize(offset);
-    ends_.erase(std::upper_bound(ends_.begin(), ends_.end(), uint32_t(offset)), ends_.end());
+    const auto keep = std::upper_bound(ends_.begin(), ends_.end(), uint32_t(offset));
+    places_.resize(size_t(keep - ends_.begin()));
+    ends_.erase(keep, ends_.end());
+    if (pending_from_ >= ends_.size()) pending_ = false;
     open_ = false;
 }
 
@@ -93,8 +163,12 @@ int attempt(PortChannel* ch, const PortKindClass* cls, const PortOutgoing& out)
 // nothing is left to write.
 bool cut_at_command(PortOutgoing& out)
 {
-    out.drop_after(out.command_end(out.head));
-    if (!out.cut) out.cut_head = out.head;
+    const size_t end = out.command_end(out.head);
+    if (!out.cut) {
+        out.cut_head = out.head;
+        out.cut_place_pending = !out.place_at(end, &out.cut_place);
+    }
+    out.drop_after(end);
     out.cut = out.stopped = true;
     return out.head >= out.size();
 }
@@ -251,12 +325,14 @@ struct JobQueue {
     PortJobBytes now() const
     {
         PortJobBytes b = bytes;
-        if (!writing || ending) return b;
-        b.taken = taken_before + (out.head - send_from);
-        if (out.cut && !b.cut) {
-            b.cut = true;
-            b.cut_at = taken_before + (out.cut_head - send_from);
+        if (writing && !ending) {
+            b.taken = taken_before + (out.head - send_from);
+            if (out.cut && !b.cut) {
+                b.cut = true;
+                b.cut_at = taken_before + (out.cut_head - send_from);
+            }
         }
+        if (b.cut) b.cut_place = out.cut_place_pending ? port_place_now() : out.cut_place;
         return b;
     }
 };
@@ -266,8 +342,7 @@ JobQueue s_queue;
 struct WriteEnds {
     const char* block = nullptr;
     int32_t n = 0;
-    const uint16_t* ends = nullptr;
-    int count = 0;
+    PortBlockEnds ends;
 };
 WriteEnds s_ends;
 
@@ -304,16 +379,22 @@ bool port_queued(const PortChannel* ch)
     return ch && ch == s_queue.ch && ch->kind == s_queue.kind;
 }
 
-void port_append_write(PortOutgoing& out, const char* data, int32_t length, bool open)
+void port_append_write(PortOutgoing& out, const char* data, int32_t length, bool open, bool nested)
 {
     const bool told = s_ends.block == data && s_ends.n == length;
-    out.append(data, size_t(length), told ? s_ends.ends : nullptr, told ? s_ends.count : 0, open);
+    out.append(data, size_t(length), told ? &s_ends.ends : nullptr, open, nested);
     s_ends = WriteEnds{};
 }
 
 int port_queue_write(PortChannel* ch, const char* data, int32_t length)
 {
     JobQueue& q = s_queue;
+    // The writer of the command in flight went on: the base is where that
+    // command left it.
+    if (q.out.cut_place_pending && !q.out.open()) {
+        q.out.cut_place = port_place_now();
+        q.out.cut_place_pending = false;
+    }
     if (!q.ending) q.bytes.handed += uint64_t(length);
     if (q.cls->gathers && q.out.size() + size_t(length) > k_write_block) {
         const int r = send_queue(q);
@@ -327,7 +408,7 @@ int port_queue_write(PortChannel* ch, const char* data, int32_t length)
         return 0;
     }
     const size_t at = q.out.size();
-    port_append_write(q.out, data, length, q.command_open);
+    port_append_write(q.out, data, length, q.command_open, q.writing);
     if (q.cls->gathers || q.writing) return length;
     const int r = send_now(q);
     const long took = std::clamp<long>(long(q.out.head) - long(at), 0, length);
@@ -389,9 +470,14 @@ void port_buffer_end(PortChannel* ch)
     s_queue.cls = nullptr;
 }
 
-void port_next_write_ends(const char* block, int32_t n, const uint16_t* ends, int count)
+void port_next_write_ends(const char* block, int32_t n, const PortBlockEnds& ends)
 {
-    s_ends = WriteEnds{block, n, ends, count};
+    s_ends = WriteEnds{block, n, ends};
+}
+
+void port_next_write_ends_clear()
+{
+    s_ends = WriteEnds{};
 }
 
 void port_command_open(PortChannel* ch)

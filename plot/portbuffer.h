@@ -37,10 +37,26 @@ int port_flush(PortChannel* ch);
 // What the channel is handed from here on is the job's end: its abort
 // and end, never cut. stopped: the job was stopped.
 void port_buffer_ending(PortChannel* ch, bool stopped);
+// Where a writer's relative steps go on from after a command: the job's
+// relative base (plot_job().output.rel_base_x and _y).
+struct PortPlace {
+    double x = 0, y = 0;
+};
+// What a writer tells of the block it hands next: where the commands
+// inside it end (offsets from its start, ascending), and for a writer of
+// relative steps, which moves the job's base before it hands the block,
+// where each of them leaves the base and where the block starts from
+// (without places: every command leaves the base where the job has it).
+struct PortBlockEnds {
+    const uint16_t* ends = nullptr;
+    int count = 0;
+    const PortPlace* places = nullptr;
+    PortPlace start;
+};
 // The ends of the commands inside the block of n bytes that the next
-// write hands (offsets from the block's start, ascending); a write of
-// another block ignores them.
-void port_next_write_ends(const char* block, int32_t n, const uint16_t* ends, int count);
+// write hands; a write of another block ignores them.
+void port_next_write_ends(const char* block, int32_t n, const PortBlockEnds& ends);
+void port_next_write_ends_clear();
 // The bytes of one command handed in several writes (a writer pacing its
 // bytes): no stop falls between them.
 void port_command_open(PortChannel* ch);
@@ -57,5 +73,8 @@ struct PortJobBytes {
     bool cut = false;
     uint64_t cut_at = 0;
     bool end_unfinished = false;
+    // After a cut: where the commands the device got leave the job's
+    // relative base (the job's end starts from there).
+    PortPlace cut_place;
 };
 PortJobBytes port_job_bytes();

@@ -83,29 +83,15 @@ int drv_send_pair(const char* a, const char* b, long x, long y, const char* tail
     return plot_job().hooks.drv_send(&plot_job().settings.port, plot_job().cmd, int32_t(p - plot_job().cmd));
 }
 
-int drv_send_block(const char* begin, const char* end, const uint16_t* ends, int count)
+int drv_send_block(const char* begin, const char* end, const PortBlockEnds* told)
 {
     const int32_t n = int32_t(end - begin);
     if (n <= 0 || !plot_job().hooks.drv_send) return 0;
-    if (count > 0) port_next_write_ends(begin, n, ends, count);
+    if (told) port_next_write_ends(begin, n, *told);
     const int r = plot_job().hooks.drv_send(&plot_job().settings.port, begin, n);
     // A send that is not the port's leaves them.
-    if (count > 0) port_next_write_ends(nullptr, 0, nullptr, 0);
+    if (told) port_next_write_ends_clear();
     return r;
-}
-
-int drv_send_ending_with(const char* begin, const char* end, char last)
-{
-    constexpr int MARKS = 1024;
-    uint16_t ends[MARKS];
-    int count = 0;
-    for (const char* p = begin; p < end && count < MARKS && end - begin <= UINT16_MAX;) {
-        const void* at = std::memchr(p, last, size_t(end - p));
-        if (!at) break;
-        p = static_cast<const char*>(at) + 1;
-        ends[count++] = uint16_t(p - begin);
-    }
-    return drv_send_block(begin, end, ends, count);
 }
 
 int drv_send_cmd(const char* end)
@@ -127,16 +113,27 @@ struct Gathered {
     PortChannel* ch;
     int32_t used = 0;
     char bytes[16384];
-    // Where each send's bytes end: the port's stop cuts only there.
+    // Where each send's bytes end, and where it left the job's base (its
+    // writer moves the base after sending: the base when the next send
+    // comes): the port's stop cuts only there.
     uint16_t ends[MARKS];
+    PortPlace places[MARKS];
     int count = 0;
+    PortPlace start;
 
+    static PortPlace now() { return PortPlace{plot_job().output.rel_base_x, plot_job().output.rel_base_y}; }
     void flush()
     {
+        if (count > 0) places[count - 1] = now();
         if (used > 0) {
-            port_next_write_ends(bytes, used, ends, count);
+            PortBlockEnds told;
+            told.ends = ends;
+            told.count = count;
+            told.places = places;
+            told.start = start;
+            port_next_write_ends(bytes, used, told);
             send(ch, bytes, used);
-            port_next_write_ends(nullptr, 0, nullptr, 0);
+            port_next_write_ends_clear();
         }
         used = 0;
         count = 0;
@@ -154,10 +151,12 @@ int gather_send(PortChannel* ch, const char* data, int32_t length)
         g.flush();
         return g.send(ch, data, length);
     }
-    if (g.used + n > int32_t(sizeof g.bytes)) g.flush();
+    if (g.used + n > int32_t(sizeof g.bytes) || g.count == Gathered::MARKS) g.flush();
+    if (g.count > 0) g.places[g.count - 1] = Gathered::now();
+    if (g.used == 0) g.start = Gathered::now();
     std::memcpy(g.bytes + g.used, data, size_t(n));
     g.used += n;
-    if (g.count < Gathered::MARKS) g.ends[g.count++] = uint16_t(g.used);
+    g.ends[g.count++] = uint16_t(g.used);
     return n;
 }
 

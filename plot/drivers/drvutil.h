@@ -81,13 +81,11 @@ inline char* drv_put_text(char* p, const char* t)
 int drv_send_cmd(const char* end);
 // Sends the bytes begin .. end (a writer's block of commands) on the
 // plotter's channel: the send's answer, 0 without drv_send or for nothing.
-// ends (count of them) are the offsets where the block's commands end,
-// for the port's stop (portbuffer.h); without them the block is one
-// command.
-int drv_send_block(const char* begin, const char* end, const uint16_t* ends = nullptr, int count = 0);
-// drv_send_block of a block whose commands each end with the byte last
-// (the byte ends no other way).
-int drv_send_ending_with(const char* begin, const char* end, char last);
+// told: where the block's commands end, and for relative steps where
+// they leave the job's base, for the port's stop (portbuffer.h); without
+// it the block is one command.
+struct PortBlockEnds;
+int drv_send_block(const char* begin, const char* end, const PortBlockEnds* told = nullptr);
 // A run hook for a writer whose draws only send (they neither read the
 // device nor ask what a send answered): drv_draw point by point, their
 // commands on the plotter's channel gathered and sent in blocks.

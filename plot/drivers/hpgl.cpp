@@ -11,6 +11,7 @@
 #include "plot/plotdef.h"
 #include "plot/plotsend.h"
 #include "plot/port.h"
+#include "plot/portbuffer.h"
 #include "document/doccontext.h"
 
 #include <algorithm>
@@ -318,6 +319,8 @@ constexpr std::array<uint64_t, 199> COMMA_SMALL = [] {
 // Sends a run's block, whose commands are its pairs of numbers, each
 // after a comma but the run's first: a pair ends before every second
 // comma counted from the block's end (the port's stop cuts only there).
+// The job's end parks by absolute coordinates: the places of the pairs'
+// relative steps are not told.
 [[gnu::noinline]] void send_pairs(const char* block, const char* end)
 {
     constexpr int MARKS = 2048;
@@ -330,7 +333,10 @@ constexpr std::array<uint64_t, 199> COMMA_SMALL = [] {
         if (++commas % 2 == 0) ends[count++] = uint16_t(p - block);
     }
     std::reverse(ends, ends + count);
-    drv_send_block(block, end, ends, count);
+    PortBlockEnds told;
+    told.ends = ends;
+    told.count = count;
+    drv_send_block(block, end, &told);
 }
 
 // A full block goes out with the base it ends at stored in the job, the

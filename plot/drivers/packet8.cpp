@@ -215,9 +215,12 @@ void drv10_draw_run(DocContext* ctx, const DrvDrawRun* run)
     for (int k = 0; k < BLOCK / PACKET8_WIRE_SIZE; ++k) ends[k] = uint16_t((k + 1) * PACKET8_WIRE_SIZE);
     auto flush = [&] {
         if (n > 0 && !job.output.plot_abort) {
-            port_next_write_ends(block, n, ends, n / PACKET8_WIRE_SIZE);
+            PortBlockEnds told;
+            told.ends = ends;
+            told.count = n / PACKET8_WIRE_SIZE;
+            port_next_write_ends(block, n, told);
             if (port_write(ch, block, n) == n) std::memcpy(previous, block + n - PACKET8_WIRE_SIZE, PACKET8_WIRE_SIZE);
-            port_next_write_ends(nullptr, 0, nullptr, 0);
+            port_next_write_ends_clear();
         }
         n = 0;
     };

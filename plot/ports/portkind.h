@@ -9,6 +9,7 @@
 #pragma once
 
 #include "plot/port.h"
+#include "plot/portbuffer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -104,15 +105,24 @@ void port_first_transfer_done(PortChannel* ch);
 
 // The bytes a write sends, with the ends of their commands: what the
 // plot job's queue holds (portbuffer.cpp), or one write to another
-// channel. A stop cuts them only where a command ends.
+// channel. A stop cuts them only where a command ends. With every end it
+// keeps where that command leaves the job's relative base (PortPlace),
+// so that a stop that drops commands can put the base back to where the
+// device is.
 class PortOutgoing {
   public:
-    // Appends n bytes: ends are the offsets within them where commands end
-    // (ascending, below n); the bytes end a command unless open is set
-    // (its rest comes in a later append).
-    void append(const char* data, size_t n, const uint16_t* ends = nullptr, int count = 0, bool open = false);
+    // Appends a write of n bytes. block: the ends of the commands inside
+    // it and their places, as its writer told them (null: the write is
+    // one command, whose writer moves the base after sending it: its place
+    // is the base when the next write comes). The bytes end a command
+    // unless open is set (its rest comes in a later append).
+    // A nested write (handed while a write of the queue waits: the
+    // interrupt's pen) moves nothing: its place is the one before it.
+    void append(const char* data, size_t n, const PortBlockEnds* block = nullptr, bool open = false,
+                bool nested = false);
     // Ends the command left open by the appends before.
     void close_command();
+    // Drops the bytes (written); the place where they ended stays.
     void clear();
     void reserve(size_t bytes, size_t commands);
     void release();
@@ -122,6 +132,10 @@ class PortOutgoing {
     // when a command ends or begins there; size() when its end has not
     // come yet.
     size_t command_end(size_t offset) const;
+    // Where the commands before offset (a command end) leave the base;
+    // false when their writer moves it only after it sent the last of them
+    // (the base then is the job's once that writer goes on).
+    bool place_at(size_t offset, PortPlace* place) const;
     // Drops what follows offset.
     void drop_after(size_t offset);
     // Whether a command is open (its rest still to come).
@@ -133,10 +147,22 @@ class PortOutgoing {
     // or not at all).
     bool cut = false, stopped = false;
     size_t cut_head = 0;  // head when the stop cut the bytes
+    // Where the commands the device got leave the base; pending: where
+    // the job's base is once the writer of the command in flight goes on.
+    PortPlace cut_place;
+    bool cut_place_pending = false;
 
   private:
     std::vector<char> bytes_;
-    std::vector<uint32_t> ends_;  // ascending offsets where commands end
+    std::vector<uint32_t> ends_;    // ascending offsets where commands end
+    std::vector<PortPlace> places_;  // the place after each of them
+    // The places of the ends from pending_from_ on (and first_ with
+    // first_pending_) are the base when the writer's next write comes.
+    void resolve(const PortPlace& place);
+    bool pending_ = false, first_pending_ = false;
+    size_t pending_from_ = 0;
+    // The place before the first byte (where the cleared bytes ended).
+    PortPlace first_;
     bool open_ = false;
     // The first byte continues a command begun before a clear.
     bool continues_ = false;
@@ -176,6 +202,8 @@ bool port_queued(const PortChannel* ch);
 int port_queue_write(PortChannel* ch, const char* data, int32_t length);
 // Appends a write's bytes to out with the command ends its writer told
 // (port_next_write_ends), which they use up.
-void port_append_write(PortOutgoing& out, const char* data, int32_t length, bool open = false);
+void port_append_write(PortOutgoing& out, const char* data, int32_t length, bool open = false, bool nested = false);
+// The job's relative base now.
+PortPlace port_place_now();
 // Whether ch is the job's channel and the job was stopped.
 bool port_job_channel_stopped(const PortChannel* ch);

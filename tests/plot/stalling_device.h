@@ -190,12 +190,20 @@ class SerialDevice : public StallingDevice {
   public:
     explicit SerialDevice(size_t limit) : StallingDevice(limit)
     {
-        // What a raw terminal of this system takes unread.
+        // What a terminal of this system set up as the port sets it up
+        // takes unread.
         Pty probe;
-        termios raw{};
-        tcgetattr(probe.slave, &raw);
-        cfmakeraw(&raw);
-        tcsetattr(probe.slave, TCSANOW, &raw);
+        PortChannel ch{};
+        set_up(ch);
+        OsSerialParams p{};
+        p.baud = 9600;
+        p.data_bits = 8;
+        p.stop_bits = 1;
+        p.parity = 'N';
+        p.xon_xoff = true;
+        p.xon = (unsigned char)ch.xon_char;
+        p.xoff = (unsigned char)ch.xoff_char;
+        os_serial_setup(probe.slave, p);
         fcntl(probe.slave, F_SETFL, fcntl(probe.slave, F_GETFL) | O_NONBLOCK);
         const std::string block(512, 'x');
         for (long r; (r = write(probe.slave, block.data(), block.size())) > 0;) slack_ += size_t(r);
@@ -209,7 +217,9 @@ class SerialDevice : public StallingDevice {
         ch.xoff_char = 0x13;
         std::snprintf(ch.path, sizeof ch.path, "%s", pty_.name.c_str());
     }
-    size_t slack() const override { return slack_; }
+    // The terminal's buffers take more once the system moved their bytes
+    // on towards the reader: a few pages more than a measure at once.
+    size_t slack() const override { return slack_ + 16384; }
 
   protected:
     // The test keeps the slave open too: the master never ends.

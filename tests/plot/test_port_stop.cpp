@@ -95,24 +95,50 @@ class PortStop : public PortTest {
         return e + ">";
     }
 
+    // Where command k leaves the job's relative base (k from 1; 0 before
+    // the first).
+    static PortPlace place(size_t k) { return PortPlace{double(k), -double(k)}; }
+    static void move_to(const PortPlace& p)
+    {
+        plot_job().output.rel_base_x = p.x;
+        plot_job().output.rel_base_y = p.y;
+    }
+
     // Hands the stream to the job's queue as the writers do, stopping
-    // when the job is stopped.
+    // when the job is stopped. A writer of single commands moves the
+    // job's base after sending each; a writer of blocks moves it before
+    // the block goes and tells where each command leaves it.
     static void hand(PortChannel& ch, const Stream& s)
     {
+        move_to(place(0));
         for (const Stream::Write& w : s.writes) {
-            const bool first = w.how == Stream::Write::PART_FIRST;
             if (plot_job().output.plot_abort && w.how != Stream::Write::PART_LAST) break;
-            if (first) port_command_open(&ch);
+            if (w.how == Stream::Write::PART_FIRST) port_command_open(&ch);
             const char* data = s.bytes.data() + w.from;
             const int32_t n = int32_t(w.to - w.from);
-            std::vector<uint16_t> ends;
+            // The commands that end in this write: first .. last.
+            const size_t first = size_t(std::upper_bound(s.ends.begin(), s.ends.end(), w.from) - s.ends.begin());
+            const size_t last = size_t(std::upper_bound(s.ends.begin(), s.ends.end(), w.to) - s.ends.begin());
             if (w.how == Stream::Write::BLOCK) {
-                for (size_t e : s.ends)
-                    if (e > w.from && e < w.to) ends.push_back(uint16_t(e - w.from));
-                port_next_write_ends(data, n, ends.data(), int(ends.size()));
+                std::vector<uint16_t> ends;
+                std::vector<PortPlace> places;
+                for (size_t k = first; k < last; ++k) {
+                    ends.push_back(uint16_t(s.ends[k] - w.from));
+                    places.push_back(place(k + 1));
+                }
+                PortBlockEnds told;
+                told.ends = ends.data();
+                told.count = int(ends.size());
+                told.places = places.data();
+                told.start = place(first);
+                move_to(place(last));
+                port_next_write_ends(data, n, told);
+                port_write(&ch, data, n);
+                continue;
             }
             port_write(&ch, data, n);
             if (w.how == Stream::Write::PART_LAST) port_command_close(&ch);
+            if (last > first) move_to(place(last));
         }
     }
 
@@ -191,6 +217,11 @@ TEST_F(PortStop, TheDeviceGetsTheCommandInFlightWholeThenTheEnd)
             EXPECT_LE(b.cut_at, limit + device->slack()) << "no more than the device's buffers held";
             const size_t c = s.end_at(b.cut_at);
             ASSERT_LT(c, s.bytes.size()) << "stopped before the job's end";
+            // The job's base is put back to where the commands the device
+            // got left it.
+            const size_t done = size_t(std::upper_bound(s.ends.begin(), s.ends.end(), c) - s.ends.begin());
+            EXPECT_EQ(b.cut_place.x, place(done).x);
+            EXPECT_EQ(b.cut_place.y, place(done).y);
             EXPECT_EQ(got.size(), c + end.size());
             EXPECT_TRUE(got == s.bytes.substr(0, c) + end)
                 << "the commands up to the one in flight, then the end; got " << got.size() << " bytes, "
