@@ -24,6 +24,10 @@ void view_follow_pointer(DocContext* doc)
     doc->button_down = 1;
     doc->hit_handle = HIT_INSIDE;
     doc->placing = 1;
+    // The objects lie where they go relative to the page's origin: the
+    // pointer's place is their offset, whatever was clicked before.
+    doc->rubber_band.top = 0;
+    doc->rubber_band.left = 0;
 }
 
 int16_t view_place_new_object(DocContext* doc, int32_t type, intptr_t action,
@@ -56,8 +60,7 @@ int16_t view_place_new_object(DocContext* doc, int32_t type, intptr_t action,
         } else {
             // The pointer places the object; its drop records the insertion.
             // The window takes the pointer's moves (and the keys) again.
-            doc->rubber_band.top = 0;
-            doc->rubber_band.left = 0;
+            view_follow_pointer(doc);
             view_placing_action = action;
             if (doc->window) xvt_scr_set_focus_vobj(static_cast<WINDOW>(doc->window));
         }

@@ -25,7 +25,9 @@ int16_t view_place_new_object(DocContext* doc, int32_t type, intptr_t action,
                               const std::function<int16_t(DocContext*)>& dialog,
                               const std::function<void(DocObject*)>& accepted);
 
-// An object waiting for its place (the document placing, the object at
-// 0, 0 current) follows the pointer's moves until the button comes up,
-// where it lands: the commands that insert one ask for it at their end.
+// New objects waiting for their place (the document placing, the objects
+// lying relative to the page's origin, the first at 0, 0) follow the
+// pointer's moves until the button comes up, where they land: the pointer's
+// place is their offset, whatever was pressed before. Every command that
+// leaves objects to the pointer asks for it at its end.
 void view_follow_pointer(DocContext* doc);

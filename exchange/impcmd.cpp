@@ -396,7 +396,7 @@ int imp_insert(DocContext* doc, OutlineContainer* container, const char* name, u
                 sel_draw_handles(doc, nullptr, nullptr);
                 doc_set_modified(doc, 1);
             } else if (made) {
-                doc->placing = 1;
+                view_follow_pointer(doc);
                 view_placing_action = undo_action;
             }
             if (job.insert_directly) return IMP_BY_CONVERSION;
@@ -452,7 +452,7 @@ int imp_insert(DocContext* doc, OutlineContainer* container, const char* name, u
     if (obj->x == 0.0 && obj->y == 0.0 && !(flags & IMPF_TEMPLATE)) {
         // Waits for placement with the mouse; the move that places it
         // records the insertion.
-        doc->placing = 1;
+        view_follow_pointer(doc);
         view_placing_action = undo_action;
         return IMP_INSERTED;
     }

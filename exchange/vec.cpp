@@ -12,7 +12,6 @@
 #include "document/doccontext.h"
 #include "document/object.h"
 #include "document/objcmd.h"
-#include "document/objplace.h"
 #include "document/waitcursor.h"
 #include "exchange/impcmd.h"
 #include "exchange/sym.h"
@@ -339,11 +338,9 @@ int insert_result(VecState* s, DocContext* doc)
     uint32_t flags = (!s->from_object && s->import_type == 0) ? IMPF_SYMBOL : 0u;
     if (s->from_object) flags |= IMPF_TEMPLATE | (s->delete_object ? IMPF_REPLACE : 0u);
     const std::string name = base_name(s->path);
-    const int rc = imp_insert(doc, c, name.c_str(), flags, IMP_ACT_IMPORT, nullptr, s->from_object ? s->source : nullptr);
     // A result that waits for its place follows the pointer there, as an
     // import's does.
-    DocObject* made = doc->current_object;
-    if (rc == IMP_INSERTED && doc->placing && made && made->x == 0.0 && made->y == 0.0) view_follow_pointer(doc);
+    const int rc = imp_insert(doc, c, name.c_str(), flags, IMP_ACT_IMPORT, nullptr, s->from_object ? s->source : nullptr);
     if (s->fade_object && s->from_object && !s->delete_object) obj_set_frameonly(doc, s->source, 1, 0);
     return rc;
 }

@@ -464,19 +464,13 @@ struct WorkingDir {
     ~WorkingDir() { xvt_fsys_set_dir(&saved); }
 };
 
-enum class Load { OK, FAILED, SILENT };
+enum class Load { OK, FAILED };
 
-// Reads the document of fs (or of the file the user chooses) into doc.
-// legacy tells whether it was an old 2.x sign.
+// Reads the document of fs into doc. legacy tells whether it was an old
+// 2.x sign.
 Load load_document(DocContext* doc, const FILE_SPEC* fs, bool& legacy)
 {
-    FILE_SPEC spec{};
-    if (fs) {
-        spec = *fs;
-    } else {
-        if (!docwin_open_dialog(&spec, 1, 0, nullptr, 0)) return Load::SILENT;
-        if (doc_current) doc_current->full_repaint = 1;
-    }
+    const FILE_SPEC spec = *fs;
     WorkingDir wd;
     xvt_fsys_set_dir(&spec.dir);
     if (!is_hidden(doc)) {
@@ -573,10 +567,40 @@ bool open_window(DocContext* doc)
     return true;
 }
 
+// The document window that shows the file already: the same file however
+// its name was written (a link, another spelling of its folder). Null for
+// none; untitled documents and contexts without a window show no file.
+DocContext* window_of_file(const FILE_SPEC* fs)
+{
+    const std::string path = sys_spec_path(fs);
+    if (path.empty()) return nullptr;
+    for (DocContext* d = doc_list_head; d; d = docwin_of(d)->next_doc)
+        if (d->window && !is_hidden(d) && !(d->doc_flags & DOC_UNTITLED) &&
+            os_same_file(sys_spec_path(&d->file).c_str(), path.c_str()))
+            return d;
+    return nullptr;
+}
+
 }  // namespace
 
 DocContext* docwin_create(const FILE_SPEC* fs, int flags)
 {
+    FILE_SPEC chosen{};
+    if ((flags & DOC_LOAD) && !fs) {
+        if (!docwin_open_dialog(&chosen, 1, 0, nullptr, 0)) return nullptr;
+        if (doc_current) doc_current->full_repaint = 1;
+        fs = &chosen;
+    }
+    // A document is open in one window only: two windows of one file would
+    // each save over the other's work. Its window comes to the front with
+    // what it holds, as it is.
+    if ((flags & DOC_LOAD) && !(flags & DOC_HIDDEN))
+        if (DocContext* open = window_of_file(fs)) {
+            docwin_activate(open->window);
+            menu_update_state(open);
+            menu_recent_add(&open->file);
+            return open;
+        }
     DocContext* doc = static_cast<DocContext*>(std::calloc(1, sizeof(DocRecord)));
     if (!doc) {
         dlg_no_memory();

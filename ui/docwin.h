@@ -33,7 +33,9 @@ extern int32_t untitled_counter;
 
 // Creates a document context and, unless hidden, its window. Flags are the
 // creation flags of the document flags: DOC_LOAD reads fs (the open dialog
-// when fs is null), DOC_HIDDEN makes a scratch context without window,
+// when fs is null; a file a document window shows already is not read
+// again: that window comes to the front as it is, and its context is
+// returned), DOC_HIDDEN makes a scratch context without window,
 // DOC_LINKED links even a hidden one into the list, DOC_DROPPED marks a
 // dropped file, DOC_NO_LAYOUT skips the page-layout dialog of a new
 // document. Null after the failure was reported (a cancelled dialog is

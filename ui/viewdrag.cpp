@@ -326,9 +326,7 @@ static void place_pointer(DocContext* doc)
 void view_place_begin(DocContext* doc)
 {
     if (!doc) return;
-    doc->button_down = 1;
-    doc->hit_handle = HIT_INSIDE;
-    doc->placing = 1;
+    view_follow_pointer(doc);
     if (!doc->current_object || doc->interaction != IA_NONE) return;
     place_pointer(doc);
     view_move_begin(doc);

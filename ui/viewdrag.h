@@ -73,10 +73,10 @@ void view_move_track(DocContext* doc);
 void view_move_end(DocContext* doc);
 
 // The selection was just inserted (pasted, imported, placed by a tool) at
-// its own place relative to the rubber band's corner: it follows the
-// pointer until the button comes up, and its frames show at once where it
-// would land: at the pointer when that is over the drawing area, else
-// where the objects lie.
+// its own place relative to the page's origin: it follows the pointer
+// until the button comes up (view_follow_pointer, document/objplace.h),
+// and its frames show at once where it would land: at the pointer when
+// that is over the drawing area, else where the objects lie.
 void view_place_begin(DocContext* doc);
 // Ends a placement that still follows the pointer where its frames show:
 // the objects are drawn there and recorded as created. Called before

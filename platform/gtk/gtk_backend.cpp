@@ -6,6 +6,7 @@
 // that follow from it.
 #include "platform/gtk/xvt_gtk.h"
 
+#include "platform/gtk/gtk_probe.h"
 #include "platform/os/charset.h"
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
@@ -15,12 +16,10 @@
 #include "platform/toolkit/res.h"
 #include "platform/toolkit/userev.h"
 
-#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include <climits>
 #include <clocale>
-#include <csignal>
 #include <cstdlib>
 
 #include <algorithm>
@@ -256,19 +255,6 @@ bool is_top_kind(WIN_TYPE t)
 
 // The file chooser dialog that runs now, null when none.
 GtkWidget* open_chooser = nullptr;
-
-// The text of a dialog's button for a response, without its mnemonic mark.
-std::string response_text(GtkWidget* dialog, gint response)
-{
-    GtkWidget* b = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), response);
-    const char* label = b && GTK_IS_BUTTON(b) ? gtk_button_get_label(GTK_BUTTON(b)) : nullptr;
-    std::string text;
-    for (const char* c = label ? label : ""; *c; ++c) {
-        if (*c == '_' && c[1]) ++c;  // "_x" marks x; "__" is a plain '_'
-        text += *c;
-    }
-    return prog(text.c_str());
-}
 
 // A dialog of the desktop's (a question, a file or colour choice) is done:
 // it goes, and the keyboard goes back to the window it belonged to, as a
@@ -1771,46 +1757,9 @@ class GtkBackend : public XvtBackend {
         static_cast<ChooserRun*>(data)->fc->option_on = gtk_toggle_button_get_active(b);
     }
 
-    bool shown_chooser(XvtChooserView& v) override
-    {
-        if (!open_chooser) return false;
-        GtkFileChooser* fc = GTK_FILE_CHOOSER(open_chooser);
-        v.title = prog(gtk_window_get_title(GTK_WINDOW(open_chooser)));
-        if (gchar* folder = gtk_file_chooser_get_current_folder(fc)) {
-            v.folder = os_path_from_native(folder);
-            g_free(folder);
-        }
-        GtkFileFilter* in_use = gtk_file_chooser_get_filter(fc);
-        GSList* filters = gtk_file_chooser_list_filters(fc);
-        for (GSList* f = filters; f; f = f->next) {
-            if (f->data == in_use) v.filter = int(v.filters.size());
-            v.filters.push_back(prog(gtk_file_filter_get_name(GTK_FILE_FILTER(f->data))));
-        }
-        g_slist_free(filters);
-        v.accept = response_text(open_chooser, GTK_RESPONSE_ACCEPT);
-        v.cancel = response_text(open_chooser, GTK_RESPONSE_CANCEL);
-        return true;
-    }
+    bool shown_chooser(XvtChooserView& v) override { return gtk_probe_chooser_view(open_chooser, v); }
 
-    bool input_view(XvtInputView& v) override
-    {
-        v.events = input_events;
-        v.moves = input_moves;
-        GList* tops = gtk_window_list_toplevels();
-        for (GList* t = tops; t && !v.focused; t = t->next) {
-            GtkWindow* w = GTK_WINDOW(t->data);
-            if (!gtk_widget_get_visible(GTK_WIDGET(w)) || !gtk_window_has_toplevel_focus(w)) continue;
-            v.focused = true;
-            if (const gchar* title = gtk_window_get_title(w)) v.focus = prog(title);
-        }
-        g_list_free(tops);
-        return true;
-    }
-    // Key presses, pointer button presses and wheel turns that reached the
-    // program (counted while the state report is on). Releases are not
-    // counted: one may go to no window (its press closed the window).
-    static inline unsigned long input_events = 0;
-    static inline unsigned long input_moves = 0;
+    bool input_view(XvtInputView& v) override { return gtk_probe_input_view(v); }
 
     // GTK's own texts in the language: its messages follow LANGUAGE under
     // the language's locale, or under a UTF-8 locale of no language where
@@ -2550,68 +2499,6 @@ int printer_dialog(PrinterSettings* settings, const std::vector<SysPrinter>& pri
     return 1;
 }
 
-// A state report asked for by SIGUSR1 (only when the program was started
-// with MORVEK_PROBE): served from GLib's main context, so that it is
-// answered inside message boxes and dialogs too. It is written once the
-// program has caught up: from a source below GTK's layout and painting,
-// after a round trip to the display has brought in every event the
-// display made before the ask (the keys and clicks a test sent before
-// signalling), with none of them left to handle, no event of the program's
-// own queued and no part of a window left to paint; until then it looks
-// again every PROBE_RETRY_MS. A program that keeps busy in its loop for
-// PROBE_SETTLE_US answers all the same, not settled.
-constexpr guint PROBE_RETRY_MS = 5;
-constexpr gint64 PROBE_SETTLE_US = 3 * G_USEC_PER_SEC;
-guint probe_idle = 0;
-gint64 probe_first_look = 0;
-
-// Whether a shown window still has a part to paint: GTK paints on its
-// frame clock, which may hold a paint back until the next frame is due.
-// (The update area is taken to look at it, so it is given back.)
-bool paint_pending()
-{
-    bool pending = false;
-    GList* tops = gtk_window_list_toplevels();
-    for (GList* l = tops; l; l = l->next) {
-        GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(l->data));
-        if (!w || !gtk_widget_get_mapped(GTK_WIDGET(l->data))) continue;
-        if (cairo_region_t* area = gdk_window_get_update_area(w)) {
-            gdk_window_invalidate_region(w, area, TRUE);
-            cairo_region_destroy(area);
-            pending = true;
-        }
-    }
-    g_list_free(tops);
-    return pending;
-}
-
-gboolean write_probe(gpointer)
-{
-    if (!probe_first_look) probe_first_look = g_get_monotonic_time();
-    if (GdkDisplay* d = gdk_display_get_default()) gdk_display_sync(d);
-    // The model's queue waits only where the loop that runs it comes next.
-    const bool queued = self && self->in_own_iteration() && xvt_pending_count() > 0;
-    const bool settled = !gdk_events_pending() && !paint_pending() && !queued;
-    if (!settled && g_get_monotonic_time() - probe_first_look < PROBE_SETTLE_US) {
-        probe_idle = g_timeout_add_full(G_PRIORITY_LOW, PROBE_RETRY_MS, write_probe, nullptr, nullptr);
-        return G_SOURCE_REMOVE;
-    }
-    probe_idle = 0;
-    probe_first_look = 0;
-    xvt_app_set_probe_settled(settled);
-    xvt_app_probe();
-    xvt_app_set_probe_settled(true);
-    return G_SOURCE_REMOVE;
-}
-
-gboolean on_probe_signal(gpointer)
-{
-    if (!probe_idle) probe_idle = g_idle_add_full(G_PRIORITY_LOW, write_probe, nullptr, nullptr);
-    return G_SOURCE_CONTINUE;
-}
-
-guint probe_source = 0;
-
 }  // namespace
 
 // The controls the program places itself (children of its GtkFixed
@@ -2636,26 +2523,6 @@ static void compact_placed_controls()
     g_object_unref(provider);
 }
 
-// Every event of the display passes here while the state report is on:
-// its input events and pointer moves are counted before GTK hands them on
-// (an event that opens a modal dialog is counted while the dialog runs).
-static void count_input(GdkEvent* e, gpointer)
-{
-    switch (e->type) {
-    case GDK_KEY_PRESS:
-    case GDK_BUTTON_PRESS:
-    case GDK_SCROLL:
-        ++GtkBackend::input_events;
-        break;
-    case GDK_MOTION_NOTIFY:
-        ++GtkBackend::input_moves;
-        break;
-    default:
-        break;
-    }
-    gtk_main_do_event(e);
-}
-
 bool xvt_gtk_open(int* argc, char*** argv)
 {
     if (!gtk_init_check(argc, argv)) return false;
@@ -2668,11 +2535,7 @@ bool xvt_gtk_open(int* argc, char*** argv)
     compact_placed_controls();
     self = new GtkBackend;
     xvt_toolkit_open(self);
-    const char* probe = std::getenv("MORVEK_PROBE");
-    if (probe && *probe && !probe_source) {
-        probe_source = g_unix_signal_add(SIGUSR1, on_probe_signal, nullptr);
-        gdk_event_handler_set(count_input, nullptr, nullptr);
-    }
+    gtk_probe_open([] { return self && self->in_own_iteration() && xvt_pending_count() > 0; });
     os_printer_set_dialog(printer_dialog);
     return true;
 }
@@ -2689,10 +2552,7 @@ void xvt_gtk_say_no_display(const char* program)
 
 void xvt_gtk_close()
 {
-    if (probe_source) g_source_remove(probe_source);
-    probe_source = 0;
-    if (probe_idle) g_source_remove(probe_idle);
-    probe_idle = 0;
+    gtk_probe_close();
     os_printer_set_dialog(nullptr);
     xvt_toolkit_close();
     self = nullptr;

@@ -53,6 +53,28 @@ bool os_dir_exists(const char* path)
     return path && *path && stat(os_path_to_native(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// A path's folder resolved (links, "." and ".."), with its own name; the
+// path as it stands when its folder is not there.
+static std::string resolved_place(const char* path)
+{
+    const std::string p = path;
+    const size_t slash = p.rfind('/');
+    if (slash == std::string::npos) return os_real_path(".") + "/" + p;
+    const std::string folder = os_real_path(slash == 0 ? "/" : p.substr(0, slash).c_str());
+    if (folder.empty()) return p;
+    return (folder == "/" ? std::string() : folder) + p.substr(slash);
+}
+
+bool os_same_file(const char* a, const char* b)
+{
+    if (!a || !b || !*a || !*b) return false;
+    struct stat sa, sb;
+    const bool has_a = stat(os_path_to_native(a).c_str(), &sa) == 0;
+    const bool has_b = stat(os_path_to_native(b).c_str(), &sb) == 0;
+    if (has_a && has_b) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return !has_a && !has_b && resolved_place(a) == resolved_place(b);
+}
+
 long long os_file_size(const char* path)
 {
     struct stat st;

@@ -17,6 +17,10 @@ int os_remove(const char* path);
 int os_rename(const char* from, const char* to);
 bool os_file_exists(const char* path);
 bool os_dir_exists(const char* path);
+// Whether two paths name one file, however they are written: the same file
+// (device and inode, links followed) where both exist, the same place
+// (folders resolved, the names alike) where neither does.
+bool os_same_file(const char* a, const char* b);
 // Size of a regular file in bytes, -1 when it cannot be read.
 long long os_file_size(const char* path);
 // Modification time of a regular file in seconds since 1970 (links

@@ -197,8 +197,9 @@ class Desk(signjob.Job):
     def step_documents(self):
         """Two and three documents: each new one opens, paints and takes the keyboard, and the program
         rests; a click brings an older one to the front with the keyboard; objects copied in one
-        paste into another; the window manager's Alt+Tab switches; Ctrl+F4 closes the current one and
-        another takes over with the keyboard."""
+        paste into another; the changed sample opened again comes to the front as it is; the window
+        manager's Alt+Tab switches; Ctrl+F4 closes the current one and another takes over with the
+        keyboard."""
         self.open_sample()
         r = self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
         sample = self.current(r)["title"]
@@ -233,6 +234,7 @@ class Desk(signjob.Job):
         third = self.new_document(3)
         self.activate_by_mouse(sample)
         self.at_rest("the sample in front of three")
+        sample = self.open_again(sample, third)
         if self.wm:
             # The window manager's own switch (Alt+Tab) moves the keyboard and the current document.
             key("alt+Tab")
@@ -256,6 +258,36 @@ class Desk(signjob.Job):
                               lambda r: r.document and r.document["selected"] ==
                               len([o for o in r.objects if not o["member"]]) > 0)
         print("documents: %s, %s and %s opened and switched; %d objects pasted" % (sample, second, third, count))
+
+    def open_again(self, sample, other):
+        """An object of the sample deleted, the other document brought to the front, Ctrl+O of the
+        sample's file there: no further window opens, the sample's comes to the front with the keyboard
+        and its change (once a second window opened on the file, and saving either lost the other's
+        work). The sample's title now."""
+        r = self.prog.report()
+        before = r.count
+        o = [o for o in r.objects if not o["member"] and o["type"] != signjob.OBJ_FRAME][0]
+        click((o["px"][0] + o["px"][2]) // 2, (o["px"][1] + o["px"][3]) // 2)
+        self.prog.wait_report("an object of the sample selected", lambda r: r.document["selected"] > 0)
+        key("Delete")
+        r = self.prog.wait_report("the sample changed", lambda r: r.count < before and r.document["modified"])
+        changed, windows = r.count, len(r.windows)
+        title = self.current(r)["title"]
+        self.stack = [title if t == sample else t for t in self.stack]
+        self.activate_by_mouse(other)
+        self.open_by_dialog(self.doc)
+        self.prog.wait_report("another window than %r in front with the keyboard" % other,
+                              lambda r: self.current(r) and self.current(r)["title"] != other
+                              and self.current(r)["focus"])
+        r = self.at_rest("the sample opened again")
+        shown = [(w["title"], w["objects"]) for w in r.windows]
+        if len(r.windows) != windows or self.current(r)["title"] != title or \
+                self.window(r, title)["objects"] != changed:
+            raise Failure("Ctrl+O of the open sample: %s in front of %s" % (self.current(r)["title"], shown))
+        self.raised(title)
+        if not self.shows_on_top(title, r):
+            raise Failure("the sample's window is current but not in front")
+        return title
 
     # ------------------------------------------------------------ drags
 

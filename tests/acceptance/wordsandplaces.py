@@ -24,7 +24,7 @@ import signjob  # noqa: E402
 from signjob import Failure, click, control, focused, key, set_field, wait_for  # noqa: E402
 from signjob import window_named, xdo  # noqa: E402
 
-OBJ_LOGO = 2
+OBJ_LOGO, OBJ_GROUP = 2, 6
 DLG_ABOUT, DLG_VECTORISE, DLG_NAME, DLG_SYMBOL = 9050, 1001, 141, 135
 ID_OK, ID_NAME, ID_LOGO_LIST = 1, 4, 4
 PACK_TITLE = "About Morvek (test pack)"
@@ -82,13 +82,21 @@ class Places(signjob.Job):
     # ------------------------------------------------------------ a vectorised picture as a symbol
 
     def step_symbol_name(self):
-        """Datei > Vectorisieren on ~/Bilder/kitten.bmp, named "kitten" in the logos, on an emptied page:
-        the symbol list names it KITTEN, and OK inserts a symbol that is found and drawn."""
+        """Datei > Vectorisieren on ~/Bilder/kitten.bmp, named "kitten" in the logos, on a page emptied
+        after a click on the "Eingang" plate: the symbol list names it KITTEN, OK inserts a symbol that
+        is found and drawn, and it comes down where the page is clicked then (once it landed at that
+        click minus the plate's, off the page)."""
         bmp = os.path.join(self.pictures, "kitten.bmp")
         bitmap(bmp)
         self.restart(self.doc)
         self.win = self.doc_window("schild")
-        self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
+        r = self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
+        plates = [o for o in r.objects if o["type"] == OBJ_GROUP and not o["member"]]
+        if not plates:
+            raise Failure("no plate in the sample: %s" % r.objects)
+        pl, pt, pr, pb = plates[0]["px"]
+        click((pl + pr) // 2, (pt + pb) // 2)
+        self.prog.wait_report("the plate selected", lambda r: r.document["selected"] == 1)
         focused(self.win)
         key("ctrl+a", "Delete")
         r = self.prog.wait_report("the page emptied", lambda r: r.count == 0)
@@ -113,11 +121,19 @@ class Places(signjob.Job):
         # A click on the page: the symbol takes its place there if it waits for one; then nothing
         # stays selected over it (Bearbeiten > Nichts anwählen).
         l, t, rr, b = r.page_px
-        click((l + rr) // 2, (t + b) // 2)
+        width, height = r.page_mm
+        at = (l + rr) // 2, (t + b) // 2
+        click(*at)
         focused(self.win)
         key("ctrl+u")
         r = self.prog.wait_report("the symbol unselected", lambda r: r.count == 1 and r.document["selected"] == 0)
         sym = r.objects[0]
+        # Where the symbol lies: the clicked pixel's millimetres, to a pixel.
+        per_px = width / (rr - l), height / (b - t)
+        want = (at[0] - l) * per_px[0], (b - at[1]) * per_px[1]
+        if abs(sym["at"][0] - want[0]) > per_px[0] or abs(sym["at"][1] - want[1]) > per_px[1]:
+            raise Failure("the symbol lies at %.1f/%.1f mm, the click was at %.1f/%.1f mm" %
+                          (sym["at"][0], sym["at"][1], want[0], want[1]))
         l, t, rr, b = sym["px"]
         if sym["type"] != OBJ_LOGO or rr - l < 20 or b - t < 20:
             raise Failure("no symbol of a size on the screen: %s" % sym)

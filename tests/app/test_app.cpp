@@ -119,6 +119,21 @@ class AppRun : public ::testing::Test {
         return NULL_WIN;
     }
     bool about_box_open() { return about_box() != NULL_WIN; }
+    // A later start's hand-over as the task window receives it; what the
+    // program wrote to its error output meanwhile.
+    std::string hand_over(const std::string& cwd, const std::vector<std::string>& args)
+    {
+        InstanceArgs a;
+        a.cwd = cwd;
+        a.args = args;
+        EVENT ev{};
+        ev.type = E_USER;
+        ev.v.user.id = UEV_INSTANCE_ARGS;
+        ev.v.user.ptr = &a;
+        testing::internal::CaptureStderr();
+        xvt_win_dispatch_event(task_, &ev);
+        return testing::internal::GetCapturedStderr();
+    }
     std::string ini_path() const { return root_ + "/config/morvek7/MORVEK7.INI"; }
 
     struct Saved {
@@ -537,17 +552,25 @@ TEST_F(AppRun, StoredMaximizedWindowKeepsTheToolkitsPlacement)
 TEST_F(AppRun, LaterStartsDocumentsReachTheTaskWindow)
 {
     start({"x"});
-    InstanceArgs a;
-    a.cwd = "/home/u";
-    a.args = {"Schild.mor"};
-    EVENT ev{};
-    ev.type = E_USER;
-    ev.v.user.id = UEV_INSTANCE_ARGS;
-    ev.v.user.ptr = &a;
-    testing::internal::CaptureStderr();
-    xvt_win_dispatch_event(task_, &ev);
-    std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = hand_over("/home/u", {"Schild.mor"});
     EXPECT_NE(err.find("handed over by a later start: /home/u/Schild.mor"), std::string::npos) << err;
+    xvt_headless_close_box(task_);
+}
+
+// A document the program shows already, named again by a later start
+// (the file manager's hand-over) however its name is written: its window
+// comes to the front, and no second window on the file is made.
+TEST_F(AppRun, ALaterStartsDocumentThatIsOpenGetsNoSecondWindow)
+{
+    const std::string dir = root_ + "/Dokumente";
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    // A document of no objects.
+    const char empty[12] = {'X', 'W', 'Q', 'Q', 1, 1, 0, 0, 0, 0, 0, 0};
+    test_files::spit(dir + "/schild.mor", std::string(empty, sizeof empty));
+    start({dir + "/schild.mor"});
+    ASSERT_EQ(doc_count, 1) << "the start opened it";
+    hand_over(root_, {"Dokumente/schild.mor", dir + "/../Dokumente/./schild.mor"});
+    EXPECT_EQ(doc_count, 1);
     xvt_headless_close_box(task_);
 }
 

@@ -106,6 +106,44 @@ TEST_F(FilesDir, PathsInAnyCaseReachTheFileOnDisk)
     for (const auto& c : cases) EXPECT_EQ(os_path_any_case(c.asked.c_str()), c.found) << c.asked;
 }
 
+// One file however its path is written: through "." and "..", a link to
+// it or to its folder, a second hard link; another file of the same name
+// elsewhere, or a file beside a missing one, is another. Where neither
+// exists, the places are compared.
+TEST_F(FilesDir, OneFileHoweverItsPathIsWritten)
+{
+    make_dir(dir + "/a");
+    make_dir(dir + "/b");
+    spit(dir + "/a/schild.mor", "1");
+    spit(dir + "/b/schild.mor", "2");
+    ASSERT_EQ(symlink((dir + "/a/schild.mor").c_str(), (dir + "/verweis.mor").c_str()), 0);
+    ASSERT_EQ(symlink((dir + "/a").c_str(), (dir + "/ordner").c_str()), 0);
+    ASSERT_EQ(link((dir + "/a/schild.mor").c_str(), (dir + "/b/zweitname.mor").c_str()), 0);
+    const std::string file = dir + "/a/schild.mor";
+    struct Case {
+        std::string a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        {file, file, true},
+        {file, dir + "/a/./schild.mor", true},
+        {file, dir + "/b/../a/schild.mor", true},
+        {file, dir + "/verweis.mor", true},
+        {file, dir + "/ordner/schild.mor", true},
+        {file, dir + "/b/zweitname.mor", true},
+        {file, dir + "/b/schild.mor", false},
+        {file, dir + "/a/SCHILD.MOR", false},
+        {file, dir + "/a/fehlt.mor", false},
+        {dir + "/a/fehlt.mor", dir + "/ordner/../b/../a/fehlt.mor", true},
+        {dir + "/a/fehlt.mor", dir + "/b/fehlt.mor", false},
+        {file, "", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(os_same_file(c.a.c_str(), c.b.c_str()), c.same) << c.a << " and " << c.b;
+        EXPECT_EQ(os_same_file(c.b.c_str(), c.a.c_str()), c.same) << c.b << " and " << c.a;
+    }
+}
+
 TEST_F(FilesDir, TrashKeepsTheFileAndWhereItCameFrom)
 {
     EnvVar data("XDG_DATA_HOME", (dir + "/data").c_str());

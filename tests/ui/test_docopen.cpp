@@ -30,6 +30,7 @@
 #include "platform/os/osfile.h"
 #include "render/bitmaps/bmpimage.h"
 #include "render/out.h"
+#include "platform/toolkit/backend.h"
 #include "ui/docopen.h"
 
 using test_files::slurp;
@@ -584,6 +585,82 @@ TEST_F(DocOpen, TheOpenPreviewIsTheOneStoredInTheDocument)
     spit(docs + "/kein.MOR", "kein Dokument");
     EXPECT_EQ(docwin_open_preview_cb((docs + "/kein.MOR").c_str()), -1);
     EXPECT_EQ(docwin_open_preview_cb((docs + "/fehlt.MOR").c_str()), -1);
+}
+
+// A document open in a window is not opened a second time, however it is
+// asked for and however its name is written: its window comes to the
+// front with its unsaved change, and no second window could save over it.
+// Once Datei > Öffnen of the open, modified sign made a second window on
+// the same file, and saving either lost the other's work.
+TEST_F(DocOpen, ADocumentOpenAlreadyComesToTheFrontWithItsChange)
+{
+    DocContext* sign = saved_doc("schild.MOR", 2);
+    square(sign, 80, 60, 10);
+    docwin_set_modified(sign, 1);
+    DocContext* other = saved_doc("anderes.MOR", 1);
+    ASSERT_EQ(symlink(docs.c_str(), (root + "/verweis").c_str()), 0);
+    ASSERT_EQ(link((docs + "/schild.MOR").c_str(), (root + "/zweitname.MOR").c_str()), 0);
+    const std::string sign_title = title(sign->window);
+    ASSERT_EQ(sign_title, "schild.MOR *");
+
+    // The ways a document is opened: the open dialog, an entry of the
+    // recent files, and a file named to the program (by a second start, a
+    // later start's hand-over, or dropped on it).
+    auto by_dialog = [&](const std::string& path) {
+        xvt_headless_push_file(path.c_str());
+        menu_command(other->window, 258, false, false);
+    };
+    auto by_recent = [&](const std::string& path) {
+        for (int i = 0; i < menu_recent_count(); ++i)
+            if (item_title(task, MENU_TAG(FIRST_RECENT + i)) == "~" + std::to_string(i + 1) + " " + path)
+                return menu_command(other->window, MENU_TAG(FIRST_RECENT + i), false, false);
+        ADD_FAILURE() << "no entry of " << path;
+    };
+    auto named = [&](int flags) {
+        return [=](const std::string& path) {
+            FILE_SPEC fs{};
+            ASSERT_TRUE(xvt_fsys_convert_str_to_fspec(path.c_str(), &fs));
+            EXPECT_EQ(docwin_create(&fs, flags), sign) << "the window that shows it";
+        };
+    };
+    struct Case {
+        const char* how;
+        std::function<void(const std::string&)> open;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"Datei > Öffnen", by_dialog, docs + "/schild.MOR"},
+        {"Datei > Öffnen through a link to its folder", by_dialog, root + "/verweis/schild.MOR"},
+        {"an entry of the recent files", by_recent, docs + "/schild.MOR"},
+        {"named at a start", named(DOC_LOAD), docs + "/../docs/./schild.MOR"},
+        {"dropped, by its second name", named(DOC_LOAD | DOC_DROPPED), root + "/zweitname.MOR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        docwin_activate(other->window);
+        ASSERT_EQ(doc_current, other);
+        c.open(c.path);
+        xvt_app_process_pending_events();
+        EXPECT_EQ(doc_count, 2) << "no second window";
+        EXPECT_EQ(doc_current, sign);
+        EXPECT_EQ(xvt_scr_get_focus_vobj(), sign->window);
+        EXPECT_EQ(xvt_get_top_window(xvt_count_top_windows() - 1), sign->window) << "in front";
+        EXPECT_EQ(sign->object_count, 3) << "the change is kept";
+        EXPECT_NE(sign->doc_flags & DOC_MODIFIED, 0u);
+        EXPECT_EQ(title(sign->window), sign_title);
+    }
+    EXPECT_EQ(item_title(task, FIRST_RECENT), "~1 " + docs + "/schild.MOR") << "opened last";
+    EXPECT_EQ(menu_recent_count(), 2) << "listed once, under the window's name";
+
+    // A copy of it elsewhere is another document.
+    ASSERT_EQ(mkdir((root + "/woanders").c_str(), 0755), 0);
+    spit(root + "/woanders/schild.MOR", slurp(docs + "/schild.MOR"));
+    FILE_SPEC copy{};
+    ASSERT_TRUE(xvt_fsys_convert_str_to_fspec((root + "/woanders/schild.MOR").c_str(), &copy));
+    DocContext* third = docwin_create(&copy, DOC_LOAD);
+    EXPECT_NE(third, nullptr);
+    EXPECT_NE(third, sign);
+    EXPECT_EQ(doc_count, 3);
 }
 
 // ---------------------------------------------------------------- recent files

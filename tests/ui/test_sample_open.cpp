@@ -167,7 +167,9 @@ TEST_F(SampleOpen, AMissingFontIsOfferedFontconfigsChoiceOnceForAllItsTexts)
     }
     EXPECT_EQ(texts, 3);
 
-    // Opened again in the same run: the dialog, but no second message.
+    // Closed and opened again in the same run (an open document is not
+    // read again): the dialog, but no second message.
+    close(d);
     xvt_headless_clear_shown();
     DocContext* again = open(path);
     ASSERT_NE(again, nullptr);
