@@ -9,7 +9,8 @@
 // they are whole commands only, end with the language's complete job end
 // (the pen or tool up, parked where an undisturbed job parks, the closing
 // bytes), hold every object that went out before the stop and nothing
-// begun after it, and the stop was told once.
+// begun after it, and the stop was told once. Then (StoppedOnPorts) jobs
+// stopped where a device of every port kind stands still.
 #include "core/settings.h"
 #include "plot/drivers/ackline.h"
 #include "plot/drivers/drvutil.h"
@@ -267,6 +268,9 @@ struct Language {
     bool packs_strings = false;
     // The longest command the writer hands whole (a stop lets it finish).
     size_t longest = 256;
+    // The job's closing "PU n,0" counts the commands the device got, its
+    // own included (each command a line): no park.
+    bool closing_counts = false;
 };
 
 Reader hpgl_reader = hpgl_pen;
@@ -305,7 +309,9 @@ const Language languages[] = {
      .read = hpgl_reader,
      .tail = "PU\\d+,0;\r\n<END>",
      .asks = true,
-     .note = "nur einen Weg je Auftrag"},
+     .note = "nur einen Weg je Auftrag",
+     .reads_park = false,
+     .closing_counts = true},
     // G-code.
     {.language = 27,
      .keys = "",
@@ -888,6 +894,12 @@ cut::Pen check_stream(const Language& l, const std::string& bytes)
     if (l.reads_pen) {
         EXPECT_FALSE(pen.down) << "the pen is up at the end";
     }
+    if (l.closing_counts) {
+        const std::string s = without_markers(l, bytes);
+        const size_t closing = s.rfind("PU");
+        const size_t lines = size_t(std::count(s.begin(), s.begin() + std::ptrdiff_t(std::min(closing, s.size())), '\n'));
+        EXPECT_EQ(s.substr(closing), "PU" + std::to_string(lines + 1) + ",0;\r\n") << "the closing counts the commands";
+    }
     return pen;
 }
 
@@ -947,7 +959,19 @@ void check_stopped(const Language& l, Stop stop, const Outcome& got, const cut::
     if (mid_job) {
         EXPECT_LT(clean, size_t(OBJECTS)) << "the job stopped before its end";
     }
-    const size_t want = std::min(clean * per_object, ref.paths.size());
+    size_t want = std::min(clean * per_object, ref.paths.size());
+    // Stopped where the device stood still, the device does not get what
+    // it had not taken when the stop came, objects the writer finished
+    // before it included: what went out is the whole paths it cut, none of
+    // them sent after the stop.
+    if (stop == Stop::PORT) {
+        size_t whole = 0;
+        while (whole < std::min(pen.paths.size(), ref.paths.size()) &&
+               same_path(pen.paths[whole], ref.paths[whole], ref.paths[whole].size()))
+            ++whole;
+        EXPECT_LE(whole, want) << "nothing cut that was sent after the stop";
+        want = whole;
+    }
     SCOPED_TRACE(std::to_string(clean) + " objects went out before the stop");
     ASSERT_GE(pen.paths.size(), want) << "every object sent before the stop is cut";
     for (size_t i = 0; i < want; ++i)
