@@ -8,9 +8,11 @@
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/docservice.h"
+#include "document/group.h"
 #include "document/objtype.h"
 #include "document/plugobj.h"
 #include "document/textrec.h"
+#include "document/undo.h"
 #include "platform/os/osfile.h"
 #include "platform/toolkit/xvt.h"
 #include "document/doccontext.h"
@@ -132,7 +134,13 @@ bool ask(Check& c, DocObject* obj)
     const uint32_t outline = obj->flags & OBJF_OUTLINE;
     obj->flags |= OBJF_OUTLINE;
     propose_font(obj);
+    // The dialogs work on the current object: a group's member, which is
+    // never selected, is made current for its own dialog.
+    DocObject* const current = doc->current_object;
+    const bool member = (obj->flags & OBJF_MEMBER) != 0;
+    if (member) doc->current_object = obj;
     const int16_t ok = obj_edit(doc, obj);
+    if (member) doc->current_object = current;
     obj->flags = (obj->flags & ~uint32_t(OBJF_OUTLINE)) | outline;
     doc->placing = placing;
     if (!ok) {
@@ -183,13 +191,55 @@ bool check_runs(Check& c, DocObject* obj)
     return true;
 }
 
-// One object; false when it was freed.
+// Undo and redo of an object removed by the check: undo brings its blocks
+// back through the list reader and puts a member into its group again;
+// redo removes it as the check did.
+int16_t removal_restore(DocContext* doc, UndoEntry* entry, int mode)
+{
+    if (mode == UNDO_MODE_UNDO && !undo_restore_list(doc, entry, mode)) return 0;
+    undo_seek(doc, 1);
+    int32_t ids[2] = {0, 0};  // the object's, its group's (0: none)
+    if (undo_read_raw(doc, ids, int32_t(sizeof ids)) != int32_t(sizeof ids)) return 0;
+    if (mode == UNDO_MODE_REDO) {
+        DocObject* obj = obj_find(doc, ids[0]);
+        if (!obj) return 0;
+        obj_unlink_free(doc, obj, 1, 0);
+        undo_seek(doc, 2);
+    }
+    DocObject* grp = ids[1] ? obj_find(doc, ids[1]) : nullptr;
+    if (grp && grp->type == OBJ_GROUP) {
+        grp_relink_members(doc, grp);
+        grp_update_members(doc, grp);
+        obj_recompute(doc, grp);
+        obj_invalidate(doc, grp, 1);
+    }
+    return 1;
+}
+
+// The removal as one undo step "Löschen": section 0 the object's blocks as
+// a deletion writes them, section 1 its id and its group's, section 2 the
+// end. Nothing without an undo stack (a document read without a window).
+void record_removal(DocContext* doc, DocObject* obj)
+{
+    if (undo_push(doc, OBJ_ACT_DELETE, removal_restore) < 0) return;
+    const int32_t count = undo_blocks_of(doc, obj);
+    undo_write_raw(doc, &count, int32_t(sizeof count));
+    undo_record_selection(doc, obj, 0);
+    undo_mark(doc, 1);
+    const int32_t ids[2] = {obj->id, (obj->flags & OBJF_MEMBER) ? obj->group_id : 0};
+    undo_write_raw(doc, ids, int32_t(sizeof ids));
+    undo_end_list(doc);
+}
+
+// One object; false when it was freed. A removed object is one undo step
+// and marks the document changed.
 bool check_one(Check& c, DocObject* obj)
 {
     bool present = resources_present(c.doc, obj);
     if (!present) present = apply_remembered(c, obj) || ask(c, obj);
     if (present && obj->type == OBJ_TEXT) present = check_runs(c, obj);
     if (!present) {
+        record_removal(c.doc, obj);
         obj_unlink_free(c.doc, obj, 0, 0);
         doc_set_modified(c.doc, 1);
         return false;

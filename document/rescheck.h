@@ -25,7 +25,9 @@ constexpr int RESOURCE_REPLACEMENTS = 20;
 // cancelled dialog frees the object. Message 2041 is shown once per run
 // of the program, never for plug-in objects. Replacements that lead back
 // to a name already replaced in the same chain stop there, and the object
-// is asked about once more.
+// is asked about once more. An object freed so is one undo step ("Löschen")
+// and marks the document changed: the window, made after the check, shows
+// the mark from the start.
 void obj_check_resources(DocContext* doc, DocObject* obj);
 // Forgets that message 2041 was shown (a new run of the program).
 void obj_check_resources_reset();

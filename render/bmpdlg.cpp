@@ -78,6 +78,13 @@ void read_header(WINDOW dlg, BitmapDialogState* s, bool created, bool fresh)
     s->valid = int16_t(bmp_object_file_info(s->doc, s->obj, &s->spec, &s->pixel_width, &s->pixel_height, &s->bits,
                                             &s->x_dpi, &s->y_dpi));
     if (!s->valid && !created) dlg_message_res(STR_BAD_BITMAP);
+    if (!s->valid && created) {
+        // The object's file cannot be read (moved away): the sizes are
+        // those the object keeps of its picture.
+        s->pixel_width = s->obj->tail.bmp.image_a;
+        s->pixel_height = s->obj->tail.bmp.image_b;
+        s->bits = s->obj->tail.bmp.image_c;
+    }
     set_text(dlg, BMPDLG_PIXEL_WIDTH, "");
     set_text(dlg, BMPDLG_PIXEL_HEIGHT, "");
     set_text(dlg, BMPDLG_BITS, "");
@@ -116,8 +123,11 @@ void refresh(WINDOW dlg, BitmapDialogState* s, const EVENT* ev, bool all)
     dlg_show_item(dlg, BMPDLG_REBUILD, (s->preview_status & PREVIEW_CACHED) ? 1 : 0);
 }
 
+// The computed value from the others and the picture's pixel sizes; with
+// no size known (no file read, none kept) the values stay as they are.
 void recompute(BitmapDialogState* s)
 {
+    if (s->pixel_width <= 0 || s->pixel_height <= 0) return;
     bmp_compute_value(s->computed, &s->height, &s->width, &s->factor, s->pixel_width, s->pixel_height);
 }
 

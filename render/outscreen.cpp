@@ -591,8 +591,12 @@ int out_screen_draw(DocContext* ctx, DocObject* obj)
     // The clock is read for the debug trace only.
     const uint32_t started = log_flags().debug ? sys_ticks() : 0;
     const bool filled = is_filled(ctx, obj);
+    // The store holds a document window's pictures of its objects: the plot
+    // window's preview, which borrows the document and moves its points
+    // (mirrored, turned) where the object's box does not lie, draws them
+    // itself.
     if (obj && vcache_store_enabled() && ctx->draw_mode != DRAW_MEASURE_GROUP &&
-        overlaps_client(ctx, pixel_rect(ctx, obj)))
+        !(ctx->kind & WINKIND_PLOT_DOCUMENT) && overlaps_client(ctx, pixel_rect(ctx, obj)))
         return draw_cached(ctx, obj, filled);
 
     PathCollector* c = screen();

@@ -868,8 +868,9 @@ void refuse(DocContext* doc, bool beep)
     doc_pop_tool(doc);
 }
 
-// Everything a failed opening made, undone.
-int fail_start(DocContext* doc, DocObject* obj, bool created, bool undo_open)
+// Everything a failed opening made, undone; `marked`: the document was
+// marked changed before a new text was made.
+int fail_start(DocContext* doc, DocObject* obj, bool created, bool undo_open, bool marked)
 {
     free_state(obj);
     if (undo_open) {
@@ -879,6 +880,8 @@ int fail_start(DocContext* doc, DocObject* obj, bool created, bool undo_open)
     if (created) {
         sel_clear(doc, 0);
         obj_unlink_free(doc, obj, 0, 1);
+        // A text that never came changed nothing.
+        doc_set_modified(doc, marked ? 1 : 0);
         if (doc->current_object == obj) doc->current_object = nullptr;
         // The new text's handles, drawn in exclusive or, stand on the
         // screen or not as paints came while its dialog was open: the
@@ -1051,20 +1054,22 @@ int tedit_start(DocContext* doc)
     DocObject* obj = doc->current_object;
     if (!may_open(doc, obj)) return 0;
     const bool created = !obj;
+    const bool marked = (doc->doc_flags & DOC_MODIFIED) != 0;
     if (created) {
         obj = new_text_at_pointer(doc);
         if (!obj) return 0;
     } else {
         sel_draw_handles(doc, obj, nullptr);
     }
-    if (!attach_state(obj, created)) return fail_start(doc, obj, created, false);
+    if (!attach_state(obj, created)) return fail_start(doc, obj, created, false, marked);
     TextEditState* st = obj->tail.text.editor;
+    if (created && marked) st->flags |= TEDIT_DOC_WAS_MARKED;
     const bool undo_open =
         !created &&
         undo_begin_objects(doc, obj, URF_COMMON | URF_ARC | URF_NAMES | URF_TEXT_LAYOUT | URF_TEXT_CONTENT, 29) != 0;
     tedit_trailing_cr(doc, obj, 1);
     const int built = build_runs(doc, obj, st, created);
-    if (built < 0 || !prepare_text(doc, obj, st, built == 1)) return fail_start(doc, obj, created, undo_open);
+    if (built < 0 || !prepare_text(doc, obj, st, built == 1)) return fail_start(doc, obj, created, undo_open, marked);
     enter_edit_mode(doc, obj, st);
     return 1;
 }
@@ -1164,6 +1169,7 @@ int tedit_end(DocContext* doc)
         if (st->flags & TEDIT_MODIFIED) doc_set_modified(doc, 1);
     }
     const int16_t dirty[4] = {st->dirty[0], st->dirty[1], st->dirty[2], st->dirty[3]};
+    const bool marked = (st->flags & TEDIT_DOC_WAS_MARKED) != 0;
     free_state(obj);
     tedit_session().open = false;
 
@@ -1176,6 +1182,8 @@ int tedit_end(DocContext* doc)
         }
         sel_clear(doc, 0);
         obj_unlink_free(doc, obj, 1, 1);
+        // A new text that came to nothing changed nothing.
+        if (created) doc_set_modified(doc, marked ? 1 : 0);
         doc->current_object = nullptr;
         doc_layout(doc, 1);
     } else {

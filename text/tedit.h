@@ -36,6 +36,9 @@ enum : int32_t {
     TEDIT_MODIFIED = 0x200,
     TEDIT_RULER_UNDRAWN = 0x400,
     TEDIT_ATTR_DIALOG = 0x1000,
+    // A new text: the document was marked changed when the editor started
+    // (a new text that comes to nothing leaves the mark as it was).
+    TEDIT_DOC_WAS_MARKED = 0x2000,
 };
 
 // One buffer position: pen, baseline and glyph box in the text frame.

@@ -400,11 +400,11 @@ int tedit_undo_read_state(DocContext* doc)
     ObjTextTail& t = obj->tail.text;
     if (!room_for_runs(doc, obj, runs) || !room_for_lines(doc, obj, lines)) return read_failed(doc);
 
-    // Off the screen with the old state.
+    // Off the screen with the old state, the whole text: a step may have
+    // changed any of its lines, their ends and their alignment, before or
+    // after either state's caret.
     if (st->flags & TEDIT_SELECTION) tedit_toggle_highlight(doc);
-    const int old_from = std::min(st->caret, st->anchor) - 1;
-    const int erase_start = old_from < 0 || old_from >= st->count ? 0 : line_start_of(obj, old_from);
-    tedit_draw_selection(doc, obj, erase_start, st->count - 1, 0);
+    tedit_draw_selection(doc, obj, 0, st->count - 1, 0);
 
     st->caret = caret;
     st->anchor = anchor;
@@ -419,11 +419,9 @@ int tedit_undo_read_state(DocContext* doc)
     st->text[count] = 0;
     for (int32_t i = 0; i < count; ++i) st->chars[i].run = idx[size_t(i)];
     text_count_line_chars(doc, obj);
-    const int from = std::min(caret, anchor) - 1;
-    const int start = from < 0 || from >= count ? 0 : line_start_of(obj, from);
-    tedit_layout(doc, obj, start, -1);
+    tedit_layout(doc, obj, -1, -1);
     st->flags &= ~TEDIT_SELECTION;
-    tedit_redraw(doc, obj, std::min(start, erase_start), -1);
+    tedit_redraw(doc, obj, -1, -1);
     st->flags |= flags & TEDIT_SELECTION;
     if (st->flags & TEDIT_SELECTION) tedit_toggle_highlight(doc);
     tedit_place_caret(doc);

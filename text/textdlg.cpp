@@ -169,7 +169,8 @@ void draw_preview(WINDOW dlg, const TextDlg& d)
     if (!d.preview) return;
     const std::string s = preview_sample(dlg, d);
     ini_write_string(app_get_ini_section(), "FONT_EXAMPLE", s.c_str());
-    font_draw_preview(dlg, 0, TC_PREVIEW, d.preview, s.c_str(), FONT_PREVIEW_TEXT);
+    // The font's codes are those of the stored texts.
+    font_draw_preview(dlg, 0, TC_PREVIEW, d.preview, display_to_oem(s).c_str(), FONT_PREVIEW_TEXT);
 }
 
 // Reopens the preview font after a change of font and draws the preview.
@@ -192,7 +193,9 @@ void step_sample(WINDOW dlg, TextDlg& d, int which, const EVENT* ev)
     if (!d.preview) return;
     std::string s = preview_sample(dlg, d);
     if (s.size() < size_t(which + 1)) s.resize(size_t(which + 1), 'a');
-    int code = uint8_t(s[size_t(which)]);
+    // The glyphs are stepped through in the font's codes, those of the
+    // stored texts; the field shows the program's own.
+    int code = uint8_t(display_to_oem(s.substr(size_t(which), 1))[0]);
     int step = 0;
     switch (ev->v.ctl.ci.v.scroll.what) {
     case SC_LINE_UP:
@@ -215,7 +218,8 @@ void step_sample(WINDOW dlg, TextDlg& d, int which, const EVENT* ev)
         return;
     }
     if (step != 0 && font_next_glyph_char(d.preview, step, &code) != 0) return;
-    s[size_t(which)] = char(std::clamp(code, 32, 255));
+    const char stepped[2] = {char(std::clamp(code, 32, 255)), 0};
+    s[size_t(which)] = oem_to_display(stepped)[0];
     xvt_vobj_set_title(xvt_win_get_ctl(dlg, TC_SAMPLE), s.c_str());
     draw_preview(dlg, d);
 }

@@ -317,6 +317,14 @@ void docwin_invalidate_rect(DocContext* doc, const int16_t rect[4])
 
 namespace {
 
+// The window's name: the document's, with " *" while it is marked changed.
+void show_name(DocContext* doc, bool marked)
+{
+    char title[DOCWIN_NAME_MAX + 1];
+    std::snprintf(title, sizeof title, "%.*s%s", DOCWIN_NAME_MAX - 2, doc->file.name, marked ? " *" : "");
+    docwin_list_rename(doc->window, title);
+}
+
 // The lower floors reach the document windows through these; each part of
 // the window floor fills its own face.
 void install_window_faces()
@@ -560,6 +568,9 @@ bool open_window(DocContext* doc)
     docwin_create_colour_bar(doc);
     menu_prepare_doc_menu(doc);
     docwin_list_add(doc->window, doc->file.name);
+    // A document changed while it was read (a 2.x sign, an object removed
+    // for a missing font or file) shows its mark from the start.
+    if (doc->doc_flags & DOC_MODIFIED) show_name(doc, true);
     docwin_of(doc)->painted = 0;
     view_layout(doc, 0);
     view_zoom_rect(doc, nullptr);
@@ -804,11 +815,7 @@ int docwin_set_modified(DocContext* doc, int flag)
             doc->margin_right = doc->page_width - box.right;
         }
     }
-    if (changed && doc->window) {
-        char title[DOCWIN_NAME_MAX + 1];
-        std::snprintf(title, sizeof title, "%.*s%s", DOCWIN_NAME_MAX - 2, doc->file.name, flag ? " *" : "");
-        docwin_list_rename(doc->window, title);
-    }
+    if (changed && doc->window) show_name(doc, flag != 0);
     return old;
 }
 

@@ -134,6 +134,11 @@ int16_t text_key(PropPanel* p, EVENT* ep)
         enter_text_item(p, next);
         return 1;
     }
+    // Control with A selects the field's text.
+    if (ep->v.chr.control && (key == 'A' || key == 'a')) {
+        xvt_tx_process_event(p->window, ep);
+        return 1;
+    }
     int32_t reason = 0;
     if (key == K_ENTER)
         reason = PANEL_REASON_RETURN;

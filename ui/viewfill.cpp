@@ -40,6 +40,9 @@ struct FillState {
 
 FillState g_fill;
 
+// Where the points of an object land (view_fill_set_place).
+ViewFillPlace g_place = nullptr;
+
 // The point buffer of the last fill, kept for the next one.
 struct KeptPoints {
     DcPoint* points = nullptr;
@@ -95,11 +98,21 @@ void open_target(DocContext* ctx)
     g_fill.target_made = g_fill.target != nullptr;
 }
 
-// The object's window box, one pixel wider at the left and top and two at
+// The object's window box (as its points land), one pixel wider at the left and top and two at
 // the right and bottom, clipped to the client rectangle.
 void place_target(DocContext* ctx, const DocObject* obj)
 {
-    RCT r = view_world_to_window_rect(ctx, obj->bbox);
+    DRect box = obj->bbox;
+    if (g_place) {
+        box = drect_empty();
+        for (const double x : {obj->bbox.left, obj->bbox.right})
+            for (const double y : {obj->bbox.bottom, obj->bbox.top}) {
+                const PathPoint corner{PT_MOVE, x, y};
+                const PathPoint at = g_place(&corner);
+                drect_add(box, at.x, at.y);
+            }
+    }
+    RCT r = view_world_to_window_rect(ctx, box);
     if (r.left > r.right) std::swap(r.left, r.right);
     if (r.top > r.bottom) std::swap(r.top, r.bottom);
     const RCT& c = ctx->view.client_rect;
@@ -182,6 +195,11 @@ int view_fill_exit()
 bool view_fill_active()
 {
     return g_fill.active;
+}
+
+void view_fill_set_place(ViewFillPlace place)
+{
+    g_place = place;
 }
 
 int view_fill_begin(DocContext* ctx, DocObject* obj)

@@ -24,9 +24,10 @@
 
 #include <cstdint>
 
+#include "geometry/geom.h"
+
 struct DocContext;
 struct DocObject;
-struct PathPoint;
 
 // Installs the begin and end in the render stage's hook slot, and takes
 // them out again. 0.
@@ -50,3 +51,10 @@ void view_fill_flush();
 void view_fill_end(DocContext* ctx, DocObject* obj);
 // Whether a fill runs.
 bool view_fill_active();
+
+// Where a context's move-to and draw-to callbacks put a world point before
+// it arrives here (the plot window's preview mirrors and turns the job):
+// an object's mask covers its box as the points land. Null (the default):
+// the points arrive where they are.
+using ViewFillPlace = PathPoint (*)(const PathPoint* pt);
+void view_fill_set_place(ViewFillPlace place);

@@ -1417,6 +1417,13 @@ bool tx_key(XvtTx* t, const EVENT& ev)
         tx_set_joined(t, next);
         t->sel_first = t->sel_last = a + (int)with.size();
     };
+    // Control with A selects the whole text.
+    if ((key == 'A' || key == 'a') && ev.v.chr.control && !ev.v.chr.alt) {
+        t->sel_first = 0;
+        t->sel_last = n;
+        tx_changed(t);
+        return true;
+    }
     switch (key) {
     case K_LEFT:
     case K_RIGHT: {
@@ -2235,6 +2242,17 @@ static const ResAccel* accelerator(int key, bool shift, bool control, bool alt)
     return nullptr;
 }
 
+// Whether a key with Control is one that a text field keeps for itself
+// (select all and the clipboard's) while one of the window's own fields
+// holds the keyboard.
+static bool field_keeps(const XvtWin* w, const XvtWin* top, int key, bool control, bool alt)
+{
+    if (!control || alt) return false;
+    const int k = key < 256 ? toupper(key) : key;
+    if (k != 'A' && k != 'C' && k != 'V' && k != 'X') return false;
+    return (w && w->active_tx) || (top && top->active_tx);
+}
+
 bool xvt_input_is_accelerator(WINDOW win, int key, bool shift, bool control, bool alt)
 {
     XvtWin* top = top_of(xvt_live(win));
@@ -2296,8 +2314,9 @@ void xvt_input_key(WINDOW win, int key, bool shift, bool control, bool alt)
         post(top, ev);
         return;
     }
-    // Accelerators of the menu bar.
-    if (XvtWin* owner = menu_owner(top); owner && !dialog) {
+    // Accelerators of the menu bar; a text field of the window that holds
+    // the keyboard keeps its own keys, as the desktop's text fields do.
+    if (XvtWin* owner = menu_owner(top); owner && !dialog && !field_keeps(w, top, key, control, alt)) {
         if (const ResAccel* a = accelerator(key, shift, control, alt)) {
             if (ResMenuNode* n = find_menu(owner->menu, a->tag); n && !n->enabled) return;
             xvt_input_menu(top, a->tag, shift, control);

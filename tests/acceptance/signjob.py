@@ -445,6 +445,10 @@ for line in sys.stdin:
         elif w[0] == "save":
             held[w[1]].save(w[2])
             answer = "ok"
+        elif w[0] == "darkbox":
+            # the box of the picture's dark pixels (lightness below 100): left, top, right, bottom
+            box = held[w[1]].convert("L").point(lambda v: 255 if v < 100 else 0).getbbox()
+            answer = " ".join(str(v) for v in box) if box else "none"
         else:
             answer = "error: no command " + w[0]
     except Exception as e:
@@ -484,6 +488,12 @@ class Pictures:
 
     def save(self, name, path):
         self.ask("save", name, path)
+
+    def dark_box(self, name):
+        """The box (left, top, right, bottom, the right and bottom edges outside) of the picture's dark
+        pixels, None when it has none."""
+        answer = self.ask("darkbox", name)
+        return None if answer == "none" else tuple(int(v) for v in answer.split())
 
     def close(self):
         self.proc.stdin.close()

@@ -4,7 +4,11 @@ events: after the text editor's own status line gives way to the window's,
 after the undo and another selection, after Escape in a new text's dialog
 and after OK in the frame dialog (of a frame, of the page, of a new frame),
 the window shows exactly what a fresh paint of it shows; a shadow
-shows in the status line at its source's place.
+shows in the status line at its source's place. Undo inside the text
+editor leaves nothing of the undone lines on the screen; the text dialog's
+preview draws a typed euro as the font's euro; the plot window's preview
+shows the objects mirrored as it shows them plain, and Control with A in
+its field leaves the document's selection alone.
 
 The program runs under Xvfb, with or without a window manager (openbox);
 xdotool sends keys and clicks; the program's state report (MORVEK_PROBE,
@@ -27,6 +31,12 @@ from signjob import Failure, centre, click, control, key, set_field, wait_for  #
 
 # The page layout's button of the page frame's options.
 ID_LAYOUT_FRAME = 15
+# The text dialog's font name, sample field and preview; the text editor's tool.
+ID_FONT_NAME, ID_SAMPLE, ID_PREVIEW = 28, 39, 24
+TOOL_TEXT_EDIT = 67
+# The plot window's mirror switch (an icon of the tool bar) and its start
+# button (a text button of the side panel): id and kind.
+PTB_MIRROR, PSP_START = (11, 6), (25, 7)
 
 
 class Stale(deskjob.Desk):
@@ -50,7 +60,52 @@ class Stale(deskjob.Desk):
 
     def step_text_escape(self):
         """Escape in a new text's dialog: the window equals its fresh paint (no handle square of
-        the text that never came)."""
+        the text that never came), and the document is marked changed no more than before. The
+        dialog's preview draws a euro typed into its sample field as the font's euro."""
+        self.open_sample()
+        self.stack = [self.win]
+        r = self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
+        count, modified = r.count, r.document["modified"]
+        if r.document["selected"]:
+            key("ctrl+u")
+            r = self.prog.wait_report("nothing selected", lambda r: r.document["selected"] == 0)
+        click(*centre(r.cells[signjob.TOOL_TEXT]))
+        self.prog.wait_report("the text tool chosen", lambda r: r.document["tool"] == signjob.TOOL_TEXT)
+        click(*r.free_spot())
+        dlg = self.prog.wait_dialog(signjob.DLG_TEXT_ATTRIBUTES)
+        self.preview_euro(dlg)
+        key("Escape")
+        self.prog.wait_no_dialog(signjob.DLG_TEXT_ATTRIBUTES)
+        r = self.prog.wait_report("no new text", lambda r: r.count == count)
+        if r.document["modified"] != modified:
+            raise Failure("Escape in a new text's dialog marks the document changed")
+        self.same_as_fresh("the text dialog cancelled")
+
+    def preview_euro(self, dlg):
+        """The euro typed into the text dialog's sample field: its preview's ink has the shape of the
+        euro of the dialog's font (FreeType's), not of the C with cedilla."""
+        font_file = signjob.font_file_of(dlg["controls"][ID_FONT_NAME]["text"])
+        want = self.glyph_ratio(font_file, 0x20AC)
+        cedilla = self.glyph_ratio(font_file, 0xC7)
+        if abs(want - cedilla) < 0.05 * want:
+            raise Failure("the euro and the C with cedilla of %s cannot be told apart" % font_file)
+        set_field(dlg, ID_SAMPLE, "€")
+        self.prog.wait_report("the euro in the sample field",
+                              lambda r: r.dialog(dlg["id"])["controls"][ID_SAMPLE]["text"] == "€")
+        x, y, w, h = dlg["controls"][ID_PREVIEW]["box"]
+        self.pictures.grab("preview", (x, y, x + w, y + h))
+        box = self.pictures.dark_box("preview")
+        got = (box[2] - box[0]) / (box[3] - box[1]) if box else 0
+        print("the euro's preview measures %.3f, %s's euro %.3f, its C with cedilla %.3f (%s)"
+              % (got, os.path.basename(font_file), want, cedilla, box))
+        if abs(got - want) >= abs(got - cedilla) or abs(got - want) > 0.05 * want:
+            raise Failure("the preview of the euro measures %.3f (width by height), the euro of %s %.3f, "
+                          "its C with cedilla %.3f" % (got, os.path.basename(font_file), want, cedilla))
+        key("ctrl+a", "Delete")
+
+    def step_editor_undo(self):
+        """Undo inside the text editor paints what the text now is: lines typed into a new text and
+        undone leave no ink where they stood (the caret at the text's start aside)."""
         self.open_sample()
         self.stack = [self.win]
         r = self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
@@ -60,12 +115,89 @@ class Stale(deskjob.Desk):
             r = self.prog.wait_report("nothing selected", lambda r: r.document["selected"] == 0)
         click(*centre(r.cells[signjob.TOOL_TEXT]))
         self.prog.wait_report("the text tool chosen", lambda r: r.document["tool"] == signjob.TOOL_TEXT)
-        click(*r.free_spot())
-        self.prog.wait_dialog(signjob.DLG_TEXT_ATTRIBUTES)
-        key("Escape")
+        x, y = r.free_spot()
+        mx, my = self.mm_per_px(r)
+        # Right of the caret at the text's start, two lines of 10 mm letters.
+        lines = (x + 8, y - int(14 / my), x + int(70 / mx), y + int(20 / my))
+        click(x, y)
+        dlg = self.prog.wait_dialog(signjob.DLG_TEXT_ATTRIBUTES)
+        set_field(dlg, signjob.ID_HEIGHT, "10")
+        click(*control(dlg, signjob.ID_OK))
         self.prog.wait_no_dialog(signjob.DLG_TEXT_ATTRIBUTES)
-        self.prog.wait_report("no new text", lambda r: r.count == count)
-        self.same_as_fresh("the text dialog cancelled")
+        signjob.focus(self.win)
+        r = self.prog.wait_report("the editor", lambda r: r.document["tool"] == TOOL_TEXT_EDIT)
+        blank = self.ink(self.shot("editor-empty"), lines)
+        signjob.type_text("Stempel 42")
+        key("Return")
+        signjob.type_text("Zeile zwei")
+        r = self.prog.wait_report("the lines typed", lambda r: r.document["undo"] > 0)
+        if self.ink(self.shot("editor-typed"), lines) <= blank:
+            raise Failure("the typed lines show no ink in %s" % (lines,))
+        while r.document["undo"] > 0:
+            steps = r.document["undo"]
+            key("ctrl+z")
+            r = self.prog.wait_report("the typing undone", lambda r: r.document["undo"] < steps)
+        undone = self.ink(self.shot("editor-undone"), lines)
+        if undone != blank:
+            raise Failure("after the typing was undone, %d pixels of ink stand where it was (%d before)"
+                          % (undone, blank))
+        key("Escape")
+        self.prog.wait_report("the editor ended, no new text",
+                              lambda r: r.document["tool"] != TOOL_TEXT_EDIT and r.count == count)
+
+    def step_plot_preview(self):
+        """The plot window's preview shows every object mirrored as it shows it plain (as much ink),
+        and Control with A in the job position's field (which has the keyboard) selects its text, not
+        the document's objects: the selection stays as it was, also after the window closed."""
+        self.open_sample()
+        self.stack = [self.win]
+        r = self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
+        selected = r.document["selected"]
+        self.choose_plotter_and_port("file", os.path.join(self.work, "vorschau.plt"))
+        signjob.focus(self.win)
+        key("ctrl+p")
+        pw = signjob.window_named("01 HPGL")
+        r = self.prog.wait_report("the plot window's panels", lambda r: self.plot_item(r, PTB_MIRROR)
+                                  and self.plot_item(r, PSP_START))
+        out = signjob.xdo("getwindowgeometry", "--shell", pw)
+        g = dict(line.split("=") for line in out.splitlines() if "=" in line)
+        bar, side = self.plot_panel(r, PTB_MIRROR), self.plot_panel(r, PSP_START)
+        area = (int(g["X"]), max(it["box"][1] + it["box"][3] for it in bar if it["placed"]) + 2,
+                min(it["box"][0] for it in side if it["placed"]) - 2, int(g["Y"]) + int(g["HEIGHT"]))
+        plain = self.ink(self.shot("preview-plain"), area)
+        mirror = centre(self.plot_item(r, PTB_MIRROR)["box"])
+        click(*mirror)
+        self.prog.settled("the mirrored preview")
+        mirrored = self.ink(self.shot("preview-mirrored"), area)
+        click(*mirror)
+        print("the preview's ink: %d plain, %d mirrored (in %s)" % (plain, mirrored, area))
+        if abs(mirrored - plain) > 0.05 * plain:
+            raise Failure("the mirrored preview shows %d pixels of ink, the plain one %d" % (mirrored, plain))
+        signjob.focus(pw)
+        key("ctrl+a")
+        r = self.prog.settled("Control with A in the plot window")
+        if r.document["selected"] != selected:
+            raise Failure("Control with A in the plot window's field selected %d objects of the document"
+                          % r.document["selected"])
+        key("alt+s")
+        signjob.no_window_named("01 HPGL")
+        r = self.prog.settled("the plot window closed")
+        if r.document["selected"] != selected:
+            raise Failure("after the plot window, %d objects are selected, before %d"
+                          % (r.document["selected"], selected))
+
+    def plot_panel(self, r, item):
+        """The items of the plot window's panel that holds the item (its id and kind)."""
+        for p in r.panels:
+            if "01 HPGL" in p["window"] and any((it["id"], it["type"]) == item for it in p["items"]):
+                return p["items"]
+        return []
+
+    def plot_item(self, r, item):
+        for it in self.plot_panel(r, item):
+            if (it["id"], it["type"]) == item:
+                return it
+        return None
 
     def step_frame_ok(self):
         """OK without a change in the frame dialog of the sample's sign frame: the window equals

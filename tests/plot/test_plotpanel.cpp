@@ -8,6 +8,11 @@
 #include "plot/plotopts.h"
 #include "plot/toolcomp.h"
 #include "plotwin_fixture.h"
+#include "cut_readers.h"
+#include "render/vcache_store.h"
+#include "ui/viewfill.h"
+#include "../support/need_tool.h"
+#include "../support/png_pixels.h"
 
 #include <algorithm>
 #include <vector>
@@ -750,6 +755,142 @@ TEST_F(PlotWindowTest, TheJobFramesShowTheObjectsAsTheyArePlotted)
     paint();
     EXPECT_FALSE(drawn_near(mirrored_left));
     out_screen_exit();
+}
+
+// The boxes of the paths a plot file cuts (hp2xx's paths, from the corner
+// of all they cover, in plotter units of 1/40 mm) in the pixels of a
+// preview frame of k mm per pixel, the largest (the page's edge, on which
+// the frame lies) left out.
+std::vector<RCT> cut_boxes(const cut::Paths& paths, RCT f, double k)
+{
+    std::vector<RCT> boxes;
+    for (const cut::Path& path : paths) {
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        for (const cut::Pt& q : path) {
+            x0 = std::min(x0, q.x), x1 = std::max(x1, q.x);
+            y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+        }
+        boxes.push_back(RCT{short(std::lround(f.bottom - y1 / 40 / k)), short(std::lround(f.left + x0 / 40 / k)),
+                            short(std::lround(f.bottom - y0 / 40 / k)), short(std::lround(f.left + x1 / 40 / k))});
+    }
+    const auto area = [](const RCT& r) { return (r.right - r.left) * (r.bottom - r.top); };
+    if (!boxes.empty())
+        boxes.erase(std::max_element(boxes.begin(), boxes.end(),
+                                     [&](const RCT& a, const RCT& b) { return area(a) < area(b); }));
+    return boxes;
+}
+
+// Checks a preview frame against the boxes the file cuts: every box inked
+// at the middle of each edge, and no ink inside the frame outside the
+// boxes and the frame's resize handle.
+void expect_preview_cuts(const PngPixels& px, RCT f, RCT handle, const std::vector<RCT>& boxes)
+{
+    auto inked = [&](int h, int v) {
+        int best = 0;
+        for (int dh = -1; dh <= 1; ++dh)
+            for (int dv = -1; dv <= 1; ++dv) best = std::max(best, darkness(px.at(h + dh, v + dv)));
+        return best > 300;
+    };
+    for (const RCT& b : boxes) {
+        const int mh = (b.left + b.right) / 2, mv = (b.top + b.bottom) / 2;
+        EXPECT_TRUE(inked(b.left, mv) && inked(b.right, mv) && inked(mh, b.top) && inked(mh, b.bottom))
+            << "the cut box " << b.left << "," << b.top << " - " << b.right << "," << b.bottom
+            << " is not drawn in the preview";
+    }
+    const auto near = [](const RCT& r, int h, int v, int by) {
+        return h >= r.left - by && h <= r.right + by && v >= r.top - by && v <= r.bottom + by;
+    };
+    int stray = 0;
+    for (int v = f.top + 2; v <= f.bottom - 2; ++v)
+        for (int h = f.left + 2; h <= f.right - 2; ++h) {
+            bool cut = near(handle, h, v, 1);
+            for (const RCT& b : boxes) cut = cut || near(b, h, v, 2);
+            if (!cut && darkness(px.at(h, v)) > 300) ++stray;
+        }
+    EXPECT_EQ(stray, 0) << "the preview inks what the file does not cut (" << stray << " pixels)";
+}
+
+// The preview shows what the file gets, plain, mirrored, turned and both:
+// filled (as the window starts), as outlines, and as outlines with the
+// document window's image store on. Every rectangle the file cuts (read by
+// hp2xx) is inked where the file puts it on the media, at the middle of
+// each of its edges, and the preview inks nothing the file does not cut.
+TEST_F(PlotWindowTest, ThePreviewShowsWhatTheFileGetsMirroredAndTurned)
+{
+    NEED_TOOL(hp2xx::available(), "hp2xx (package hp2xx)");
+    ASSERT_EQ(out_screen_init(), 0);
+    ASSERT_EQ(view_fill_init(), 0);
+    doc.output_kind = OUT_SCREEN;
+    // The page's edge in white (which the preview draws light), by which
+    // the file's paths are placed on the media; two black bars away from
+    // the middle of the 400 x 300 mm page, one in it.
+    for (const DRect& b : {DRect{300, 0, 0, 400}, DRect{280, 20, 200, 90}, DRect{90, 300, 30, 380},
+                           DRect{170, 150, 120, 210}}) {
+        DocObject* bar = add(outline({rect(b.left, b.bottom, b.right, b.top)}), b.left == 0 ? 0xFFFFFF : 0);
+        PathLayer* layer = nullptr;
+        cnta_get_layer(bar->outline, 0, &layer);
+        layr_set_colour(layer, &bar->color_spec);
+        bar->width = bar->tail.sym.orig_width = bar->frame.right - bar->frame.left;
+        bar->height = bar->tail.sym.orig_height = bar->frame.top - bar->frame.bottom;
+        const double src[4] = {bar->frame.left, bar->frame.bottom, bar->frame.right, bar->frame.top};
+        std::copy(std::begin(src), std::end(src), bar->tail.sym.src_box);
+    }
+    plot_job().show_objects = 1;
+    ASSERT_EQ(plotpara_start(&doc), 1);
+    struct Way {
+        const char* what;
+        bool mirror, rotate;
+    } const ways[] = {{"plain", false, false}, {"mirrored", true, false}, {"turned", false, true}, {"both", true, true}};
+    struct Preview {
+        const char* what;
+        int32_t draw_mode;
+        int16_t outlines;  // the side panel's "Vorschau"
+        const char* store;
+    } const previews[] = {{"filled", DRAW_FILLED, 0, "VIEWCACHE_USE=0\n"},
+                          {"outlines", DRAW_OUTLINE, 1, "VIEWCACHE_USE=0\n"},
+                          {"outlines with the image store", DRAW_OUTLINE, 1,
+                           "VIEWCACHE_USE=1\nVIEWCACHE_DRAWPOINTLIMIT=0\n"}};
+    std::vector<std::string> streams;
+    std::vector<std::vector<PngPixels>> shots;
+    std::vector<RCT> frames, handles;
+    for (const Way& w : ways) {
+        if ((plot_job().output.mirror != 0) != w.mirror) press_item(plotwin_state().toolbar, PTB_MIRROR);
+        if ((plot_job().output.axis_swap != 0) != w.rotate) press_item(plotwin_state().toolbar, PTB_ROTATE);
+        ASSERT_EQ(plot_job().output.mirror != 0, w.mirror);
+        ASSERT_EQ(plot_job().output.axis_swap != 0, w.rotate);
+        shots.emplace_back();
+        for (const Preview& p : previews) {
+            test_files::spit(dir_ + "/MORVEK7.INI", std::string("[Morvek]\n") + p.store);
+            ASSERT_EQ(ini_set_file((dir_ + "/MORVEK7.INI").c_str()), 0);
+            ASSERT_EQ(vcache_store_init(), 0);
+            doc.draw_mode = p.draw_mode;
+            plot_job().params.preview = p.outlines;
+            paint();
+            const std::string png = dir_ + "/preview.png";
+            ASSERT_TRUE(xvt_headless_save_png(plotwin_state().win, png.c_str()));
+            shots.back().emplace_back();
+            std::string err;
+            ASSERT_TRUE(png_read_pixels(png, shots.back().back(), &err)) << err;
+        }
+        frames.push_back(plotwin_state().first_frame);
+        handles.push_back(plotwin_state().resize_handle);
+        ASSERT_EQ(plotwin_start_job(), 1);
+        streams.push_back(test_files::slurp(out_));
+    }
+    vcache_store_exit();
+    view_fill_exit();
+    out_screen_exit();
+    std::string why;
+    const std::vector<cut::Paths> cut = cut::hpgl(streams, dir_, &why);
+    ASSERT_TRUE(why.empty()) << why;
+    for (size_t i = 0; i < std::size(ways); ++i) {
+        const std::vector<RCT> boxes = cut_boxes(cut[i], frames[i], plotwin_state().preview_scale);
+        ASSERT_EQ(boxes.size(), 3u) << ways[i].what;
+        for (size_t j = 0; j < std::size(previews); ++j) {
+            SCOPED_TRACE(std::string(ways[i].what) + ", " + previews[j].what);
+            expect_preview_cuts(shots[i][j], frames[i], handles[i], boxes);
+        }
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "core/ini.h"
 #include "plot/drivers/drvdlg.h"
 #include "plot/override.h"
+#include "document/objframe.h"
+#include "document/select.h"
 #include "plotwin_fixture.h"
 
 namespace {
@@ -178,18 +180,65 @@ TEST_F(PlotWindowTest, ClosingHandsTheFocusBackAndLeavesNoJobOnTheCopy)
     xvt_vobj_destroy(own);
 }
 
-// A menu command of the plot window (its key Ctrl+A selects all) runs on
-// the plot copy, which has no document window's status line to show.
+// A menu command of the plot window ("Alles anwählen") runs on the plot
+// copy, which has no document window's status line to show.
 TEST_F(PlotWindowTest, AMenuKeyInThePlotWindowLeavesTheCopyAlone)
 {
     doc.view_flags |= VIEW_STATUS;
     ASSERT_EQ(plotpara_start(&doc), 1);
     const WINDOW win = plotwin_state().win;
     xvt_headless_focus(win);
-    xvt_input_key(win, 'A', false, true, false);
+    xvt_input_menu(win, 516, false, false);
     while (xvt_pending_count() > 0) xvt_app_process_pending_events();
     EXPECT_TRUE(xvt_vobj_is_valid(win));
     EXPECT_EQ(plotwin_state().win, win);
+}
+
+// The side panel's field that holds the keyboard when the window opens
+// keeps a text field's own keys: Control with A selects its text, and
+// neither that nor the clipboard's keys reach the document (its selection
+// and its objects stay as they were, also after the window closed).
+TEST_F(PlotWindowTest, AFieldsOwnKeysInThePlotWindowLeaveTheDocumentAlone)
+{
+    // A document in a window of its own, which the plot window's menu
+    // bar stands for.
+    DocContext* d = docwin_create(nullptr, DOC_NO_LAYOUT);
+    ASSERT_NE(d, nullptr);
+    for (double x : {0.0, 100.0, 200.0}) {
+        DocObject* o = obj_create(d, OBJ_VECTOR);
+        ASSERT_NE(o, nullptr);
+        o->flags |= OBJF_OUTLINE;
+        o->outline = outline({rect(x, 0, x + 50, 50)});
+        obj_recompute(d, o);
+    }
+    sel_add(d, d->first_object->next, 1, 0);
+    ASSERT_EQ(plotpara_start(d), 1);
+    const WINDOW win = plotwin_state().win;
+    xvt_headless_focus(win);
+    const TXEDIT field = xvt_tx_get_active(win);
+    ASSERT_NE(field, BAD_TXEDIT) << "a field holds the keyboard";
+    xvt_tx_set_sel(field, 0, 0);
+    for (const int key : {'A', 'C', 'X', 'V', 'A'}) xvt_input_key(win, key, false, true, false);
+    while (xvt_pending_count() > 0) xvt_app_process_pending_events();
+    char text[64] = "";
+    xvt_tx_get_text(field, text, sizeof text);
+    int first = -1, last = -1;
+    xvt_tx_get_sel(field, &first, &last);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, int(std::strlen(text))) << "the field's text is selected: " << text;
+    auto selection = [&] {
+        std::vector<DocObject*> out;
+        for (DocObject* o = d->first_object; o; o = o->next)
+            if (sel_is_selected(d, o)) out.push_back(o);
+        return out;
+    };
+    EXPECT_EQ(selection(), std::vector<DocObject*>{d->first_object->next});
+    EXPECT_EQ(d->object_count, 3);
+    ASSERT_EQ(plotwin_close(win), 1);
+    EXPECT_EQ(selection(), std::vector<DocObject*>{d->first_object->next});
+    EXPECT_EQ(d->selected_count, 1);
+    xvt_vobj_destroy(d->window);
+    xvt_app_process_pending_events();
 }
 
 TEST_F(PlotWindowTest, ASecondWindowOpensAtTheLastPlace)

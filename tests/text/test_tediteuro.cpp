@@ -5,12 +5,7 @@
 // plotter share (the outline conversion captures what it draws).
 #include "tedit_fixture.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_OUTLINE_H
-
-#include <algorithm>
-#include <cfloat>
+#include "freetype_box.h"
 
 #include "docfile/docfile.h"
 #include "document/outconv.h"
@@ -24,17 +19,8 @@ using namespace tedit_test;
 
 namespace {
 
-constexpr char DEJAVU[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-struct Box {
-    double xmin = DBL_MAX, xmax = -DBL_MAX, ymin = DBL_MAX, ymax = -DBL_MAX;
-    void add(double x, double y)
-    {
-        xmin = std::min(xmin, x), xmax = std::max(xmax, x);
-        ymin = std::min(ymin, y), ymax = std::max(ymax, y);
-    }
-    double ratio() const { return (xmax - xmin) / (ymax - ymin); }
-};
+using freetype_box::Box;
+using freetype_box::DEJAVU;
 
 // Every point of the container.
 std::vector<PathPoint> points_of(OutlineContainer* c)
@@ -53,25 +39,6 @@ std::vector<PathPoint> points_of(OutlineContainer* c)
         }
     }
     return out;
-}
-
-// FreeType's box of a character of DejaVu Sans, in font units.
-Box freetype_box(FT_ULong code)
-{
-    Box b;
-    FT_Library lib = nullptr;
-    FT_Face face = nullptr;
-    if (FT_Init_FreeType(&lib) != 0) return b;
-    if (FT_New_Face(lib, DEJAVU, 0, &face) == 0 &&
-        FT_Load_Glyph(face, FT_Get_Char_Index(face, code), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0) {
-        FT_BBox c{};
-        FT_Outline_Get_CBox(&face->glyph->outline, &c);
-        b.add(double(c.xMin), double(c.yMin));
-        b.add(double(c.xMax), double(c.yMax));
-    }
-    if (face) FT_Done_Face(face);
-    FT_Done_FreeType(lib);
-    return b;
 }
 
 class TeditEuro : public TeditSession {
@@ -146,9 +113,9 @@ class TeditEuro : public TeditSession {
 
 TEST_F(TeditEuro, TheTypedEuroIsTheEuroOfATrueTypeFont)
 {
-    const Box want = freetype_box(0x20AC);
+    const Box want = freetype_box::of(0x20AC);
     ASSERT_LT(want.xmin, want.xmax) << DEJAVU << " (fonts-dejavu-core) is missing";
-    const Box question = freetype_box('?');
+    const Box question = freetype_box::of('?');
     ASSERT_GT(std::fabs(question.ratio() - want.ratio()), 0.1) << "the euro and the question mark tell apart";
     DocObject* back = type_save_and_reopen("DejaVu Sans", TT_DIR_NAME, "preis-tt.mor");
     ASSERT_NE(back, nullptr);

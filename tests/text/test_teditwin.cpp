@@ -207,6 +207,49 @@ TEST_F(TeditWindow, EditorDrawsTheTextAsItsPainterDoes)
     }
 }
 
+// Every undo and redo inside the editor paints what the text now is: the
+// window equals a fresh paint of it after lines typed, a line end joined
+// and the alignment changed are undone and redone.
+TEST_F(TeditWindow, UndoAndRedoPaintWhatTheTextNowIs)
+{
+    enum Kind { LINES, JOINED, ALIGNED };
+    struct Edit {
+        const char* what;
+        Kind kind;
+    } const edits[] = {{"lines typed", LINES}, {"a line end deleted", JOINED}, {"the alignment", ALIGNED}};
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.what);
+        DocObject* o = add_text("AHA\r\nH", 30.0, 60.0);
+        TextEditState* st = edit(o);
+        ASSERT_NE(st, nullptr);
+        st->caret = 3;  // the end of the first line
+        tedit_place_caret(d);
+        repaint(d);
+        if (e.kind == LINES) type("\rHAH\rAHA");
+        if (e.kind == JOINED) key(K_DEL);
+        if (e.kind == ALIGNED) tedit_set_alignment(d, TEXT_ALIGN_RIGHT);
+        for (const MENU_TAG step : {UNDO_MENU_UNDO, UNDO_MENU_REDO, UNDO_MENU_UNDO}) {
+            SCOPED_TRACE(step == UNDO_MENU_UNDO ? "undone" : "redone");
+            command(step);
+            tedit_caret_force(d, 0);
+            const PngPixels now = pixels(d->window);
+            repaint(d);
+            tedit_caret_force(d, 0);
+            const PngPixels fresh = pixels(d->window);
+            const RCT c = d->view.client_rect;
+            int differ = 0;
+            for (int y = c.top; y < c.bottom; ++y)
+                for (int x = c.left; x < c.right; ++x) differ += now.at(x, y) != fresh.at(x, y);
+            EXPECT_EQ(differ, 0) << "pixels differ from a fresh paint";
+        }
+        ASSERT_EQ(tedit_end(d), 1);
+        sel_clear(d, 0);
+        obj_unlink_free(d, o, 1, 1);
+        d->current_object = nullptr;
+        repaint(d);
+    }
+}
+
 TEST_F(TeditWindow, RedrawFromTheLastOf200LinesTouchesOnlyThatLine)
 {
     std::string s;

@@ -4,6 +4,8 @@
 // putting every field back; the text tool's new text.
 #include "text_fixture.h"
 
+#include "freetype_box.h"
+
 #include "core/tempfile.h"
 #include "document/select.h"
 #include "document/undo.h"
@@ -577,6 +579,67 @@ TEST_F(TextPreview, ThePreviewDrawsAfterItsDelayAndSteps)
     // Two boxes filled: a good part of the preview area.
     EXPECT_GT(black_after, 200);
     EXPECT_EQ(stepped, "xH") << "after H the font's next glyph is x";
+}
+
+// The preview draws the sample field's characters as themselves in both
+// text dialogs and with every kind of font: the euro sign typed there (the
+// program's own code page) is the font's euro glyph, not the glyph whose
+// code the euro has in the stored texts' code page. The own font's euro is
+// tall and narrow, its letter C with cedilla (0x80 of the stored texts)
+// wide and flat; the TrueType font's euro is judged by FreeType's.
+TEST_F(TextPreview, TheSamplesEuroIsTheFontsEuroInBothDialogs)
+{
+    FntFile f = test_font();
+    add_glyph(f, 0xFE, rect(0, 0, 2400, 7200), 3600);
+    add_glyph(f, 0x80, rect(0, 0, 7200, 2400), 8400);
+    write_font(fonts, "EUROFONT.FNT", f);
+    font_exit();
+    ASSERT_EQ(font_init(), 0);
+    const freetype_box::Box euro = freetype_box::of(0x20AC);
+    ASSERT_LT(euro.xmin, euro.xmax) << freetype_box::DEJAVU << " (fonts-dejavu-core) is missing";
+    ASSERT_GT(std::fabs(freetype_box::of(0xC7).ratio() - euro.ratio()), 0.1) << "the euro and the C with cedilla tell apart";
+    struct Font {
+        const char *name, *dir;
+        double ratio;  // the euro's width by its height
+    } fonts_[] = {{"EUROFONT", "", 2400.0 / 7200.0}, {"DejaVu Sans", TT_DIR_NAME, euro.ratio()}};
+    static double ratio;
+    for (const Font& font : fonts_)
+        for (const int32_t mode : {0, int32_t(TEXT_DLG_MODE_ATTR)}) {
+            SCOPED_TRACE(std::string(font.name) + (mode ? ", the attribute dialog" : ", the text dialog"));
+            DocObject* o = make_text("HH", font.name, H, font.dir);
+            text_measure(o);
+            doc.current_object = o;
+            ratio = 0;
+            doc.text_dialog_mode = mode;
+            xvt_headless_push_step([](WINDOW dlg) {
+                xvt_headless_advance(200);  // the font opens
+                xvt_headless_type_id(dlg, 39, "\x80");
+                xvt_headless_advance(0);
+                WINDOW pv = xvt_win_get_ctl(dlg, 24);
+                RCT r;
+                xvt_vobj_get_outer_rect(pv, &r);
+                cairo_surface_t* shot = xvt_headless_snapshot(dlg);
+                cairo_surface_flush(shot);
+                const unsigned char* data = cairo_image_surface_get_data(shot);
+                const int stride = cairo_image_surface_get_stride(shot);
+                int left = 1 << 20, right = -1, top = 1 << 20, bottom = -1;
+                for (int v = r.top; v < r.bottom; ++v)
+                    for (int h = r.left; h < r.right; ++h) {
+                        uint32_t px;
+                        std::memcpy(&px, data + v * stride + h * 4, 4);
+                        if ((px & 0xFFFFFF) != 0) continue;
+                        left = std::min(left, h), right = std::max(right, h);
+                        top = std::min(top, v), bottom = std::max(bottom, v);
+                    }
+                cairo_surface_destroy(shot);
+                if (right > left && bottom > top) ratio = double(right - left + 1) / (bottom - top + 1);
+                xvt_headless_click_id(dlg, 26);
+            });
+            EXPECT_EQ(text_dlg_open(&doc), 0);
+            EXPECT_NEAR(ratio, font.ratio, 0.05 * font.ratio + 0.02)
+                << "the preview's ink is " << ratio << " times as wide as high";
+        }
+    doc.text_dialog_mode = 0;
 }
 
 }  // namespace

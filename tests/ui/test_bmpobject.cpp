@@ -6,6 +6,8 @@
 #include "../support/files.h"
 
 #include "core/syspict.h"
+#include "docfile/docfile.h"
+#include "document/rescheck.h"
 #include "document/undo.h"
 #include "platform/toolkit/headless.h"
 #include "render/bmp.h"
@@ -178,6 +180,88 @@ TEST_F(BmpObject, TheToolPlacesAFileThroughTheDialogAndPaintsIt)
     EXPECT_NEAR(o->frame.right, 100, 1e-9);
     EXPECT_NEAR(o->frame.top, 70, 1e-9);
     EXPECT_NEAR(o->frame.bottom, 30, 1e-9);
+}
+
+// A document whose placed picture was moved away: its dialog offers the
+// size the picture is stored with and keeps its proportions (from the
+// pixel sizes the object keeps, or, without them, as they stand), and
+// Escape removes it as one undo step, the window showing the document
+// marked changed from the start.
+TEST_F(BmpObject, APictureMovedAwayIsOfferedAtItsSizeAndItsRemovalIsOneUndoStep)
+{
+    for (const bool sizes_kept : {true, false}) {
+        SCOPED_TRACE(sizes_kept ? "the pixel sizes kept" : "no pixel sizes kept");
+        DocContext* d = window_doc(400, 300);
+        ASSERT_NE(d, nullptr);
+        const std::string png = dir + "/weg.png";
+        write_png(png, 400, 300, 0x00FF00, 0);
+        xvt_headless_push_step([](WINDOW) { xvt_headless_advance(250); });
+        xvt_headless_push_file(png.c_str());
+        xvt_headless_push_step([](WINDOW dlg) {
+            xvt_headless_type_id(dlg, BMPDLG_HEIGHT, "80");
+            xvt_headless_type_id(dlg, BMPDLG_X, "20");
+            xvt_headless_type_id(dlg, BMPDLG_Y, "30");
+            xvt_headless_click_id(dlg, BMPDLG_OK);
+        });
+        ASSERT_EQ(bmp_insert_object(d), 1);
+        if (!sizes_kept) d->current_object->tail.bmp.image_a = d->current_object->tail.bmp.image_b = 0;
+        const DocObject placed = *d->current_object;
+        ASSERT_NEAR(placed.width * placed.width_factor, 106.667, 0.001);
+        const std::string path = dir + "/schild.mor";
+        ASSERT_EQ(doc_save(d, path.c_str(), DOC_MODE_CURRENT), 1);
+        ASSERT_EQ(std::remove(png.c_str()), 0);
+
+        // The width offered as the dialog opens, and after the height is
+        // typed as it stands (the desktop's fields report their text set
+        // as typed).
+        static double offered_width, offered_height, kept_width;
+        offered_width = offered_height = kept_width = 0;
+        obj_check_resources_reset();
+        xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 1); });  // the message
+        xvt_headless_push_step([](WINDOW dlg) {
+            auto number = [dlg](int id) {
+                char text[64] = "";
+                xvt_vobj_get_title(xvt_win_get_ctl(dlg, id), text, sizeof text);
+                return std::atof(text);
+            };
+            offered_width = number(BMPDLG_WIDTH);
+            offered_height = number(BMPDLG_HEIGHT);
+            xvt_headless_type_id(dlg, BMPDLG_HEIGHT, "80");
+            kept_width = number(BMPDLG_WIDTH);
+            xvt_headless_key(dlg, K_ESC);
+        });
+        FILE_SPEC fs{};
+        ASSERT_TRUE(xvt_fsys_convert_str_to_fspec(path.c_str(), &fs));
+        ASSERT_EQ(docwin_open_by_name(&fs), 0);
+        xvt_app_process_pending_events();
+        DocContext* opened = doc_current;
+        ASSERT_NE(opened, d);
+        EXPECT_EQ(xvt_headless_steps_left(), 0);
+        EXPECT_NEAR(offered_width, 106.667, 0.001) << "the stored width";
+        EXPECT_NEAR(offered_height, 80, 0.001);
+        EXPECT_NEAR(kept_width, 106.667, 0.001) << "the stored picture's proportions";
+        auto bitmap = [&]() -> DocObject* {
+            for (DocObject* o = opened->first_object; o; o = o->next)
+                if (o->type == OBJ_BITMAP) return o;
+            return nullptr;
+        };
+        EXPECT_EQ(bitmap(), nullptr) << "Escape removed the picture";
+        EXPECT_EQ(title(opened->window), std::string(opened->file.name) + " *");
+        ASSERT_NE(opened->undo, nullptr);
+        EXPECT_EQ(opened->undo->count, 1);
+        ASSERT_EQ(undo_undo(opened), 0);
+        const DocObject* back = bitmap();
+        ASSERT_NE(back, nullptr) << "undo brings the picture back";
+        EXPECT_STREQ(back->name, "weg.png");
+        for (const double DocObject::*f :
+             {&DocObject::x, &DocObject::y, &DocObject::width, &DocObject::height, &DocObject::width_factor})
+            EXPECT_DOUBLE_EQ(back->*f, placed.*f);
+        ASSERT_EQ(undo_redo(opened), 0);
+        EXPECT_EQ(bitmap(), nullptr) << "redo removes it again";
+        EXPECT_TRUE(xvt_headless_faults().empty());
+        close(opened);
+        close(d);
+    }
 }
 
 TEST_F(BmpObject, OkWithoutAFileOrSizeStaysAndCancelRemovesTheObject)

@@ -64,13 +64,15 @@ class SampleOpen : public DocWinTest {
         return doc_current;
     }
 
-    // The sample with the texts' fonts (object and runs) renamed.
-    std::string sample_naming(const char* font)
+    // The sample with the texts' fonts (object and runs) renamed; the text
+    // of the group gets a font of its own when one is given.
+    std::string sample_naming(const char* texts_font, const char* group_font = nullptr)
     {
         DocContext* s = docsample_new();
         EXPECT_NE(s, nullptr);
         for (DocObject* o = s->first_object; o; o = o->next) {
             if (o->type != OBJ_TEXT) continue;
+            const char* font = group_font && (o->flags & OBJF_MEMBER) ? group_font : texts_font;
             std::snprintf(o->name, sizeof o->name, "%s", font);
             std::snprintf(o->style_name, sizeof o->style_name, "Normal");
             for (int i = 0; i < o->tail.text.run_count; ++i) {
@@ -201,6 +203,100 @@ TEST_F(SampleOpen, ACancelledReplacementDeletesOnlyThatObject)
     }
     EXPECT_EQ(texts, 2);
     EXPECT_EQ(others, 4);  // the frame, the star, the group and its plate
+}
+
+// A text removed while its document opens (its replacement dialog
+// cancelled) is one undo step, and the window shows the document marked
+// changed from the start. Undo brings the text back where it was, a
+// group's member into its group; redo removes it again. The group's text
+// names a missing font of its own, so that it is asked about by itself.
+TEST_F(SampleOpen, ATextRemovedOnOpeningMarksTheDocumentAndIsOneUndoStep)
+{
+    struct Case {
+        const char* text;  // the text whose dialog is cancelled
+        bool member;
+        size_t asked;  // text dialogs shown
+    } const cases[] = {{"Muster Schilder", false, 3}, {"Eingang", true, 2}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        xvt_headless_clear_shown();
+        obj_check_resources_reset();
+        // The text as the sample holds it, and its place in the list.
+        DocContext* s = docsample_new();
+        ASSERT_NE(s, nullptr);
+        DocObject stored{};
+        int place = 0;
+        for (DocObject* o = s->first_object; o; o = o->next, ++place)
+            if (o->type == OBJ_TEXT && std::string(o->tail.text.text) == k.text) {
+                stored = *o;
+                break;
+            }
+        docsample_free(s);
+        const std::string path = sample_naming("Keine Schrift A", "Keine Schrift B");
+        // The message and the questions are answered with their first
+        // button, the text dialogs with OK but the cancelled text's.
+        static std::string cancelled;
+        cancelled = k.text;
+        for (int i = 0; i < 5; ++i)
+            xvt_headless_push_step([](WINDOW dlg) {
+                char text[256] = "";
+                if (!xvt_win_get_ctl(dlg, TEXT_CANCEL)) return xvt_headless_click_id(dlg, 1);
+                xvt_vobj_get_title(xvt_win_get_ctl(dlg, 4), text, sizeof text);
+                if (std::string(text) == cancelled)
+                    xvt_headless_key(dlg, K_ESC);
+                else
+                    xvt_headless_click_id(dlg, TEXT_OK);
+            });
+        DocContext* d = open(path);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(shown(TEXT_DIALOG).size(), k.asked) << "every missing font is asked for, a group's text's too";
+        auto find = [&](const char* text) -> DocObject* {
+            for (DocObject* o = d->first_object; o; o = o->next)
+                if (o->type == OBJ_TEXT && std::string(o->tail.text.text) == text) return o;
+            return nullptr;
+        };
+        auto members = [&]() {
+            int n = 0;
+            for (DocObject* o = d->first_object; o; o = o->next)
+                if (o->type == OBJ_GROUP) n += o->tail.group.member_count;
+            return n;
+        };
+        ASSERT_EQ(find(k.text), nullptr) << "the text whose dialog was cancelled is gone";
+        const int32_t after = d->object_count, members_after = members();
+        EXPECT_EQ(d->doc_flags & DOC_MODIFIED, DOC_MODIFIED);
+        EXPECT_EQ(title(d->window), std::string(d->file.name) + " *");
+        ASSERT_NE(d->undo, nullptr);
+        EXPECT_EQ(d->undo->count, 1);
+
+        ASSERT_EQ(undo_undo(d), 0);
+        DocObject* back = find(k.text);
+        ASSERT_NE(back, nullptr) << "undo brings the text back";
+        EXPECT_EQ(d->object_count, after + 1);
+        EXPECT_EQ((back->flags & OBJF_MEMBER) != 0, k.member);
+        EXPECT_EQ(members(), members_after + (k.member ? 1 : 0));
+        int index = 0;
+        for (DocObject* o = d->first_object; o && o != back; o = o->next) ++index;
+        EXPECT_EQ(index, place) << "at its place in the list";
+        for (const double DocObject::*f : {&DocObject::x, &DocObject::y, &DocObject::width, &DocObject::height,
+                                            &DocObject::width_factor, &DocObject::rotation})
+            EXPECT_DOUBLE_EQ(back->*f, stored.*f);
+        EXPECT_STREQ(back->name, k.member ? "Keine Schrift B" : "Keine Schrift A");
+        if (k.member) {
+            DocObject* grp = nullptr;
+            for (DocObject* o = d->first_object; o; o = o->next)
+                if (o->type == OBJ_GROUP && o->id == back->group_id) grp = o;
+            ASSERT_NE(grp, nullptr);
+            bool chained = false;
+            for (DocObject* m = grp->tail.group.first_member; m; m = m->chain_next) chained = chained || m == back;
+            EXPECT_TRUE(chained) << "the text is its group's member again";
+        }
+        ASSERT_EQ(undo_redo(d), 0);
+        EXPECT_EQ(find(k.text), nullptr) << "redo removes it again";
+        EXPECT_EQ(d->object_count, after);
+        EXPECT_EQ(members(), members_after);
+        EXPECT_TRUE(xvt_headless_faults().empty());
+        close(d);
+    }
 }
 
 // The replacements a user confirmed can lead back to each other (A to B,

@@ -165,21 +165,38 @@ TEST_F(TextTool, ANewTextStartsInTheFirstDirectoryWithFonts)
     EXPECT_EQ(o->style_name, shown);
 }
 
-// Nothing typed: finishing leaves no empty text behind and records nothing.
+// Nothing typed, or the new text's dialog cancelled: no empty text stays
+// behind, nothing is recorded and the document is not marked changed.
 TEST_F(TextTool, AnEmptyTextLeavesNothing)
 {
-    const int32_t objects = d->object_count, steps = undo_steps();
-    click_cell(TOOL_TEXT);
-    xvt_headless_push_step([](WINDOW dlg) {
-        xvt_headless_type_id(dlg, 5, "12");
-        xvt_headless_click_id(dlg, 25);
-    });
-    click(60.0, 40.0);
-    ASSERT_NE(tedit_state(d), nullptr);
-    click_cell(TEDIT_TOOL_CLOSE);
-    EXPECT_EQ(tedit_state(d), nullptr);
-    EXPECT_EQ(d->object_count, objects);
-    EXPECT_EQ(undo_steps(), steps);
+    char title[256] = "";
+    xvt_vobj_get_title(d->window, title, sizeof title);
+    const std::string unmarked = title;
+    ASSERT_EQ(d->doc_flags & DOC_MODIFIED, 0u);
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "the dialog cancelled" : "nothing typed");
+        const int32_t objects = d->object_count, steps = undo_steps();
+        click_cell(TOOL_TEXT);
+        if (cancelled)
+            xvt_headless_push_step([](WINDOW dlg) { xvt_headless_key(dlg, K_ESC); });
+        else
+            xvt_headless_push_step([](WINDOW dlg) {
+                xvt_headless_type_id(dlg, 5, "12");
+                xvt_headless_click_id(dlg, 25);
+            });
+        click(60.0, 40.0);
+        ASSERT_EQ(xvt_headless_steps_left(), 0);
+        if (!cancelled) {
+            ASSERT_NE(tedit_state(d), nullptr);
+            click_cell(TEDIT_TOOL_CLOSE);
+        }
+        EXPECT_EQ(tedit_state(d), nullptr);
+        EXPECT_EQ(d->object_count, objects);
+        EXPECT_EQ(undo_steps(), steps);
+        EXPECT_EQ(d->doc_flags & DOC_MODIFIED, 0u);
+        xvt_vobj_get_title(d->window, title, sizeof title);
+        EXPECT_EQ(std::string(title), unmarked);
+    }
 }
 
 // The text tool's first minute: the dialog offers the window's text

@@ -17,6 +17,7 @@
 #include "plot/segments.h"
 #include "render/out.h"
 #include "ui/plotwin/plotwin.h"
+#include "ui/viewfill.h"
 
 #include <algorithm>
 #include <cmath>
@@ -208,7 +209,9 @@ void draw_objects(DocContext* plot_copy, RCT frame)
     xvt_rect_intersect(&clip, &clip, &plotwin_state().preview_area);
     xvt_dwin_set_clip(win, &clip);
     broadcast_draw(EV_PLOT_PREVIEW_DOC_BEGIN, doc);
+    view_fill_set_place(on_media);
     doc_paint(doc, 1);
+    view_fill_set_place(nullptr);
     broadcast_draw(EV_PLOT_PREVIEW_DOC_END, doc);
     doc->window = kept_window;
     doc->view = kept_view;
