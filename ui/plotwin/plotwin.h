@@ -160,7 +160,7 @@ int plotwin_choose_legend();
 void plotwin_show_progress(int16_t show);
 void plotwin_hide_progress();
 // Shows, while no job runs, how far the last job got when it was stopped
-// early ("Ausgabe unterbrochen bei 42 %"); hides it otherwise.
+// early ("Unterbrochen: 42 %"); hides it otherwise.
 void plotwin_show_job_note();
 // Makes both panels (tool bar and side panel) in the plot window: 0, or -1
 // when one cannot be made. plotwin_free_panels takes them away again.
