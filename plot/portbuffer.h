@@ -1,4 +1,6 @@
-// The plot job's output queue (portbuffer.cpp, part of the port layer):
+// The plot job's output queue (portqueue.cpp, part of the port layer; this
+// header includes nothing of the program's, so that the writers and the
+// port kinds can use it without joining the plot layer's include cycle):
 // what the writers hand to the job's channel goes through it, with the
 // ends of its commands (every write ends one, and a writer's block tells
 // the ends of the commands inside it), so that a stop never leaves the

@@ -20,7 +20,6 @@
 #include "plot/plot.h"
 #include "plot/plotdef.h"
 #include "plot/plotsend.h"
-#include "plot/portbuffer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,16 +47,16 @@ std::vector<uint64_t> s_command_ends;
 void counted()
 {
     ++rec.count;
-    s_command_ends.push_back(port_job_bytes().handed);
+    s_command_ends.push_back(drv_job_bytes_handed());
 }
 
 // The commands the device got before the closing "PU": all that were
 // sent, unless a stop dropped what followed the command in flight.
 long commands_got()
 {
-    const PortJobBytes b = port_job_bytes();
-    if (!b.cut) return long(s_command_ends.size());
-    return long(std::upper_bound(s_command_ends.begin(), s_command_ends.end(), b.taken) - s_command_ends.begin());
+    uint64_t taken = 0;
+    if (!drv_job_bytes_dropped(&taken)) return long(s_command_ends.size());
+    return long(std::upper_bound(s_command_ends.begin(), s_command_ends.end(), taken) - s_command_ends.begin());
 }
 
 // Where the closing "PU" ended among those bytes (0: not sent).
@@ -67,7 +66,7 @@ void send_closing(long count)
 {
     rec.finished = 1;
     drv_sendf("PU%ld,%ld;\r\n", count, 0L);
-    s_closing_end = port_job_bytes().handed;
+    s_closing_end = drv_job_bytes_handed();
 }
 
 // A stopped job's closing "PU" goes with its end when the device did not
@@ -76,8 +75,8 @@ bool closing_owed()
 {
     if (!plot_job().output.stopped || rec.count == 0) return false;
     if (!rec.finished) return true;
-    const PortJobBytes b = port_job_bytes();
-    return b.cut && s_closing_end > b.taken;
+    uint64_t taken = 0;
+    return drv_job_bytes_dropped(&taken) && s_closing_end > taken;
 }
 
 void send_point(const char* cmd, const DPoint* p)

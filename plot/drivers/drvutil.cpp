@@ -94,6 +94,18 @@ int drv_send_block(const char* begin, const char* end, const PortBlockEnds* told
     return r;
 }
 
+uint64_t drv_job_bytes_handed()
+{
+    return port_job_bytes().handed;
+}
+
+bool drv_job_bytes_dropped(uint64_t* taken)
+{
+    const PortJobBytes b = port_job_bytes();
+    if (taken) *taken = b.taken;
+    return b.cut;
+}
+
 int drv_send_cmd(const char* end)
 {
     char* const cmd = plot_job().cmd;

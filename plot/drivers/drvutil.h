@@ -86,6 +86,11 @@ int drv_send_cmd(const char* end);
 // it the block is one command.
 struct PortBlockEnds;
 int drv_send_block(const char* begin, const char* end, const PortBlockEnds* told = nullptr);
+// The bytes of the job's commands handed to its port so far; with
+// dropped set, whether a stop dropped what followed the command in flight,
+// and taken, how many of them the device got then (portbuffer.h).
+uint64_t drv_job_bytes_handed();
+bool drv_job_bytes_dropped(uint64_t* taken);
 // A run hook for a writer whose draws only send (they neither read the
 // device nor ask what a send answered): drv_draw point by point, their
 // commands on the plotter's channel gathered and sent in blocks.

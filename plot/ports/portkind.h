@@ -104,7 +104,7 @@ void port_give_up(PortChannel* ch);
 void port_first_transfer_done(PortChannel* ch);
 
 // The bytes a write sends, with the ends of their commands: what the
-// plot job's queue holds (portbuffer.cpp), or one write to another
+// plot job's queue holds (portqueue.cpp), or one write to another
 // channel. A stop cuts them only where a command ends. With every end it
 // keeps where that command leaves the job's relative base (PortPlace),
 // so that a stop that drops commands can put the base back to where the
@@ -194,7 +194,7 @@ int port_send(PortChannel* ch, const PortKindClass* cls, PortOutgoing& out, Port
 // the cutter may hold an unfinished job.
 void port_end_unfinished(PortChannel* ch);
 
-// ---------------------------------------------------------------- the plot job's queue (portbuffer.cpp)
+// ---------------------------------------------------------------- the plot job's queue (portqueue.cpp)
 
 // Whether ch is the channel of the plot job's queue.
 bool port_queued(const PortChannel* ch);

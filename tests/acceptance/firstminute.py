@@ -360,12 +360,13 @@ class FirstMinute(signjob.Job):
         # HPGL: two letters, numbers by commas (PA, PD, PR and PU by pairs), ";" or a line end between
         command = rb"([A-Z]{2})(-?\d+(?:,-?\d+)*)?[;\r\n]*"
         if not re.fullmatch(rb"(?:%s)*" % command, got):
-            raise Failure("after the stop the cutter got half a command: %r" % got)
+            raise Failure("after the stop the cutter got half a command: %r" % got[-200:])
         for letters, numbers in re.findall(command, got):
             if letters in (b"PA", b"PD", b"PR", b"PU") and numbers and numbers.count(b",") % 2 == 0:
                 raise Failure("after the stop the cutter got half a pair: %r" % (letters + numbers))
         if b"PD" in got or len(got) > 300:
-            raise Failure("stopped before its first byte, the cutter got more than the job's end: %r" % got)
+            raise Failure("stopped before its first byte, the cutter got more than the job's end: %d bytes, %r ... %r"
+                          % (len(got), got[:80], got[-80:]))
         r = self.prog.wait_report("the plot window's word on the stop", lambda r: any(
             it["text"].startswith("Unterbrochen") and it["placed"] for p in r.panels for it in p["items"]))
         note = [it["text"] for p in r.panels for it in p["items"] if it["text"].startswith("Unterbrochen")][0]
