@@ -451,8 +451,12 @@ int imp_insert(DocContext* doc, OutlineContainer* container, const char* name, u
     recompute(doc, obj);
     if (obj->x == 0.0 && obj->y == 0.0 && !(flags & IMPF_TEMPLATE)) {
         // Waits for placement with the mouse; the move that places it
-        // records the insertion.
-        view_follow_pointer(doc);
+        // records the insertion. A named insertion (a conversion's result)
+        // is placed by its caller, whose dialog may give it a position.
+        if (flags & IMPF_NAMED)
+            doc->placing = 1;
+        else
+            view_follow_pointer(doc);
         view_placing_action = undo_action;
         return IMP_INSERTED;
     }

@@ -3,6 +3,8 @@
 with the bitmap tool through its dialog and the file dialog, shown on the
 page, saved and reopened in its place, and the page exported as PNG, JPG and
 PDF through the Export menu; the exports are read back by PIL and poppler.
+Reopened after the picture was moved away, the document offers the stored
+size and removes the object as one undoable change on Escape.
 
 usage: bitmapjob.py PROGRAM X11PROBE INKBOX MORINFO SAMPLE OUTDIR
 Exit 0 when every step passed, 1 on a failure, 77 when a tool is missing
@@ -19,7 +21,9 @@ from signjob import Failure, centre, click, control, focus, key, set_field, wait
 PYTHON = "/usr/bin/python3"
 TOOL_BITMAP = 41
 DLG_BITMAP = 155
-ID_OK, ID_X, ID_Y, ID_HEIGHT, ID_PIXEL_WIDTH = 1, 5, 6, 7, 11
+# The message box that warns of missing fonts and pictures.
+DLG_NOTE = 9053
+ID_OK, ID_X, ID_Y, ID_HEIGHT, ID_WIDTH, ID_PIXEL_WIDTH = 1, 5, 6, 7, 8, 11
 OBJ_BITMAP = 4
 RED = (230, 20, 20)
 
@@ -144,6 +148,45 @@ class BitmapJob(signjob.Job):
         if not reddish(c):
             raise Failure("reopened, the bitmap's middle shows %s" % (c,))
 
+    def step_moved_away(self):
+        """The document reopened after its picture was moved away: the bitmap dialog offers the
+        picture's stored size; Escape there removes the object as the box warned, marks the
+        document changed and is one step that Ctrl+Z takes back."""
+        r = self.prog.report()
+        before = r.count
+        name = r.document["name"].rsplit(".", 1)[0]
+        self.prog.wait_report("the window %s with the keyboard" % name,
+                              lambda r: any(w["title"].startswith(name) and w["focus"] for w in r.windows))
+        key("ctrl+F4")
+        signjob.no_window_named("^" + name)
+        os.rename(self.png, self.png + ".weg")
+        self.menu_item("alt+d", "1")
+        self.prog.wait_dialog(DLG_NOTE)
+        key("Return")
+        self.prog.wait_no_dialog(DLG_NOTE)
+        dlg = self.prog.wait_report("the bitmap dialog of the missing picture",
+                                    lambda r: r.dialog(DLG_BITMAP) and not r.chooser).dialog(DLG_BITMAP)
+        self.shot("missing-picture")
+        top, left, bottom, right = self.bitmap_mm
+        offered = [float(dlg["controls"][i]["text"].replace(",", ".")) for i in (ID_WIDTH, ID_HEIGHT)]
+        if abs(offered[0] - (right - left)) > 0.01 or abs(offered[1] - (top - bottom)) > 0.01:
+            raise Failure("the dialog offers %.3f x %.3f mm for a picture stored %.3f x %.3f mm"
+                          % (offered[0], offered[1], right - left, top - bottom))
+        key("Escape")
+        self.prog.wait_no_dialog(DLG_BITMAP)
+        self.win = self.doc_window(name)
+        r = self.prog.wait_report("the document without its picture", lambda r: r.count == before - 1)
+        if not r.document["modified"] or not any(w["title"].startswith(name) and w["title"].endswith("*")
+                                                 for w in r.windows):
+            raise Failure("the picture's removal leaves the document unmarked: %s"
+                          % [w["title"] for w in r.windows])
+        key("ctrl+z")
+        r = self.prog.wait_report("the picture back by Ctrl+Z", lambda r: r.count == before)
+        bitmaps = [o for o in r.objects if o["type"] == OBJ_BITMAP]
+        if not bitmaps or any(abs(a - b) > 0.01 for a, b in zip(bitmaps[0]["mm"], self.bitmap_mm)):
+            raise Failure("after Ctrl+Z the bitmap lies at %s, before at %s"
+                          % (bitmaps and bitmaps[0]["mm"], self.bitmap_mm))
+
 
 def centre_px(px):
     l, t, r, b = px
@@ -151,7 +194,7 @@ def centre_px(px):
 
 
 def main():
-    return signjob.main_of(BitmapJob, ("start", "place", "export", "save_reopen"), "xdotool", "pdfinfo", "pdftoppm", python_modules=("PIL",), python=PYTHON)
+    return signjob.main_of(BitmapJob, ("start", "place", "export", "save_reopen", "moved_away"), "xdotool", "pdfinfo", "pdftoppm", python_modules=("PIL",), python=PYTHON)
 
 
 if __name__ == "__main__":

@@ -266,21 +266,33 @@ TEST_F(ImpCmd, UnknownTypeIsReportedWithTheName)
 }
 
 // A position typed into the point-data dialog places the object at once,
-// recorded as one undo step that removes it again.
+// recorded as one undo step that removes it again; nothing is left
+// following the pointer (once a converted EPS went on following it, and
+// the next click anywhere, on the tool strip too, moved it there).
 TEST_F(ImpCmd, PositionFromTheDialogIsOneUndoStep)
 {
-    const std::string path = ezdxf_file("placed.dxf");
-    choose(path, 1);
-    xvt_headless_push_step([](WINDOW dlg) {
-        xvt_headless_type_id(dlg, 7, "25");  // x
-        xvt_headless_click_id(dlg, ID_OK);
-    });
-    EXPECT_EQ(imp_command(&doc), 1);
-    ASSERT_EQ(objects(), 1);
-    EXPECT_EQ(doc.placing, 0);
-    EXPECT_EQ(undo_steps(), 1);
-    ASSERT_EQ(undo_undo(&doc), 0);
-    EXPECT_EQ(objects(), 0);
+    const std::string eps = root + "/placed.eps";
+    test_files::spit(eps, "%!PS-Adobe-3.0 EPSF-3.0\n%%Creator: Adobe Illustrator(TM) 3.2\n"
+                          "%%BoundingBox: 0 0 200 200\n%%EndComments\n0 0 0 1 k\n100 20 m\n"
+                          "160 20 180 80 150 120 c\n130 150 110 170 100 190 c\n90 170 70 150 50 120 c\n"
+                          "20 80 40 20 100 20 c\nf\n%%Trailer\n%%EOF\n");
+    for (const std::string& path : {ezdxf_file("placed.dxf"), eps}) {
+        SCOPED_TRACE(path);
+        choose(path, 1);
+        xvt_headless_push_step([](WINDOW dlg) {
+            xvt_headless_type_id(dlg, 7, "25");  // x
+            xvt_headless_click_id(dlg, ID_OK);
+        });
+        const int steps = undo_steps();
+        EXPECT_EQ(imp_command(&doc), 1);
+        ASSERT_EQ(objects(), 1);
+        EXPECT_EQ(doc.current_object->x, 25.0);
+        EXPECT_EQ(doc.placing, 0);
+        EXPECT_EQ(doc.button_down, 0) << "the object stays where the dialog put it";
+        EXPECT_EQ(undo_steps(), steps + 1);
+        ASSERT_EQ(undo_undo(&doc), 0);
+        EXPECT_EQ(objects(), 0);
+    }
 }
 
 // Cancelling the object's dialog after the conversion inserts nothing and
