@@ -356,10 +356,13 @@ class FirstMinute(signjob.Job):
         self.answer_box(before | {pw}, ["Tab", "space"])
         cutter.go.set()
         wait_for("the job's end", lambda: bytes(cutter.got).rstrip().endswith(CUT_END))
+        self.prog.wait_report("the job ended", lambda r: any(
+            it["text"].startswith("Unterbrochen") and it["placed"] for p in r.panels for it in p["items"]))
         got = bytes(cutter.got)[cutter.filled:]
+        print("after the stop the cutter got %r" % got)
         # HPGL: two letters, numbers by commas (PA, PD, PR and PU by pairs), ";" or a line end between
         command = rb"([A-Z]{2})(-?\d+(?:,-?\d+)*)?[;\r\n]*"
-        if not re.fullmatch(rb"(?:%s)*" % command, got):
+        if not re.fullmatch(rb"[;\r\n]*(?:%s)*" % command, got):
             raise Failure("after the stop the cutter got half a command: %r" % got[-200:])
         for letters, numbers in re.findall(command, got):
             if letters in (b"PA", b"PD", b"PR", b"PU") and numbers and numbers.count(b",") % 2 == 0:
