@@ -266,7 +266,11 @@ int port_send(PortChannel* ch, const PortKindClass* cls, PortOutgoing& out, Port
     bool held = false;
     while (out.head < out.size() && ch->handle >= 0) {
         const bool to_cut = mode != PORT_SEND_END && !out.cut;
-        if (held && to_cut && stop_now() && cut_at_command(out)) break;
+        if (held && to_cut && stop_now()) {
+            // What is left goes within one time-out from the stop.
+            clock.restart();
+            if (cut_at_command(out)) break;
+        }
         const int r = attempt(ch, cls, out);
         if (r > 0) {
             out.head += size_t(r);

@@ -14,6 +14,7 @@
 #include "stalling_device.h"
 
 #include "plot/portbuffer.h"
+#include "plot/ports/portkind.h"
 
 #include <random>
 #include <vector>
@@ -77,11 +78,14 @@ Stream make_stream(size_t n, unsigned seed)
 }
 
 // How the job is stopped where the device stands still.
-enum class Stop { USER, GIVEN_UP, DURING_END };
+enum class Stop { USER, GIVEN_UP, DURING_END, USER_LATE };
 
 const char* stop_name(Stop s)
 {
-    return s == Stop::USER ? "the user's stop" : s == Stop::GIVEN_UP ? "the transfer given up" : "a stop during the end";
+    return s == Stop::USER          ? "the user's stop"
+           : s == Stop::GIVEN_UP    ? "the transfer given up"
+           : s == Stop::USER_LATE   ? "the user's stop after the time-out's length"
+                                    : "a stop during the end";
 }
 
 class PortStop : public PortTest {
@@ -153,9 +157,17 @@ class PortStop : public PortTest {
         EXPECT_EQ(port_open(&ch, 2, 2), 0);
         port_buffer_begin(&ch);
         device.on_stall = [&ch, stop] {
+            // The user reads the stop's question for longer than the
+            // channel's time-out: the device still gets the command in
+            // flight and the end.
+            if (stop == Stop::USER_LATE) {
+                PortClock asked;
+                asked.restart();
+                while (asked.elapsed() <= uint32_t(ch.timeout) + 100) port_wait_round(-1, false);
+            }
             // The plot window's stop: the pen up, then "Unterbrechen" (the
             // pen is up already while the end goes out).
-            if (stop == Stop::USER) port_write(&ch, "<PU>", 4);
+            if (stop == Stop::USER || stop == Stop::USER_LATE) port_write(&ch, "<PU>", 4);
             if (stop != Stop::GIVEN_UP) plot_job().output.plot_abort = 1;
         };
         device.resume = [stop] {
@@ -202,7 +214,7 @@ TEST_F(PortStop, TheDeviceGetsTheCommandInFlightWholeThenTheEnd)
 {
     unsigned seed = 1;
     for (const KindCase& k : kinds)
-        for (Stop stop : {Stop::USER, Stop::GIVEN_UP}) {
+        for (Stop stop : {Stop::USER, Stop::GIVEN_UP, Stop::USER_LATE}) {
             // Where the device stands still: anywhere in its first 12 KiB.
             const size_t limit = 1 + (seed * 2654435761u) % 12288;
             SCOPED_TRACE(std::string(port_kind_name(k.kind)) + ", " + std::to_string(k.bytes) + " bytes, " +
