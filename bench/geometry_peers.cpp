@@ -4,7 +4,8 @@
 // union, difference, intersection; offsets by +-8 mm), unions of 50 to
 // 1000 freely overlapping circles (in a layer and in a file), and a line
 // of DejaVu Sans text against a shifted copy, a turned copy and bars, and
-// offset by 2 mm (as an object, its loops united, and as a layer). Beside
+// offset by 2 mm outwards and inwards (as an object, its loops united, and
+// as a layer). Beside
 // them, seeded shape families at 10^3 to 10^5 points (object booleans,
 // file union, offset): waves of small amplitude and high frequency and of
 // large amplitude and low frequency, long thin strips running nearly
@@ -806,6 +807,8 @@ void register_cases()
     add_object_case("text/bars/objects/difference", Kind::Text, tn, t, bar, 1);
     add_offset_case("text/offset/+2", Kind::Text, tn, t, 2.0, true);
     add_offset_case("text/offset/layer/+2", Kind::Text, tn, t, 2.0, false);
+    add_offset_case("text/offset/-2", Kind::Text, tn, t, -2.0, true);
+    add_offset_case("text/offset/layer/-2", Kind::Text, tn, t, -2.0, false);
 }
 
 // Peak resident memory of a process that sets up one case and runs our

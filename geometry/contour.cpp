@@ -2,7 +2,7 @@
 
 #include "core/log.h"
 #include "geometry/bands.h"
-#include "geometry/layerbool.h"
+#include "geometry/contlayer.h"
 #include "geometry/layerops.h"
 #include "geometry/plane.h"
 #include "geometry/pool.h"
@@ -110,9 +110,10 @@ class PoolOffsetter {
             emit_normal(pt_[j], out, pt_[j].code);
             return;
         }
-        double mx, my;
-        mitre(pt_[j], in, out, &mx, &my);
-        emit(mx, my, pt_[j].code);
+        // The mitre of a corner that turns by less than 0.04 (its lines
+        // are never parallel).
+        const double denom = 1 + in.sn * out.sn + in.cs * out.cs;
+        emit(pt_[j].x + d_ * (-in.sn - out.sn) / denom, pt_[j].y + d_ * (in.cs + out.cs) / denom, pt_[j].code);
     }
     // An inner corner: by winding its miter set back from the corner by
     // back(), else the normals of both segments; false where the corner
@@ -545,41 +546,34 @@ double segment_distance2(const PathPoint& p, const PathPoint& a, const PathPoint
 // last stay). Which points go depends on the way the passes run: they run
 // the way the orientation rule runs the path (backwards along a path that
 // runs against it), so that a path and its mirror image, or a layer and
-// its inverted twin, lose the same points. Which points stay, by their
-// number.
-std::vector<char> notch_pass(const PathPoint* p, int n, bool left, double tol, bool backwards)
+// its inverted twin, lose the same points. False when nothing was
+// dropped.
+bool drop_notches(const PathPoint* p, int n, bool left, double tol, bool backwards, std::vector<PathPoint>& out)
 {
     const auto at = [&](int k) -> const PathPoint& { return p[backwards ? n - 1 - k : k]; };
+    // The points kept, as a chain of the next kept point after each.
     std::vector<int32_t> next(static_cast<size_t>(n));
     for (int k = 0; k < n; ++k) next[size_t(k)] = k + 1;
+    bool dropped = false;
     for (bool changed = true; changed;) {
         changed = false;
         for (int i = 1; i < n && next[size_t(i)] < n - 1;) {
             const int k = next[size_t(i)], l = next[size_t(k)];
             const PathPoint q[3] = {at(i), at(k), at(l)};
+            const double dx = q[1].x - q[0].x, dy = q[1].y - q[0].y;
             const bool notch = pt_kind(q[1].code) == PT_LINE && turns_to_offset_side(q, 0, 1, 2, left != backwards) &&
-                               std::hypot(q[1].x - q[0].x, q[1].y - q[0].y) < tol;
+                               dx * dx + dy * dy < tol * tol;
             if (notch) {
                 next[size_t(i)] = l;
-                changed = true;
+                changed = dropped = true;
             }
             i = notch ? l : k;
         }
     }
-    std::vector<char> stays(static_cast<size_t>(n), 0);
-    for (int k = 0; k < n; k = next[size_t(k)]) stays[size_t(backwards ? n - 1 - k : k)] = 1;
-    return stays;
-}
-
-// The path without the points notch_pass drops; false when nothing was
-// dropped.
-bool drop_notches(const PathPoint* p, int n, bool left, double tol, bool backwards, std::vector<PathPoint>& out)
-{
-    const std::vector<char> stays = notch_pass(p, n, left, tol, backwards);
-    if (std::all_of(stays.begin(), stays.end(), [](char c) { return c != 0; })) return false;
+    if (!dropped) return false;
     out.clear();
-    for (int k = 0; k < n; ++k)
-        if (stays[size_t(k)]) out.push_back(p[k]);
+    for (int k = 0; k < n; k = next[size_t(k)]) out.push_back(at(k));
+    if (backwards) std::reverse(out.begin(), out.end());
     return true;
 }
 
@@ -607,6 +601,17 @@ double normal_angle(double a)
 struct SegBox {
     double minx, miny, maxx, maxy;
 };
+
+// How near two segments may pass and still be tested for crossings: the
+// raw points of two offset lines that run along one another (a notch
+// folded flat) differ in their last digits, and boxes that miss each other
+// by those digits would hide an overlap that the line's trimming needs.
+constexpr double TOUCH = 1e-9;
+
+bool boxes_meet(const SegBox& a, const SegBox& b)
+{
+    return b.minx <= a.maxx + TOUCH && b.maxx >= a.minx - TOUCH && b.miny <= a.maxy + TOUCH && b.maxy >= a.miny - TOUCH;
+}
 
 // Two segments on one line (both vertical, or of one slope and through
 // the same points) that overlap: every end of one that lies on the other
@@ -893,7 +898,7 @@ void search_runs(const std::vector<PathPoint>& p, bool closed, RawLine& g, int a
 {
     const SegBox ba = g.run_box(p, a0, a1);
     const SegBox bb = g.run_box(p, b0, b1);
-    if (bb.minx > ba.maxx || bb.maxx < ba.minx || bb.miny > ba.maxy || bb.maxy < ba.miny || st.failed) return;
+    if (!boxes_meet(ba, bb) || st.failed) return;
     if (a0 == a1 && b0 == b1) {
         const int i = std::min(a0, b0);
         const int j = std::max(a0, b0);
@@ -963,9 +968,9 @@ void find_crossings(const std::vector<PathPoint>& p, bool closed, RawLine& g, Co
     sort_by_number(rb, [](const Placed& r) { return r.box.minx; });
     for (size_t k = 0; k < nruns && !st.failed; ++k) {
         const SegBox& a = rb[k].box;
-        for (size_t l = k + 1; l < nruns && rb[l].box.minx <= a.maxx; ++l) {
+        for (size_t l = k + 1; l < nruns && rb[l].box.minx <= a.maxx + TOUCH; ++l) {
             const SegBox& b = rb[l].box;
-            if (b.miny > a.maxy || b.maxy < a.miny) continue;
+            if (!boxes_meet(a, b)) continue;
             const RawLine::Run& r = g.runs[size_t(rb[k].run)];
             const RawLine::Run& q = g.runs[size_t(rb[l].run)];
             search_runs(p, closed, g, r.first, r.last, q.first, q.last, st);
@@ -1075,7 +1080,14 @@ class SourceReach {
                     s += n_;
                 else if (s >= n_)
                     s -= n_;
-                if (segment_distance2(q, p_[s], p_[s + 1 < n_ ? s + 1 : 0]) < need2) {
+                const PathPoint& a = p_[s];
+                const PathPoint& b = p_[s + 1 < n_ ? s + 1 : 0];
+                // Segments that lie the distance away in x or in y are
+                // passed over without measuring.
+                if ((q.x + need < a.x && q.x + need < b.x) || (q.x - need > a.x && q.x - need > b.x) ||
+                    (q.y + need < a.y && q.y + need < b.y) || (q.y - need > a.y && q.y - need > b.y))
+                    continue;
+                if (segment_distance2(q, a, b) < need2) {
                     scanned_ += k + 1;
                     hint_ = s;
                     return false;
@@ -1126,7 +1138,8 @@ class SourceReach {
 
 PathLayer* trim_raw(PointPool* raw, int closed, int ccw, int side, bool by_winding);
 bool trim_points(const std::vector<PathPoint>& p, int closed, int ccw, int side, bool by_winding, PathLayer* into,
-                 std::vector<PathPoint>* marked, const SourceReach* reach = nullptr);
+                 std::vector<PathPoint>* marked, const SourceReach* reach = nullptr,
+                 std::vector<char>* kept_ccw = nullptr);
 
 }  // namespace
 
@@ -1191,6 +1204,7 @@ struct TrimWork {
     std::vector<PathPoint> cur;  // the loop being collected
     bool open_pool = false;
     const SourceReach* reach = nullptr;  // the source path, when loops are checked against it
+    std::vector<char>* kept_ccw = nullptr;  // gets for each loop kept whether it runs counter-clockwise
 
     TrimWork(const std::vector<PathPoint>& points, std::vector<ContourCrossing>& crossings, const RawLine& g, int count,
              int is_closed, int is_ccw, int grows, bool winding)
@@ -1293,18 +1307,20 @@ void insert_crossings(TrimWork& w)
     w.seg_of.resize(w.ncross);
     for (int e = 0; e < w.ncross; ++e) w.seg_of[e] = list[e].pos;
     w.total = w.n + w.ncross;
-    w.q.reserve(w.total);
+    w.q.clear();
+    w.q.reserve(size_t(w.total));
     w.entry_at.assign(w.total, -1);
-    int e = 0;
-    for (int r = 0; r < w.n; ++r) {
-        w.q.push_back(w.p[r]);
-        while (e < w.ncross && list[e].pos == r) {
-            list[e].pos = r + 1 + e;
-            w.entry_at[list[e].pos] = e;
-            w.q.push_back(PathPoint{PT_CROSSING | PT_LINE, list[e].x, list[e].y});
-            ++e;
-        }
+    // The raw points up to each crossing's segment copied as a block.
+    int from = 0;
+    for (int e = 0; e < w.ncross; ++e) {
+        const int r = list[e].pos;
+        w.q.insert(w.q.end(), w.p.begin() + from, w.p.begin() + r + 1);
+        from = r + 1;
+        list[e].pos = r + 1 + e;
+        w.entry_at[list[e].pos] = e;
+        w.q.push_back(PathPoint{PT_CROSSING | PT_LINE, list[e].x, list[e].y});
     }
+    w.q.insert(w.q.end(), w.p.begin() + from, w.p.end());
 }
 
 // The first crossing entry on raw segment s.
@@ -1437,19 +1453,21 @@ void add_front_entry(TrimWork& w)
     w.front = 0;
 }
 
-// Whether the loop collected in w.cur belongs to the result.
-bool keep_loop(const TrimWork& w)
+// Whether the loop collected in w.cur belongs to the result; *area gets
+// twice its area (counter-clockwise positive).
+bool keep_loop(const TrimWork& w, double* area)
 {
     const std::vector<PathPoint>& cur = w.cur;
     bool keep = true;
+    const size_t m = cur.size();
+    const double a = twice_area_ccw(cur.data(), m);
+    *area = a;
     // Trimmed by winding, every line of the result closes; a line that
     // does not doubles another one.
     if (w.by_winding && !cur.empty() &&
         (std::fabs(cur.front().x - cur.back().x) > 1e-9 || std::fabs(cur.front().y - cur.back().y) > 1e-9))
         keep = false;
     if (!w.closed) return keep;
-    const size_t m = cur.size();
-    const double a = twice_area_ccw(cur.data(), m);
     if (w.side && w.ccw)
         keep = keep && a > 0;
     else if (!w.side && !w.ccw)
@@ -1471,8 +1489,11 @@ bool finish_loop(TrimWork& w)
 {
     if (!w.open_pool) return true;
     w.open_pool = false;
-    if (keep_loop(w) && !w.cur.empty() && !layr_append_points(w.result, w.cur.data(), static_cast<int>(w.cur.size())))
-        return false;
+    double area = 0;
+    if (keep_loop(w, &area) && !w.cur.empty()) {
+        if (!layr_append_points(w.result, w.cur.data(), static_cast<int>(w.cur.size()))) return false;
+        if (w.kept_ccw) w.kept_ccw->push_back(area > 0);
+    }
     w.cur.clear();
     return true;
 }
@@ -1584,7 +1605,7 @@ void walk_from(TrimWork& w, int e0)
 // This also holds where the offset line folds over itself several times
 // (bends tighter than the distance), where the running count goes wrong.
 bool trim_points(const std::vector<PathPoint>& p, int closed, int ccw, int side, bool by_winding, PathLayer* into,
-                 std::vector<PathPoint>* marked, const SourceReach* reach)
+                 std::vector<PathPoint>* marked, const SourceReach* reach, std::vector<char>* kept_ccw)
 {
     const int n = static_cast<int>(p.size());
     ContourTrimState st;
@@ -1598,6 +1619,7 @@ bool trim_points(const std::vector<PathPoint>& p, int closed, int ccw, int side,
 
     TrimWork w(p, st.list, segs, n, closed, ccw, side, by_winding);
     w.reach = reach;
+    w.kept_ccw = kept_ccw;
     if (!sort_along_line(w.list, true)) {
         put_in_listing_order(w.list, segs);
         sort_along_line(w.list, false);
@@ -1679,90 +1701,33 @@ struct PoolFacts {
     bool ccw;
 };
 
-// How a closed pool of the layer lies among its other closed pools:
-// 1 inside an odd number of them, 0 inside an even number, -1 neither for
-// certain (loops that overlap without nesting). Judged at points just
-// inside the middles of up to 16 of its segments spread along it: the
-// nesting level is judged at the pool's first point, which can lie on
-// another outline (a speck that a traced outline touches at a corner
-// would count as its hole) or inside a loop that it only overlaps.
-int nesting_parity(PathLayer* layer, const PointPool* self)
+// A source pool made ready for its offset: the points that lie closer
+// than 0.01 to their predecessor go and the end codes are set. A path
+// that may shrink to a dot on the way is kept as it was in `before`, to
+// be handed back unchanged. false when memory ran out.
+bool prepare_pool(PointPool* src, std::vector<PathPoint>& before)
 {
-    const int n = pool_point_count(const_cast<PointPool*>(self));
-    const PathPoint* p = pool_points(const_cast<PointPool*>(self));
-    if (n < 3) return (self->level & 1) != 0;
-    // The inside is left of a counter-clockwise pool, right of a clockwise one.
-    const double side = twice_area_ccw(p, size_t(n)) > 0 ? 1 : -1;
-    const int step = std::max(1, (n - 1) / 16);
-    int parity = -2;
-    for (int k = 0; k + 1 < n; k += step) {
-        const double len = std::hypot(p[k + 1].x - p[k].x, p[k + 1].y - p[k].y);
-        if (!(len > 0)) continue;
-        const double f = side * 1e-6 / len;
-        const double x = (p[k].x + p[k + 1].x) / 2 - f * (p[k + 1].y - p[k].y);
-        const double y = (p[k].y + p[k + 1].y) / 2 + f * (p[k + 1].x - p[k].x);
-        bool odd = false;
-        for (int j = 0; j < layr_pool_count(layer); ++j) {
-            PointPool* other = layr_pool(layer, j);
-            if (other == self || pool_point_count(other) < 3 || !pool_is_closed(other, NESTING_TOLERANCE)) continue;
-            DRect b{};
-            if (pool_query(other, POOLQ_BBOX, &b) < 0 || !geo_point_in_box(x, y, b)) continue;
-            if (pool_ray_crossings(other, x, y) & 1) odd = !odd;
-        }
-        if (parity == -2)
-            parity = odd;
-        else if (parity != int(odd))
-            return -1;
-    }
-    return parity == -2 ? (self->level & 1) != 0 : parity;
-}
-
-// Orients the source pool by its nesting level: with OFFS_ORIENT as the
-// flags ask, else a closed pool by the rule the layer's own paths follow
-// (see runs_inverted), since a hole that runs as its outline does would be
-// offset the wrong way. A pool about to be turned has its nesting judged
-// again along it, and stays as it runs where it only overlaps others.
-// Returns the pool's orientation.
-int orient_pool(PathLayer* layer, PointPool* src, const OffsetParams* req, bool inverted, bool closed)
-{
-    double tol = CLOSED_TOLERANCE;
-    int orient = pool_orientation(src, &tol);
-    if (!(req->flags & OFFS_ORIENT) && !(closed && orient != ORIENT_NONE)) return orient;
-    const auto wrong_way = [&](bool odd) {
-        return ((odd && orient == ORIENT_CW) || (!odd && orient == ORIENT_CCW)) != inverted;
-    };
-    bool turn = wrong_way((pool_query(src, POOLQ_LEVEL, nullptr) & 1) != 0);
-    if (turn && closed) {
-        const int parity = nesting_parity(layer, src);
-        turn = parity >= 0 && wrong_way(parity == 1);
-    }
-    if (!turn) return orient;
-    pool_reverse(src);
-    return pool_orientation(src, &tol);
-}
-
-// Offsets one source pool of the layer and appends its contour to the
-// result; false when memory ran out.
-bool offset_one(PathLayer* layer, PointPool* src, const OffsetParams* req, double limit, double* work, bool inverted,
-                PoolFacts& facts, PathLayer* result)
-{
-    int n0 = pool_query(src, POOLQ_COUNT, nullptr);
+    const int n0 = pool_query(src, POOLQ_COUNT, nullptr);
     if (n0 == 0) return true;
-    // A path that may shrink to a dot when its close points go is kept as
-    // it was, to be handed back unchanged.
-    std::vector<PathPoint> before;
-    {
-        DRect b{};
-        pool_query(src, POOLQ_BBOX, &b);
-        double reach = CLOSE_POINTS * (n0 - 1);
-        if (n0 <= 2 || (b.right - b.left <= reach && b.top - b.bottom <= reach)) {
-            const PathPoint* s = pool_points(src);
-            before.assign(s, s + n0);
-        }
+    DRect b{};
+    pool_query(src, POOLQ_BBOX, &b);
+    const double reach = CLOSE_POINTS * (n0 - 1);
+    if (n0 <= 2 || (b.right - b.left <= reach && b.top - b.bottom <= reach)) {
+        const PathPoint* s = pool_points(src);
+        before.assign(s, s + n0);
     }
     if (pool_drop_close_points(src, CLOSE_POINTS) < 0) return false;
     pool_set_end_codes(src);
-    int n = pool_query(src, POOLQ_COUNT, nullptr);
+    return true;
+}
+
+// Offsets one source pool of the layer (made ready and oriented) and
+// appends its contour to the result; false when memory ran out.
+bool offset_one(PointPool* src, const std::vector<PathPoint>& before, const OffsetParams* req, double limit,
+                double* work, bool inverted, PoolFacts& facts, PathLayer* result, std::vector<char>* kept_ccw)
+{
+    if (before.empty() && pool_query(src, POOLQ_COUNT, nullptr) == 0) return true;
+    const int n = pool_query(src, POOLQ_COUNT, nullptr);
     auto hand_back = [&](const PathPoint* pts, int count) -> bool {
         PointPool* copy = unchanged_copy(pts, count, req);
         if (!copy) return false;
@@ -1775,8 +1740,6 @@ bool offset_one(PathLayer* layer, PointPool* src, const OffsetParams* req, doubl
     if (n < 2) return hand_back(before.data(), static_cast<int>(before.size()));
 
     facts.closed = pool_is_closed(src, CLOSED_TOLERANCE) != 0;
-    const int orient = orient_pool(layer, src, req, inverted, facts.closed);
-    facts.ccw = orient == ORIENT_CCW;
 
     const PathPoint* s = pool_points(src);
     // A copy only where long spline runs are straightened.
@@ -1834,67 +1797,7 @@ bool offset_one(PathLayer* layer, PointPool* src, const OffsetParams* req, doubl
     const SourceReach reach(pts, m, req->distance);
     const bool straight = std::none_of(pts, pts + m, [](const PathPoint& q) { return is_spline(q.code); });
     return trim_points(raw, facts.closed, facts.ccw, req->distance > 0, facts.closed, result, nullptr,
-                       facts.closed && straight && req->distance != 0 ? &reach : nullptr);
-}
-
-// Whether the closed paths of the layer mostly (by area) run against the
-// orientation rule: outer paths (even nesting level) counter-clockwise,
-// holes clockwise. A mirrored object's paths do, and so does a single
-// path given either way round; such a layer keeps its own rule.
-bool runs_inverted(PathLayer* layer)
-{
-    double with = 0, against = 0;
-    for (int i = 0; i < layr_pool_count(layer); ++i) {
-        PointPool* p = layr_pool(layer, i);
-        const int n = pool_point_count(p);
-        if (n < 3 || !pool_is_closed(p, CLOSED_TOLERANCE)) continue;
-        const double a = twice_area_ccw(pool_points(p), size_t(n));
-        const bool even = (pool_query(p, POOLQ_LEVEL, nullptr) & 1) == 0;
-        ((a < 0) == even ? with : against) += std::fabs(a);
-    }
-    return against > with;
-}
-
-// Inward, the contours of a layer's paths overlap where the holes grow
-// into each other or past their outline: the contours' loops are made
-// the outline of the region they leave together (where the outlines'
-// loops wind more often than the holes'), so that read by non-zero
-// winding they enclose the offset region. Loops run by the layer's rule.
-// false when memory ran out.
-bool unite_inward_loops(PathLayer* result, bool inverted)
-{
-    std::vector<PointPool*> loops;
-    for (int i = 0; i < layr_pool_count(result); ++i) {
-        PointPool* p = layr_pool(result, i);
-        if (!(p->flags & POOLF_NOT_OFFSET) && pool_is_closed(p, CLOSED_TOLERANCE)) loops.push_back(p);
-    }
-    if (loops.size() < 2) return true;
-    PathLayer* region = layr_new(int(loops.size()));
-    if (!region) return false;
-    for (int i = layr_pool_count(result) - 1; i >= 0; --i) {
-        PointPool* p = layr_pool(result, i);
-        if (std::find(loops.begin(), loops.end(), p) != loops.end()) layr_remove_pools(result, i, 1);
-    }
-    bool ok = true;
-    for (PointPool* p : loops) {
-        if (inverted) pool_reverse(p);
-        if (layr_append_pool(region, &p) < 0) {
-            pool_free(p);
-            ok = false;
-        }
-    }
-    if (ok) layr_unite_pools(&region);
-    while (layr_pool_count(region) > 0) {
-        PointPool* p = layr_pool(region, 0);
-        layr_remove_pools(region, 0, 1);
-        if (inverted) pool_reverse(p);
-        if (layr_append_pool(result, &p) < 0) {
-            pool_free(p);
-            ok = false;
-        }
-    }
-    layr_free(region);
-    return ok;
+                       facts.closed && straight && req->distance != 0 ? &reach : nullptr, kept_ccw);
 }
 
 }  // namespace
@@ -1924,16 +1827,36 @@ int contour_offset_layer(OffsetParams* req)
         ColorSpec colour;
         if (layr_get_colour(src, &colour) == 0) layr_set_colour(result, &colour);
     }
-    const bool inverted = (req->flags & OFFS_ORIENT) ? (req->flags & OFFS_ORIENT_INVERT) != 0 : src && runs_inverted(src);
     try {
+        // Every pool made ready, the closed ones oriented, then offset.
+        std::vector<std::vector<PathPoint>> before(size_t(npools > 0 ? npools : 0));
+        // The boxes as the nesting levels took them hold the points that
+        // stay too.
+        std::vector<DRect> boxes(size_t(npools > 0 ? npools : 0));
         for (int i = 0; ok && i < npools; ++i) {
-            PointPool* pool = layr_pool(src, i);
-            ok = offset_one(src, pool, req, limit, work, inverted, facts[i], result);
+            if (pool_query(layr_pool(src, i), POOLQ_BBOX, &boxes[size_t(i)]) < 0)
+                boxes[size_t(i)] = DRect{GEO_BIG, -GEO_BIG, -GEO_BIG, GEO_BIG};
+            ok = prepare_pool(layr_pool(src, i), before[size_t(i)]);
+        }
+        std::vector<char> ccw;
+        const bool inverted =
+            ok && src &&
+            contour_orient_closed(src, CLOSED_TOLERANCE, (req->flags & OFFS_ORIENT) != 0,
+                                  (req->flags & OFFS_ORIENT_INVERT) != 0, boxes, ccw);
+        // Which loops of the result run counter-clockwise, as the trimming
+        // found them (pools handed back unchanged count as clockwise).
+        std::vector<char> result_ccw;
+        for (int i = 0; ok && i < npools; ++i) {
+            facts[i].ccw = ccw[size_t(i)] != 0;
+            ok = offset_one(layr_pool(src, i), before[size_t(i)], req, limit, work, inverted, facts[i], result,
+                            &result_ccw);
+            result_ccw.resize(size_t(layr_pool_count(result)), 0);
         }
         // Inward is to the right of the rule's outlines (clockwise), to the
         // left of inverted ones.
         const bool inward = inverted ? req->distance > 0 : req->distance < 0;
-        if (ok && inward && !(req->flags & OFFS_RAW)) ok = unite_inward_loops(result, inverted);
+        if (ok && inward && !(req->flags & OFFS_RAW))
+            ok = contour_settle_inward(result, CLOSED_TOLERANCE, inverted, result_ccw);
     } catch (const std::bad_alloc&) {
         ok = false;
     }

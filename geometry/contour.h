@@ -77,14 +77,17 @@ struct ContourTrimState {
 // CONTOUR_ERR_SPLINE_MEMORY or CONTOUR_ERR_MEMORY with req->layer null and
 // the source not freed. The source is modified in place: nesting levels,
 // points closer than 0.01 to their predecessor dropped, end codes set,
-// pools reversed by OFFS_ORIENT, or without it closed pools that run
-// against the rule most of the layer's closed paths follow (by area: outer
-// paths clockwise and holes counter-clockwise, or the other way round, as
-// a mirrored object's paths run). The loops that come back, read by
-// non-zero winding, enclose the offset region of the whole layer: inward,
-// where the contours of holes reach into each other or past their
-// outline, the loops are those of the region left. A source path that has
-// no contour of its own comes back unchanged, marked POOLF_NOT_OFFSET.
+// closed pools reversed where they run against the rule OFFS_ORIENT asks
+// for, or without it against the rule the layer's outer paths follow by
+// area (outer paths clockwise and holes counter-clockwise, or the other
+// way round, as a mirrored object's paths run); a pool is judged by how it
+// nests among the layer's other closed pools (rays from just inside it),
+// and one that overlaps another rather than nesting stays as it runs. The
+// loops that come back, read by non-zero winding, enclose the offset
+// region of the whole layer: inward, where the contours of holes reach
+// into each other or past their outline, the loops are those of the region
+// left. A source path that has no contour of its own comes back unchanged,
+// marked POOLF_NOT_OFFSET.
 int contour_offset_layer(OffsetParams* req);
 
 // Trims the loops of a raw offset pool; closed, ccw and side describe its

@@ -873,7 +873,8 @@ int pool_drop_close_points(PointPool* pool, double distance)
             const PathPoint& a = d[w - 1];
             double dx = a.x - b.x;
             double dy = a.y - b.y;
-            bool close = (dx == 0 && dy == 0) || std::sqrt(dx * dx + dy * dy) <= distance;
+            // The distance compared squared (no root per point).
+            bool close = (dx == 0 && dy == 0) || (distance >= 0 && dx * dx + dy * dy <= distance * distance);
             if (!close) break;
             int kind = pt_kind(a.code);
             if (kind >= PT_MOVE && kind <= PT_ARC_END) {

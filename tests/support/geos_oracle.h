@@ -190,6 +190,21 @@ class GeosOracle {
         return region;
     }
 
+    // GEOS's buffer of a polygonal geometry, sides joined by mitres cut at
+    // `mitre` times the distance. GEOS 3.11 takes the offset of a ring of
+    // fewer than nine points for turned inside out when all its corners
+    // lie at the distance from the ring (as every corner of an inward
+    // mitred offset does) and drops it: a triangle 15 mm wide offset by
+    // -1.5 mm comes back empty. Such rings are given to it with every side
+    // in three.
+    GEOSGeometry* mitred_buffer(const GEOSGeometry* g, double d, double mitre) const
+    {
+        GEOSGeometry* dense = with_small_rings_split(g);
+        GEOSGeometry* b = by_rings(dense ? dense : g, d, mitre);
+        if (dense) GEOSGeom_destroy_r(h_, dense);
+        return b;
+    }
+
     // The loops (shells and holes) of a polygonal geometry of at least the
     // area, once the geometry has grown by a hundred-thousandth of a
     // millimetre: a channel narrower than that (where two offset lines run
@@ -215,5 +230,88 @@ class GeosOracle {
     }
 
   protected:
+    // The buffer ring by ring: each polygon's shell buffered less its holes
+    // buffered the other way (as the mitres of a ring's corners are the
+    // ring's own, this is the buffer of the polygon). GEOS 3.11 buffering a
+    // polygon whole can leave a wedge beyond its shell's buffer where a
+    // hole has a sharp corner (the counter of a script g's ear offset by
+    // +1.5 mm).
+    GEOSGeometry* by_rings(const GEOSGeometry* g, double d, double mitre) const
+    {
+        const auto buffered = [&](const GEOSGeometry* ring, double dist) {
+            GEOSGeometry* poly = GEOSGeom_createPolygon_r(h_, GEOSGeom_clone_r(h_, ring), nullptr, 0);
+            GEOSGeometry* b = GEOSBufferWithStyle_r(h_, poly, dist, 8, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_MITRE, mitre);
+            GEOSGeom_destroy_r(h_, poly);
+            return b;
+        };
+        std::vector<GEOSGeometry*> parts;
+        for (int i = 0; i < GEOSGetNumGeometries_r(h_, g); i++) {
+            const GEOSGeometry* p = GEOSGetGeometryN_r(h_, g, i);
+            if (GEOSGeomTypeId_r(h_, p) != GEOS_POLYGON || GEOSisEmpty_r(h_, p)) continue;
+            GEOSGeometry* part = buffered(GEOSGetExteriorRing_r(h_, p), d);
+            for (int k = 0; k < GEOSGetNumInteriorRings_r(h_, p); k++) {
+                GEOSGeometry* hole = buffered(GEOSGetInteriorRingN_r(h_, p, k), -d);
+                GEOSGeometry* rest = GEOSDifference_r(h_, part, hole);
+                GEOSGeom_destroy_r(h_, part);
+                GEOSGeom_destroy_r(h_, hole);
+                part = rest;
+            }
+            parts.push_back(part);
+        }
+        GEOSGeometry* all =
+            GEOSGeom_createCollection_r(h_, GEOS_GEOMETRYCOLLECTION, parts.data(), unsigned(parts.size()));
+        GEOSGeometry* out = GEOSUnaryUnion_r(h_, all);
+        GEOSGeom_destroy_r(h_, all);
+        return out;
+    }
+
+    // The polygons with every ring of fewer than nine points given three
+    // times its sides (the same ground); null where no ring is that small.
+    GEOSGeometry* with_small_rings_split(const GEOSGeometry* g) const
+    {
+        bool small = false;
+        const auto ring_size = [&](const GEOSGeometry* r) {
+            unsigned n = 0;
+            GEOSCoordSeq_getSize_r(h_, GEOSGeom_getCoordSeq_r(h_, r), &n);
+            return n;
+        };
+        const auto split = [&](const GEOSGeometry* r) {
+            const GEOSCoordSequence* cs = GEOSGeom_getCoordSeq_r(h_, r);
+            const unsigned n = ring_size(r);
+            if (n >= 9 || n < 4) return GEOSGeom_clone_r(h_, r);
+            GEOSCoordSequence* out = GEOSCoordSeq_create_r(h_, 3 * (n - 1) + 1, 2);
+            for (unsigned i = 0; i + 1 < n; ++i) {
+                double ax, ay, bx, by;
+                GEOSCoordSeq_getXY_r(h_, cs, i, &ax, &ay);
+                GEOSCoordSeq_getXY_r(h_, cs, i + 1, &bx, &by);
+                for (unsigned k = 0; k < 3; ++k)
+                    GEOSCoordSeq_setXY_r(h_, out, 3 * i + k, ax + (bx - ax) * k / 3, ay + (by - ay) * k / 3);
+            }
+            double x, y;
+            GEOSCoordSeq_getXY_r(h_, cs, n - 1, &x, &y);
+            GEOSCoordSeq_setXY_r(h_, out, 3 * (n - 1), x, y);
+            return GEOSGeom_createLinearRing_r(h_, out);
+        };
+        std::vector<GEOSGeometry*> polys;
+        for (int i = 0; i < GEOSGetNumGeometries_r(h_, g); i++) {
+            const GEOSGeometry* p = GEOSGetGeometryN_r(h_, g, i);
+            if (GEOSGeomTypeId_r(h_, p) != GEOS_POLYGON || GEOSisEmpty_r(h_, p)) continue;
+            const GEOSGeometry* shell = GEOSGetExteriorRing_r(h_, p);
+            small = small || ring_size(shell) < 9;
+            std::vector<GEOSGeometry*> holes;
+            for (int k = 0; k < GEOSGetNumInteriorRings_r(h_, p); k++) {
+                const GEOSGeometry* hole = GEOSGetInteriorRingN_r(h_, p, k);
+                small = small || ring_size(hole) < 9;
+                holes.push_back(split(hole));
+            }
+            polys.push_back(GEOSGeom_createPolygon_r(h_, split(shell), holes.data(), unsigned(holes.size())));
+        }
+        if (!small) {
+            for (GEOSGeometry* p : polys) GEOSGeom_destroy_r(h_, p);
+            return nullptr;
+        }
+        return GEOSGeom_createCollection_r(h_, GEOS_MULTIPOLYGON, polys.data(), unsigned(polys.size()));
+    }
+
     GEOSContextHandle_t h_;
 };

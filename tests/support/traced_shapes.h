@@ -1,6 +1,7 @@
 // Outlines as a sign maker gets them from a scan: pictures of a ring, of
-// small logos with lettering and dust specks or a star and a triangle, and
-// of script lettering, blurred and noisy,
+// small logos with lettering and dust specks or a star and a triangle, of
+// script lettering, of signs drawn from a seed and of lettering in the
+// installed fonts, blurred and noisy,
 // traced by our tracer and by potrace into path layers in millimetres
 // (y up). Our tracer's spline points are flattened as the object booleans
 // flatten them, and the points may be rounded to a grid (0.01 mm leaves
@@ -13,10 +14,13 @@
 
 #include "tests/support/vec_judge.h"
 
+#include <fontconfig/fontconfig.h>
 #include <geos_c.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace traced_shapes {
@@ -141,6 +145,103 @@ inline Picture script_picture(double scale, int blur, int noise, unsigned seed)
     return p;
 }
 
+// The font families fontconfig knows, in order of their names.
+inline std::vector<std::string> installed_families()
+{
+    std::vector<std::string> out;
+    FcPattern* pat = FcPatternCreate();
+    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* fs = FcFontList(nullptr, pat, os);
+    for (int i = 0; fs && i < fs->nfont; i++) {
+        FcChar8* f = nullptr;
+        if (FcPatternGetString(fs->fonts[i], FC_FAMILY, 0, &f) == FcResultMatch)
+            out.push_back(reinterpret_cast<const char*>(f));
+    }
+    if (fs) FcFontSetDestroy(fs);
+    FcObjectSetDestroy(os);
+    FcPatternDestroy(pat);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+// A sign drawn from a seed, `scale` times 320 x 220 pixels: a ring with a
+// star whose points come near its hole, a triangle inside a triangular
+// frame, block capitals with digits in one of the fonts, and script
+// lettering (Z003), blurred and noisy.
+inline Picture sign_picture(unsigned seed, const std::vector<std::string>& fonts, double scale, int blur, int noise)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(0, 1);
+    const int w = int(320 * scale), h = int(220 * scale);
+    Picture p = vec_judge::draw(w, h, [&](cairo_t* cr) {
+        cairo_scale(cr, scale, scale);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        const double cx = 80 + 10 * u(rng), cy = 85 + 10 * u(rng);
+        const double ro = 60 + 15 * u(rng), ri = ro - (6 + 10 * u(rng));
+        cairo_arc(cr, cx, cy, ro, 0, 2 * M_PI);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, cx, cy, ri, 0, 2 * M_PI);
+        cairo_new_sub_path(cr);
+        const int tips = 4 + int(u(rng) * 5);
+        const double rt = ri - (1.5 + 8 * u(rng)), rv = rt * (0.3 + 0.3 * u(rng)), a0 = u(rng) * M_PI;
+        for (int k = 0; k < 2 * tips; k++) {
+            const double a = a0 + k * M_PI / tips, r = k % 2 ? rv : rt;
+            cairo_line_to(cr, cx + r * std::cos(a), cy + 2 + r * std::sin(a));
+        }
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        const double tx = 190 + 20 * u(rng), ty = 15 + 10 * u(rng), tw = 90 + 20 * u(rng), th = 100 + 20 * u(rng);
+        const double gap = 4 + 8 * u(rng), band = 5 + 6 * u(rng);
+        for (double inset : {0.0, band, band + gap}) {
+            cairo_move_to(cr, tx + tw / 2, ty + inset * 2.2);
+            cairo_line_to(cr, tx + tw - inset * 1.7, ty + th - inset);
+            cairo_line_to(cr, tx + inset * 1.7, ty + th - inset);
+            cairo_close_path(cr);
+        }
+        cairo_fill(cr);
+        static const char* const caps[] = {"AB 12", "MK-47", "XY 2025", "KW 9", "TEL 0815", "ZAHN 3"};
+        const std::string font = fonts.empty() ? "DejaVu Sans" : fonts[rng() % fonts.size()];
+        cairo_select_font_face(cr, font.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+        cairo_set_font_size(cr, 22 + 10 * u(rng));
+        cairo_move_to(cr, 175, 160 + 10 * u(rng));
+        cairo_show_text(cr, caps[rng() % 6]);
+        static const char* const script[] = {"Schilderwerkstatt", "geschwungen", "Beschriftung", "Malerei"};
+        cairo_select_font_face(cr, "Z003", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(cr, 28 + 14 * u(rng));
+        cairo_move_to(cr, 10 + 20 * u(rng), 205);
+        cairo_show_text(cr, script[rng() % 4]);
+    });
+    if (blur > 0 || noise > 0) vec_judge::blur_and_noise(p, blur, noise, seed);
+    return p;
+}
+
+// A line of lettering in a font, weight and slant, `size` pixels high,
+// blurred and noisy.
+inline Picture lettering_picture(const std::string& font, bool bold, bool italic, double size, const char* text,
+                                 int blur, int noise, unsigned seed)
+{
+    const auto select = [&](cairo_t* cr) {
+        cairo_select_font_face(cr, font.c_str(), italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                               bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(cr, size);
+    };
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 4, 4);
+    cairo_t* measure = cairo_create(s);
+    select(measure);
+    cairo_text_extents_t ext;
+    cairo_text_extents(measure, text, &ext);
+    cairo_destroy(measure);
+    cairo_surface_destroy(s);
+    Picture p = vec_judge::draw(int(ext.width + 2 * size), int(size * 2.2), [&](cairo_t* cr) {
+        select(cr);
+        cairo_move_to(cr, size - ext.x_bearing, size * 1.5);
+        cairo_show_text(cr, text);
+    });
+    if (blur > 0 || noise > 0) vec_judge::blur_and_noise(p, blur, noise, seed);
+    return p;
+}
+
 // The points of a path rounded to the grid (none for 0), without the
 // repeats rounding makes; a path left with fewer than four points (three
 // corners and the closing one) is dropped. The codes are kept with
@@ -260,6 +361,30 @@ inline GEOSGeometry* parity_polygon(GEOSContextHandle_t h, PathLayer* l)
     }
     GEOSNormalize_r(h, acc);
     return acc;
+}
+
+// Whether the pools of a layer are rings that neither cross themselves
+// nor meet each other (then the region they fill by parity is the one
+// they enclose nested, whatever way each runs).
+inline bool rings_apart(GEOSContextHandle_t h, PathLayer* l)
+{
+    std::vector<GEOSGeometry*> lines;
+    bool apart = true;
+    for (int i = 0; i < layr_pool_count(l) && apart; i++) {
+        PointPool* p = layr_pool(l, i);
+        const int n = pool_point_count(p);
+        const PathPoint* q = pool_points(p);
+        const bool open = q[0].x != q[n - 1].x || q[0].y != q[n - 1].y;
+        GEOSCoordSequence* cs = GEOSCoordSeq_create_r(h, unsigned(n + (open ? 1 : 0)), 2);
+        for (int k = 0; k < n + (open ? 1 : 0); k++) GEOSCoordSeq_setXY_r(h, cs, unsigned(k), q[k % n].x, q[k % n].y);
+        GEOSGeometry* ring = GEOSGeom_createLinearRing_r(h, cs);
+        apart = ring && GEOSisSimple_r(h, ring) == 1;
+        if (ring) lines.push_back(ring);
+    }
+    for (size_t a = 0; a < lines.size() && apart; a++)
+        for (size_t b = a + 1; b < lines.size() && apart; b++) apart = GEOSIntersects_r(h, lines[a], lines[b]) == 0;
+    for (GEOSGeometry* g : lines) GEOSGeom_destroy_r(h, g);
+    return apart;
 }
 
 // The rings of a polygonal geometry as a layer, shells and holes in the

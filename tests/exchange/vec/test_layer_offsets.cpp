@@ -1,14 +1,18 @@
 // The layer offset as its callers take it, on traced outlines: a noisy
-// ring, a logo with a star in a ring and a triangle, and script lettering
-// with a letter nested in another, each traced by our tracer and by
-// potrace, with its loops oriented and with its holes running as its
-// outlines do. For every set of flags the program's callers pass, the loops
-// that come back, read by non-zero winding (as a cutter follows them and
-// a renderer fills them), are GEOS's mitred buffer of the outlines: the
-// same area, a symmetric difference within a thousandth of it, and as
-// many loops. Tool compensation's cut path (its own corner limit of 30
-// degrees), on the loops as they come, lies between GEOS's buffers
-// mitred at the two limits that bracket that rule.
+// ring, a logo with a star in a ring and a triangle, script lettering with
+// a letter nested in another, each traced by our tracer and by potrace,
+// with its loops oriented and with its holes running as its outlines do,
+// and a sign as potrace traces it (outlines counter-clockwise, y up). For
+// every set of flags the program's callers pass, the loops that come back,
+// read by non-zero winding (as a cutter follows them and a renderer fills
+// them), are GEOS's mitred buffer of the outlines: the same area, a
+// symmetric difference within a thousandth of it, and as many loops. Tool
+// compensation's cut path (its own corner limit of 30 degrees), on the
+// loops as they come, lies between GEOS's buffers mitred at the two limits
+// that bracket that rule. Beside them: small drawn layers whose offsets
+// once came back wrong, and a seeded sweep of traced signs and lettering
+// in the installed fonts, both tracers, every way of running the loops,
+// the callers' flags and distances both ways.
 #include "../../support/geos_oracle.h"
 #include "../../support/pools.h"
 #include "../../support/traced_shapes.h"
@@ -29,7 +33,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -52,26 +59,36 @@ const double MITRE_ANGLE = 2 * std::asin(1 / MITRE) * 180 / M_PI;
 // Without the corner rule every corner is mitred in full.
 constexpr double FULL_MITRE = 1e6;
 
-// A traced picture: its outlines made into the rings GEOS takes (loops
-// oriented), the same with the holes running as the outlines do, and
-// their polygon.
+// A traced picture: its outlines (made into the rings GEOS takes, loops
+// oriented, or as the tracer gave them), the same with the holes running
+// as the outlines do, and their polygon. ccw: the outlines run
+// counter-clockwise (a layer of that rule grows inwards by a positive
+// distance).
 struct Traced {
     std::string name;
     PathLayer* layer;
     PathLayer* unoriented;
     GEOSGeometry* polygon;
+    bool ccw;
 };
 
-// The layer with every hole turned to run as the outlines do (clockwise),
-// as a tracer or an import that does not orient its loops hands them on.
-// The holes of the rings GEOS takes are the loops that run
-// counter-clockwise.
-PathLayer* holes_clockwise(PathLayer* l)
+// The layer with every hole turned to run as the outlines do (clockwise,
+// or counter-clockwise with ccw), as a tracer or an import that does not
+// orient its loops hands them on.
+PathLayer* holes_as_outlines(PathLayer* l, bool ccw)
 {
     PathLayer* c = layr_clone(l);
     for (int i = 0; i < layr_pool_count(c); i++)
-        if (pool_orientation(layr_pool(c, i), nullptr) == ORIENT_CCW) pool_reverse(layr_pool(c, i));
+        if (pool_orientation(layr_pool(c, i), nullptr) == (ccw ? ORIENT_CW : ORIENT_CCW)) pool_reverse(layr_pool(c, i));
     return c;
+}
+
+// The distance GEOS buffers by for an offset with these flags: with the
+// layer's own rule a positive distance grows a counter-clockwise outline
+// inwards.
+double geos_distance(int32_t flags, double d, bool ccw)
+{
+    return (flags & OFFS_ORIENT) || !ccw ? d : -d;
 }
 
 // What one result measured against GEOS's buffers: its loops' points (a
@@ -129,7 +146,7 @@ class TracedInputs : public ::testing::Test {
         using namespace traced_shapes;
         const auto add = [](std::string name, PathLayer* l) {
             GEOSGeometry* g = oracle_ready(geos_->h(), &l);
-            inputs_.push_back(Traced{std::move(name), l, holes_clockwise(l), g});
+            inputs_.push_back(Traced{std::move(name), l, holes_as_outlines(l, false), g, false});
         };
         // The logo and the lettering as large as a sign's: about 100 mm
         // wide, scanned at 150 dpi.
@@ -142,6 +159,16 @@ class TracedInputs : public ::testing::Test {
         add("star logo, potrace", potrace_layer(logo, SIGN_DPI, GRID));
         add("script, our tracer", traced_layer(script, SIGN_DPI, 0, GRID));
         add("script, potrace", potrace_layer(script, SIGN_DPI, GRID));
+        // A sign with a star whose points come near its ring's hole, a
+        // triangle in a triangular frame, block capitals and script, as
+        // potrace traces it: its holes were judged as outlines where the
+        // ray of their nesting level met the first segment of the
+        // outline around them.
+        PathLayer* sign = potrace_layer(sign_picture(2, {"DejaVu Sans"}, 2, 1, 30), SIGN_DPI, GRID);
+        for (int i = 0; i < layr_pool_count(sign); i++) pool_drop_close_points(layr_pool(sign, i), 0.01);
+        ASSERT_TRUE(rings_apart(geos_->h(), sign)) << "the traced sign's loops cross";
+        inputs_.push_back(Traced{"sign, potrace as traced", sign, holes_as_outlines(sign, true),
+                                 parity_polygon(geos_->h(), sign), true});
     }
     static void TearDownTestSuite()
     {
@@ -170,7 +197,7 @@ class TracedInputs : public ::testing::Test {
     {
         Buffer& b = buffers_[{i, d, mitre}];
         if (!b.g) {
-            b.g = GEOSBufferWithStyle_r(geos_->h(), inputs_[i].polygon, d, 8, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_MITRE, mitre);
+            b.g = geos_->mitred_buffer(inputs_[i].polygon, d, mitre);
             b.loops = geos_->loops(b.g, COUNTED_LOOP);
         }
         return b;
@@ -214,11 +241,11 @@ TEST_F(LayerOffsets, EveryCallersFlagsGiveGeosBuffer)
             SCOPED_TRACE("distance " + std::to_string(d));
             std::vector<Measured> seen[2];
             for (PathLayer* source : {t.layer, t.unoriented}) {
-                SCOPED_TRACE(source == t.layer ? "loops oriented" : "holes clockwise");
+                SCOPED_TRACE(source == t.layer ? "loops as given" : "holes running as the outlines do");
                 for (const FlagSet& f : flag_sets) {
                     SCOPED_TRACE(f.caller);
                     const bool corners = (f.flags & OFFS_CORNERS) != 0;
-                    const Buffer& buf = buffer(i, d, corners ? MITRE : FULL_MITRE);
+                    const Buffer& buf = buffer(i, geos_distance(f.flags, d, t.ccw), corners ? MITRE : FULL_MITRE);
                     const GEOSGeometry* want = buf.g;
                     OffsetParams req{f.flags | OFFS_FREE_SOURCE, layr_clone(source), f.mirrored ? -d : d,
                                      corners ? MITRE_ANGLE : 0, 0};
@@ -290,9 +317,10 @@ TEST_F(CutPathOffsets, ToolCompensationCutsGeosBuffer)
         SCOPED_TRACE(t.name);
         for (double d : distances) {
             SCOPED_TRACE("distance " + std::to_string(d));
-            const Buffer& cut_at = buffer(i, d, MITRE);
+            const double g = geos_distance(OFFS_CORNERS | OFFS_PLOTTER_DOTS, d, t.ccw);
+            const Buffer& cut_at = buffer(i, g, MITRE);
             const GEOSGeometry* a = cut_at.g;
-            const GEOSGeometry* b = buffer(i, d, blunt).g;
+            const GEOSGeometry* b = buffer(i, g, blunt).g;
             GEOSGeometry* both = GEOSIntersection_r(geos_->h(), a, b);
             GEOSGeometry* either = GEOSUnion_r(geos_->h(), a, b);
             std::vector<Measured> seen;
@@ -316,6 +344,213 @@ TEST_F(CutPathOffsets, ToolCompensationCutsGeosBuffer)
             geos_->free(both);
             geos_->free(either);
         }
+    }
+}
+
+// How an offset's loops, read by non-zero winding, stand against GEOS's
+// buffer of the source region by `g`: with the corner rule at the angle of
+// GEOS's mitre limit, or without it, the same area, a symmetric
+// difference within a thousandth of it and as many loops; at 30 degrees
+// between GEOS's buffers mitred at the two limits that bracket that rule
+// (a sharp corner's cut is GEOS's at the one, a blunter corner's mitre
+// GEOS's at the other).
+void expect_geos_buffer(const GeosOracle& geos, PathLayer* result, const GEOSGeometry* region, double g, int32_t flags,
+                        double limit)
+{
+    GEOSGeometry* ours = geos.nonzero_region(layer_rings(result));
+    const bool bracket = (flags & OFFS_CORNERS) && limit != MITRE_ANGLE;
+    GEOSGeometry* a = geos.mitred_buffer(region, g, (flags & OFFS_CORNERS) ? MITRE : FULL_MITRE);
+    GEOSGeometry* b = bracket ? geos.mitred_buffer(region, g, 1 / std::sin(15 * M_PI / 180)) : nullptr;
+    GEOSGeometry* both = b ? GEOSIntersection_r(geos.h(), a, b) : GEOSGeom_clone_r(geos.h(), a);
+    GEOSGeometry* either = b ? GEOSUnion_r(geos.h(), a, b) : GEOSGeom_clone_r(geos.h(), a);
+    GEOSGeometry* missed = GEOSDifference_r(geos.h(), both, ours);
+    GEOSGeometry* extra = GEOSDifference_r(geos.h(), ours, either);
+    const double area = geos.area(a), tol = std::max(RELATIVE * area, COUNTED_LOOP);
+    EXPECT_LE(geos.area(missed), tol) << "of GEOS's buffer (area " << area << ") not covered";
+    EXPECT_LE(geos.area(extra), tol) << "covered beyond GEOS's buffer (area " << area << ")";
+    if (!bracket) {
+        EXPECT_EQ(geos.loops(ours, COUNTED_LOOP), geos.loops(a, COUNTED_LOOP)) << "loops";
+    }
+    for (GEOSGeometry* x : {ours, a, b, both, either, missed, extra}) geos.free(x);
+}
+
+// The offset of a copy of the layer by the request (the layer stays the
+// caller's); null when the engine failed.
+PathLayer* offset_of(PathLayer* layer, int32_t flags, double d, double limit)
+{
+    OffsetParams req{flags | OFFS_FREE_SOURCE, layr_clone(layer), d, limit, 0};
+    EXPECT_EQ(contour_offset_layer(&req), 0);
+    return req.layer;
+}
+
+// A circle of n points, clockwise from the angle `from` (radians).
+testpools::Pts circle(double r, int n, double from)
+{
+    testpools::Pts out;
+    for (int i = 0; i <= n; i++)
+        out.push_back({r * std::cos(from - 2 * M_PI * i / n), r * std::sin(from - 2 * M_PI * i / n)});
+    return out;
+}
+
+class DrawnOffsets : public testpools::LayerModuleTest {
+  protected:
+    GeosOracle geos_;
+};
+
+// An outline and its hole, both clockwise (holes as a tracer hands them
+// on), the hole's first point straight below the outline's first segment:
+// the nesting level's ray from that point meets the outline only in that
+// segment, which the ray of a pool closed from its second point passes
+// over, so the hole counted as an outline. For every caller's flags and
+// both ways the offset is GEOS's buffer of the ring.
+TEST_F(DrawnOffsets, HoleBelowTheOutlinesFirstSegment)
+{
+    const testpools::Rings rings{circle(20, 100, M_PI / 2), circle(8, 64, std::acos(0.6 / 8))};
+    PathLayer* layer = testpools::make_layer(rings);
+    GEOSGeometry* region = geos_.parity_region(rings);
+    for (double d : {1.5, -1.5})
+        for (const FlagSet& f : flag_sets) {
+            SCOPED_TRACE(std::string(f.caller) + ", distance " + std::to_string(d));
+            const double limit = (f.flags & OFFS_CORNERS) ? MITRE_ANGLE : 0;
+            PathLayer* res = offset_of(layer, f.flags, f.mirrored ? -d : d, limit);
+            ASSERT_NE(res, nullptr);
+            expect_geos_buffer(geos_, res, region, d, f.flags, limit);
+            layr_free(res);
+        }
+    geos_.free(region);
+    layr_free(layer);
+}
+
+// The top of a letter h's serif and its stem (potrace's points of
+// DejaVu Serif at 7 mm, ten corners), counter-clockwise as a mirrored
+// object's outline runs, offset inwards by 0.2 mm: two offset segments of
+// the collapsing serif run along one another with their ends two digits
+// apart in the last place, the search for crossings passed them by as
+// boxes that do not meet, and the loop that did not close was dropped:
+// the whole letter went.
+TEST_F(DrawnOffsets, CollapsingSerifKeepsItsLetter)
+{
+    const testpools::Rings rings{{{16.52, 10.57},
+                                  {16.76, 10.41},
+                                  {16.82, 10.41},
+                                  {16.86, 10.4},
+                                  {17.75, 6.75},
+                                  {17.64, 10.52},
+                                  {17.55, 10.65},
+                                  {16.9, 10.82},
+                                  {16.83, 10.81},
+                                  {16.76, 10.81},
+                                  {16.52, 10.57}}};
+    PathLayer* layer = testpools::make_layer(rings);
+    GEOSGeometry* region = geos_.parity_region(rings);
+    for (int32_t flags : {int32_t(0), int32_t(OFFS_CORNERS), int32_t(OFFS_CORNERS | OFFS_PLOTTER_DOTS)}) {
+        SCOPED_TRACE(flags);
+        const double limit = (flags & OFFS_CORNERS) ? MITRE_ANGLE : 0;
+        PathLayer* res = offset_of(layer, flags, 0.2, limit);
+        ASSERT_NE(res, nullptr);
+        expect_geos_buffer(geos_, res, region, -0.2, flags, limit);
+        layr_free(res);
+    }
+    geos_.free(region);
+    layr_free(layer);
+}
+
+// Traced pictures drawn from seeds: signs (a ring with a star, a triangle
+// in a frame, capitals with digits in an installed font, script) and
+// lines of lettering in the installed fonts at several sizes, weights and
+// slants, blurred and noisy; traced by our tracer and by potrace, taken
+// as traced where the loops neither cross nor meet, else as the rings GEOS
+// takes; their loops run by the plain rule, the mirrored one, all one way
+// round, or (with the loop direction option) each either way; each offset
+// with a caller's flags at two distances, against GEOS's buffer. The run
+// takes seeds 0 to 7 (10-20 s in the sanitizer build); MORVEK_OFFSET_SWEEP=first:end takes
+// another range, for a broad search by hand.
+class OffsetSweep : public testpools::LayerModuleTest {
+  protected:
+    static void TearDownTestSuite()
+    {
+        cairo_debug_reset_static_data();
+        FcFini();
+    }
+    GeosOracle geos_;
+};
+
+// The picture of seed k and its name.
+vec_judge::Picture sweep_picture(unsigned k, const std::vector<std::string>& fonts, std::string* name)
+{
+    std::mt19937 rng(k);
+    if (k % 2 == 0) {
+        *name = "sign " + std::to_string(k);
+        return traced_shapes::sign_picture(k, fonts, 2, 1, 30);
+    }
+    static const char* const texts[] = {"Schilder 2025", "ABC 123",      "Quartz & Jog 7", "efficient %@",
+                                        "MORVEK 48",     "Beschriftung", "W8 ZX 0"};
+    const std::string font = fonts.empty() ? "DejaVu Sans" : fonts[rng() % fonts.size()];
+    const bool bold = rng() % 2, italic = rng() % 3 == 0;
+    const double size = 24 + rng() % 56;
+    const char* text = texts[rng() % 7];
+    *name = std::string(text) + " in " + font + (bold ? " bold" : "") + (italic ? " italic" : "") + " at " +
+            std::to_string(int(size)) + " px";
+    return traced_shapes::lettering_picture(font, bold, italic, size, text, 1, 20, k);
+}
+
+// Each pool's nesting depth among the others (the loops neither cross nor
+// meet, so any point of a loop tells).
+std::vector<int> depths(PathLayer* l)
+{
+    const testpools::Rings rs = layer_rings(l);
+    std::vector<int> out(rs.size(), 0);
+    for (size_t i = 0; i < rs.size(); i++)
+        for (size_t j = 0; j < rs.size(); j++)
+            if (j != i && rings_parity_inside(testpools::Rings{rs[j]}, rs[i][0].first, rs[i][0].second)) out[i]++;
+    return out;
+}
+
+TEST_F(OffsetSweep, TracedPicturesAgreeWithGeos)
+{
+    using namespace traced_shapes;
+    const std::vector<std::string> fonts = installed_families();
+    const double sweep_distances[] = {0.2, 0.5, 1.5, 3.0, -0.2, -0.4, -1.0, -1.5};
+    unsigned first = 0, end = 8;
+    if (const char* range = std::getenv("MORVEK_OFFSET_SWEEP"))
+        ASSERT_EQ(std::sscanf(range, "%u:%u", &first, &end), 2) << "MORVEK_OFFSET_SWEEP is first:end";
+    for (unsigned k = first; k < end; k++) {
+        std::string name;
+        const vec_judge::Picture pic = sweep_picture(k, fonts, &name);
+        const bool ours = k / 2 % 2 == 0;
+        PathLayer* layer = ours ? traced_layer(pic, SIGN_DPI, 0, GRID) : potrace_layer(pic, SIGN_DPI, GRID);
+        for (int i = 0; i < layr_pool_count(layer); i++) pool_drop_close_points(layr_pool(layer, i), 0.01);
+        const bool as_traced = rings_apart(geos_.h(), layer);
+        GEOSGeometry* region = as_traced ? parity_polygon(geos_.h(), layer) : oracle_ready(geos_.h(), &layer);
+        SCOPED_TRACE(name + (ours ? ", our tracer" : ", potrace") + (as_traced ? ", as traced" : ", made valid"));
+        const std::vector<int> depth = depths(layer);
+        std::mt19937 rng(1000 + k);
+        for (int variant = 0; variant < 2; variant++) {
+            // 0 plain rule, 1 mirrored, 2 all clockwise, 3 all counter-
+            // clockwise, 4 each loop either way (with the direction option).
+            const int how = int(rng() % 5);
+            const FlagSet& f = how == 4 ? flag_sets[2 + rng() % 2] : flag_sets[rng() % 6];
+            const double limit = (f.flags & OFFS_CORNERS) ? (rng() % 2 ? MITRE_ANGLE : 30) : 0;
+            PathLayer* given = layr_clone(layer);
+            for (int i = 0; i < layr_pool_count(given); i++) {
+                const bool outline = depth[size_t(i)] % 2 == 0;
+                const bool ccw = how < 2 ? outline == (how == 1) : how < 4 ? how == 3 : rng() % 2 == 1;
+                PointPool* p = layr_pool(given, i);
+                if ((pool_orientation(p, nullptr) == ORIENT_CCW) != ccw) pool_reverse(p);
+            }
+            for (int n = 0; n < 2; n++) {
+                const double d = sweep_distances[rng() % 8];
+                SCOPED_TRACE(std::string(f.caller) + ", loops run " + std::to_string(how) + ", limit " +
+                             std::to_string(limit) + ", distance " + std::to_string(d));
+                PathLayer* res = offset_of(given, f.flags, f.mirrored ? -d : d, limit);
+                ASSERT_NE(res, nullptr);
+                expect_geos_buffer(geos_, res, region, geos_distance(f.flags, d, how == 1 || how == 3), f.flags, limit);
+                layr_free(res);
+            }
+            layr_free(given);
+        }
+        geos_.free(region);
+        layr_free(layer);
     }
 }
 
