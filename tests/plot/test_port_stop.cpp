@@ -88,6 +88,14 @@ const char* stop_name(Stop s)
                                     : "a stop during the end";
 }
 
+// The channel's time-out (tenths of a second) while the device reads: it
+// reads in the test's rounds, which a busy machine may hold back for a
+// while, so only a device that stands still by design is waited out: the
+// transfer given up there after a short one. The user who reads the stop's
+// question longer than the time-out waits out a longer one, which the
+// rest of the command in flight and the end must then not outlast.
+constexpr int32_t READING_TIMEOUT = 600, STILL_TIMEOUT = 2, ASKED_TIMEOUT = 5;
+
 class PortStop : public PortTest {
   protected:
     // The end of the job: long enough to stand still in.
@@ -154,9 +162,11 @@ class PortStop : public PortTest {
         plot_job().params.aborted = 0;
         PortChannel ch = channel(PORT_KIND_FILE);
         device.set_up(ch);
-        EXPECT_EQ(port_open(&ch, 2, 2), 0);
+        EXPECT_EQ(port_open(&ch, READING_TIMEOUT, READING_TIMEOUT), 0);
         port_buffer_begin(&ch);
         device.on_stall = [&ch, stop] {
+            if (stop == Stop::GIVEN_UP) port_set_timeout(&ch, STILL_TIMEOUT);
+            if (stop == Stop::USER_LATE) port_set_timeout(&ch, ASKED_TIMEOUT);
             // The user reads the stop's question for longer than the
             // channel's time-out: the device still gets the command in
             // flight and the end.
@@ -170,8 +180,11 @@ class PortStop : public PortTest {
             if (stop == Stop::USER || stop == Stop::USER_LATE) port_write(&ch, "<PU>", 4);
             if (stop != Stop::GIVEN_UP) plot_job().output.plot_abort = 1;
         };
-        device.resume = [stop] {
-            return stop == Stop::DURING_END || port_job_bytes().cut;
+        device.resume = [&ch, stop] {
+            if (stop != Stop::DURING_END && !port_job_bytes().cut) return false;
+            // The time-out the user waited out stays for the rest.
+            if (stop == Stop::GIVEN_UP) port_set_timeout(&ch, READING_TIMEOUT);
+            return true;
         };
         if (stop == Stop::GIVEN_UP) xvt_headless_push_answer(2);  // "Unterbrechen"
         device.start();
@@ -274,9 +287,12 @@ TEST_F(PortStop, ADeviceThatTakesNoMoreIsLetGoAndTheUserTold)
         plot_job().params.aborted = 0;
         PortChannel ch = channel(PORT_KIND_FILE);
         device->set_up(ch);
-        ASSERT_EQ(port_open(&ch, 2, 2), 0);
+        ASSERT_EQ(port_open(&ch, READING_TIMEOUT, READING_TIMEOUT), 0);
         port_buffer_begin(&ch);
-        device->on_stall = [] { plot_job().output.plot_abort = 1; };
+        device->on_stall = [&ch] {
+            port_set_timeout(&ch, STILL_TIMEOUT);
+            plot_job().output.plot_abort = 1;
+        };
         device->resume = [] { return false; };
         device->start();
         hand(ch, s);

@@ -1096,6 +1096,12 @@ struct StopCase {
     size_t limit, bytes;
 };
 
+// The channel's time-out (tenths of a second) while the device reads: it
+// reads in the job's rounds, which a busy machine may hold back for a
+// while, so only a device that stands still by design is waited out: the
+// transfer is given up after the short time-out of the plotter described.
+constexpr int32_t READING_TIMEOUT = 600, STILL_TIMEOUT = 2;
+
 class StoppedOnPorts : public StoppedJob {
   protected:
     // The job of the document in the language on the device, stopped as
@@ -1104,13 +1110,19 @@ class StoppedOnPorts : public StoppedJob {
     {
         prepare_job(l);
         stop_ = Stop::NONE;
+        plot_job().desc.timeout = READING_TIMEOUT;
         device.set_up(plot_job().settings.port);
         device.on_stall = [stop] {
             if (stop == Stop::USER) user_stops();
+            if (stop == Stop::PORT) port_set_timeout(&plot_job().settings.port, STILL_TIMEOUT);
         };
         // It takes again once the stop reached the port: when that cut
         // the job's commands, or when the job's end goes.
-        device.resume = [] { return port_job_bytes().cut || plot_job().output.job_ending; };
+        device.resume = [] {
+            if (!port_job_bytes().cut && !plot_job().output.job_ending) return false;
+            port_set_timeout(&plot_job().settings.port, READING_TIMEOUT);
+            return true;
+        };
         device.start();
         run_prepared(l, stop == Stop::PORT);
         outcome_.bytes = device.all();
@@ -1196,8 +1208,12 @@ TEST_F(StoppedOnPorts, ADeviceThatTakesNoMoreIsLetGoAndTheUserTold)
     auto device = stalling_device(PORT_KIND_FILE, dir_, 5000);
     prepare_job(l);
     stop_ = Stop::NONE;
+    plot_job().desc.timeout = READING_TIMEOUT;
     device->set_up(plot_job().settings.port);
-    device->on_stall = [] { user_stops(); };
+    device->on_stall = [] {
+        port_set_timeout(&plot_job().settings.port, STILL_TIMEOUT);
+        user_stops();
+    };
     device->resume = [] { return false; };
     device->start();
     run_prepared(l, false);
