@@ -157,6 +157,14 @@ struct PlotOutputState {
     int16_t job_ending;
     // The user was told of a value the device cannot take (once a job).
     int16_t refusal_told;
+    // How the last job ended, for the plot window: it was stopped early
+    // (the user's stop, a value the device cannot take, a transfer given
+    // up); the share of its progress units whose commands reached the
+    // device, in percent (-1: no count); the device was let go before it
+    // took the job's end.
+    int16_t stopped;
+    int16_t reached_percent;
+    int16_t end_unfinished;
     int16_t running;     // a job runs
     int16_t spool_mode;  // output goes to spool files, not to the port
     int16_t axis_swap;

@@ -30,6 +30,7 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -203,22 +204,68 @@ void final_feed(DocContext* ctx, const SegmentWalk& w)
     if (plot_job().hooks.drv_segment_end) plot_job().hooks.drv_segment_end(ctx, column, 0, feed);
 }
 
-// The driver's end of the job: after a stop its abort, then its end. Both
-// run whenever the output can still take bytes, also after the transfer
-// was given up, so that the device is left at rest (pen or tool up,
-// parked, the job's closing bytes). A value the device cannot take in
-// them is left out without stopping the rest.
+// The driver's end of the job: after a stop its abort, then its end. What
+// the writers sent goes out first (a stop cuts it where the command in
+// flight ends), then the end, which is never cut. Both run whenever the
+// output can still take bytes, also after the transfer was given up, so
+// that the device is left at rest (pen or tool up, parked, the job's
+// closing bytes). A value the device cannot take in them is left out
+// without stopping the rest.
 void end_driver(DocContext* ctx)
 {
     PlotParams& p = plot_job().params;
     PlotOutputState& o = plot_job().output;
-    if (plot_job().settings.port.handle < 0) return;
+    PortChannel& port = plot_job().settings.port;
+    port_flush(&port);
     const bool stopped = o.plot_abort || p.aborted;
+    if (stopped) o.stopped = 1;
+    if (port.handle < 0) return;
+    // A stop dropped commands the writer sent: its end starts from where
+    // the device is, its relative base where the commands the device got
+    // left it, its pen perhaps down.
+    const PortJobBytes sent = port_job_bytes();
+    if (sent.cut) {
+        o.rel_base_x = sent.cut_place.x;
+        o.rel_base_y = sent.cut_place.y;
+        o.pen_down = 1;
+    }
+    port_buffer_ending(&port, stopped);
     o.plot_abort = 0;
     o.job_ending = 1;
     if (stopped && plot_job().hooks.drv_job_abort) plot_job().hooks.drv_job_abort(ctx);
     if (plot_job().hooks.drv_job_end) plot_job().hooks.drv_job_end(ctx);
     o.job_ending = 0;
+}
+
+// ---------------------------------------------------------------- how far a stopped job got
+
+// At every progress step: the bytes the writers had handed to the port
+// then, and the units done. A stopped job reached the units whose bytes
+// the device took.
+struct ReachStep {
+    uint64_t handed;
+    int32_t done;
+};
+std::vector<ReachStep> s_reach;
+
+void note_reach()
+{
+    const PlotParams& p = plot_job().params;
+    if (!p.progress_total || plot_job().output.spool_mode) return;
+    s_reach.push_back(ReachStep{port_job_bytes().handed, p.progress_done});
+}
+
+// The share of the job's units that reached the device, in percent; -1
+// without a count.
+int16_t reached_percent()
+{
+    const PlotParams& p = plot_job().params;
+    if (p.progress_total <= 0 || plot_job().output.spool_mode) return -1;
+    const uint64_t taken = port_job_bytes().taken;
+    int64_t done = 0;
+    for (const ReachStep& r : s_reach)
+        if (r.handed <= taken) done = std::max<int64_t>(done, r.done);
+    return int16_t(std::clamp<int64_t>(done * 100 / p.progress_total, 0, 100));
 }
 
 // From the driver's start to its end: the segments between the job
@@ -239,6 +286,10 @@ void run_driver(DocContext* ctx)
     obj_broadcast(EV_PLOT_JOB_END, ctx, nullptr);
     end_driver(ctx);
     close_output(ctx);
+    if (o.stopped) {
+        o.reached_percent = reached_percent();
+        o.end_unfinished = port_job_bytes().end_unfinished ? 1 : 0;
+    }
 }
 
 // The output road of a job (not printing): the job's helpers around the
@@ -278,6 +329,7 @@ void start_state()
     o.running = 1;
     o.plot_abort = 0;
     o.refusal_told = 0;
+    s_reach.clear();
     p.aborted = 0;
     p.cur_column = p.cur_row = 0;
     o.clip_tolerance = 0.05;
@@ -325,6 +377,9 @@ void plot_job_run(DocContext* ctx)
 static void run_bound(DocContext* ctx)
 {
     PlotParams& p = plot_job().params;
+    // The outcome the plot window shows is this job's from here on.
+    plot_job().output.stopped = plot_job().output.end_unfinished = 0;
+    plot_job().output.reached_percent = -1;
     ctx->draw_mode = DRAW_OUTLINE;
     set_bit(ctx->view_flags, VIEW_SMOOTH, prn_job().active != 0);
     set_bit(ctx->doc_flags, DOC_NO_SEGMENTATION, p.no_segmentation != 0);
@@ -344,9 +399,12 @@ static void run_bound(DocContext* ctx)
     // The stripe distance is a setting of the plotter: it comes back
     // whatever the driver answers.
     plot_job().settings.stripe_dist = stripe;
-    if (plot_job().hooks.drv_phase && !plot_job().hooks.drv_phase(ctx, DRV_PHASE_JOB_END)) return;
-    plot_job().output.plot_abort = 0;
+    const bool reset = !plot_job().hooks.drv_phase || plot_job().hooks.drv_phase(ctx, DRV_PHASE_JOB_END);
+    // A transfer given up belongs to this job: the next transfer, the
+    // tablet's too, asks again whatever the driver answered.
     p.aborted = 0;
+    if (!reset) return;
+    plot_job().output.plot_abort = 0;
 }
 
 void plot_job_bound(DocContext* ctx)
@@ -380,6 +438,7 @@ void plot_progress_step()
     PlotParams& p = plot_job().params;
     if (!p.progress_total) return;
     ++p.progress_done;
+    note_reach();
     show_progress(0);
 }
 
@@ -388,6 +447,7 @@ void plot_progress_skip(DocObject* obj)
     PlotParams& p = plot_job().params;
     if (!p.progress_total || !obj) return;
     p.progress_done += obj->type == OBJ_TEXT ? text_units(obj) : 1;
+    note_reach();
     show_progress(0);
 }
 

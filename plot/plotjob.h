@@ -14,10 +14,14 @@
 // An aborted job, also one whose transfer was given up inside the output
 // (plot_job().params.aborted), runs the driver's abort hook, then its end
 // hook, whenever the output is still open: the device is left at rest
-// (pen or tool up, parked, the job's closing bytes). A value the device
-// cannot take there is left out without stopping the rest. Both flags are
-// still set while EV_PLOT_JOB_END is broadcast and are cleared when the
-// job has ended.
+// (pen or tool up, parked, the job's closing bytes). What the writers
+// sent goes out first, the port's stop cutting it at the command in
+// flight (portbuffer.h); the driver's end then starts from where the
+// device is. A value the device cannot take there is left out without
+// stopping the rest. Both flags are still set while EV_PLOT_JOB_END is
+// broadcast and are cleared when the job has ended (the given-up mark
+// also when the driver's job-end phase keeps the rest). How the job ended
+// (stopped, how far it got) stays in plot_job().output for the window.
 //
 // A job runs synchronously on the user-interface thread; pending window
 // events run from the output calls.

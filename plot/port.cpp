@@ -70,7 +70,8 @@ void release(PortChannel* ch)
 
 // A serial or parallel line first sends what it holds; after the time-out
 // the user may give up (the queues are then discarded and the job
-// aborted).
+// aborted). A stopped job's line that stands still for the time-out is
+// let go without a question: it may hold an unfinished job.
 void drain_output(PortChannel* ch, const PortKindClass* cls)
 {
     if (!cls->queued) return;
@@ -79,6 +80,13 @@ void drain_output(PortChannel* ch, const PortKindClass* cls)
     while (ch->handle >= 0 && cls->queued(ch) > 0) {
         port_wait_round(-1, true);
         if (ch->handle < 0) return;
+        if (port_job_channel_stopped(ch)) {
+            if (clock.elapsed() > uint32_t(std::max(ch->timeout, 0))) {
+                port_end_unfinished(ch);
+                return;
+            }
+            continue;
+        }
         if (port_stalled(ch, clock)) {
             if (port_ask_give_up()) {
                 if (cls->purge) cls->purge(ch, true, true);
@@ -210,31 +218,11 @@ void port_give_up(PortChannel* ch)
     port_mark_aborted();
 }
 
-int port_write_pieces(PortChannel* ch, const PortKindClass* cls, const char* data, int32_t n, int32_t piece,
-                      bool stop_on_failure)
+void port_first_transfer_done(PortChannel* ch)
 {
-    int32_t total = 0;
-    PortClock clock;
-    clock.restart();
-    while (total < n && ch->handle >= 0 && !port_job_aborted()) {
-        int r = cls->write_now(ch, data + total, std::min(piece, n - total));
-        if (r > 0) {
-            total += r;
-            clock.restart();
-            continue;
-        }
-        if (r < 0 && stop_on_failure) return r;
-        port_wait_round(ch->handle, true);
-        if (ch->handle < 0 || port_job_aborted()) break;
-        if (port_stalled(ch, clock)) {
-            if (port_ask_give_up()) {
-                port_give_up(ch);
-                break;
-            }
-            clock.restart();
-        }
-    }
-    return total;
+    if (!s_first_write) return;
+    s_first_write = false;
+    port_set_timeout(ch, ch->later_timeout);
 }
 
 // ---------------------------------------------------------------- the port calls
@@ -277,8 +265,9 @@ int port_open(PortChannel* ch, int32_t first_timeout, int32_t later_timeout)
 PortChannel* port_close(PortChannel* ch)
 {
     if (!ch) return ch;
-    port_buffer_end(ch);
+    port_flush(ch);
     if (ch->handle < 0) {
+        port_buffer_end(ch);
         plot_job().output.plot_abort = 0;
         if (ch->channel_object) release(ch);  // a connection whose opening failed
         return ch;
@@ -287,11 +276,9 @@ PortChannel* port_close(PortChannel* ch)
     // The output is waited for, never discarded: what the line reports as
     // sent may still be on its way (a pseudo-terminal, a USB adapter),
     // and discarding it would cut the end of the job.
-    if (cls && owns_device(ch)) {
-        drain_output(ch, cls);
-        if (ch->handle < 0) return ch;  // closed while the events ran
-    }
-    release(ch);
+    if (cls && owns_device(ch)) drain_output(ch, cls);
+    port_buffer_end(ch);
+    if (ch->handle >= 0) release(ch);  // not closed while the events ran
     return ch;
 }
 
@@ -302,190 +289,23 @@ void port_abort_close(PortChannel* ch, DocContext* ctx)
     port_close(ch);
 }
 
-namespace {
-
-// The write buffer of a plot job's channel: what the writers send in many
-// small commands goes out in large blocks. Anything that waits for the
-// device (a read, a purge, a writer's pause) and the close write it out
-// first, so the device has everything it is to answer or act on.
-constexpr size_t k_write_block = size_t(1) << 18;
-
-// A block of bytes, room for k_write_block of them made once.
-class Block {
-  public:
-    void allocate()
-    {
-        bytes_.clear();
-        bytes_.reserve(k_write_block);
-    }
-    void release() { std::vector<char>().swap(bytes_); }
-    const char* data() const { return bytes_.data(); }
-    size_t size() const { return bytes_.size(); }
-    bool empty() const { return bytes_.empty(); }
-    void clear() { bytes_.clear(); }
-    void append(const char* bytes, size_t n) { bytes_.insert(bytes_.end(), bytes, bytes + n); }
-    // Drops the first n bytes.
-    void drop_front(size_t n) { bytes_.erase(bytes_.begin(), bytes_.begin() + std::ptrdiff_t(std::min(n, size()))); }
-    void swap(Block& other) { bytes_.swap(other.bytes_); }
-
-  private:
-    std::vector<char> bytes_;
-};
-
-struct WriteBuffer {
-    PortChannel* ch = nullptr;
-    int32_t kind = 0;  // the channel's kind when its buffering began
-    Block bytes;
-    // The block being written: what arrives meanwhile (the events run
-    // while a device is waited for) goes into bytes.
-    Block out;
-};
-WriteBuffer s_buffer;
-
-int write_through(PortChannel* ch, const PortKindClass* cls, const char* data, int32_t length);
-
-// The job's stop, as the block's write sees it: the user (or a writer)
-// stopped the job, but the transfer was not given up.
-bool job_stopped_here()
-{
-    return port_job_aborted() && !plot_job().params.aborted;
-}
-
-// Writes the block's bytes: the count the device took. Every byte the
-// writers handed over goes out, also after the job was stopped, so that
-// the device never holds half a command and the job's end follows what
-// it did get. A device that takes nothing while the job is stopped ends
-// the write; the rest waits in the block for the job's end. After the
-// time-out the user may give the transfer up: the job is then aborted,
-// and the device gets one more time-out to take the rest before the
-// channel is closed.
-int32_t write_block(PortChannel* ch, const PortKindClass* cls, const char* data, int32_t n)
-{
-    int32_t total = 0;
-    PortClock clock;
-    clock.restart();
-    while (total < n && ch->handle >= 0) {
-        const int r = cls->write_now(ch, data + total, std::min(cls->piece, n - total));
-        if (r > 0) {
-            total += r;
-            clock.restart();
-            continue;
-        }
-        if (job_stopped_here()) break;
-        port_wait_round(ch->handle, true);
-        if (ch->handle < 0 || job_stopped_here()) break;
-        if (!port_stalled(ch, clock)) continue;
-        if (port_ask_give_up()) {
-            if (plot_job().params.aborted) {
-                port_give_up(ch);
-                break;
-            }
-            port_mark_aborted();
-        }
-        clock.restart();
-    }
-    return total;
-}
-
-// Writes the buffered block of the channel of that class: what the device
-// did not take stays in front of what was buffered meanwhile. The count
-// written, or a negative code for a closed channel.
-int flush_block(PortChannel* ch, const PortKindClass* cls)
-{
-    s_buffer.out.swap(s_buffer.bytes);
-    if (ch->handle < 0 || !cls || !cls->write_now) {
-        s_buffer.out.clear();
-        return PORT_ERR_CLOSED;
-    }
-    const int32_t written = write_block(ch, cls, s_buffer.out.data(), int32_t(s_buffer.out.size()));
-    if (written > 0 && s_first_write) {
-        s_first_write = false;
-        port_set_timeout(ch, ch->later_timeout);
-    }
-    if (ch->handle < 0) {
-        s_buffer.out.clear();
-        s_buffer.bytes.clear();
-        return written;
-    }
-    s_buffer.out.drop_front(size_t(written));
-    s_buffer.out.append(s_buffer.bytes.data(), s_buffer.bytes.size());
-    s_buffer.bytes.clear();
-    s_buffer.bytes.swap(s_buffer.out);
-    return written;
-}
-
-}  // namespace
-
-void port_buffer_begin(PortChannel* ch)
-{
-    port_buffer_end(s_buffer.ch);
-    // Kinds with a write of their own (serial lines with their flow
-    // control and spooler, network and USB connections that report a
-    // dropped peer at once) are written as the writers send.
-    const PortKindClass* cls = ch ? class_of(ch) : nullptr;
-    if (!cls || cls->write || plot_job().output.spool_mode) return;
-    s_buffer.ch = ch;
-    s_buffer.kind = ch->kind;
-    s_buffer.bytes.allocate();
-    s_buffer.out.allocate();
-}
-
-int port_flush(PortChannel* ch)
-{
-    // A flush under way (its device waited for) takes what comes meanwhile
-    // into the block after it.
-    if (!ch || ch != s_buffer.ch || s_buffer.bytes.empty() || !s_buffer.out.empty()) return 0;
-    return flush_block(ch, class_of(ch));
-}
-
-void port_buffer_end(PortChannel* ch)
-{
-    if (!ch || ch != s_buffer.ch) return;
-    port_flush(ch);
-    s_buffer.ch = nullptr;
-    s_buffer.bytes.release();
-    s_buffer.out.release();
-}
-
 int port_write(PortChannel* ch, const char* data, int32_t length)
 {
     if (!ch || ch->handle < 0) return PORT_ERR_CLOSED;
-    // The buffered channel's class was found when its buffering began: the
-    // job's many small commands skip the look-up.
-    const bool known = ch == s_buffer.ch && ch->kind == s_buffer.kind;
-    const PortKindClass* cls = known ? nullptr : class_of(ch);
-    if (!known && !cls) return PORT_ERR_CLOSED;
+    const bool queued = port_queued(ch);
+    const PortKindClass* cls = queued ? nullptr : class_of(ch);
+    if (!queued && (!cls || !cls->write_now)) return PORT_ERR_CLOSED;
     if (!data) return 0;
     if (length <= 0) length = int32_t(strnlen(data, INT_MAX));
-    if (ch != s_buffer.ch) return write_through(ch, cls, data, length);
-    // The buffered channel takes the writers' bytes also after the job
-    // was stopped: they go out with the job's end (port_flush).
-    if (s_buffer.bytes.size() + size_t(length) > k_write_block) {
-        const int r = port_flush(ch);
-        if (r < 0) return r;
-        if (ch->handle < 0) return PORT_ERR_CLOSED;
-    }
-    s_buffer.bytes.append(data, size_t(length));
-    return length;
-}
-
-namespace {
-
-int write_through(PortChannel* ch, const PortKindClass* cls, const char* data, int32_t length)
-{
-    int r = 0;
-    if (cls->write)
-        r = cls->write(ch, data, length);
-    else if (!port_job_aborted() && cls->write_now)
-        r = port_write_pieces(ch, cls, data, length, cls->piece, false);
-    if (r >= 0 && s_first_write) {
-        s_first_write = false;
-        port_set_timeout(ch, ch->later_timeout);
-    }
+    if (queued) return port_queue_write(ch, data, length);
+    // Another channel writes nothing for a stopped job.
+    if (port_job_aborted()) return 0;
+    PortOutgoing out;
+    port_append_write(out, data, length);
+    const int r = port_send(ch, cls, out, PORT_SEND_PLAIN);
+    if (r >= 0) port_first_transfer_done(ch);
     return r;
 }
-
-}  // namespace
 
 int port_write_byte(PortChannel* ch, int byte)
 {

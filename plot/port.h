@@ -7,10 +7,9 @@
 // the user interface alive while they wait (pending events run), and after
 // the channel's time-out they ask whether to give up the transfer (string
 // 2026); a user who gives up leaves the plot job aborted and the channel
-// closed (the buffered channel of a job after one more time-out for the
-// job's end: portbuffer.h). Everything runs on the user-interface
-// thread. The kinds
-// themselves are classes in plot/ports/.
+// closed (the plot job's channel after one more time-out for the command
+// in flight and the job's end: portbuffer.h). Everything runs on the
+// user-interface thread. The kinds themselves are classes in plot/ports/.
 //
 // A copy of an open channel shares its device: open, close or abort only
 // one of the two.

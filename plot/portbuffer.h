@@ -1,26 +1,82 @@
-// The write buffer of the port layer: a plot job's writes to its channel
-// are gathered and go out in large blocks, written out before anything is
-// read from the channel or its input purged, when a writer pauses
-// (drv_wait), when the channel closes, and at port_buffer_end. Writes to a
-// buffered channel answer their length (a failing port shows at the
-// block's write, which stops the job). Every byte handed over goes out,
-// also after the job was stopped, so the device never holds half a
-// command and the job's end follows what it got: a device that takes
-// nothing while the job is stopped keeps the rest waiting for the job's
-// end; one that stands still past the time-out may be given up (the
-// transfer question), which aborts the job, and then gets one more
-// time-out to take the rest before the channel closes. One channel is
-// buffered at a time;
-// beginning another ends the first. Only channels written through the
-// port layer's write loop are buffered (files and parallel ports); serial
-// lines, network and USB connections go as the writers send, and so does
-// spool output. (Part of the port layer, port.cpp.)
+// The plot job's output queue (portqueue.cpp, part of the port layer; this
+// header includes nothing of the program's, so that the writers and the
+// port kinds can use it without joining the plot layer's include cycle):
+// what the writers hand to the job's channel goes through it, with the
+// ends of its commands (every write ends one, and a writer's block tells
+// the ends of the commands inside it), so that a stop never leaves the
+// device half a command.
+//
+// A device file (a file, a parallel port) gathers the job's commands into
+// large blocks, written out before anything is read from the channel or
+// its input purged, when a writer pauses (drv_wait), when the job's end
+// begins (port_buffer_ending), when the channel closes and at
+// port_buffer_end; such writes answer their length (a failing port shows
+// at the block's write). The other kinds (serial lines with their flow
+// control, network and USB connections) write every command as it is
+// handed and answer what the device took of it. One channel has a queue
+// at a time; beginning another ends the first. Spool output has none.
+//
+// The stop (the user's, a value the device cannot take, a transfer given
+// up) is the same on every kind: once the device holds bytes back after
+// the stop, the command it was taking goes out whole and what followed it
+// is dropped, and the job's commands handed after that are dropped too;
+// then the job's end (port_buffer_ending) is sent whole. A device that
+// stands still for the time-out once the job was stopped is let go: the
+// channel closes and the user is told, once a job, that the cutter may
+// hold an unfinished job. Before the stop, a device standing still asks
+// the transfer question, whose "give up" is such a stop.
 #pragma once
+
+#include <cstdint>
 
 struct PortChannel;
 
 void port_buffer_begin(PortChannel* ch);
 void port_buffer_end(PortChannel* ch);
-// Writes out what the channel's buffer holds: the count written, 0 for
+// Writes out what the channel's queue holds: the count written, 0 for
 // nothing, or a negative code.
 int port_flush(PortChannel* ch);
+// What the channel is handed from here on is the job's end: its abort
+// and end, never cut. stopped: the job was stopped.
+void port_buffer_ending(PortChannel* ch, bool stopped);
+// Where a writer's relative steps go on from after a command: the job's
+// relative base (plot_job().output.rel_base_x and _y).
+struct PortPlace {
+    double x = 0, y = 0;
+};
+// What a writer tells of the block it hands next: where the commands
+// inside it end (offsets from its start, ascending), and for a writer of
+// relative steps, which moves the job's base before it hands the block,
+// where each of them leaves the base and where the block starts from
+// (without places: every command leaves the base where the job has it).
+struct PortBlockEnds {
+    const uint16_t* ends = nullptr;
+    int count = 0;
+    const PortPlace* places = nullptr;
+    PortPlace start;
+};
+// The ends of the commands inside the block of n bytes that the next
+// write hands; a write of another block ignores them.
+void port_next_write_ends(const char* block, int32_t n, const PortBlockEnds& ends);
+void port_next_write_ends_clear();
+// The bytes of one command handed in several writes (a writer pacing its
+// bytes): no stop falls between them.
+void port_command_open(PortChannel* ch);
+void port_command_close(PortChannel* ch);
+
+// How far the job's commands got (the last job's, until the next one
+// begins; while it runs, as far as it got): the bytes the writers handed
+// before the job's end and how many of them the device took; whether a
+// stop cut them and how many the device had taken when it did (the
+// command in flight went on from there); whether the channel was let go
+// before the device took the rest of the job or its end.
+struct PortJobBytes {
+    uint64_t handed = 0, taken = 0;
+    bool cut = false;
+    uint64_t cut_at = 0;
+    bool end_unfinished = false;
+    // After a cut: where the commands the device got leave the job's
+    // relative base (the job's end starts from there).
+    PortPlace cut_place;
+};
+PortJobBytes port_job_bytes();

@@ -276,6 +276,11 @@ int os_tcp_connect_error(int fd)
     return getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &plen) == 0 ? 0 : ENOTCONN;
 }
 
+int os_tcp_set_send_buffer(int fd, int bytes)
+{
+    return setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes) == 0 ? 0 : -1;
+}
+
 long os_tcp_send(int fd, const void* data, size_t n)
 {
     if (n == 0) return 0;

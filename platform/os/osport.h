@@ -98,6 +98,9 @@ enum {
 int os_tcp_connect(const char* host, int port);
 // 0 once the connection stands, an errno value when it failed.
 int os_tcp_connect_error(int fd);
+// Keeps at most about bytes of what was sent and not yet taken by the peer
+// in the system's buffer (the system may double it). 0, or -1.
+int os_tcp_set_send_buffer(int fd, int bytes);
 // One attempt to send (never raising SIGPIPE): bytes sent, 0 when the
 // socket's buffer is full, -1 when the connection failed (errno EPIPE,
 // ECONNRESET ...).

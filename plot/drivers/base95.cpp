@@ -6,6 +6,7 @@
 #include "plot/drivers/drvclass.h"
 #include "plot/drivers/drvrun.h"
 #include "plot/drivers/drvutil.h"
+#include "plot/portbuffer.h"
 #include "plot/plot.h"
 #include "plot/plotdef.h"
 #include "plot/plotsend.h"
@@ -95,12 +96,28 @@ inline int64_t nearest(double v)
     return double(t) > h ? t - 1 : t;
 }
 
-// Frames gathered for one send.
+// Frames gathered for one send. Every frame is a command of its own,
+// and moves the job's base before the block goes: each frame's end is
+// told with the base it leaves (the port's stop cuts only there and puts
+// the base back to where the device is).
 struct FrameBlock {
+    static constexpr int MARKS = 4096 / 4;
     char bytes[4096];
     int used = 0;
+    uint16_t ends[MARKS];
+    PortPlace places[MARKS];
+    int count = 0;
+    PortPlace start{plot_job().output.rel_base_x, plot_job().output.rel_base_y}, last = start;
 
-    void add(const uint8_t* payload, int n)
+    // A frame ended at used, leaving the base at x, y.
+    void framed(double x, double y)
+    {
+        last = PortPlace{x, y};
+        if (count == MARKS) return;
+        ends[count] = uint16_t(used);
+        places[count++] = last;
+    }
+    void add(const uint8_t* payload, int n, double x, double y)
     {
         if (used > int(sizeof bytes) - FRAME_ROOM) flush();
         // put_frame's bytes; a payload is never longer than a frame takes.
@@ -110,11 +127,19 @@ struct FrameBlock {
         for (int i = 0; i < n; ++i) *p++ = char(payload[i] + WIRE_OFFSET);
         *p++ = char(FRAME_END);
         used = int(p - bytes);
+        framed(x, y);
     }
     void flush()
     {
-        drv_send_block(bytes, bytes + used);
+        PortBlockEnds told;
+        told.ends = ends;
+        told.count = count;
+        told.places = places;
+        told.start = start;
+        drv_send_block(bytes, bytes + used, &told);
         used = 0;
+        count = 0;
+        start = last;
     }
 };
 
@@ -141,6 +166,7 @@ void send_step(FrameBlock& out, double dx, double dy, double& base_x, double& ba
         out.used = int(p - out.bytes);
         base_y += double(y);
         base_x += double(x);
+        out.framed(base_x, base_y);
         return;
     }
     const int64_t m = std::max(std::llabs(x), std::llabs(y));
@@ -155,7 +181,7 @@ void send_step(FrameBlock& out, double dx, double dy, double& base_x, double& ba
     payload[k++] = COMMAND[(ey < 0 ? -ky : ky) + 3][(ex < 0 ? -kx : kx) + 3];
     for (int i = 0; i < kx; ++i) payload[k++] = xd[i];
     for (int i = 0; i < ky; ++i) payload[k++] = yd[i];
-    for (int64_t i = 0; i < n; ++i) out.add(payload, k);
+    for (int64_t i = 1; i <= n; ++i) out.add(payload, k, base_x + double(i * ex), base_y + double(i * ey));
     base_y += double(n * ey);
     base_x += double(n * ex);
 }
@@ -270,6 +296,7 @@ void drv28_draw_run(DocContext* ctx, const DrvDrawRun* run)
             *p++ = char(FRAME_END);
             out.used = int(p - out.bytes);
             base = _mm_add_pd(base, cut);
+            out.framed(_mm_cvtsd_f64(_mm_unpackhi_pd(base, base)), _mm_cvtsd_f64(base));
         }
         base_y = _mm_cvtsd_f64(base), base_x = _mm_cvtsd_f64(_mm_unpackhi_pd(base, base));
         steps.base_x = base_x, steps.base_y = base_y;

@@ -5,7 +5,9 @@
 // sender of the signed-increment writer.
 //
 // The device takes one path per job. Later paths of the job are not sent;
-// the job's end tells the user how many paths were left uncut.
+// the job's end tells the user how many paths were left uncut. A stopped
+// job's closing "PU" goes with its end, counting the commands the device
+// got (a stop drops those after the command in flight).
 #include "core/dlg.h"
 #include "geometry/flatten.h"
 #include "geometry/plane.h"
@@ -22,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -37,6 +40,44 @@ struct CornerRecord {
     int32_t left_out;     // paths that came after it
 };
 CornerRecord rec;
+// Where each counted command ended among the bytes the job handed to its
+// port: a stop that drops commands leaves the device fewer of them.
+std::vector<uint64_t> s_command_ends;
+
+void counted()
+{
+    ++rec.count;
+    s_command_ends.push_back(drv_job_bytes_handed());
+}
+
+// The commands the device got before the closing "PU": all that were
+// sent, unless a stop dropped what followed the command in flight.
+long commands_got()
+{
+    uint64_t taken = 0;
+    if (!drv_job_bytes_dropped(&taken)) return long(s_command_ends.size());
+    return long(std::upper_bound(s_command_ends.begin(), s_command_ends.end(), taken) - s_command_ends.begin());
+}
+
+// Where the closing "PU" ended among those bytes (0: not sent).
+uint64_t s_closing_end = 0;
+
+void send_closing(long count)
+{
+    rec.finished = 1;
+    drv_sendf("PU%ld,%ld;\r\n", count, 0L);
+    s_closing_end = drv_job_bytes_handed();
+}
+
+// A stopped job's closing "PU" goes with its end when the device did not
+// get it: the path was not finished, or the stop dropped it.
+bool closing_owed()
+{
+    if (!plot_job().output.stopped || rec.count == 0) return false;
+    if (!rec.finished) return true;
+    uint64_t taken = 0;
+    return drv_job_bytes_dropped(&taken) && s_closing_end > taken;
+}
 
 void send_point(const char* cmd, const DPoint* p)
 {
@@ -93,9 +134,8 @@ int16_t drv53_phase(void*, int32_t phase)
         return 1;
     }
     if (phase == DRV_PHASE_PATH_END && plot_job().params.writer_record == &rec && !rec.finished) {
-        rec.finished = 1;
         ++rec.count;
-        drv_sendf("PU%ld,%ld;\r\n", long(rec.count), 0L);
+        send_closing(rec.count);
     }
     return 1;
 }
@@ -103,6 +143,8 @@ int16_t drv53_phase(void*, int32_t phase)
 int16_t drv53_job_init(DocContext*)
 {
     rec = CornerRecord{};
+    s_command_ends.clear();
+    s_closing_end = 0;
     plot_job().params.writer_record = &rec;
     return 1;
 }
@@ -110,6 +152,7 @@ int16_t drv53_job_init(DocContext*)
 int drv53_job_end(DocContext* ctx)
 {
     const int32_t left_out = rec.left_out;
+    if (closing_owed()) send_closing(commands_got() + 1);
     drv_job_end_default(ctx);
     if (left_out > 0)
         dlg_message("Das Ger\xe4t nimmt nur einen Weg je Auftrag: %ld weitere Wege wurden nicht geschnitten.",
@@ -123,8 +166,8 @@ void drv53_move(DocContext*, DPoint* p)
     if (!p || rec.finished) return;
     plot_job().output.pen_down = 0;
     plot_job().hpgl_prefix_again = 0;
-    ++rec.count;
     send_point("PU", p);
+    counted();
     rec.corner_sent = 0;
 }
 
@@ -134,8 +177,8 @@ void send_mark(const char* tail)
     const int32_t code = plot_job().params.point_code;
     const char* mark = (code & CORNER_MARK_INSIDE) ? "IE" : (code & CORNER_MARK_OUTSIDE) ? "AE" : nullptr;
     if (!mark) return;
-    ++rec.count;
     drv_sendf("%s%s", mark, tail);
+    counted();
     rec.corner_sent = 1;
 }
 
@@ -145,17 +188,17 @@ void drv53_draw(DocContext*, DPoint* p)
     plot_job().hpgl_prefix_again = 0;
     plot_job().output.pen_down = 1;
     send_point("PD", p);
-    ++rec.count;
+    counted();
     rec.corner_sent = 0;
     // Both marks are tested, as the device expects.
     if (plot_job().params.point_code & CORNER_MARK_INSIDE) {
-        ++rec.count;
         drv_sendf("IE;\r\n");
+        counted();
         rec.corner_sent = 1;
     }
     if (plot_job().params.point_code & CORNER_MARK_OUTSIDE) {
-        ++rec.count;
         drv_sendf("AE;\r\n");
+        counted();
         rec.corner_sent = 1;
     }
 }
@@ -163,8 +206,8 @@ void drv53_draw(DocContext*, DPoint* p)
 void send_piece(DocContext* ctx, const DrvArcPiece& piece)
 {
     if (!plot_job().output.pen_down) {
-        ++rec.count;
         drv_sendf("PD\r\n");
+        counted();
         plot_job().output.pen_down = 1;
     }
     DPoint end = piece.end;
@@ -176,7 +219,7 @@ void send_piece(DocContext* ctx, const DrvArcPiece& piece)
     const DPoint centre = piece.centre;
     const DPoint c = drv_device_point(&centre);
     drv_sendf("AA%ld,%ld,%.3lf;\r\n", long(drv_trunc(c.x)), long(drv_trunc(c.y)), sweep);
-    ++rec.count;
+    counted();
     plot_job().hpgl_prefix_again = 1;
     const DPoint e = drv_device_point(&end);
     plot_job().output.rel_base_x = e.x;

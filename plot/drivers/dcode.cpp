@@ -146,7 +146,7 @@ void drv16_draw_run(DocContext* ctx, const DrvDrawRun* run)
         std::memcpy(b, "D1,", 3);
         out.end = b + 3;
         job.output.pen_down = 0;
-        if (out.full(WORD)) out.flush();
+        out.command(WORD);
     }
     out.flush();
 }

@@ -7,6 +7,7 @@
 #include "plot/drivers/drvutil.h"
 #include "plot/plot.h"
 #include "plot/plotdef.h"
+#include "plot/portbuffer.h"
 
 #include <emmintrin.h>
 
@@ -16,18 +17,59 @@
 #include <type_traits>
 
 // A run hook writes its commands into the block and sends it when fewer
-// than a command's room is free, and at the run's end.
+// than a command's room is free, and at the run's end. It marks where each
+// command ends (command(), or mark() where it sends by itself): a stop
+// cuts the block only there. A writer of relative steps, which moves the
+// job's base before the block goes, marks each end with the base the
+// command leaves (the place): a stop that drops commands puts the base
+// back to where the device is.
 struct DrvBlock {
     static constexpr int SIZE = 4096;
+    static constexpr int MARKS = SIZE / 2;
     char bytes[SIZE];
     char* end = bytes;
+    uint16_t ends[MARKS];
+    PortPlace places[MARKS];
+    int count = 0;
+    bool placed = false;
+    // The base before the block's first command, and after its last one
+    // marked.
+    PortPlace start{plot_job().output.rel_base_x, plot_job().output.rel_base_y}, last = start;
 
     // Whether fewer than room bytes are free.
     bool full(int room) const { return end > bytes + SIZE - room; }
+    // A command ends at at (the block's end when not given).
+    void mark(const char* at = nullptr)
+    {
+        if (!at) at = end;
+        if (count < MARKS) ends[count++] = uint16_t(at - bytes);
+    }
+    // A command of relative steps ends at at, leaving the base at after.
+    void mark(PortPlace after, const char* at = nullptr)
+    {
+        if (count < MARKS) places[count] = after;
+        mark(at);
+        placed = true;
+        last = after;
+    }
+    // A command ends at the block's end; the block goes when fewer than
+    // room bytes are free.
+    void command(int room)
+    {
+        mark();
+        if (full(room)) flush();
+    }
     void flush()
     {
-        drv_send_block(bytes, end);
+        PortBlockEnds told;
+        told.ends = ends;
+        told.count = count;
+        told.places = placed ? places : nullptr;
+        told.start = start;
+        drv_send_block(bytes, end, &told);
         end = bytes;
+        count = 0;
+        start = last;
     }
 };
 
@@ -145,6 +187,7 @@ void drv_run_rel_steps(const DrvDrawRun* run, int room, Put put)
             out.end = put(out.end, step, &sent, whole);
             base_x += sent.x;
             base_y += sent.y;
+            out.mark(PortPlace{base_x, base_y});
             if (out.full(room)) {
                 steps.base_x = base_x, steps.base_y = base_y;
                 steps.store();

@@ -83,11 +83,27 @@ int drv_send_pair(const char* a, const char* b, long x, long y, const char* tail
     return plot_job().hooks.drv_send(&plot_job().settings.port, plot_job().cmd, int32_t(p - plot_job().cmd));
 }
 
-int drv_send_block(const char* begin, const char* end)
+int drv_send_block(const char* begin, const char* end, const PortBlockEnds* told)
 {
     const int32_t n = int32_t(end - begin);
     if (n <= 0 || !plot_job().hooks.drv_send) return 0;
-    return plot_job().hooks.drv_send(&plot_job().settings.port, begin, n);
+    if (told) port_next_write_ends(begin, n, *told);
+    const int r = plot_job().hooks.drv_send(&plot_job().settings.port, begin, n);
+    // A send that is not the port's leaves them.
+    if (told) port_next_write_ends_clear();
+    return r;
+}
+
+uint64_t drv_job_bytes_handed()
+{
+    return port_job_bytes().handed;
+}
+
+bool drv_job_bytes_dropped(uint64_t* taken)
+{
+    const PortJobBytes b = port_job_bytes();
+    if (taken) *taken = b.taken;
+    return b.cut;
 }
 
 int drv_send_cmd(const char* end)
@@ -104,15 +120,35 @@ namespace {
 // The commands a gathered run sent on the plotter's channel, not yet
 // handed to the real send.
 struct Gathered {
+    static constexpr int MARKS = 4096;
     DrvSendFn send;
     PortChannel* ch;
     int32_t used = 0;
     char bytes[16384];
+    // Where each send's bytes end, and where it left the job's base (its
+    // writer moves the base after sending: the base when the next send
+    // comes): the port's stop cuts only there.
+    uint16_t ends[MARKS];
+    PortPlace places[MARKS];
+    int count = 0;
+    PortPlace start;
 
+    static PortPlace now() { return PortPlace{plot_job().output.rel_base_x, plot_job().output.rel_base_y}; }
     void flush()
     {
-        if (used > 0) send(ch, bytes, used);
+        if (count > 0) places[count - 1] = now();
+        if (used > 0) {
+            PortBlockEnds told;
+            told.ends = ends;
+            told.count = count;
+            told.places = places;
+            told.start = start;
+            port_next_write_ends(bytes, used, told);
+            send(ch, bytes, used);
+            port_next_write_ends_clear();
+        }
         used = 0;
+        count = 0;
     }
 };
 Gathered* g_gathered = nullptr;
@@ -127,9 +163,12 @@ int gather_send(PortChannel* ch, const char* data, int32_t length)
         g.flush();
         return g.send(ch, data, length);
     }
-    if (g.used + n > int32_t(sizeof g.bytes)) g.flush();
+    if (g.used + n > int32_t(sizeof g.bytes) || g.count == Gathered::MARKS) g.flush();
+    if (g.count > 0) g.places[g.count - 1] = Gathered::now();
+    if (g.used == 0) g.start = Gathered::now();
     std::memcpy(g.bytes + g.used, data, size_t(n));
     g.used += n;
+    g.ends[g.count++] = uint16_t(g.used);
     return n;
 }
 
@@ -668,12 +707,20 @@ int drv_send_paced(PortChannel* ch, const char* data, int32_t count)
         if (after > 0) drv_wait(after);
         return count;
     }
+    // The command's bytes go out whole, at their pace, also when the job
+    // is stopped meanwhile.
+    port_command_open(ch);
+    int r = count;
     for (int32_t i = 0; i < count; ++i) {
-        if (port_write(ch, data + i, 1) != 1) return -20;
-        if (per_byte > 0) drv_wait(per_byte);
+        if (port_write(ch, data + i, 1) != 1) {
+            r = -20;
+            break;
+        }
+        if (drv_wait(per_byte) == DRV_WAIT_ABORTED) drv_clock().pause(per_byte);
     }
-    if (after > 0) drv_wait(after);
-    return count;
+    port_command_close(ch);
+    if (r == count && after > 0) drv_wait(after);
+    return r;
 }
 
 // ---------------------------------------------------------------- G-code numbers

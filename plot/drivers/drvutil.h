@@ -81,7 +81,16 @@ inline char* drv_put_text(char* p, const char* t)
 int drv_send_cmd(const char* end);
 // Sends the bytes begin .. end (a writer's block of commands) on the
 // plotter's channel: the send's answer, 0 without drv_send or for nothing.
-int drv_send_block(const char* begin, const char* end);
+// told: where the block's commands end, and for relative steps where
+// they leave the job's base, for the port's stop (portbuffer.h); without
+// it the block is one command.
+struct PortBlockEnds;
+int drv_send_block(const char* begin, const char* end, const PortBlockEnds* told = nullptr);
+// The bytes of the job's commands handed to its port so far; with
+// dropped set, whether a stop dropped what followed the command in flight,
+// and taken, how many of them the device got then (portbuffer.h).
+uint64_t drv_job_bytes_handed();
+bool drv_job_bytes_dropped(uint64_t* taken);
 // A run hook for a writer whose draws only send (they neither read the
 // device nor ask what a send answered): drv_draw point by point, their
 // commands on the plotter's channel gathered and sent in blocks.

@@ -144,7 +144,7 @@ void drv27_draw_run(DocContext* ctx, const DrvDrawRun* run)
             out.flush();
             send_text(line);
         }
-        if (out.full(LINE)) out.flush();
+        out.command(LINE);
     }
     out.flush();
 }

@@ -211,6 +211,7 @@ void write_path(Drv48Record* r)
         }
         // The pen goes up and down between the first lines: what went
         // before them goes out first.
+        out.mark();
         if (k < 1 || out.full(PLAIN_LINE)) out.flush();
     }
     out.flush();

@@ -323,7 +323,7 @@ void drv44_draw_run(DocContext* ctx, const DrvDrawRun* run)
         b = fixed ? drv_put_fixed2(b + 2, y) : drv_put_long(b + 2, long(drv_trunc(y)));
         std::memcpy(b, "\r\n", 2);
         out.end = b + 2;
-        if (out.full(LINE)) out.flush();
+        out.command(LINE);
     }
     out.flush();
 }

@@ -11,8 +11,10 @@
 #include "plot/plotdef.h"
 #include "plot/plotsend.h"
 #include "plot/port.h"
+#include "plot/portbuffer.h"
 #include "document/doccontext.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -314,6 +316,29 @@ constexpr std::array<uint64_t, 199> COMMA_SMALL = [] {
     return drv_put_long(p + 1, v);
 }
 
+// Sends a run's block, whose commands are its pairs of numbers, each
+// after a comma but the run's first: a pair ends before every second
+// comma counted from the block's end (the port's stop cuts only there).
+// The job's end parks by absolute coordinates: the places of the pairs'
+// relative steps are not told.
+[[gnu::noinline]] void send_pairs(const char* block, const char* end)
+{
+    constexpr int MARKS = 2048;
+    uint16_t ends[MARKS];
+    int count = 0, commas = 0;
+    for (const char* p = end; p > block && count < MARKS;) {
+        const void* at = memrchr(block, ',', size_t(p - block));
+        if (!at) break;
+        p = static_cast<const char*>(at);
+        if (++commas % 2 == 0) ends[count++] = uint16_t(p - block);
+    }
+    std::reverse(ends, ends + count);
+    PortBlockEnds told;
+    told.ends = ends;
+    told.count = count;
+    drv_send_block(block, end, &told);
+}
+
 // A full block goes out with the base it ends at stored in the job, the
 // next pair to go at the block's start; answers whether the job stopped
 // at the write.
@@ -322,7 +347,7 @@ constexpr std::array<uint64_t, 199> COMMA_SMALL = [] {
 {
     o.rel_base_x = base_x;
     o.rel_base_y = base_y;
-    drv_send_block(block, p);
+    send_pairs(block, p);
     p = block;
     return o.plot_abort;
 }
@@ -522,7 +547,7 @@ void put_steps(const DrvDrawRun* run, int32_t k, char* block, size_t size, char*
     }
     o.rel_base_x = base_x;
     o.rel_base_y = base_y;
-    drv_send_block(block, p);
+    send_pairs(block, p);
 }
 
 }  // namespace

@@ -199,6 +199,7 @@ void drv29_draw_run(DocContext* ctx, const DrvDrawRun* run)
                 c = put(c, _mm_cvtsd_f64(_mm_unpackhi_pd(cut, cut)), _mm_cvtsd_f64(cut));
             }
             base = _mm_add_pd(base, cut);
+            out.mark(PortPlace{_mm_cvtsd_f64(_mm_unpackhi_pd(base, base)), _mm_cvtsd_f64(base)}, c);
             if (c > out.bytes + DrvBlock::SIZE - STEP) {
                 out.end = c;
                 steps.base_y = _mm_cvtsd_f64(base), steps.base_x = _mm_cvtsd_f64(_mm_unpackhi_pd(base, base));

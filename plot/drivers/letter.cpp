@@ -86,7 +86,7 @@ void drv24_draw_run(DocContext* ctx, const DrvDrawRun* run)
         b = drv_put_long(b, long(drv_trunc(p.x * res)));
         *b++ = ',';
         out.end = drv_put_long(b, long(drv_trunc(p.y * res)));
-        if (out.full(POINT)) out.flush();
+        out.command(POINT);
     }
     out.flush();
 }

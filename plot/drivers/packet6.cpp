@@ -124,7 +124,7 @@ void draw_run(DocContext* ctx, const DrvDrawRun* run)
         b[5] = '\r';
         out.end = b + 6;
         job.output.pen_down = 1;
-        if (out.full(6)) out.flush();
+        out.command(6);
     }
     out.flush();
 }

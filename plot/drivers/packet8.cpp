@@ -21,6 +21,7 @@
 #include "plot/plotsend.h"
 #include "plot/plottool.h"
 #include "plot/port.h"
+#include "plot/portbuffer.h"
 
 #include <algorithm>
 #include <climits>
@@ -108,16 +109,27 @@ bool write_packet(PortChannel* ch, const uint8_t wire[PACKET8_WIRE_SIZE])
     if (!port_can_read(ch) || plot_job().output.spool_mode)
         return !plot_job().output.plot_abort &&
                port_write(ch, reinterpret_cast<const char*>(wire), PACKET8_WIRE_SIZE) == PACKET8_WIRE_SIZE;
+    if (plot_job().output.plot_abort) return false;
+    // A packet begun goes out whole, also when the user stops meanwhile.
+    port_command_open(ch);
     int restarts = 0;
+    bool sent = true;
     for (int i = 0; i < PACKET8_WIRE_SIZE; ++i) {
-        if (plot_job().output.plot_abort || port_write_byte(ch, wire[i]) < 1) return false;
+        if (port_write_byte(ch, wire[i]) < 1) {
+            sent = false;
+            break;
+        }
         if (!answered(ch)) continue;
         i = -1;
         if (++restarts < RESTARTS_BEFORE_QUESTION) continue;
         restarts = 0;
-        if (drv_give_up_transfer()) return false;
+        if (drv_give_up_transfer()) {
+            sent = false;
+            break;
+        }
     }
-    return true;
+    port_command_close(ch);
+    return sent;
 }
 
 int drv10_send(PortChannel* ch, const char* data, int32_t length)
@@ -198,9 +210,18 @@ void drv10_draw_run(DocContext* ctx, const DrvDrawRun* run)
     int n = 0;
     // The block goes out whole; the last packet is the one the device may
     // ask for again.
+    // Every packet is a command of its own for the port's stop.
+    uint16_t ends[BLOCK / PACKET8_WIRE_SIZE];
+    for (int k = 0; k < BLOCK / PACKET8_WIRE_SIZE; ++k) ends[k] = uint16_t((k + 1) * PACKET8_WIRE_SIZE);
     auto flush = [&] {
-        if (n > 0 && !job.output.plot_abort && port_write(ch, block, n) == n)
-            std::memcpy(previous, block + n - PACKET8_WIRE_SIZE, PACKET8_WIRE_SIZE);
+        if (n > 0 && !job.output.plot_abort) {
+            PortBlockEnds told;
+            told.ends = ends;
+            told.count = n / PACKET8_WIRE_SIZE;
+            port_next_write_ends(block, n, told);
+            if (port_write(ch, block, n) == n) std::memcpy(previous, block + n - PACKET8_WIRE_SIZE, PACKET8_WIRE_SIZE);
+            port_next_write_ends_clear();
+        }
         n = 0;
     };
     for (int32_t k = 0; k < run->count && !job.output.plot_abort; ++k) {

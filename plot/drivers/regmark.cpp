@@ -326,6 +326,7 @@ void drv45_draw_run(DocContext* ctx, const DrvDrawRun* run)
                 base = _mm_add_pd(base, cut);
             }
             out.end = p;
+            out.mark();
             if (out.full(PAIR)) {
                 g_first_pair = first;
                 steps.base_y = _mm_cvtsd_f64(base), steps.base_x = _mm_cvtsd_f64(_mm_unpackhi_pd(base, base));
@@ -373,6 +374,7 @@ void drv45_draw_run(DocContext* ctx, const DrvDrawRun* run)
             steps.base_y += step.y;
         }
         out.end = p;
+        out.mark();
         if (out.full(PAIR)) {
             steps.store();
             out.flush();

@@ -180,7 +180,7 @@ void drv25_draw_run(DocContext* ctx, const DrvDrawRun* run)
         put24(b + 4, y);
         put24(b + 7, z);
         out.end += 10;
-        if (out.full(10)) out.flush();
+        out.command(10);
     }
     out.flush();
 }

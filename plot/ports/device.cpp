@@ -8,7 +8,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <string>
 
 namespace {
@@ -79,11 +78,9 @@ void usb_release(PortChannel* ch)
     ch->answer_handle = -1;
 }
 
-int usb_write(PortChannel* ch, const char* data, int32_t n)
+int usb_refuses(const PortChannel* ch)
 {
-    if (ch->sub_kind != k_usb_sub_kind) return PORT_ERR_USB_KIND;
-    int r = port_write_pieces(ch, &port_usb_class, data, n, k_usb_piece, true);
-    return r < 0 ? PORT_ERR_USB_WRITE : r;
+    return ch->sub_kind == k_usb_sub_kind ? 0 : PORT_ERR_USB_KIND;
 }
 
 int usb_read_now(PortChannel* ch, char* buf, int32_t n)
@@ -94,22 +91,47 @@ int usb_read_now(PortChannel* ch, char* buf, int32_t n)
 
 }  // namespace
 
+// Device files take the job's commands in large blocks; one that fails is
+// waited for as one that holds the bytes back.
 const PortKindClass port_parallel_class = {
-    "parallel",       PORT_KIND_PARALLEL, parallel_open, device_release, nullptr,
-    k_parallel_piece, device_write_now,   nullptr,       nullptr,        nullptr,
-    nullptr,
+    .name = "parallel",
+    .kind = PORT_KIND_PARALLEL,
+    .open = parallel_open,
+    .release = device_release,
+    .gathers = true,
+    .piece = k_parallel_piece,
+    .write_now = device_write_now,
+    .on_failure = PORT_FAILURE_WAITS,
 };
 
 const PortKindClass port_file_class = {
-    "file",           PORT_KIND_FILE, file_open, device_release, nullptr, k_file_piece,
-    device_write_now, nullptr,        nullptr,   nullptr,        nullptr,
+    .name = "file",
+    .kind = PORT_KIND_FILE,
+    .open = file_open,
+    .release = device_release,
+    .gathers = true,
+    .piece = k_file_piece,
+    .write_now = device_write_now,
+    .on_failure = PORT_FAILURE_WAITS,
 };
 
+// The USB device takes commands as they are sent, in pieces of 256 bytes;
+// a write that fails answers PORT_ERR_USB_WRITE.
 const PortKindClass port_usb_class = {
-    "usb",   PORT_KIND_USB, usb_open,     usb_release, usb_write, k_usb_piece, device_write_now,
-    nullptr, nullptr,       usb_read_now, nullptr,
+    .name = "usb",
+    .kind = PORT_KIND_USB,
+    .open = usb_open,
+    .release = usb_release,
+    .gathers = false,
+    .piece = k_usb_piece,
+    .write_now = device_write_now,
+    .on_failure = PORT_FAILURE_ANSWERS,
+    .failure_code = PORT_ERR_USB_WRITE,
+    .refuses = usb_refuses,
+    .read_now = usb_read_now,
 };
 
 const PortKindClass port_none_class = {
-    "none", PORT_KIND_NONE, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
+    .name = "none",
+    .kind = PORT_KIND_NONE,
 };

@@ -1,8 +1,9 @@
 // The port kinds that go through an output channel object: TCP/IP (kind 5)
 // and a printer queue (kind 2, a raw job of the queue named in the
-// channel's path). A connection that breaks asks the transfer question:
-// "go on" connects anew and sends the failed write again whole, "give up"
-// closes the channel and aborts the job.
+// channel's path). Their commands go as the writers send them. A
+// connection that breaks asks the transfer question: "go on" connects
+// anew and sends the failed write again whole, "give up" closes the
+// channel and aborts the job (the port layer's write loop).
 #include "plot/ports/outchan.h"
 #include "plot/ports/portkind.h"
 
@@ -40,11 +41,6 @@ void queue_release(PortChannel* ch)
     ch->channel_object = nullptr;
 }
 
-int queue_send(PortChannel* ch, const char* data, int32_t n)
-{
-    return ch->channel_object ? ch->channel_object->Write(data, n) : OUTCHAN_ERR_NO_NAME;
-}
-
 int tcp_open(PortChannel* ch)
 {
     return port_tcp_open(ch);
@@ -55,60 +51,41 @@ void tcp_release(PortChannel* ch)
     port_tcp_close(ch);
 }
 
-int tcp_send(PortChannel* ch, const char* data, int32_t n)
-{
-    return ch->channel_object ? port_tcp_write(ch, data, n) : OUTCHAN_ERR_NO_SOCKET_FILE;
-}
-
-// The whole write of both kinds, with the connection made anew after a
-// break for as long as the user goes on.
-int write_reconnecting(PortChannel* ch, const char* data, int32_t n, int (*send)(PortChannel*, const char*, int32_t),
-                       int (*connect)(PortChannel*))
-{
-    while (true) {
-        int r = send(ch, data, n);
-        if (r >= 0) return n;
-        if (r == PORT_TCP_GIVEN_UP) {
-            port_give_up(ch);
-            return 0;
-        }
-        if (r == OUTCHAN_ERR_STOPPED || port_job_aborted()) return 0;
-        if (!(ch->flags & PORT_FLAG_NEVER_ASK) && port_ask_give_up()) {
-            port_give_up(ch);
-            return 0;
-        }
-        // A connection that fails again leaves no object; the next send
-        // fails at once and the question comes again.
-        if (connect(ch) < 0) {
-            port_wait_round(-1, true);
-            if (port_job_aborted()) return 0;
-        }
-    }
-}
-
-int queue_write(PortChannel* ch, const char* data, int32_t n)
-{
-    return write_reconnecting(ch, data, n, queue_send, queue_connect);
-}
-
-int tcp_write(PortChannel* ch, const char* data, int32_t n)
-{
-    return write_reconnecting(ch, data, n, tcp_send, tcp_open);
-}
-
-// The spooler's write: what the connection takes now.
+// What the connection takes now (a queue's raw job takes all or fails).
 int net_write_now(PortChannel* ch, const char* data, int32_t n)
 {
     return ch->channel_object ? ch->channel_object->WriteSome(data, n) : OUTCHAN_ERR_NO_SOCKET_FILE;
 }
 
+int tcp_wait_fd(const PortChannel* ch)
+{
+    return ch->channel_object ? ch->channel_object->WaitFd() : -1;
+}
+
 }  // namespace
 
 const PortKindClass port_queue_class = {
-    "queue",       PORT_KIND_QUEUE, queue_open, queue_release, queue_write, 0,
-    net_write_now, nullptr,         nullptr,    nullptr,       nullptr,
+    .name = "queue",
+    .kind = PORT_KIND_QUEUE,
+    .open = queue_open,
+    .release = queue_release,
+    .gathers = false,
+    .piece = 0,
+    .write_now = net_write_now,
+    .on_failure = PORT_FAILURE_RECONNECTS,
+    .reconnect = queue_connect,
+    .wait_fd = [](const PortChannel*) { return -1; },
 };
 
 const PortKindClass port_tcp_class = {
-    "tcp", PORT_KIND_TCP, tcp_open, tcp_release, tcp_write, 0, net_write_now, nullptr, nullptr, nullptr, nullptr,
+    .name = "tcp",
+    .kind = PORT_KIND_TCP,
+    .open = tcp_open,
+    .release = tcp_release,
+    .gathers = false,
+    .piece = 0,
+    .write_now = net_write_now,
+    .on_failure = PORT_FAILURE_RECONNECTS,
+    .reconnect = tcp_open,
+    .wait_fd = tcp_wait_fd,
 };

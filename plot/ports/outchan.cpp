@@ -19,6 +19,10 @@ namespace {
 
 // The longest a wait sleeps before the events run again.
 constexpr int k_slice_ms = 20;
+// What a connection keeps sent but not yet taken by the peer: a stop
+// reaches the device after that much of the job at most, not after the
+// megabytes a system buffers by default.
+constexpr int k_send_buffer = 16 * 1024;
 
 bool starts_with(const std::string& s, const char* prefix)
 {
@@ -58,6 +62,7 @@ int CCgSocket::Connect(const char* host, int port, int timeout_ms)
     if (fd == OS_TCP_NO_SOCKET) return OUTCHAN_ERR_SOCKET;
     if (fd < 0) return OUTCHAN_ERR_CONNECT;
     m_fd = fd;
+    os_tcp_set_send_buffer(m_fd, k_send_buffer);
     uint32_t start = sys_ticks(), since = start;
     while (true) {
         int ready = os_dev_wait(m_fd, true, 0);

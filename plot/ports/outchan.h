@@ -64,6 +64,8 @@ class CCgSocket {
     int Receive(char* buf, size_t n);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
+    // The descriptor a wait for the connection watches; -1 when closed.
+    int Fd() const { return m_fd; }
 
     // Runs while a call waits: the pending events of the user interface.
     virtual void OnMessagePending();
@@ -103,6 +105,9 @@ class COutputChannel {
     int WriteSome(const void* bytes, int32_t length);
     // Reads length bytes (file and TCP/IP kinds): 0 or a negative code.
     int Read(void* buffer, int32_t length);
+    // The descriptor a wait for a TCP/IP connection watches; -1 for the
+    // other kinds and when closed.
+    int WaitFd() const { return m_socket ? m_socket->Fd() : -1; }
 
     int32_t m_null_output = 0;  // a null sink whatever the name
     int m_handle = -1;          // file descriptor, or 1 for the other kinds; -1 closed

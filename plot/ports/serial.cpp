@@ -6,7 +6,6 @@
 #include "platform/os/osport.h"
 #include "plot/ports/portkind.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -99,45 +98,22 @@ bool serial_must_wait(PortChannel* ch, int32_t n)
     return false;
 }
 
-// The serial write: waits while the queue is too full or the handshake
-// holds the output. More than the queue limit goes in parts of it (a
-// write of more could never fit). Progress restarts the time-out clock, so
-// a long write on a slow line that keeps moving is not taken for a stall.
-int serial_write(PortChannel* ch, const char* data, int32_t n)
-{
-    if (ch->handle < 0 || n <= 0) return 0;
-    PortClock clock;
-    clock.restart();
-    int32_t total = 0;
-    while (total < n && !port_job_aborted()) {
-        int32_t part = std::min(n - total, k_queue_limit);
-        int r = serial_must_wait(ch, part) ? 0 : serial_write_now(ch, data + total, part);
-        if (r > 0) {
-            total += r;
-            clock.restart();
-            continue;
-        }
-        if (r < 0 && port_ask_give_up()) {
-            // The device failed (a USB adapter pulled out, a line error).
-            port_mark_aborted();
-            return PORT_ERR_GIVEN_UP;
-        }
-        port_wait_round(ch->handle, true);
-        if (ch->handle < 0) break;
-        if (port_stalled(ch, clock)) {
-            if (port_ask_give_up()) {
-                port_give_up(ch);
-                return 0;
-            }
-            clock.restart();
-        }
-    }
-    return total;
-}
-
 }  // namespace
 
+// The write waits while the queue is too full or the handshake holds the
+// output; more than the queue limit goes in parts of it (a write of more
+// could never fit). A line that fails asks the transfer question at once.
 const PortKindClass port_serial_class = {
-    "serial",         PORT_KIND_SERIAL, serial_open,  serial_release,  serial_write,     k_queue_limit,
-    serial_write_now, serial_queued,    serial_purge, serial_read_now, serial_must_wait,
+    .name = "serial",
+    .kind = PORT_KIND_SERIAL,
+    .open = serial_open,
+    .release = serial_release,
+    .gathers = false,
+    .piece = k_queue_limit,
+    .write_now = serial_write_now,
+    .on_failure = PORT_FAILURE_ASKS,
+    .queued = serial_queued,
+    .purge = serial_purge,
+    .read_now = serial_read_now,
+    .must_wait = serial_must_wait,
 };

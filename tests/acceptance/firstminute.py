@@ -1,16 +1,20 @@
 #!/usr/bin/env python3
 """A new user's first minutes in the real program, driven only by real X events:
 the text tool's dialog and editor, plotting to a cutter that never answers
-(a silent pseudo-terminal and a silent TCP listener), the warning about what
-a job would cut other than it is seen, and the smaller things a user meets:
-guide lines from the rulers, the bitmap fill, the tool strip's names, the
-point editor's CAD cell and the about box.
+(a silent pseudo-terminal and a silent TCP listener) and to one that stands
+still at the start of a job (a full named pipe as the plot file), the warning
+about what a job would cut other than it is seen, and the smaller things a
+user meets: guide lines from the rulers, the bitmap fill, the tool strip's
+names, the point editor's CAD cell and the about box.
 
 usage: firstminute.py PROGRAM X11PROBE INKBOX MORINFO SAMPLE OUTDIR [STEP ...]
 Exit 0 when every step passed, 1 on a failure, 77 when a tool is missing
 outside CI (under CI=true a missing tool is a failure).
 """
+import fcntl
 import os
+import re
+import select
 import sys
 import threading
 import time
@@ -337,6 +341,46 @@ class FirstMinute(signjob.Job):
         server.close()
         self.close_plot_window(pw)
 
+    def step_stalled_file(self):
+        """A cutter that stands still at the start of a job: a named pipe of a page, full, as the plot file.
+        Stopped in the transfer question ("Unterbrechen") while the job's one block waits to go out as the
+        port closes, it gets none of the job but its whole end, in whole commands; the plot window says the
+        job was stopped and how far it got."""
+        self.open_sample()
+        self.doc_name = self.prog.report().document["name"].split(".")[0]
+        cutter = StallingCutter(os.path.join(self.work, "steht.plt"))
+        self.choose_plotter_and_port("file", cutter.path)
+        before = visible_windows()
+        pw = self.press_plot()
+        self.prog.wait_report("the transfer question", lambda r: r.tells("Datentransfer"))
+        self.shot("stalled-question")
+        # "Unterbrechen", the question's second button, itself
+        self.answer_box(before | {pw}, ["Tab", "space"])
+        cutter.go.set()
+        wait_for("the job's end", lambda: bytes(cutter.got).rstrip().endswith(CUT_END))
+        self.prog.wait_report("the job ended", lambda r: any(
+            it["text"].startswith("Unterbrochen") and it["placed"] for p in r.panels for it in p["items"]))
+        got = bytes(cutter.got)[cutter.filled:]
+        print("after the stop the cutter got %r" % got)
+        # HPGL: two letters, numbers by commas (PA, PD, PR and PU by pairs), ";" or a line end between
+        command = rb"([A-Z]{2})(-?\d+(?:,-?\d+)*)?[;\r\n]*"
+        if not re.fullmatch(rb"[;\r\n]*(?:%s)*" % command, got):
+            raise Failure("after the stop the cutter got half a command: %r" % got[-200:])
+        for letters, numbers in re.findall(command, got):
+            if letters in (b"PA", b"PD", b"PR", b"PU") and numbers and numbers.count(b",") % 2 == 0:
+                raise Failure("after the stop the cutter got half a pair: %r" % (letters + numbers))
+        if b"PD" in got or len(got) > 300:
+            raise Failure("stopped before its first byte, the cutter got more than the job's end: %d bytes, %r ... %r"
+                          % (len(got), got[:80], got[-80:]))
+        r = self.prog.wait_report("the plot window's word on the stop", lambda r: any(
+            it["text"].startswith("Unterbrochen") and it["placed"] for p in r.panels for it in p["items"]))
+        note = [it["text"] for p in r.panels for it in p["items"] if it["text"].startswith("Unterbrochen")][0]
+        if note != "Unterbrochen: 0 %":
+            raise Failure("the plot window says %r" % note)
+        self.shot("stopped")
+        cutter.close()
+        self.close_plot_window(pw)
+
     # ------------------------------------------------------------ what is cut
 
     def step_outside(self):
@@ -537,6 +581,45 @@ class FirstMinute(signjob.Job):
         # the box takes the keys by itself: nobody hands them to it
         key("Escape")
         self.prog.wait_no_dialog(DLG_ABOUT)
+
+
+class StallingCutter:
+    """A cutter behind a named pipe of a page, full before the job (of bytes its count leaves out) so that the
+    job's first write waits: it reads nothing until `go` is set, then all."""
+
+    def __init__(self, path):
+        self.path = path
+        self.got = bytearray()
+        self.go = threading.Event()
+        self.done = threading.Event()
+        os.mkfifo(path)
+        self.fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+        # a writer of its own: the pipe stays open between the job's opening and closing it
+        self.writer = os.open(path, os.O_WRONLY | os.O_NONBLOCK)
+        fcntl.fcntl(self.fd, fcntl.F_SETPIPE_SZ, 4096)
+        self.filled = 0
+        try:
+            while True:
+                self.filled += os.write(self.writer, b"~" * 512)
+        except BlockingIOError:
+            pass
+        self.thread = threading.Thread(target=self.read, daemon=True)
+        self.thread.start()
+
+    def read(self):
+        while not self.done.is_set():
+            if not self.go.wait(0.2) or not select.select([self.fd], [], [], 0.2)[0]:
+                continue
+            try:
+                self.got.extend(os.read(self.fd, 65536))
+            except BlockingIOError:
+                continue
+
+    def close(self):
+        self.done.set()
+        self.thread.join()
+        os.close(self.writer)
+        os.close(self.fd)
 
 
 def main():

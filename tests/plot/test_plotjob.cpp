@@ -3,7 +3,10 @@
 // driver's answers, the phases and the failures that end a job early.
 #include "plot/plotwin.h"
 #include "plotjob_fixture.h"
+#include "portfixture.h"
 #include "../support/files.h"
+
+#include <sys/stat.h>
 
 #include <climits>
 #include <deque>
@@ -17,6 +20,7 @@ PortIoHooks g_real_port;
 std::deque<int32_t> g_answers;  // of drv_segment_end; 1 when empty
 int16_t g_init_answer = 1;
 int16_t g_phase3_answer = 1;
+int16_t g_phase4_answer = 1;
 int32_t g_cut_count_at_final = -1;
 
 void trace(const std::string& s)
@@ -54,7 +58,7 @@ int32_t rec_segment_end(DocContext*, int32_t column, int32_t row, double feed)
 int16_t rec_phase(void*, int32_t phase)
 {
     trace("phase " + std::to_string(phase));
-    return phase == DRV_PHASE_JOB_START ? g_phase3_answer : 1;
+    return phase == DRV_PHASE_JOB_START ? g_phase3_answer : phase == DRV_PHASE_JOB_END ? g_phase4_answer : 1;
 }
 int rec_open(PortChannel* ch, int32_t a, int32_t b)
 {
@@ -91,7 +95,7 @@ class JobRunner : public PlotJobTest {
         use_port(out_);
         g_trace.clear();
         g_answers.clear();
-        g_init_answer = g_phase3_answer = 1;
+        g_init_answer = g_phase3_answer = g_phase4_answer = 1;
         g_cut_count_at_final = -1;
         veto_ = 0;
         sub_ = bus_subscribe(events, MSG_CLASS_PLOT, 50, 0);
@@ -379,4 +383,57 @@ TEST_F(JobRunner, TheDocumentIsBusyWhileTheJobRuns)
     bus_unsubscribe(probe);
     EXPECT_EQ(busy, &doc);
     EXPECT_EQ(plotwin_job_doc(), nullptr);
+}
+
+// How many transfer questions were shown.
+int transfer_questions()
+{
+    int n = 0;
+    for (const XvtShown& s : xvt_headless_shown()) n += s.kind == SHOWN_ASK && s.text.rfind("Datentransfer", 0) == 0;
+    return n;
+}
+
+// A transfer the user gave up belongs to its job, also when the driver's
+// job-end phase keeps the job's last state: the tablet's next read that
+// gets no answer asks again rather than giving up at once.
+TEST_F(JobRunner, ATransferGivenUpIsThatJobsOnly)
+{
+    describe("CMDLANGUAGE=1\nRESOLUTION=40\nTIMEOUT=1\nXOFFSET=0\nYOFFSET=0\nPORTTYPE=3");
+    // A device that takes nothing: a named pipe of a page that nobody
+    // reads.
+    const std::string fifo = dir_ + "/plotter";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int held = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(held, 0);
+    fcntl(held, F_SETPIPE_SZ, 4096);
+    plot_job().settings.port.kind = PORT_KIND_FILE;
+    std::snprintf(plot_job().settings.port.path, sizeof plot_job().settings.port.path, "%s", fifo.c_str());
+    // Enough to fill the pipe.
+    for (int k = 0; k < 300; ++k) add(outline({rect(0, 0, 100 + k, 50 + k)}));
+    prepare();
+    g_phase4_answer = 0;
+    xvt_headless_clear_shown();
+    xvt_headless_push_answer(2);  // "Unterbrechen"
+    run();
+    EXPECT_EQ(transfer_questions(), 1) << "the plotter's transfer given up";
+    EXPECT_EQ(g_trace.back(), "phase 4");
+    // The tablet: a serial line that stays silent.
+    Pty tablet;
+    ASSERT_GE(tablet.master, 0);
+    PortChannel& ch = port_channel(PORT_CHANNEL_TABLET);
+    ch = PortChannel{};
+    ch.kind = PORT_KIND_SERIAL;
+    ch.flags = PORT_FLAG_KEEP_TIMEOUT;
+    ch.handle = ch.answer_handle = -1;
+    ch.baud_index = 8;
+    ch.data_bits_index = 3;
+    std::snprintf(ch.path, sizeof ch.path, "%s", tablet.name.c_str());
+    ASSERT_EQ(port_open(&ch, 1, 1), 0);
+    xvt_headless_push_answer(2);
+    char answer[PORT_ANSWER_MAX];
+    EXPECT_EQ(port_read_line(&ch, answer), 0);
+    EXPECT_EQ(transfer_questions(), 2) << "the tablet's silence asked about";
+    port_close(&ch);
+    xvt_headless_clear_shown();
+    close(held);
 }

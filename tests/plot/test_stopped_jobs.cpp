@@ -9,19 +9,22 @@
 // they are whole commands only, end with the language's complete job end
 // (the pen or tool up, parked where an undisturbed job parks, the closing
 // bytes), hold every object that went out before the stop and nothing
-// begun after it, and the stop was told once.
+// begun after it, and the stop was told once. Then (StoppedOnPorts) jobs
+// stopped where a device of every port kind stands still.
 #include "core/settings.h"
 #include "plot/drivers/ackline.h"
 #include "plot/drivers/drvutil.h"
 #include "plot/plotjob.h"
 #include "plot/plotopts.h"
 #include "plot/plotprev.h"
+#include "plot/portbuffer.h"
 #include "platform/toolkit/headless.h"
 #include "platform/toolkit/xvt.h"
 #include "cut_readers.h"
 #include "plotjob_fixture.h"
 #include "portfixture.h"
 #include "pty_device.h"
+#include "stalling_device.h"
 #include "writer_prompts.h"
 #include "../support/files.h"
 #include "../support/pools.h"
@@ -263,6 +266,11 @@ struct Language {
     bool reads_pen = true, reads_park = true, reads_cuts = true;
     // The writer packs the description's strings into packets of its own.
     bool packs_strings = false;
+    // The longest command the writer hands whole (a stop lets it finish).
+    size_t longest = 256;
+    // The job's closing "PU n,0" counts the commands the device got, its
+    // own included (each command a line): no park.
+    bool closing_counts = false;
 };
 
 Reader hpgl_reader = hpgl_pen;
@@ -301,7 +309,9 @@ const Language languages[] = {
      .read = hpgl_reader,
      .tail = "PU\\d+,0;\r\n<END>",
      .asks = true,
-     .note = "nur einen Weg je Auftrag"},
+     .note = "nur einen Weg je Auftrag",
+     .reads_park = false,
+     .closing_counts = true},
     // G-code.
     {.language = 27,
      .keys = "",
@@ -388,7 +398,9 @@ const Language languages[] = {
      .grammar = record_grammar,
      .read = [](const std::string& s) { return cut::records(s); },
      .tail = "\\xFE[\\s\\S]{12}",
-     .reads_park = false},
+     .reads_park = false,
+     // A path's record is one command.
+     .longest = 1 << 16},
     {28, "", commands({"\\x02 [\\x20-\\x7E]*\\x03"}), [](const std::string& s) { return cut::base95(s); },
      "\\x02 /\\x03"},
     {.language = 31,
@@ -512,39 +524,6 @@ bool transfer_question_asked()
         if (s.kind == SHOWN_ASK && s.text.find("Datentransfer") != std::string::npos) return true;
     return false;
 }
-
-// A window whose user events the job's pumps deliver: the test's hand in
-// the running job (the user's stop, the device's reading).
-class EventHand {
-  public:
-    explicit EventHand(std::function<bool()> on_event) : on_event_(std::move(on_event))
-    {
-        RCT r{0, 0, 100, 100};
-        win_ = xvt_win_create(W_DOC, &r, "hand", 0, NULL_WIN, WSF_NONE, EM_ALL, handler, reinterpret_cast<long>(this));
-    }
-    ~EventHand()
-    {
-        if (win_ != NULL_WIN) xvt_vobj_destroy(win_);
-    }
-    // The next pump runs the hand's action; it comes again while it
-    // answers true.
-    void post() const
-    {
-        EVENT ev{};
-        ev.type = E_USER;
-        xvt_win_post_event(win_, &ev);
-    }
-
-  private:
-    static long handler(WINDOW win, EVENT* ep)
-    {
-        auto* self = reinterpret_cast<EventHand*>(xvt_vobj_get_data(win));
-        if (ep->type == E_USER && self && self->on_event_()) xvt_win_post_event(win, ep);
-        return 0;
-    }
-    std::function<bool()> on_event_;
-    WINDOW win_ = NULL_WIN;
-};
 
 // The plotter at the other end of a named pipe with a small buffer: it
 // reads whenever the job's events run (the port lets them run while the
@@ -709,8 +688,8 @@ class StoppedJob : public PlotJobTest {
         return got;
     }
 
-    // Runs the job of the document in the language, stopped as asked.
-    Outcome run(const Language& l, Stop stop)
+    // The plotter of the language and the document's job on it.
+    void prepare_job(const Language& l)
     {
         describe_for(l);
         prepare();
@@ -718,6 +697,44 @@ class StoppedJob : public PlotJobTest {
         plotwin_job_extent(&ctx);
         EXPECT_EQ(calc_segments(&ctx, 1), 1) << "one segment";
         outcome_ = Outcome{};
+    }
+
+    // Runs the prepared job as the plot window does: the writer's prompts
+    // answered, and the transfer question with "Unterbrechen" when it
+    // comes with give_up. What the user was told goes into the outcome.
+    void run_prepared(const Language& l, bool give_up)
+    {
+        drv_bind_plotter(&ctx);
+        plot_job().output.running = 0;
+        if (plot_job().hooks.drv_phase) {
+            EXPECT_EQ(plot_job().hooks.drv_phase(&ctx, DRV_PHASE_OPEN), 1);
+        }
+        xvt_headless_clear_shown();
+        answer_writer_prompts(l.language);
+        if (give_up) xvt_headless_push_answer(2);  // "Unterbrechen"
+        plot_job_run(&ctx);
+        if (plot_job().hooks.drv_phase) plot_job().hooks.drv_phase(&ctx, DRV_PHASE_CLOSE);
+        drv_record_free();
+        for (const XvtShown& s : xvt_headless_shown()) {
+            const bool message = s.kind == SHOWN_ASK || s.kind == SHOWN_NOTE || s.kind == SHOWN_WARNING ||
+                                 s.kind == SHOWN_ERROR || s.kind == SHOWN_FATAL;
+            if (message || (s.kind == SHOWN_DIALOG && (s.rid == 9053 || s.rid == 146)))
+                outcome_.told.push_back(s.rid == 146 ? "146" : s.text);
+        }
+        xvt_headless_clear_shown();
+    }
+
+    // The plot window's interrupt question, answered "Unterbrechen".
+    static void user_stops()
+    {
+        xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 2); });
+        plotwin_interrupt();
+    }
+
+    // Runs the job of the document in the language, stopped as asked.
+    Outcome run(const Language& l, Stop stop)
+    {
+        prepare_job(l);
         stop_ = stop;
         PortChannel& p = plot_job().settings.port;
         p.kind = PORT_KIND_FILE;
@@ -732,32 +749,13 @@ class StoppedJob : public PlotJobTest {
             p.kind = PORT_KIND_SERIAL;
             std::snprintf(p.path, sizeof p.path, "%s", device->channel().path);
         }
-        // The user's hand, for the stop after half the objects: the plot
-        // window's interrupt question, answered "Unterbrechen".
+        // The user's hand, for the stop after half the objects.
         user_ = std::make_unique<EventHand>([] {
-            xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 2); });
-            plotwin_interrupt();
+            user_stops();
             return false;
         });
-        drv_bind_plotter(&ctx);
-        plot_job().output.running = 0;
-        if (plot_job().hooks.drv_phase) {
-            EXPECT_EQ(plot_job().hooks.drv_phase(&ctx, DRV_PHASE_OPEN), 1);
-        }
-        xvt_headless_clear_shown();
-        answer_writer_prompts(l.language);
-        if (stop == Stop::PORT) xvt_headless_push_answer(2);  // "Unterbrechen"
-        plot_job_run(&ctx);
-        if (plot_job().hooks.drv_phase) plot_job().hooks.drv_phase(&ctx, DRV_PHASE_CLOSE);
-        drv_record_free();
+        run_prepared(l, stop == Stop::PORT);
         user_.reset();
-        for (const XvtShown& s : xvt_headless_shown()) {
-            const bool message = s.kind == SHOWN_ASK || s.kind == SHOWN_NOTE || s.kind == SHOWN_WARNING ||
-                                 s.kind == SHOWN_ERROR || s.kind == SHOWN_FATAL;
-            if (message || (s.kind == SHOWN_DIALOG && (s.rid == 9053 || s.rid == 146)))
-                outcome_.told.push_back(s.rid == 146 ? "146" : s.text);
-        }
-        xvt_headless_clear_shown();
         if (device) {
             outcome_.bytes = received_when_quiet(*device);
         } else {
@@ -896,6 +894,12 @@ cut::Pen check_stream(const Language& l, const std::string& bytes)
     if (l.reads_pen) {
         EXPECT_FALSE(pen.down) << "the pen is up at the end";
     }
+    if (l.closing_counts) {
+        const std::string s = without_markers(l, bytes);
+        const size_t closing = s.rfind("PU");
+        const size_t lines = size_t(std::count(s.begin(), s.begin() + std::ptrdiff_t(std::min(closing, s.size())), '\n'));
+        EXPECT_EQ(s.substr(closing), "PU" + std::to_string(lines + 1) + ",0;\r\n") << "the closing counts the commands";
+    }
     return pen;
 }
 
@@ -955,7 +959,19 @@ void check_stopped(const Language& l, Stop stop, const Outcome& got, const cut::
     if (mid_job) {
         EXPECT_LT(clean, size_t(OBJECTS)) << "the job stopped before its end";
     }
-    const size_t want = std::min(clean * per_object, ref.paths.size());
+    size_t want = std::min(clean * per_object, ref.paths.size());
+    // Stopped where the device stood still, the device does not get what
+    // it had not taken when the stop came, objects the writer finished
+    // before it included: what went out is the whole paths it cut, none of
+    // them sent after the stop.
+    if (stop == Stop::PORT) {
+        size_t whole = 0;
+        while (whole < std::min(pen.paths.size(), ref.paths.size()) &&
+               same_path(pen.paths[whole], ref.paths[whole], ref.paths[whole].size()))
+            ++whole;
+        EXPECT_LE(whole, want) << "nothing cut that was sent after the stop";
+        want = whole;
+    }
     SCOPED_TRACE(std::to_string(clean) + " objects went out before the stop");
     ASSERT_GE(pen.paths.size(), want) << "every object sent before the stop is cut";
     for (size_t i = 0; i < want; ++i)
@@ -1005,6 +1021,210 @@ TEST_F(StoppedJob, EveryWriterLeavesTheDeviceAtRest)
         const bool mid_job = undisturbed.bytes.size() > 300 * 1024 || l.acknowledged;
         check_stopped(l, Stop::PORT, keep(l, run(l, Stop::PORT), "port"), large, mid_job);
     }
+}
+
+// ---------------------------------------------------------------- stopped where the device stands still
+
+// Whole jobs to a device of every port kind that stands still after some
+// bytes (stalling_device.h), stopped there by the user ("Unterbrechen" in
+// the plot window) or by the transfer given up: the device gets the job
+// as far as it took it when the stop reached the port, the command that
+// was going out, whole, and then the job's complete end, and nothing
+// else; the plot window hears how far the job got.
+
+// A job's end (its abort and end, the park) is at most this long.
+constexpr size_t JOB_END = 600;
+
+// What the device got after a stop where it stood still, against the
+// undisturbed job of the same document.
+void check_cut(const Language& l, Stop stop, const Outcome& job, const Outcome& got, const StallingDevice& device)
+{
+    const std::string &whole = job.bytes, &bytes = got.bytes;
+    const cut::Pen pen = check_stream(l, bytes);
+    const cut::Pen ref = l.read(without_markers(l, whole));
+    if (l.reads_park) {
+        EXPECT_NEAR(pen.at.x, ref.at.x, 1e-6) << "parked where the job parks";
+        EXPECT_NEAR(pen.at.y, ref.at.y, 1e-6) << "parked where the job parks";
+    }
+    // Where the stop reached the port: it cut the job's commands there, or
+    // (a stop between the writer's commands, the device's buffers taking
+    // the last of them) the job had gone as far as it had been sent.
+    const PortJobBytes b = port_job_bytes();
+    const uint64_t stop_at = b.cut ? b.cut_at : b.taken;
+    EXPECT_GE(stop_at, device.limit);
+    EXPECT_LE(stop_at, device.limit + device.slack()) << "the job went on no further than the device's buffers";
+    const size_t same = size_t(std::mismatch(bytes.begin(), bytes.end(), whole.begin(), whole.end()).first - bytes.begin());
+    EXPECT_GE(same, stop_at) << "the job as the device took it";
+    EXPECT_LE(same, stop_at + l.longest) << "then the command in flight and no more of the job: "
+                                          << shown_bytes(bytes, same);
+    EXPECT_LE(bytes.size() - same, JOB_END) << "then the job's end";
+    ASSERT_LT(same + JOB_END, whole.size()) << "stopped well before the job's end";
+    // What is cut: the job's paths as far as it went, the last one along
+    // its own lines.
+    if (l.reads_cuts) {
+        ASSERT_LE(pen.paths.size(), ref.paths.size());
+        for (size_t i = 0; i < pen.paths.size(); ++i) {
+            const size_t n = i + 1 < pen.paths.size() ? ref.paths[i].size() : pen.paths[i].size();
+            EXPECT_TRUE(same_path(pen.paths[i], ref.paths[i], n)) << "path " << i << " as the job cuts it";
+        }
+    }
+    ASSERT_EQ(got.told.size(), 1u) << "told once: " << ::testing::PrintToString(got.told);
+    EXPECT_NE(got.told[0].find(stop == Stop::USER ? "146" : "Datentransfer"), std::string::npos) << got.told[0];
+    // The plot window hears that the job was stopped, and how far it got.
+    EXPECT_EQ(plot_job().output.stopped, 1);
+    EXPECT_GE(plot_job().output.reached_percent, 0);
+    EXPECT_LT(plot_job().output.reached_percent, 100);
+    EXPECT_EQ(plot_job().output.end_unfinished, 0);
+}
+
+const Language& language(int number)
+{
+    for (const Language& l : languages)
+        if (l.language == number) return l;
+    ADD_FAILURE() << "no language " << number;
+    return languages[0];
+}
+
+// A stop at one moment of a job: on the kind's device, after limit bytes,
+// the job about bytes long (a device file's job within its block of
+// 256 KiB goes out as the job ends; a longer one stops while an early
+// block goes out).
+struct StopCase {
+    int language;
+    int kind;
+    Stop stop;
+    size_t limit, bytes;
+};
+
+// The channel's time-out (tenths of a second) while the device reads: it
+// reads in the job's rounds, which a busy machine may hold back for a
+// while, so only a device that stands still by design is waited out: the
+// transfer is given up after the short time-out of the plotter described.
+constexpr int32_t READING_TIMEOUT = 600, STILL_TIMEOUT = 2;
+
+class StoppedOnPorts : public StoppedJob {
+  protected:
+    // The job of the document in the language on the device, stopped as
+    // asked (Stop::USER or Stop::PORT) where the device stands still.
+    Outcome run_on(const Language& l, StallingDevice& device, Stop stop)
+    {
+        prepare_job(l);
+        stop_ = Stop::NONE;
+        plot_job().desc.timeout = READING_TIMEOUT;
+        device.set_up(plot_job().settings.port);
+        device.on_stall = [stop] {
+            if (stop == Stop::USER) user_stops();
+            if (stop == Stop::PORT) port_set_timeout(&plot_job().settings.port, STILL_TIMEOUT);
+        };
+        // It takes again once the stop reached the port: when that cut
+        // the job's commands, or when the job's end goes.
+        device.resume = [] {
+            if (!port_job_bytes().cut && !plot_job().output.job_ending) return false;
+            port_set_timeout(&plot_job().settings.port, READING_TIMEOUT);
+            return true;
+        };
+        device.start();
+        run_prepared(l, stop == Stop::PORT);
+        outcome_.bytes = device.all();
+        return outcome_;
+    }
+
+    // A document whose job in the language takes about bytes.
+    void document_of(const Language& l, size_t bytes)
+    {
+        document(false);
+        const size_t small = run(l, Stop::NONE).bytes.size();
+        const double per_point = double(small) / (OBJECTS * 4 * 5);
+        document(true, 0, std::clamp(int(double(bytes) / (OBJECTS * per_point)) + 1, 20, LARGE_POINTS_MAX));
+    }
+
+    // The cases in order; cases of one document (the same language and
+    // size, one after another) share its undisturbed job.
+    void run_cases(const std::vector<StopCase>& cases)
+    {
+        Outcome job;
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const StopCase& c = cases[i];
+            const Language& l = language(c.language);
+            SCOPED_TRACE("language " + std::to_string(l.language) + " on " + port_kind_name(c.kind) + ", " +
+                         stop_name(c.stop) + " after " + std::to_string(c.limit) + " bytes of about " +
+                         std::to_string(c.bytes));
+            if (i == 0 || c.language != cases[i - 1].language || c.bytes != cases[i - 1].bytes) {
+                document_of(l, c.bytes);
+                job = keep(l, run(l, Stop::NONE), "whole");
+            }
+            auto device = stalling_device(c.kind, dir_, c.limit);
+            check_cut(l, c.stop, job, keep(l, run_on(l, *device, c.stop), port_kind_name(c.kind)), *device);
+        }
+    }
+};
+
+constexpr size_t SMALL = 48 * 1024, LARGE = 320 * 1024;
+
+// Every writer family of the class table (a writer of each module, each
+// handing its commands its own way: single commands, blocks of them,
+// packets, frames, records), stopped at three moments: while a serial
+// line takes a writer's block, while a file's one block goes out as the
+// job ends, and inside a transfer to a parallel port given up.
+TEST_F(StoppedOnPorts, EveryWriterFamilyGetsTheCommandInFlightThenItsEnd)
+{
+    std::vector<StopCase> cases;
+    size_t limit = 2000;
+    for (int language : {1, 2, 9, 16, 22, 24, 25, 26, 27, 28, 29, 30, 31, 44}) {
+        cases.push_back({language, PORT_KIND_SERIAL, Stop::USER, limit, SMALL});
+        cases.push_back({language, PORT_KIND_FILE, Stop::USER, limit + 3000, SMALL});
+        cases.push_back({language, PORT_KIND_PARALLEL, Stop::PORT, limit + 6000, SMALL});
+        limit += 211;
+    }
+    run_cases(cases);
+}
+
+// Every port kind, stopped while an early block of a long job goes out,
+// while the job's one block goes out as it ends, and inside a transfer
+// given up (the USB printer class with the writer that uses it).
+TEST_F(StoppedOnPorts, EveryPortKindGetsTheCommandInFlightThenTheEnd)
+{
+    run_cases({
+        {1, PORT_KIND_FILE, Stop::USER, 5000, LARGE},
+        {1, PORT_KIND_PARALLEL, Stop::USER, 7000, LARGE},
+        {1, PORT_KIND_TCP, Stop::USER, 3000, LARGE},
+        {1, PORT_KIND_TCP, Stop::PORT, 9000, LARGE},
+        {1, PORT_KIND_SERIAL, Stop::PORT, 4000, SMALL},
+        {1, PORT_KIND_FILE, Stop::PORT, 6000, SMALL},
+        {43, PORT_KIND_USB, Stop::USER, 2500, SMALL},
+        {43, PORT_KIND_USB, Stop::PORT, 8000, SMALL},
+        {43, PORT_KIND_FILE, Stop::USER, 4500, SMALL},
+    });
+}
+
+// A device that takes nothing more after the stop: the channel is let go
+// after the time-out, the user is told once that the cutter may hold an
+// unfinished job, and the plot window hears it.
+TEST_F(StoppedOnPorts, ADeviceThatTakesNoMoreIsLetGoAndTheUserTold)
+{
+    const Language& l = language(1);
+    document_of(l, SMALL);
+    const Outcome job = run(l, Stop::NONE);
+    auto device = stalling_device(PORT_KIND_FILE, dir_, 5000);
+    prepare_job(l);
+    stop_ = Stop::NONE;
+    plot_job().desc.timeout = READING_TIMEOUT;
+    device->set_up(plot_job().settings.port);
+    device->on_stall = [] {
+        port_set_timeout(&plot_job().settings.port, STILL_TIMEOUT);
+        user_stops();
+    };
+    device->resume = [] { return false; };
+    device->start();
+    run_prepared(l, false);
+    const std::string got = device->all();
+    EXPECT_EQ(got, job.bytes.substr(0, got.size())) << "only the job as it goes, up to where it stood still";
+    ASSERT_EQ(outcome_.told.size(), 2u) << ::testing::PrintToString(outcome_.told);
+    EXPECT_EQ(outcome_.told[0], "146");
+    EXPECT_NE(outcome_.told[1].find("unvollst"), std::string::npos) << outcome_.told[1];
+    EXPECT_EQ(plot_job().output.stopped, 1);
+    EXPECT_EQ(plot_job().output.end_unfinished, 1);
+    EXPECT_EQ(plot_job().settings.port.handle, -1);
 }
 
 }  // namespace

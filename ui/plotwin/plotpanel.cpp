@@ -49,6 +49,8 @@ enum : int {
     STR_CLOSE = 3022,
     STR_INTERRUPT = 3023,
     STR_SPOOLER_NO_ORIGIN = 2175,
+    STR_JOB_STOPPED_AT = 2997,
+    STR_JOB_STOPPED = 2998,
     STR_SPOOLER_NO_PORT = 2176,
 };
 
@@ -117,7 +119,7 @@ constexpr ItemDef kSideItems[] = {
     {PSP_MODULE_LIST, PANEL_COMBO, 0, 0, kListWidth, kRow | PITEM_COLLAPSED},
     {PSP_QUALITY, PANEL_COMBO, 0, 0, kListWidth, kRow},
     {PSP_MEASURE, PANEL_COMBO, 0, 0, kListWidth, kRow},
-    {PSP_SPARE_LABEL, PANEL_LABEL, 0, 0, 8, kRow | PITEM_HIDDEN},
+    {PSP_JOB_NOTE, PANEL_LABEL, 0, 0, PANEL_TEXT_MAX, kRow | PITEM_HIDDEN | PITEM_TEXT_LEFT},
     {PSP_GO_ORIGIN, PANEL_ICON_BUTTON, 5532, 43, 0, kRow},
     {PSP_RESET_ORIGIN, PANEL_ICON_BUTTON, 5533, 7, 0, 0},
     {PSP_POS_X, PANEL_TEXT_EDIT, 0, 0, 8, 0},
@@ -798,6 +800,24 @@ void plotwin_show_progress(int16_t show)
     }
     const int64_t percent = int64_t(plot_job().params.progress_done) * 100 / total;
     panel_set_item_int(sp, PSP_PROGRESS, int32_t(std::clamp<int64_t>(percent, 0, 100)));
+    panel_redraw(sp, 2);
+}
+
+void plotwin_show_job_note()
+{
+    PropPanel* sp = side();
+    if (!sp) return;
+    const PlotOutputState& o = plot_job().output;
+    const bool show = !o.running && o.stopped && !printing();
+    if (show) {
+        char text[128];
+        if (o.reached_percent >= 0)
+            dlg_res_fill(STR_JOB_STOPPED_AT, std::to_string(o.reached_percent).c_str(), text, sizeof text);
+        else
+            xvt_res_get_str(STR_JOB_STOPPED, text, sizeof text);
+        panel_set_item_text(sp, PSP_JOB_NOTE, text);
+    }
+    panel_hide_item(sp, PSP_JOB_NOTE, show ? 0 : 1);
     panel_redraw(sp, 2);
 }
 

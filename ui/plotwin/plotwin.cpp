@@ -398,6 +398,7 @@ void plotwin_set_running(int16_t running)
         panel_redraw(plotwin_state().sidepanel, 1);
     }
     if (!running) plotwin_show_values();
+    plotwin_show_job_note();
     if (plotwin_state().win != NULL_WIN && doc_menu_find(plotwin_state().win, kCmdPlotterSettings))
         xvt_menu_set_item_enabled(plotwin_state().win, kCmdPlotterSettings, !running);
 }

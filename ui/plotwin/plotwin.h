@@ -69,7 +69,7 @@ enum : int32_t {
     PSP_MODULE_LIST = 5,  // collapsed; modules may fill it
     PSP_QUALITY = 6,
     PSP_MEASURE = 7,
-    PSP_SPARE_LABEL = 8,
+    PSP_JOB_NOTE = 8,  // shown after a job that was stopped: how far it got
     PSP_GO_ORIGIN = 9,
     PSP_RESET_ORIGIN = 10,
     PSP_POS_X = 11,
@@ -159,6 +159,9 @@ int plotwin_choose_legend();
 // while printing or without a total.
 void plotwin_show_progress(int16_t show);
 void plotwin_hide_progress();
+// Shows, while no job runs, how far the last job got when it was stopped
+// early ("Unterbrochen: 42 %"); hides it otherwise.
+void plotwin_show_job_note();
 // Makes both panels (tool bar and side panel) in the plot window: 0, or -1
 // when one cannot be made. plotwin_free_panels takes them away again.
 int plotwin_build_panels(DocContext* plot_copy);
