@@ -65,7 +65,10 @@ poll() {
 window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
 shows_window() { [ -n "$(window_named "$1")" ]; }
 lacks_window() { [ -z "$(window_named "$1")" ]; }
-wait_window() { poll shows_window "$1" && window_named "$1"; }
+# The id is the one the wait found: a second search may come at a moment
+# the display cannot answer it (a window of the program's coming or going).
+found_window() { found_id=$(window_named "$1"); [ -n "$found_id" ]; }
+wait_window() { poll found_window "$1" && echo "$found_id"; }
 # Waits until no visible window's name matches $1.
 wait_gone() { poll lacks_window "$1"; }
 
