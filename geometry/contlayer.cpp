@@ -63,17 +63,28 @@ std::vector<ClosedLoop> closed_loops(PathLayer* layer, double tol, std::vector<i
     return out;
 }
 
+// The crossing of the segment p q with the ray from (x, y) towards
+// growing x: +1 upwards, -1 downwards, 0 none. A segment crosses the ray
+// where one end lies at or below y and the other above it (p_below and
+// q_below tell, so that each point is compared once along a loop).
+int ray_crossing(const PathPoint& p, const PathPoint& q, bool p_below, bool q_below, double x, double y)
+{
+    if (p_below == q_below || !(p.x + (y - p.y) * (q.x - p.x) / (q.y - p.y) > x)) return 0;
+    return q_below ? -1 : 1;
+}
+
 // The winding number (counter-clockwise positive) of a closed loop round
 // (x, y): its signed crossings of the ray towards growing x.
 int loop_winding(const ClosedLoop& loop, double x, double y)
 {
     int w = 0;
     const int segs = loop.segments();
+    bool below = loop.p[0].y <= y;
     for (int s = 0; s < segs; ++s) {
-        const PathPoint& p = loop.at(s);
         const PathPoint& q = loop.at(s + 1);
-        const bool up = p.y <= y && y < q.y, down = q.y <= y && y < p.y;
-        if ((up || down) && p.x + (y - p.y) * (q.x - p.x) / (q.y - p.y) > x) w += up ? 1 : -1;
+        const bool q_below = q.y <= y;
+        w += ray_crossing(loop.p[s], q, below, q_below, x, y);
+        below = q_below;
     }
     return w;
 }
@@ -251,6 +262,11 @@ bool boxes_meet(const DRect& a, const DRect& b)
     return b.left <= a.right && b.right >= a.left && b.bottom <= a.top && b.top >= a.bottom;
 }
 
+DRect segment_box(const PathPoint& p, const PathPoint& q)
+{
+    return DRect{std::max(p.y, q.y), std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x)};
+}
+
 // A segment of a loop with its box.
 struct SegAt {
     DRect box;
@@ -266,10 +282,7 @@ struct SegsByLeft {
     explicit SegsByLeft(const ClosedLoop& loop) : segs(size_t(loop.segments()))
     {
         for (int s = 0; s < int(segs.size()); ++s) {
-            const PathPoint& a = loop.at(s);
-            const PathPoint& b = loop.at(s + 1);
-            segs[size_t(s)] =
-                SegAt{DRect{std::max(a.y, b.y), std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x)}, s};
+            segs[size_t(s)] = SegAt{segment_box(loop.at(s), loop.at(s + 1)), s};
             widest = std::max(widest, segs[size_t(s)].box.right - segs[size_t(s)].box.left);
         }
         std::sort(segs.begin(), segs.end(), [](const SegAt& x, const SegAt& y) { return x.box.left < y.box.left; });
@@ -287,7 +300,7 @@ bool loops_meet(const ClosedLoop& a, const SegsByLeft& sa, const ClosedLoop& b)
     for (int t = 0; t < segs; ++t) {
         const PathPoint& p = b.at(t);
         const PathPoint& q = b.at(t + 1);
-        const DRect tb{std::max(p.y, q.y), std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x)};
+        const DRect tb = segment_box(p, q);
         if (!boxes_meet(tb, a.box)) continue;
         const auto from = std::lower_bound(sa.segs.begin(), sa.segs.end(), tb.left - sa.widest, right_of);
         const auto to = std::upper_bound(from, sa.segs.end(), tb.right, left_of);
@@ -297,32 +310,89 @@ bool loops_meet(const ClosedLoop& a, const SegsByLeft& sa, const ClosedLoop& b)
     return false;
 }
 
-// The loops whose boxes meet the box of each loop: for loop l, the others
-// in near[start[l]] up to near[start[l + 1]].
+// Consecutive segments of a loop, first up to end, and their box.
+struct SegRun {
+    DRect box;
+    int first, end;
+};
+
+// The segments of a loop in runs of RUN_LENGTH (the last one shorter);
+// a run's box is the box of its points.
+constexpr int RUN_LENGTH = 16;
+void runs_of(const ClosedLoop& a, std::vector<SegRun>& runs)
+{
+    runs.clear();
+    const int segs = a.segments();
+    for (int first = 0; first < segs; first += RUN_LENGTH) {
+        const int end = std::min(segs, first + RUN_LENGTH);
+        DRect box{a.p[first].y, a.p[first].x, a.p[first].y, a.p[first].x};
+        for (int k = first + 1; k <= end; ++k) {
+            const PathPoint& q = a.at(k);
+            box = DRect{std::max(box.top, q.y), std::min(box.left, q.x), std::min(box.bottom, q.y),
+                        std::max(box.right, q.x)};
+        }
+        runs.push_back(SegRun{box, first, end});
+    }
+}
+
+// Loop b's winding number round (x, y) (as loop_winding counts it), or
+// MEETS where b meets (crosses or touches) loop a, whose segments are
+// given in runs: each segment of b that comes into a's box is tested
+// against the segments of the runs whose boxes it meets. One pass over b.
+constexpr int MEETS = INT32_MIN;
+int winding_or_meets(const ClosedLoop& a, const std::vector<SegRun>& ra, const ClosedLoop& b, double x, double y)
+{
+    int w = 0;
+    const int segs = b.segments();
+    bool below = b.p[0].y <= y;
+    for (int t = 0; t < segs; ++t) {
+        const PathPoint& p = b.p[t];
+        const PathPoint& q = b.at(t + 1);
+        const bool q_below = q.y <= y;
+        w += ray_crossing(p, q, below, q_below, x, y);
+        below = q_below;
+        const DRect tb = segment_box(p, q);
+        if (!boxes_meet(tb, a.box)) continue;
+        for (const SegRun& r : ra) {
+            if (!boxes_meet(tb, r.box)) continue;
+            for (int s = r.first; s < r.end; ++s)
+                if (boxes_meet(tb, segment_box(a.p[s], a.at(s + 1))) && segments_meet(a.p[s], a.at(s + 1), p, q))
+                    return MEETS;
+        }
+    }
+    return w;
+}
+
+// The loops whose boxes meet the box of a loop that is asked: for loop
+// l, the others in near[start[l]] up to near[start[l + 1]].
 struct BoxNeighbours {
     std::vector<int> start, near;
 
     explicit BoxNeighbours(const std::vector<ClosedLoop>& loops, const std::vector<char>& asked)
     {
         const size_t n = loops.size();
-        std::vector<int> order(n);
+        std::vector<int> order(n), pairs;
         std::iota(order.begin(), order.end(), 0);
         std::sort(order.begin(), order.end(),
                   [&](int a, int b) { return loops[size_t(a)].box.left < loops[size_t(b)].box.left; });
-        std::vector<std::vector<int>> of(n);
+        start.assign(n + 1, 0);
         for (size_t k = 0; k < n; ++k)
             for (size_t m = k + 1; m < n && loops[size_t(order[m])].box.left <= loops[size_t(order[k])].box.right;
                  ++m) {
                 const int a = order[k], b = order[m];
                 if (!(asked[size_t(a)] || asked[size_t(b)]) || !boxes_meet(loops[size_t(a)].box, loops[size_t(b)].box))
                     continue;
-                of[size_t(a)].push_back(b);
-                of[size_t(b)].push_back(a);
+                pairs.push_back(a);
+                pairs.push_back(b);
+                ++start[size_t(a) + 1];
+                ++start[size_t(b) + 1];
             }
-        start.push_back(0);
-        for (const std::vector<int>& v : of) {
-            near.insert(near.end(), v.begin(), v.end());
-            start.push_back(int(near.size()));
+        std::partial_sum(start.begin(), start.end(), start.begin());
+        near.resize(pairs.size());
+        std::vector<int> fill(start.begin(), start.end() - 1);
+        for (size_t k = 0; k < pairs.size(); k += 2) {
+            near[size_t(fill[size_t(pairs[k])]++)] = pairs[k + 1];
+            near[size_t(fill[size_t(pairs[k + 1])]++)] = pairs[k];
         }
     }
 };
@@ -330,17 +400,28 @@ struct BoxNeighbours {
 // Whether the hole loop h (one running as a hole), read by non-zero
 // winding with the others, encloses ground no contour does: it meets
 // another loop, or the others do not wind round it against its direction.
-bool hole_needs_union(const std::vector<ClosedLoop>& loops, const BoxNeighbours& nb, int h, bool hole_ccw)
+// A hole of a few hundred segments is tested in runs of its segments,
+// each neighbour read once for its winding and its meeting; a longer one
+// has its segments sorted by their left ends.
+bool hole_needs_union(const std::vector<ClosedLoop>& loops, const BoxNeighbours& nb, int h, bool hole_ccw,
+                      std::vector<SegRun>& runs)
 {
+    constexpr int MANY_SEGMENTS = 32 * RUN_LENGTH;
     const ClosedLoop& hole = loops[size_t(h)];
     if (nb.start[size_t(h)] == nb.start[size_t(h) + 1]) return true;  // alone
-    const SegsByLeft segs(hole);
+    const double x = hole.p[0].x, y = hole.p[0].y;
+    const bool many = hole.segments() > MANY_SEGMENTS;
+    std::unique_ptr<SegsByLeft> sorted;
+    if (many)
+        sorted = std::make_unique<SegsByLeft>(hole);
+    else
+        runs_of(hole, runs);
     int w = 0;
     for (int k = nb.start[size_t(h)]; k < nb.start[size_t(h) + 1]; ++k) {
-        const int c = nb.near[size_t(k)];
-        if (loops_meet(hole, segs, loops[size_t(c)])) return true;
-        if (geo_point_in_box(hole.p[0].x, hole.p[0].y, loops[size_t(c)].box))
-            w += loop_winding(loops[size_t(c)], hole.p[0].x, hole.p[0].y);
+        const ClosedLoop& c = loops[size_t(nb.near[size_t(k)])];
+        int wc = 0;
+        if (many ? loops_meet(hole, *sorted, c) : (wc = winding_or_meets(hole, runs, c, x, y)) == MEETS) return true;
+        if (geo_point_in_box(x, y, c.box)) w += many ? loop_winding(c, x, y) : wc;
     }
     return hole_ccw ? w > -1 : w < 1;
 }
@@ -396,16 +477,22 @@ bool contour_settle_inward(PathLayer* result, double closed_tol, bool inverted, 
     if (std::none_of(hole.begin(), hole.end(), [](char h) { return h != 0; })) return true;
     // Each hole asked against the loops whose boxes meet its box; where
     // one needs it, the group of loops it belongs to is united.
+    // The groups are found at the first hole that needs them.
     const BoxNeighbours nb(loops, hole);
-    const std::vector<int> group = box_groups(loops);
+    std::vector<SegRun> runs;
+    std::vector<int> group;
     std::vector<char> unite(loops.size(), 0);
-    for (size_t l = 0; l < loops.size(); ++l)
-        if (hole[l] && !unite[size_t(group[l])] && hole_needs_union(loops, nb, int(l), hole_ccw))
-            unite[size_t(group[l])] = 1;
+    for (size_t l = 0; l < loops.size(); ++l) {
+        if (!hole[l] || (!group.empty() && unite[size_t(group[l])]) ||
+            !hole_needs_union(loops, nb, int(l), hole_ccw, runs))
+            continue;
+        if (group.empty()) group = box_groups(loops);
+        unite[size_t(group[l])] = 1;
+    }
+    if (group.empty()) return true;
     std::vector<int> taken;  // the loops to unite, by group
     for (size_t l = 0; l < loops.size(); ++l)
         if (unite[size_t(group[l])]) taken.push_back(int(l));
-    if (taken.empty()) return true;
     std::stable_sort(taken.begin(), taken.end(), [&](int a, int b) { return group[size_t(a)] < group[size_t(b)]; });
     std::vector<PointPool*> to_unite;
     std::vector<int> united_group;
