@@ -10,6 +10,12 @@
 # every run a root of its own). The directories of a passed or skipped
 # entry are removed; those of a failed one are kept for a look and named
 # on standard error.
+#
+# What an entry keeps for a look after it ran (screenshots, the program's
+# state reports and output) goes to its output folder, named in the command
+# as an argument "@out@/NAME": that becomes ROOT/out/NAME, made if missing.
+# So two runs with roots of their own (the loaded run's side by side) never
+# write into one folder, nor read each other's reports and pictures.
 set -u
 root=${MORVEK_TEST_ROOT:-$1}
 shift
@@ -32,7 +38,19 @@ export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
 PATH="$(cd "$(dirname "$0")" && pwd)/bin:$PATH"
 export PATH
 
-"$@" &
+out_root="$root/out"
+args=()
+for a in "$@"; do
+  case $a in
+    @out@/*)
+      a="$out_root/${a#@out@/}"
+      mkdir -p "$a" || exit 1
+      ;;
+  esac
+  args+=("$a")
+done
+
+"${args[@]}" &
 child=$!
 # ctest ends an entry that runs over its time with a signal: pass it on.
 trap 'kill -TERM "$child" 2>/dev/null' TERM INT HUP

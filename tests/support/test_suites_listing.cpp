@@ -70,10 +70,11 @@ TEST(SuitesListing, AListingThatFailsIsAFailingTest)
 struct Isolated {
     std::string root = test_files::make_scratch_dir("isolate");
     ~Isolated() { test_files::remove_scratch_dir(root); }
-    std::string run(const std::string& script, int* status)
+    std::string run(const std::string& script, int* status, const std::string& args = "")
     {
         const std::string cmd = "MORVEK_TEST_ROOT= " MORVEK_SOURCE_DIR "/tests/support/isolate.sh " +
-                                run_tool::shell_quoted(root) + " sh -c " + run_tool::shell_quoted(script) + " 2>&1";
+                                run_tool::shell_quoted(root) + " sh -c " + run_tool::shell_quoted(script) + " " +
+                                args + " 2>&1";
         int st = 0;
         std::string out = run_tool::run_output(cmd, &st);
         *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
@@ -135,6 +136,26 @@ TEST(Isolation, AFailedRunKeepsItsDirectoriesAndItsCode)
     }
 }
 
+// What an entry keeps for a look goes to an output folder under its run's
+// root: two runs side by side, each with a root of its own, never write
+// into one folder or read each other's screenshots and reports.
+TEST(Isolation, OutputFoldersLieUnderTheRunsOwnRoot)
+{
+    Isolated a, b;
+    const char* job = "echo out=$0 other=$1; touch \"$0/shot.png\"";
+    const std::string args = "@out@/job-out x@out@/kept";
+    int status = -1;
+    const std::string first = a.run(job, &status, args);
+    ASSERT_EQ(status, 0) << first;
+    const std::string second = b.run(job, &status, args);
+    ASSERT_EQ(status, 0) << second;
+    EXPECT_NE(first.find("out=" + a.root + "/out/job-out other=x@out@/kept\n"), std::string::npos) << first;
+    EXPECT_NE(second.find("out=" + b.root + "/out/job-out other=x@out@/kept\n"), std::string::npos) << second;
+    struct stat st {};
+    EXPECT_EQ(stat((a.root + "/out/job-out/shot.png").c_str(), &st), 0) << "the output is kept after a pass";
+    EXPECT_EQ(stat((b.root + "/out/job-out/shot.png").c_str(), &st), 0);
+}
+
 // Every entry that ctest runs in this build tree goes through the isolation,
 // the suites of the test executables and the real-window scripts alike.
 TEST(Isolation, EveryEntryOfTheTreeRunsIsolated)
@@ -148,16 +169,25 @@ TEST(Isolation, EveryEntryOfTheTreeRunsIsolated)
         "tests = json.load(sys.stdin)['tests']\n"
         "bad = [t['name'] for t in tests if not t.get('command') or "
         "not t['command'][0].endswith('/tests/support/isolate.sh')]\n"
+        // A folder of the build tree named in a command (after the isolation
+        // and its root) is one that two runs at once would share (the tree
+        // itself, which the installation reads, aside): outputs go to the
+        // run's own root (@out@).
+        "import os\n"
+        "tree = sys.argv[1]\n"
+        "bad += [t['name'] + ':' + a for t in tests for a in t.get('command', [])[2:] "
+        "if a.startswith(tree + '/') and not os.path.isfile(a)]\n"
         "print(len(tests), *bad)\n";
     int st = 0;
     const std::string out = run_tool::run_output(
         "cd " + run_tool::shell_quoted(MORVEK_BINARY_DIR) + " && ctest --show-only=json-v1 | python3 -c " +
-            run_tool::shell_quoted(check),
+            run_tool::shell_quoted(check) + " " + run_tool::shell_quoted(MORVEK_BINARY_DIR),
         &st);
     ASSERT_EQ(st, 0) << out;
     const long entries = std::atol(out.c_str());
     EXPECT_GT(entries, 100) << out;
-    EXPECT_EQ(out.find(' '), std::string::npos) << "entries run without their own directories: " << out;
+    EXPECT_EQ(out.find(' '), std::string::npos)
+        << "entries run without their own directories or writing into the build tree: " << out;
 }
 
 }  // namespace
