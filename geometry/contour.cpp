@@ -110,10 +110,9 @@ class PoolOffsetter {
             emit_normal(pt_[j], out, pt_[j].code);
             return;
         }
-        // The mitre of a corner that turns by less than 0.04 (its lines
-        // are never parallel).
-        const double denom = 1 + in.sn * out.sn + in.cs * out.cs;
-        emit(pt_[j].x + d_ * (-in.sn - out.sn) / denom, pt_[j].y + d_ * (in.cs + out.cs) / denom, pt_[j].code);
+        double mx, my;
+        mitre(pt_[j], in, out, &mx, &my);
+        emit(mx, my, pt_[j].code);
     }
     // An inner corner: by winding its miter set back from the corner by
     // back(), else the normals of both segments; false where the corner
