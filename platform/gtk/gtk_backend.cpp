@@ -8,6 +8,7 @@
 
 #include "platform/gtk/gtk_keyboard.h"
 #include "platform/gtk/gtk_probe.h"
+#include "platform/gtk/gtk_widgets.h"
 #include "platform/os/charset.h"
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
@@ -1568,17 +1569,6 @@ class GtkBackend : public XvtBackend {
         const std::vector<GtkFileFilter*>* made = nullptr;
     };
 
-    static void each_widget(GtkWidget* w, const std::function<void(GtkWidget*)>& f)
-    {
-        f(w);
-        if (!GTK_IS_CONTAINER(w)) return;
-        std::vector<GtkWidget*> kids;
-        gtk_container_forall(
-            GTK_CONTAINER(w),
-            [](GtkWidget* k, gpointer data) { static_cast<std::vector<GtkWidget*>*>(data)->push_back(k); }, &kids);
-        for (GtkWidget* k : kids) each_widget(k, f);
-    }
-
     // A label of the program's text just before a part of the chooser (in
     // its box).
     static void label_before(GtkWidget* part, const std::string& text)
@@ -1600,7 +1590,7 @@ class GtkBackend : public XvtBackend {
     static void label_chooser_parts(GtkWidget* dialog, const XvtFileChooser& x, GtkWidget* own)
     {
         GtkWidget *name = nullptr, *filters = nullptr, *folder = nullptr;
-        each_widget(dialog, [&](GtkWidget* w) {
+        gtk_each_widget(dialog, [&](GtkWidget* w) {
             if (GTK_IS_LABEL(w) && GTK_IS_ENTRY(gtk_label_get_mnemonic_widget(GTK_LABEL(w)))) name = w;
             if (GTK_IS_COMBO_BOX(w) && !filters && !(own && gtk_widget_is_ancestor(w, own))) filters = w;
             if (!folder && std::strcmp(G_OBJECT_TYPE_NAME(w), "GtkPathBar") == 0) folder = w;

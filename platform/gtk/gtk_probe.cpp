@@ -1,4 +1,5 @@
 #include "platform/gtk/gtk_probe.h"
+#include "platform/gtk/gtk_widgets.h"
 
 #include "platform/os/charset.h"
 #include "platform/os/osfile.h"
@@ -9,7 +10,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -154,16 +154,12 @@ bool gtk_probe_input_view(XvtInputView& v)
 }
 
 // The chooser's list of files: its first tree view.
-static GtkTreeView* file_list(GtkWidget* w)
+static GtkTreeView* file_list(GtkWidget* chooser)
 {
-    if (GTK_IS_TREE_VIEW(w)) return GTK_TREE_VIEW(w);
-    if (!GTK_IS_CONTAINER(w)) return nullptr;
-    std::vector<GtkWidget*> kids;
-    gtk_container_forall(
-        GTK_CONTAINER(w), [](GtkWidget* k, gpointer all) { static_cast<std::vector<GtkWidget*>*>(all)->push_back(k); },
-        &kids);
     GtkTreeView* found = nullptr;
-    for (size_t i = 0; i < kids.size() && !found; ++i) found = file_list(kids[i]);
+    gtk_each_widget(chooser, [&](GtkWidget* w) {
+        if (!found && GTK_IS_TREE_VIEW(w)) found = GTK_TREE_VIEW(w);
+    });
     return found;
 }
 
