@@ -166,10 +166,19 @@ TEST_F(Layout, TheWholeViewShowsThePageWhateverLiesFarBesideIt)
         view_layout(d, 0);
         ASSERT_EQ(view_zoom_rect(d, nullptr), 1);
         const double fits = d->view.zoom;
+        repaint(d);
+        const PngPixels alone = pixels(d->window);
         add_object(d, {c.far});
         ASSERT_EQ(view_zoom_rect(d, nullptr), 1);
         EXPECT_DOUBLE_EQ(d->view.zoom, fits);
         const ViewTransform& v = d->view;
+        // Painted, the page shows as it does without the far object.
+        repaint(d);
+        const PngPixels beside = pixels(d->window);
+        int differ = 0;
+        for (int y = v.client_rect.top; y < v.client_rect.bottom; ++y)
+            for (int x = v.client_rect.left; x < v.client_rect.right; ++x) differ += alone.at(x, y) != beside.at(x, y);
+        EXPECT_EQ(differ, 0) << "pixels of the page's view differ with the far object beside it";
         const int cw = v.client_rect.right - v.client_rect.left, ch = v.client_rect.bottom - v.client_rect.top;
         const int pw = v.page_rect.right - v.page_rect.left, ph = v.page_rect.bottom - v.page_rect.top;
         EXPECT_TRUE(pw >= cw * 0.9 || ph >= ch * 0.9)
