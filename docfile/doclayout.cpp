@@ -179,7 +179,7 @@ int doc_layout_apply_field(DocContext* doc, EVENT* ep)
         return 0;
     }
     if (size && std::fabs(v) > VIEW_PLACE_LIMIT) {
-        refuse_value(doc, 0, VIEW_PLACE_LIMIT);
+        refuse_value(doc, -VIEW_PLACE_LIMIT, VIEW_PLACE_LIMIT);
         return 0;
     }
     switch (item) {

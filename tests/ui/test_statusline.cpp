@@ -253,10 +253,10 @@ TEST_F(StatusLineValues, PlacesAndSizesBeyondTheRangeAreRefusedWithTheirRange)
             typed = "-5000", message = range(x_lo, x_hi, f);
             break;
         case WIDTH:
-            item = STATUS_W, typed = "100001", message = range(0, L, f);
+            item = STATUS_W, typed = "100001", message = range(-L, L, f);
             break;
         case HEIGHT:
-            item = STATUS_H, typed = "-200000", message = range(0, L, f);
+            item = STATUS_H, typed = "-200000", message = range(-L, L, f);
             break;
         case HEIGHT_5000:
             item = STATUS_H, typed = "5000";
