@@ -101,6 +101,9 @@ class Overlay {
     int edges() const;
     int edge_sets(int e) const;
     bool edge_open_only(int e) const;
+    // The first input (in the order they were added) with a piece on the
+    // edge.
+    int edge_input(int e) const;
     const OvlWinding& edge_left(int e) const;
     const OvlWinding& edge_right(int e) const;
 
