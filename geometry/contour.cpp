@@ -4,9 +4,9 @@
 #include "geometry/bands.h"
 #include "geometry/contlayer.h"
 #include "geometry/layerops.h"
-#include "geometry/overlay.h"
 #include "geometry/plane.h"
 #include "geometry/pool.h"
+#include "geometry/seggrid.h"
 #include "geometry/spline.h"
 
 #include <algorithm>
@@ -85,12 +85,12 @@ class PoolOffsetter {
     // Runs the point loop; returns true when the path was a tiny two-point
     // path copied unchanged.
     bool run();
-    // Without the corner rule, inner corners are still bevelled (for an
-    // open line that is trimmed afterwards).
+    // Without the corner rule, inner corners are still bevelled (for a line
+    // that is trimmed afterwards).
     void bevel_inner_corners() { bevel_inner_ = true; }
-    // The line is closed and goes into the union of the raw lines by
-    // winding: inner corners are joined as union_inner says.
-    void united() { united_ = true; }
+    // The line is closed and trimmed by winding: inner corners get their
+    // miter, or strokes inside the band (see inner_corner).
+    void trimmed_by_winding() { by_winding_ = true; }
 
   private:
     void emit(double x, double y, int32_t code) { raw_.push_back(PathPoint{code, x, y}); }
@@ -114,22 +114,27 @@ class PoolOffsetter {
         mitre(pt_[j], in, out, &mx, &my);
         emit(mx, my, pt_[j].code);
     }
-    // An inner corner of a line that is trimmed afterwards: the normals of
-    // both segments (a bevel whose crossing offset lines the trimming cuts
-    // back); false where the corner is not inner.
-    bool emit_bevel(int j, bool inner, const SegDir& in, const SegDir& out)
+    // An inner corner: by winding its miter set back from the corner by
+    // back(), else the normals of both segments; false where the corner
+    // is not inner.
+    template <class Back>
+    bool emit_inner(int j, bool inner, Back back, const SegDir& in, const SegDir& out)
     {
         if (!inner) return false;
         const PathPoint& p = pt_[j];
-        emit_normal(p, in, j == n_ - 1 ? PT_LINE : p.code);
-        emit_normal(p, out, p.code);
+        if (by_winding_) {
+            inner_corner(j, back(), in, out);
+        } else {
+            emit_normal(p, in, j == n_ - 1 ? PT_LINE : p.code);
+            emit_normal(p, out, p.code);
+        }
         return true;
     }
     bool setup_run(int j, int k);
     int slot_of(int j) const;
     void corner(int j, const SegDir& in, const SegDir& out);
     void corner_by_angle(int j, const SegDir& in, const SegDir& out);
-    void union_inner(int j, const SegDir& in, const SegDir& out, double sin_turn, double cos_turn);
+    void inner_corner(int j, double back, const SegDir& in, const SegDir& out);
     void mitre(const PathPoint& p, const SegDir& in, const SegDir& out, double* mx, double* my) const;
     void spline_offset(int j, int slot);
 
@@ -139,11 +144,7 @@ class PoolOffsetter {
     double d_;
     bool corners_;
     bool bevel_inner_ = false;
-    bool united_ = false;
-    // The points of a united line joined so far after its first (whose
-    // join the last one's replaces), and how many by an inner corner's
-    // mitre.
-    int corners_joined_ = 0, inner_mitres_ = 0;
+    bool by_winding_ = false;
     double limit_;
     double cos_limit_;
     double* work_;
@@ -289,26 +290,27 @@ void PoolOffsetter::corner(int j, const SegDir& in, const SegDir& out)
     }
     const PathPoint& p = pt_[j];
     const int32_t code = p.code;
-    // The corner is inner where the path turns towards the side the
-    // offset goes to.
-    const bool turns_in = d_ > 0 ? ts > 0 : ts < 0;
-    if (united_ && turns_in) {
-        union_inner(j, in, out, std::fabs(ts), tc);
-        return;
-    }
     if (tc > 0 && std::fabs(ts) < straight_sine) {
         emit_straight(j, in, out);
         return;
     }
     // The corner angle is a half turn less the turn: below a half turn
     // where the path turns left.
-    const bool inner = (corners_ || bevel_inner_) && turns_in;
-    if (corners_ && !inner && tc < -cos_limit_) {
-        // Sharp.
-        corner_by_angle(j, in, out);
-        return;
+    bool inner = false;
+    if (corners_) {
+        inner = d_ > 0 ? ts > 0 : ts < 0;
+        const bool sharp = !inner && tc < -cos_limit_;
+        if (sharp) {
+            corner_by_angle(j, in, out);
+            return;
+        }
+    } else if (bevel_inner_) {
+        inner = d_ > 0 ? ts > 0 : ts < 0;
     }
-    if (emit_bevel(j, inner, in, out)) return;
+    // The miter lies back from the corner by the distance times the
+    // tangent of half the turn.
+    const auto back = [&] { return std::fabs(d_) * std::fabs(ts) / (1 + tc); };
+    if (emit_inner(j, inner, back, in, out)) return;
     double mx, my;
     mitre(p, in, out, &mx, &my);
     emit(mx, my, code);
@@ -335,24 +337,31 @@ void PoolOffsetter::corner_by_angle(int j, const SegDir& in, const SegDir& out)
         h = 0.001;
     else if (h >= CORNER_TOP)
         h = std::nextafter(CORNER_TOP, 0.0);
-    const bool turns_in = d_ > 0 ? h < PI : h > PI;
-    if (united_ && turns_in) {
-        union_inner(j, in, out, std::fabs(std::sin(h)), -std::cos(h));
-        return;
-    }
     if (std::fabs(h - PI) < 0.04) {
         emit_straight(j, in, out);
         return;
     }
+    bool inner = false;
     bool sharp = false;
-    if (corners_) sharp = d_ > 0 ? h > TWO_PI - limit_ : h < limit_;
-    // Inner corners are bevelled with the corner rule, and without it
-    // where the line is trimmed afterwards: trimming leaves the crossing
-    // of the two offset lines, the same point as the miter, but where a
-    // short edge between two inner corners would have its offset turned
-    // backwards by two miters (a fold with no crossing, which trimming
-    // cannot see) the bevels cross and the fold is cut away.
-    if (emit_bevel(j, (corners_ || bevel_inner_) && turns_in, in, out)) return;
+    if (corners_) {
+        if (d_ > 0) {
+            inner = h < PI;
+            sharp = h > TWO_PI - limit_;
+        } else {
+            inner = h > PI;
+            sharp = h < limit_;
+        }
+    } else if (bevel_inner_) {
+        // Inner corners are bevelled too when the line is trimmed
+        // afterwards: trimming leaves the crossing of the two offset lines,
+        // the same point as the miter, but where a short edge between two
+        // inner corners would have its offset turned backwards by two
+        // miters (a fold with no crossing, which trimming cannot see) the
+        // bevels cross and the fold is cut away.
+        inner = d_ > 0 ? h < PI : h > PI;
+    }
+    const auto back = [&] { return std::fabs(d_) * std::tan(std::fabs(PI - h) / 2); };
+    if (emit_inner(j, inner, back, in, out)) return;
     double mx, my;
     mitre(p, in, out, &mx, &my);
     if (!sharp) {
@@ -368,13 +377,6 @@ void PoolOffsetter::corner_by_angle(int j, const SegDir& in, const SegDir& out)
         dd -= 1.5 * d_;
     } else {
         dd += 1.5 * d_;
-    }
-    if (united_ && dd <= 0) {
-        // The mitre lies within the cut (a limit blunter than the angle
-        // whose mitre reaches 1.5 times the distance): a cut beyond it
-        // would cross the two offset lines over.
-        emit(mx, my, code);
-        return;
     }
     dd /= std::cos(hh / 2);
     emit(mx - dd * std::cos(in_theta), my - dd * std::sin(in_theta), first_code);
@@ -400,50 +402,34 @@ void PoolOffsetter::mitre(const PathPoint& p, const SegDir& in, const SegDir& ou
     }
 }
 
-// An inner corner of a line that goes into the union of the raw lines by
-// winding (the offset region is where they wind round at least once in
-// the direction of the layer's outlines). The raw line of a path is the
-// path itself plus, for each segment, the band it sweeps (moved by the
-// distance), plus, for each outer corner, the wedge its mitre or cut
-// closes: each of these winds round its ground the same way, outward and
-// inward alike (inward, each band and wedge the other way round than the
-// path), so that the union by winding is the offset region exactly. At
-// an inner corner the line runs from the end of the one offset segment
-// back to the corner point and out to the start of the next: that
-// stretch adds nothing. Its mitre instead takes away the kite between
-// the corner point, the two offset ends and the mitre; that is sure to be
-// harmless only where the kite lies in both bands (a turn of at most a
-// quarter, both segments at least the distance times the sine of the turn
-// long): every kite then has both its segments' bands round it, and where
-// kites of several corners overlap, the bands of their segments outnumber
-// them, unless the kites are those of every corner of a closed path. So a
-// path's last corner takes the mitre only where some corner before it did
-// not. Where the segments are shorter, the line turns at the points of
-// both normals that lie as far from the corner as the shorter segment
-// reaches (a smaller kite, in both bands).
-void PoolOffsetter::union_inner(int j, const SegDir& in, const SegDir& out, double sin_turn, double cos_turn)
+// An inner corner of a closed line trimmed by winding, whose miter lies
+// `back` from the corner point along both segments. Where
+// the two offset segments meet, their crossing (the miter) is the corner
+// of the contour, and the line has no small loop there to trim. Where
+// they do not (segments shorter than the distance the miter lies back
+// from their ends), the line runs from the end of the one offset segment
+// halfway back towards the corner point, across, and out to the start of
+// the next: these strokes lie inside the band between the path and its
+// offset and keep the winding right beside folds and notches much smaller
+// than the distance, where the two points of a bevel would leave folds
+// that wind the wrong way (the mitres of a notch's sharp corners reaching
+// out of the contour).
+void PoolOffsetter::inner_corner(int j, double back, const SegDir& in, const SegDir& out)
 {
     const PathPoint& p = pt_[j];
-    const bool last = j == n_ - 1;
-    const bool kite = cos_turn >= 0 && !(last && inner_mitres_ == corners_joined_ - 1);
-    const double shorter = std::min(in.len, out.len);
-    if (kite && std::fabs(d_) * sin_turn <= shorter) {
-        ++inner_mitres_;
+    const int32_t first_code = j == n_ - 1 ? PT_LINE : p.code;
+    if (back <= in.len && back <= out.len) {
         double mx, my;
         mitre(p, in, out, &mx, &my);
         emit(mx, my, p.code);
         return;
     }
-    emit_normal(p, in, last ? PT_LINE : p.code);
-    if (kite) {
-        ++inner_mitres_;
-        const double rho = shorter / sin_turn * (d_ < 0 ? -1 : 1);
-        emit(p.x - rho * in.sn, p.y + rho * in.cs, p.code);
-        emit(p.x - rho * out.sn, p.y + rho * out.cs, p.code);
-    } else {
-        emit(p.x, p.y, p.code);
-    }
-    emit_normal(p, out, p.code);
+    const double ax = p.x - d_ * in.sn, ay = p.y + d_ * in.cs;
+    const double bx = p.x - d_ * out.sn, by = p.y + d_ * out.cs;
+    emit(ax, ay, first_code);
+    emit((ax + p.x) / 2, (ay + p.y) / 2, p.code);
+    emit((bx + p.x) / 2, (by + p.y) / 2, p.code);
+    emit(bx, by, p.code);
 }
 
 bool PoolOffsetter::run()
@@ -503,8 +489,6 @@ bool PoolOffsetter::run()
         if (kind == JOIN_CORNER && (!in.valid || !out.valid)) kind = in.valid ? JOIN_PREV : JOIN_NEXT;
         if (kind == JOIN_PREV && !in.valid) kind = JOIN_NEXT;
         if (kind == JOIN_NEXT && !out.valid) kind = in.valid ? JOIN_PREV : JOIN_NONE;
-        // The first point's join is replaced by the last one's on a closed line.
-        if (j > 0 && kind != JOIN_NONE) ++corners_joined_;
 
         switch (kind) {
         case JOIN_PREV:
@@ -540,16 +524,25 @@ bool turns_to_offset_side(const PathPoint* p, int i, int k, int l, bool left)
     return left ? turn > 0 : turn < 0;
 }
 
+// Square of the distance of point p from the segment a b.
+double segment_distance2(const PathPoint& p, const PathPoint& a, const PathPoint& b)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    const double ex = p.x - (a.x + t * dx), ey = p.y - (a.y + t * dy);
+    return ex * ex + ey * ey;
+}
+
 // The points of a closed path without its notches on the side the offset
 // goes to: corner points that turn towards that side and lie closer than
 // tol to the point kept before them. A notch far smaller than the
 // distance (the rounding of a traced outline, say) cannot show in the
 // contour, but the sharp corners at its ends would send their cut mitres
-// far out. Its points go before the offset, as proven offsetters simplify
-// their input: the path moves towards the offset side by less than tol
-// (a hundredth of the distance), and so does its offset. Dropped in passes
-// along the path until none is left (each judged against the point kept
-// before it, so the first two points and the last stay). Which points go depends on the way the passes run: they run
+// far out. Dropped in passes along the path until none is left (each
+// judged against the point kept before it, so the first two points and the
+// last stay). Which points go depends on the way the passes run: they run
 // the way the orientation rule runs the path (backwards along a path that
 // runs against it), so that a path and its mirror image, or a layer and
 // its inverted twin, lose the same points. False when nothing was
@@ -1059,9 +1052,93 @@ void put_in_listing_order(std::vector<ContourCrossing>& list, const RawLine& g)
     list.swap(ordered);
 }
 
+// How far points lie from the source path of an offset line: its
+// segments in a grid. A loop of the contour has its corners the distance
+// away from the path (the corners of a loop left where the offset line
+// turned inside out, as an inward offset beyond the shape's half width
+// does, lie closer).
+class SourceReach {
+  public:
+    SourceReach(const PathPoint* p, int n, double distance) : p_(p), n_(n), reach_(std::fabs(distance)) {}
+
+    // Whether q lies at the distance (less a thousandth of it) or further
+    // from every segment of the path.
+    bool clear_of(const PathPoint& q) const
+    {
+        const double need = reach_ * (1 - 1e-3), need2 = need * need;
+        // Without the grid, the segments are searched outwards from the
+        // one that was last found near: the points of a loop follow the
+        // path, so a point near it is mostly near a segment next to the
+        // last one. A point clear of the path asks every segment; when
+        // such searches add up to many passes over the path, the grid is
+        // built.
+        if (!built_ && scanned_ < DIRECT_PASSES * int64_t(n_)) {
+            for (int k = 0; k < n_; ++k) {
+                int s = hint_ + ((k & 1) ? (k + 1) / 2 : -(k / 2));
+                if (s < 0)
+                    s += n_;
+                else if (s >= n_)
+                    s -= n_;
+                const PathPoint& a = p_[s];
+                const PathPoint& b = p_[s + 1 < n_ ? s + 1 : 0];
+                // Segments that lie the distance away in x or in y are
+                // passed over without measuring.
+                if ((q.x + need < a.x && q.x + need < b.x) || (q.x - need > a.x && q.x - need > b.x) ||
+                    (q.y + need < a.y && q.y + need < b.y) || (q.y - need > a.y && q.y - need > b.y))
+                    continue;
+                if (segment_distance2(q, a, b) < need2) {
+                    scanned_ += k + 1;
+                    hint_ = s;
+                    return false;
+                }
+            }
+            scanned_ += n_;
+            return true;
+        }
+        if (!built_) build();
+        if (!usable_) return true;
+        const PathPoint lo{PT_LINE, q.x - need, q.y - need}, hi{PT_LINE, q.x + need, q.y + need};
+        const bool near = grid_.find(lo, hi, stamp_, ++mark_, [&](int32_t s) {
+            return segment_distance2(q, pts_[size_t(s)], pts_[size_t(s) + 1]) < need2;
+        });
+        return !near;
+    }
+
+  private:
+    static constexpr int DIRECT_PASSES = 16;
+
+    // The points with the first again at the end (the closing segment).
+    void build() const
+    {
+        built_ = true;
+        try {
+            pts_.reserve(size_t(n_) + 1);
+            pts_.assign(p_, p_ + n_);
+            pts_.push_back(p_[0]);
+            std::vector<int32_t> segs(static_cast<size_t>(n_));
+            for (int s = 0; s < n_; ++s) segs[size_t(s)] = s;
+            stamp_.assign(size_t(n_), 0);
+            usable_ = grid_.build(pts_, segs);
+        } catch (const std::bad_alloc&) {
+            usable_ = false;  // no loop is dropped for want of memory
+        }
+    }
+    const PathPoint* p_;
+    int n_;
+    double reach_;
+    mutable bool built_ = false, usable_ = false;
+    mutable int hint_ = 0;         // the segment last found near a point
+    mutable int64_t scanned_ = 0;  // segments asked without the grid
+    mutable std::vector<PathPoint> pts_;
+    mutable std::vector<uint32_t> stamp_;
+    mutable uint32_t mark_ = 0;
+    mutable SegGrid grid_;
+};
+
 PathLayer* trim_raw(PointPool* raw, int closed, int ccw, int side, bool by_winding);
 bool trim_points(const std::vector<PathPoint>& p, int closed, int ccw, int side, bool by_winding, PathLayer* into,
-                 std::vector<PathPoint>* marked);
+                 std::vector<PathPoint>* marked, const SourceReach* reach = nullptr,
+                 std::vector<char>* kept_ccw = nullptr);
 
 }  // namespace
 
@@ -1125,6 +1202,8 @@ struct TrimWork {
     PathLayer* result = nullptr;
     std::vector<PathPoint> cur;  // the loop being collected
     bool open_pool = false;
+    const SourceReach* reach = nullptr;  // the source path, when loops are checked against it
+    std::vector<char>* kept_ccw = nullptr;  // gets for each loop kept whether it runs counter-clockwise
 
     TrimWork(const std::vector<PathPoint>& points, std::vector<ContourCrossing>& crossings, const RawLine& g, int count,
              int is_closed, int is_ccw, int grows, bool winding)
@@ -1396,6 +1475,10 @@ bool keep_loop(const TrimWork& w, double* area)
     // line), or one smaller than a square of 0.01 mm, is the remains of a
     // folded stretch: no tool can follow it.
     if (keep && (m < 4 || std::fabs(a) < 2 * TINY_LOOP_AREA)) keep = false;
+    // A loop that no corner keeps the distance from the path is one the
+    // offset line made turning inside out.
+    if (keep && w.reach)
+        keep = std::any_of(cur.begin(), cur.end(), [&](const PathPoint& q) { return w.reach->clear_of(q); });
     return keep;
 }
 
@@ -1406,9 +1489,10 @@ bool finish_loop(TrimWork& w)
     if (!w.open_pool) return true;
     w.open_pool = false;
     double area = 0;
-    if (keep_loop(w, &area) && !w.cur.empty() &&
-        !layr_append_points(w.result, w.cur.data(), static_cast<int>(w.cur.size())))
-        return false;
+    if (keep_loop(w, &area) && !w.cur.empty()) {
+        if (!layr_append_points(w.result, w.cur.data(), static_cast<int>(w.cur.size()))) return false;
+        if (w.kept_ccw) w.kept_ccw->push_back(area > 0);
+    }
     w.cur.clear();
     return true;
 }
@@ -1520,7 +1604,7 @@ void walk_from(TrimWork& w, int e0)
 // This also holds where the offset line folds over itself several times
 // (bends tighter than the distance), where the running count goes wrong.
 bool trim_points(const std::vector<PathPoint>& p, int closed, int ccw, int side, bool by_winding, PathLayer* into,
-                 std::vector<PathPoint>* marked)
+                 std::vector<PathPoint>* marked, const SourceReach* reach, std::vector<char>* kept_ccw)
 {
     const int n = static_cast<int>(p.size());
     ContourTrimState st;
@@ -1533,6 +1617,8 @@ bool trim_points(const std::vector<PathPoint>& p, int closed, int ccw, int side,
     if (st.failed) return false;
 
     TrimWork w(p, st.list, segs, n, closed, ccw, side, by_winding);
+    w.reach = reach;
+    w.kept_ccw = kept_ccw;
     if (!sort_along_line(w.list, true)) {
         put_in_listing_order(w.list, segs);
         sort_along_line(w.list, false);
@@ -1609,9 +1695,9 @@ PointPool* unchanged_copy(const PathPoint* pts, int n, const OffsetParams* req)
     return pool;
 }
 
-// What the request keeps of each source pool.
 struct PoolFacts {
     bool closed;
+    bool ccw;
 };
 
 // A source pool made ready for its offset: the points that lie closer
@@ -1634,76 +1720,27 @@ bool prepare_pool(PointPool* src, std::vector<PathPoint>& before)
     return true;
 }
 
-// What the pools of a layer give: pools for the result, each with the
-// number of the source pool it came from (paths handed back unchanged,
-// the trimmed loops of open lines, raw lines), and the raw lines of the
-// closed paths, which go into one union. Pools here are owned until they
-// go to the result.
-struct LayerOffset {
-    struct Made {
-        int source;
-        PointPool* pool;
-    };
-    struct Curve {
-        int source;
-        std::vector<PathPoint> pts;
-    };
-    std::vector<Made> made;
-    std::vector<Curve> curves;
-
-    LayerOffset() = default;
-    LayerOffset(const LayerOffset&) = delete;
-    LayerOffset& operator=(const LayerOffset&) = delete;
-    ~LayerOffset()
-    {
-        for (Made& m : made) pool_free(m.pool);
-    }
-    // Takes the pool (freed when it cannot be kept); false for none.
-    bool give(int source, PointPool* pool)
-    {
-        if (!pool) return false;
-        try {
-            made.push_back(Made{source, pool});
-        } catch (const std::bad_alloc&) {
-            pool_free(pool);
+// Offsets one source pool of the layer (made ready and oriented) and
+// appends its contour to the result; false when memory ran out.
+bool offset_one(PointPool* src, const std::vector<PathPoint>& before, const OffsetParams* req, double limit,
+                double* work, bool inverted, PoolFacts& facts, PathLayer* result, std::vector<char>* kept_ccw)
+{
+    if (before.empty() && pool_query(src, POOLQ_COUNT, nullptr) == 0) return true;
+    const int n = pool_query(src, POOLQ_COUNT, nullptr);
+    auto hand_back = [&](const PathPoint* pts, int count) -> bool {
+        PointPool* copy = unchanged_copy(pts, count, req);
+        if (!copy) return false;
+        if (layr_append_pool(result, &copy) < 0) {
+            pool_free(copy);
             return false;
         }
         return true;
-    }
-    // Takes the pools of a layer, which is freed.
-    bool give_all(int source, PathLayer* l)
-    {
-        bool ok = true;
-        const int n = layr_pool_count(l);
-        for (int i = 0; i < n; ++i) ok = give(source, layr_pool(l, i)) && ok;
-        layr_remove_pools(l, 0, n);
-        layr_free(l);
-        return ok;
-    }
-};
+    };
+    if (n < 2) return hand_back(before.data(), static_cast<int>(before.size()));
 
-// Joins that emit one point twice (distance 0, parallel lines) would
-// leave segments of no length; they go. A closed line keeps its last
-// point on its first.
-void drop_repeats(std::vector<PathPoint>& raw)
-{
-    size_t w = 1;
-    for (size_t k = 1; k < raw.size(); ++k) {
-        if (raw[k].x == raw[w - 1].x && raw[k].y == raw[w - 1].y) {
-            if (k + 1 == raw.size() && w > 1) raw[w - 1] = raw[k];
-            continue;
-        }
-        raw[w++] = raw[k];
-    }
-    raw.resize(std::min(w, raw.size()));
-}
+    facts.closed = pool_is_closed(src, CLOSED_TOLERANCE) != 0;
 
-// The raw offset line of a source pool (made ready and oriented; its
-// notches dropped where it goes into the union); true when the path was a
-// tiny two-point path copied unchanged.
-bool raw_line(const PathPoint* s, int n, bool closed, bool inverted, const OffsetParams* req, double limit,
-              double* work, std::vector<PathPoint>& raw)
-{
+    const PathPoint* s = pool_points(src);
     // A copy only where long spline runs are straightened.
     std::vector<PathPoint> straightened;
     const PathPoint* pts = s;
@@ -1712,166 +1749,54 @@ bool raw_line(const PathPoint* s, int n, bool closed, bool inverted, const Offse
         split_long_runs(straightened);
         pts = straightened.data();
     }
+    int m = n;
     std::vector<PathPoint> notchless;
-    if (closed && !(req->flags & OFFS_RAW) && req->distance != 0 &&
+    if (facts.closed && !(req->flags & OFFS_RAW) && req->distance != 0 &&
         drop_notches(pts, n, req->distance > 0, NOTCH_FACTOR * std::fabs(req->distance), inverted, notchless)) {
         pts = notchless.data();
-        n = int(notchless.size());
+        m = static_cast<int>(notchless.size());
     }
-    raw.reserve(size_t(n) + size_t(n) / 4 + 4);
-    PoolOffsetter off(pts, n, closed, req->distance, (req->flags & OFFS_CORNERS) != 0, limit, work, raw);
+    std::vector<PathPoint> raw;
+    raw.reserve(m + m / 4 + 4);
+    PoolOffsetter off(pts, m, facts.closed, req->distance, (req->flags & OFFS_CORNERS) != 0, limit, work, raw);
     if (!(req->flags & OFFS_RAW)) off.bevel_inner_corners();
-    if (!(req->flags & OFFS_RAW) && closed) off.united();
-    const bool tiny = off.run();
-    if (closed && !raw.empty() && !tiny) {
+    if (!(req->flags & OFFS_RAW) && facts.closed) off.trimmed_by_winding();
+    bool tiny = off.run();
+    if (facts.closed && !raw.empty() && !tiny) {
         raw.front() = raw.back();
         raw.front().code = PT_MOVE;
     }
-    return tiny;
-}
 
-// Offsets one source pool of the layer (made ready and oriented): its
-// raw line goes to the union when it is closed, else its pools to the
-// result. false when memory ran out.
-bool offset_one(int source, PointPool* src, const std::vector<PathPoint>& before, const OffsetParams* req,
-                double limit, double* work, bool inverted, PoolFacts& facts, LayerOffset& out)
-{
-    if (before.empty() && pool_query(src, POOLQ_COUNT, nullptr) == 0) return true;
-    const int n = pool_query(src, POOLQ_COUNT, nullptr);
-    const PathPoint* s = pool_points(src);
     // The path as it came, when it has no contour.
     auto unchanged = [&]() {
-        return before.empty() ? out.give(source, unchanged_copy(s, n, req))
-                              : out.give(source, unchanged_copy(before.data(), int(before.size()), req));
+        return before.empty() ? hand_back(s, n) : hand_back(before.data(), static_cast<int>(before.size()));
     };
-    if (n < 2) return unchanged();
-    facts.closed = pool_is_closed(src, CLOSED_TOLERANCE) != 0;
-    std::vector<PathPoint> raw;
-    const bool tiny = raw_line(s, n, facts.closed, inverted, req, limit, work, raw);
     if (raw.empty() || tiny) return unchanged();
-    if (req->flags & OFFS_RAW) {
-        PointPool* p = pool_new(int(raw.size()));
-        if (p && pool_set_points(p, 0, raw.data(), int(raw.size())) < 0) {
-            pool_free(p);
-            p = nullptr;
-        }
-        return out.give(source, p);
-    }
+    if (req->flags & OFFS_RAW) return layr_append_points(result, raw.data(), static_cast<int>(raw.size()));
     // A raw line of fewer than three points has nothing to trim and gives
     // no loop: the source path itself goes to the result.
     if (raw.size() < 3) return unchanged();
-    drop_repeats(raw);
-    if (raw.size() < 3) return unchanged();
-    if (facts.closed) {
-        out.curves.push_back(LayerOffset::Curve{source, std::move(raw)});
-        return true;
-    }
-    PathLayer* trimmed = layr_new(1);
-    if (!trimmed || !trim_points(raw, 0, 0, req->distance > 0, false, trimmed, nullptr)) {
-        if (trimmed) layr_free(trimmed);
-        return false;
-    }
-    return out.give_all(source, trimmed);
-}
 
-// A loop of the union as a pool: a move first, then the points with their
-// codes (line points at crossings, and where a move or a close stood),
-// closed spline knots open (the run they began is cut), and a close on
-// the first point again.
-PointPool* union_loop(const std::vector<OvlPoint>& pts)
-{
-    std::vector<PathPoint> out;
-    if (!overlay_path_points(
-            pts,
-            [&](size_t i, int32_t* code) {
-                *code = overlay_result_code(pts[i].code, i == 0, i + 1 == pts.size());
-                return true;
-            },
-            &out))
-        return nullptr;
-    PointPool* p = pool_new(int(out.size()));
-    if (p && pool_set_points(p, 0, out.data(), int(out.size())) < 0) {
-        pool_free(p);
-        return nullptr;
-    }
-    return p;
-}
-
-// The union of the closed raw lines by their winding: the region round
-// which they wind at least once the way the rule's outlines run
-// (clockwise, or counter-clockwise for an inverted rule), its outlines
-// running that way and its holes the other. A raw line that meets
-// nothing stays as it is where it bounds the region, and goes where it
-// does not. false when memory ran out.
-bool unite_curves(LayerOffset& lo, bool inverted)
-{
-    if (lo.curves.empty()) return true;
-    Overlay ov;
-    for (const LayerOffset::Curve& c : lo.curves) ov.add_view(c.pts.data(), int(c.pts.size()), 0, true);
-    if (!ov.build()) return false;
-    // The overlay counts a clockwise loop +1 round its inside.
-    const auto inside = [inverted](const OvlWinding& w) { return inverted ? w.w[0] <= -1 : w.w[0] >= 1; };
-    for (size_t k = 0; k < lo.curves.size(); ++k) {
-        OvlWinding l, r;
-        if (!ov.isolated(int(k)) || !ov.sides_of(int(k), &l, &r) || inside(l) == inside(r)) continue;
-        const std::vector<PathPoint>& pts = lo.curves[k].pts;
-        PointPool* p = pool_new(int(pts.size()));
-        if (p && pool_set_points(p, 0, pts.data(), int(pts.size())) < 0) {
-            pool_free(p);
-            p = nullptr;
+    // Joins that emit one point twice (distance 0, parallel lines) would
+    // leave segments of no length that touch their neighbours' neighbours.
+    {
+        size_t w = 1;
+        for (size_t k = 1; k < raw.size(); ++k) {
+            if (raw[k].x == raw[w - 1].x && raw[k].y == raw[w - 1].y) {
+                if (k + 1 == raw.size() && w > 1) raw[w - 1] = raw[k];
+                continue;
+            }
+            raw[w++] = raw[k];
         }
-        if (!lo.give(lo.curves[k].source, p)) return false;
+        raw.resize(w);
+        if (raw.size() < 3) return unchanged();
     }
-    for (const auto& loop : ov.link(inside, true)) {
-        int first = INT32_MAX;
-        for (const OvlStep& st : loop) first = std::min(first, ov.edge_input(st.edge));
-        if (!lo.give(lo.curves[size_t(first)].source, union_loop(ov.loop_points(loop, inverted)))) return false;
-    }
-    return true;
-}
-
-// Moves the pools made into the result, in the order of their sources.
-bool collect(LayerOffset& lo, PathLayer* result)
-{
-    std::stable_sort(lo.made.begin(), lo.made.end(),
-                     [](const LayerOffset::Made& a, const LayerOffset::Made& b) { return a.source < b.source; });
-    bool ok = true;
-    for (LayerOffset::Made& m : lo.made) {
-        pool_update_bbox(m.pool);
-        if (ok && layr_append_pool(result, &m.pool) >= 0) {
-            m.pool = nullptr;
-        } else {
-            pool_free(m.pool);
-            m.pool = nullptr;
-            ok = false;
-        }
-    }
-    lo.made.clear();
-    return ok;
-}
-
-// Makes every pool of the layer ready, orients the closed ones and
-// offsets them into the result. false when memory ran out.
-bool offset_pools(PathLayer* src, const OffsetParams* req, double limit, double* work, PoolFacts* facts,
-                  PathLayer* result)
-{
-    const int npools = layr_query(src, LAYRQ_POOLS, nullptr);
-    std::vector<std::vector<PathPoint>> before(size_t(npools > 0 ? npools : 0));
-    // The boxes as the nesting levels took them hold the points that
-    // stay too.
-    std::vector<DRect> boxes(size_t(npools > 0 ? npools : 0));
-    for (int i = 0; i < npools; ++i) {
-        if (pool_query(layr_pool(src, i), POOLQ_BBOX, &boxes[size_t(i)]) < 0)
-            boxes[size_t(i)] = DRect{GEO_BIG, -GEO_BIG, -GEO_BIG, GEO_BIG};
-        if (!prepare_pool(layr_pool(src, i), before[size_t(i)])) return false;
-    }
-    const bool inverted = contour_orient_closed(src, CLOSED_TOLERANCE, (req->flags & OFFS_ORIENT) != 0,
-                                                (req->flags & OFFS_ORIENT_INVERT) != 0, boxes);
-    LayerOffset lo;
-    for (int i = 0; i < npools; ++i)
-        if (!offset_one(i, layr_pool(src, i), before[size_t(i)], req, limit, work, inverted, facts[i], lo))
-            return false;
-    return unite_curves(lo, inverted) && collect(lo, result);
+    // Loops are checked against a path of straight segments (a spline's
+    // knots lie off the curve its offset follows).
+    const SourceReach reach(pts, m, req->distance);
+    const bool straight = std::none_of(pts, pts + m, [](const PathPoint& q) { return is_spline(q.code); });
+    return trim_points(raw, facts.closed, facts.ccw, req->distance > 0, facts.closed, result, nullptr,
+                       facts.closed && straight && req->distance != 0 ? &reach : nullptr, kept_ccw);
 }
 
 }  // namespace
@@ -1902,7 +1827,35 @@ int contour_offset_layer(OffsetParams* req)
         if (layr_get_colour(src, &colour) == 0) layr_set_colour(result, &colour);
     }
     try {
-        if (ok && src) ok = offset_pools(src, req, limit, work, facts, result);
+        // Every pool made ready, the closed ones oriented, then offset.
+        std::vector<std::vector<PathPoint>> before(size_t(npools > 0 ? npools : 0));
+        // The boxes as the nesting levels took them hold the points that
+        // stay too.
+        std::vector<DRect> boxes(size_t(npools > 0 ? npools : 0));
+        for (int i = 0; ok && i < npools; ++i) {
+            if (pool_query(layr_pool(src, i), POOLQ_BBOX, &boxes[size_t(i)]) < 0)
+                boxes[size_t(i)] = DRect{GEO_BIG, -GEO_BIG, -GEO_BIG, GEO_BIG};
+            ok = prepare_pool(layr_pool(src, i), before[size_t(i)]);
+        }
+        std::vector<char> ccw;
+        const bool inverted =
+            ok && src &&
+            contour_orient_closed(src, CLOSED_TOLERANCE, (req->flags & OFFS_ORIENT) != 0,
+                                  (req->flags & OFFS_ORIENT_INVERT) != 0, boxes, ccw);
+        // Which loops of the result run counter-clockwise, as the trimming
+        // found them (pools handed back unchanged count as clockwise).
+        std::vector<char> result_ccw;
+        for (int i = 0; ok && i < npools; ++i) {
+            facts[i].ccw = ccw[size_t(i)] != 0;
+            ok = offset_one(layr_pool(src, i), before[size_t(i)], req, limit, work, inverted, facts[i], result,
+                            &result_ccw);
+            result_ccw.resize(size_t(layr_pool_count(result)), 0);
+        }
+        // Inward is to the right of the rule's outlines (clockwise), to the
+        // left of inverted ones.
+        const bool inward = inverted ? req->distance > 0 : req->distance < 0;
+        if (ok && inward && !(req->flags & OFFS_RAW))
+            ok = contour_settle_inward(result, CLOSED_TOLERANCE, inverted, result_ccw);
     } catch (const std::bad_alloc&) {
         ok = false;
     }

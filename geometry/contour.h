@@ -1,10 +1,9 @@
 // Offset lines (contours) of path layers: every path is moved sideways by
-// a signed distance and its corners are joined; the offset lines of the
-// closed paths are united by their winding, and the loops that an open
-// path's offset line forms where it crosses itself are trimmed away. A
-// positive distance moves a path to the left of its direction of travel,
-// so that with the kernel's orientation rule (outer loops clockwise, y up)
-// it grows a filled shape. Straight segments and interpolating spline runs are offset; arcs,
+// a signed distance, its corners are joined, and the loops that the offset
+// line forms where it crosses itself are trimmed away. A positive distance
+// moves a path to the left of its direction of travel, so that with the
+// kernel's orientation rule (outer loops clockwise, y up) it grows a filled
+// shape. Straight segments and interpolating spline runs are offset; arcs,
 // circles and Bezier curves are expected flattened.
 //
 // One request runs at a time: the engine keeps its working state for the
@@ -83,17 +82,12 @@ struct ContourTrimState {
 // area (outer paths clockwise and holes counter-clockwise, or the other
 // way round, as a mirrored object's paths run); a pool is judged by how it
 // nests among the layer's other closed pools (rays from just inside it),
-// and one that overlaps another rather than nesting stays as it runs.
-// Each closed path gives its raw offset line (every segment moved by the
-// distance, corners joined by the rule asked, an inner corner through the
-// corner point where its mitre could take ground away), and the raw lines
-// of the layer are united by their winding: the loops that come back are
-// the outlines of the region round which the raw lines wind at least once
-// the way the rule's outer paths run, outlines running that way and holes
-// the other, in the order of the paths they came from. An open path comes
-// back as its offset line, trimmed where it crosses itself. A source path
-// that has no contour of its own comes back unchanged, marked
-// POOLF_NOT_OFFSET.
+// and one that overlaps another rather than nesting stays as it runs. The
+// loops that come back, read by non-zero winding, enclose the offset
+// region of the whole layer: inward, where the contours of holes reach
+// into each other or past their outline, the loops are those of the region
+// left. A source path that has no contour of its own comes back unchanged,
+// marked POOLF_NOT_OFFSET.
 int contour_offset_layer(OffsetParams* req);
 
 // Trims the loops of a raw offset pool; closed, ccw and side describe its

@@ -181,13 +181,7 @@ struct Overlay::Impl {
     void make_segments();
     void find_hits(const std::function<void(int)>& progress);
     void test_pair(int32_t s, int32_t t);
-    struct Place {
-        double x, y;
-        int32_t i;  // the place (input points, then hits)
-        int32_t k;  // its number among the places that may share a node
-    };
     void make_nodes();
-    void unite_near_places(std::vector<Place>& order, Clusters& cl) const;
     int32_t point_node(const Input& in, int32_t i);
     void make_pieces();
     // A run of pieces along one input between two nodes that are not
@@ -512,9 +506,17 @@ void Overlay::Impl::find_hits(const std::function<void(int)>& progress)
 void Overlay::Impl::make_nodes()
 {
     const size_t np = size_t(npts);
-    // Places within the tolerance (in x and in y) are one. Only the hits
-    // and the input points that the search found near another segment can
-    // lie near another place; every other place is a node of its own.
+    // Places within the tolerance are one. Only the hits and the input
+    // points that the search found near another segment can lie near
+    // another place; every other place is a node of its own. In the order
+    // of x, then y, the places within the tolerance in x form a window; in
+    // it, every run of one x holds its places in the order of y, so a place
+    // looks only at the part of each run within the tolerance in y.
+    struct Place {
+        double x, y;
+        int32_t i;  // the place (input points, then hits)
+        int32_t k;  // its number among the places that may share a node
+    };
     std::vector<Place> order;
     order.reserve(hits.size());
     auto add_place = [&](size_t i, double x, double y) {
@@ -531,7 +533,24 @@ void Overlay::Impl::make_nodes()
     // root of a cluster (its smallest number) is its first place, an input
     // point where there is one, and gives the node its position.
     Clusters cl(m);
-    unite_near_places(order, cl);
+    std::sort(order.begin(), order.end(), [](const Place& a, const Place& b) {
+        return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.i < b.i;
+    });
+    for (size_t a = 0; a < m; ++a) {
+        const double x = order[a].x, y = order[a].y;
+        for (size_t run = a; run < m && order[run].x <= x + eps;) {
+            const double rx = order[run].x;
+            const size_t end = size_t(std::upper_bound(order.begin() + long(run), order.end(), rx,
+                                                       [](double v, const Place& k) { return v < k.x; }) -
+                                      order.begin());
+            size_t k = size_t(std::lower_bound(order.begin() + long(run), order.begin() + long(end), y - eps,
+                                               [](const Place& q, double v) { return q.y < v; }) -
+                              order.begin());
+            for (; k < end && order[k].y <= y + eps; ++k)
+                if (k != a) cl.unite(order[a].k, order[k].k);
+            run = end;
+        }
+    }
     // The clusters' nodes in the order of their first place, and a node of
     // its own for every other hit; other input points get theirs when a
     // piece ends there.
@@ -554,64 +573,6 @@ void Overlay::Impl::make_nodes()
             nx.push_back(hits[h].x);
             ny.push_back(hits[h].y);
         }
-}
-
-// The places in cells of the tolerance's size: places of one cell are
-// one, and a place near another lies in a cell at most two cells away in
-// x and in y, so each cell meets only its neighbours. Places that crowd
-// into one spot (many segments through one point) cost no more than
-// places apart.
-void Overlay::Impl::unite_near_places(std::vector<Place>& order, Clusters& cl) const
-{
-    const size_t m = order.size();
-    struct Cell {
-        int64_t cx, cy;
-        uint32_t at;  // the place in order
-    };
-    std::vector<Cell> cells(m);
-    for (size_t a = 0; a < m; ++a)
-        cells[a] = Cell{int64_t(std::floor(order[a].x / eps)), int64_t(std::floor(order[a].y / eps)), uint32_t(a)};
-    const auto before = [](const Cell& a, const Cell& b) {
-        return a.cx != b.cx ? a.cx < b.cx : a.cy != b.cy ? a.cy < b.cy : a.at < b.at;
-    };
-    std::sort(cells.begin(), cells.end(), before);
-    // The first entry of each cell.
-    std::vector<uint32_t> first;
-    for (size_t c = 0; c < m; ++c)
-        if (c == 0 || cells[c].cx != cells[c - 1].cx || cells[c].cy != cells[c - 1].cy) first.push_back(uint32_t(c));
-    first.push_back(uint32_t(m));
-    const auto place_k = [&](size_t c) { return order[cells[c].at].k; };
-    for (size_t g = 0; g + 1 < first.size(); ++g)
-        for (uint32_t c = first[g] + 1; c < first[g + 1]; ++c) cl.unite(place_k(first[g]), place_k(c));
-    // The cell (cx, cy) among the cells, or -1.
-    const auto find_cell = [&](int64_t cx, int64_t cy) -> long {
-        const auto it = std::lower_bound(first.begin(), first.end() - 1, std::make_pair(cx, cy),
-                                         [&](uint32_t c, const std::pair<int64_t, int64_t>& key) {
-                                             return cells[c].cx != key.first ? cells[c].cx < key.first
-                                                                             : cells[c].cy < key.second;
-                                         });
-        if (it == first.end() - 1 || cells[*it].cx != cx || cells[*it].cy != cy) return -1;
-        return long(it - first.begin());
-    };
-    const auto near = [&](const Place& a, const Place& b) {
-        return std::fabs(a.x - b.x) <= eps && std::fabs(a.y - b.y) <= eps;
-    };
-    for (size_t g = 0; g + 1 < first.size(); ++g) {
-        const Cell& here = cells[first[g]];
-        for (int64_t dx = 0; dx <= 2; ++dx)
-            for (int64_t dy = -2; dy <= 2; ++dy) {
-                if (dx == 0 && dy <= 0) continue;  // each pair of cells once
-                const long h = find_cell(here.cx + dx, here.cy + dy);
-                if (h < 0 || cl.find(place_k(first[g])) == cl.find(place_k(first[size_t(h)]))) continue;
-                bool met = false;
-                for (uint32_t a = first[g]; a < first[g + 1] && !met; ++a)
-                    for (uint32_t b = first[size_t(h)]; b < first[size_t(h) + 1] && !met; ++b)
-                        if (near(order[cells[a].at], order[cells[b].at])) {
-                            cl.unite(place_k(a), place_k(b));
-                            met = true;
-                        }
-            }
-    }
 }
 
 int32_t Overlay::Impl::point_node(const Input& in, int32_t i)
@@ -1189,14 +1150,6 @@ int Overlay::edges() const
 int Overlay::edge_sets(int e) const
 {
     return d_->edge[size_t(e)].sets;
-}
-int Overlay::edge_input(int e) const
-{
-    const Edge& g = d_->edge[size_t(e)];
-    int32_t first = d_->piece_input(d_->edge_pieces[size_t(g.first)]);
-    for (int32_t k = g.first + 1; k < g.first + (g.run ? 1 : g.count); ++k)
-        first = std::min(first, d_->piece_input(d_->edge_pieces[size_t(k)]));
-    return first;
 }
 bool Overlay::edge_open_only(int e) const
 {

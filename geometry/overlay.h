@@ -101,9 +101,6 @@ class Overlay {
     int edges() const;
     int edge_sets(int e) const;
     bool edge_open_only(int e) const;
-    // The first input (in the order they were added) with a piece on the
-    // edge.
-    int edge_input(int e) const;
     const OvlWinding& edge_left(int e) const;
     const OvlWinding& edge_right(int e) const;
 

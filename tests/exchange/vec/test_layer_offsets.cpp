@@ -514,9 +514,9 @@ PathLayer* object_offset(PathLayer* layer, double d)
 // The outer outline of a traced ring as potrace's flattened output gives
 // it (960 points, segments 0.01 to 0.79 mm, median 0.07 mm, clockwise).
 // From ten times its median segment on, its offset line sweeps over many
-// small concavities, whose loops were joined wrongly: at +1.5 mm a chord
-// cut a wedge of 215 mm^2 off the ring, left in nine loops. As a path of
-// a layer with the corner rule at GEOS's mitre limit, every offset is
+// small concavities, whose loops the trimming must join rightly (a chord
+// across the top of the ring would cut a wedge of some 215 mm^2 off it at
+// +1.5 mm). As a path of a layer with the corner rule at GEOS's mitre limit, every offset is
 // GEOS's mitred buffer of the ring in as many loops; at 30 degrees, as an
 // object and as tool compensation's cut path it lies between GEOS's
 // buffers mitred at the limits that bracket that rule; none has a sliver.
@@ -811,15 +811,20 @@ double median_segment(PathLayer* l)
 // fine_outline), offset at 10 and 100 times their median segment either
 // way: the offset lines sweep over many small concavities. Each as the
 // callers give it (see offset_variants), against GEOS's buffer. The run
-// takes seeds 0 to 3 (one of each kind); MORVEK_FINE_OFFSET_SWEEP=first:end takes another
-// range, for a broad search by hand.
+// takes one seed of each kind; MORVEK_FINE_OFFSET_SWEEP=first:end takes a
+// range instead, for a broad search by hand.
 TEST_F(OffsetSweep, FinelyDrawnOutlinesAgreeWithGeos)
 {
     using namespace traced_shapes;
     const std::vector<std::string> fonts = installed_families();
-    unsigned first = 0, end = 4;
-    sweep_range("MORVEK_FINE_OFFSET_SWEEP", &first, &end);
-    for (unsigned k = first; k < end; k++) {
+    std::vector<unsigned> seeds{50, 51, 53, 56};
+    if (std::getenv("MORVEK_FINE_OFFSET_SWEEP")) {
+        unsigned first = 0, end = 0;
+        sweep_range("MORVEK_FINE_OFFSET_SWEEP", &first, &end);
+        seeds.clear();
+        for (unsigned k = first; k < end; k++) seeds.push_back(k);
+    }
+    for (unsigned k : seeds) {
         std::string name;
         PathLayer* layer = fine_outline(k, fonts, &name);
         for (int i = 0; i < layr_pool_count(layer); i++) pool_drop_close_points(layr_pool(layer, i), 0.01);
