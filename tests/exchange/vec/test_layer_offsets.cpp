@@ -817,7 +817,7 @@ TEST_F(OffsetSweep, FinelyDrawnOutlinesAgreeWithGeos)
 {
     using namespace traced_shapes;
     const std::vector<std::string> fonts = installed_families();
-    std::vector<unsigned> seeds{50, 51, 53, 56};
+    std::vector<unsigned> seeds{0, 50, 51, 53};
     if (std::getenv("MORVEK_FINE_OFFSET_SWEEP")) {
         unsigned first = 0, end = 0;
         sweep_range("MORVEK_FINE_OFFSET_SWEEP", &first, &end);
