@@ -5,7 +5,7 @@ JOBS        ?= $(shell nproc)
 SAN_DIR     ?= build/sanitize
 FUZZ_DIR    ?= build/fuzz
 REL_DIR     ?= build/release
-FUZZ_SECONDS ?= 120
+FUZZ_SECONDS ?= 300
 
 PREFIX      ?= /usr/local
 DESTDIR     ?=

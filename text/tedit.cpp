@@ -59,7 +59,7 @@ int32_t trunc_um(double mm)
 // that laying out again does not make positions jitter.
 void steady(int32_t& field, int32_t value)
 {
-    if (value - field != 1 && field - value != 1) field = value;
+    if (std::abs(int64_t(value) - field) != 1) field = value;
 }
 
 void extents_empty(TextLine& l)
@@ -147,7 +147,8 @@ void text_line_baselines(DocObject* obj, int first, int last)
     if (first < 0) first = 0;
     for (int i = last; i >= first; --i)
         t.lines[i].baseline =
-            i == n - 1 ? trunc_um(obj->y) : t.lines[i + 1].baseline + trunc_um(t.lines[i + 1].spacing * obj->height);
+            i == n - 1 ? trunc_um(obj->y)
+                       : tedit_um(int64_t(t.lines[i + 1].baseline) + trunc_um(t.lines[i + 1].spacing * obj->height));
 }
 
 void text_refresh_layout(DocObject* obj, int first, int last)
@@ -449,8 +450,8 @@ void tedit_store_geometry(DocContext*, DocObject* obj)
     obj->text_align = st->alignment;
     const double h = obj->height;
     if (h > 0) {
-        t.bottom_factor = (lastl.bottom - lastl.baseline) / 1000.0 / h;
-        t.top_factor = (t.lines[0].top - t.lines[0].baseline) / 1000.0 / h;
+        t.bottom_factor = (double(lastl.bottom) - lastl.baseline) / 1000.0 / h;
+        t.top_factor = (double(t.lines[0].top) - t.lines[0].baseline) / 1000.0 / h;
     }
     obj->width = widest;
     if (h <= 0) return;
@@ -1098,6 +1099,11 @@ int tedit_start(DocContext* doc)
     return 1;
 }
 
+int32_t tedit_um(int64_t um)
+{
+    return int32_t(std::clamp<int64_t>(um, -INT32_MAX, INT32_MAX));
+}
+
 int tedit_write_back(DocContext* doc, DocObject* obj, int reenter)
 {
     TextEditState* st = state_of(obj);
@@ -1127,9 +1133,9 @@ int tedit_write_back(DocContext* doc, DocObject* obj, int reenter)
     for (int i = 0; i < nl; ++i) old_base[size_t(i)] = t.lines[i].baseline;
     text_line_baselines(obj, -1, -1);
     for (int i = 0; i < nl; ++i) {
-        const int32_t dy = t.lines[i].baseline - old_base[size_t(i)];
-        t.lines[i].bottom += dy;
-        t.lines[i].top += dy;
+        const int64_t dy = int64_t(t.lines[i].baseline) - old_base[size_t(i)];
+        t.lines[i].bottom = tedit_um(t.lines[i].bottom + dy);
+        t.lines[i].top = tedit_um(t.lines[i].top + dy);
     }
     std::free(t.text);
     t.text = nullptr;

@@ -134,6 +134,10 @@ void text_runs_to_buffer(ObjTextTail& t);
 void text_runs_relative(ObjTextTail& t, double size, double width);
 void text_runs_to_stored(ObjTextTail& t, const char* buffer, int32_t count);
 
+// A position in thousandths of a millimetre, computed wide (from stored
+// positions, which may lie anywhere in 32 bits), as the editor holds it:
+// beyond its 32 bits it stops at their ends.
+int32_t tedit_um(int64_t um);
 // Recomputes the baselines of lines first..last of a text with style runs
 // (-1, -1: all lines).
 void text_refresh_layout(DocObject* text, int first, int last);

@@ -595,7 +595,7 @@ int text_keep_range(DocContext* doc, DocObject* copy, int first, int end)
             l.left = int32_t(l.left / s0);
             l.right = int32_t(l.right / s0);
         }
-        if (nl > 0 && copy->height > 0) t.top_factor = (t.lines[0].top - t.lines[0].baseline) / 1000.0 / copy->height;
+        if (nl > 0 && copy->height > 0) t.top_factor = (double(t.lines[0].top) - t.lines[0].baseline) / 1000.0 / copy->height;
     }
     return 0;
 }
@@ -780,15 +780,15 @@ void PieceCopy::baselines()
 {
     ObjTextTail& t = copy_->tail.text;
     const int nl = std::min(t.line_count, t.line_capacity);
-    std::vector<int32_t> rel;
+    std::vector<int64_t> rel;
     for (int i = 0; i < nl; ++i) {
         rel.push_back(t.lines[i].top);
         rel.push_back(t.lines[i].bottom);
     }
     text_line_baselines(copy_, -1, -1);
     for (int i = 0; i < nl; ++i) {
-        t.lines[i].top = t.lines[i].baseline + rel[size_t(2 * i)];
-        t.lines[i].bottom = t.lines[i].baseline + rel[size_t(2 * i + 1)];
+        t.lines[i].top = tedit_um(t.lines[i].baseline + rel[size_t(2 * i)]);
+        t.lines[i].bottom = tedit_um(t.lines[i].baseline + rel[size_t(2 * i + 1)]);
     }
 }
 

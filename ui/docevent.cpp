@@ -219,6 +219,30 @@ void begin_drag(DocContext* doc)
     if (rubber && d && d->drag_rubber_band) view_rubberband_begin(doc);
 }
 
+// A move of the pointer with the button down: a press becomes a drag once
+// the pointer leaves the click's slop, and the move that leaves it begins
+// the drag, which follows it at once. (A quick hand's moves, or those of a
+// busy moment, come merged: the move past the slop may be the only one
+// before the button rests or comes up.)
+void drag_follows(DocContext* doc, const EVENT* ep)
+{
+    if (doc_events().press_pending) {
+        const PNT at = ep->v.mouse.where;
+        if (std::abs(at.v - docwin_of(doc)->press_v) <= DOC_CLICK_SLOP &&
+            std::abs(at.h - docwin_of(doc)->press_h) <= DOC_CLICK_SLOP)
+            return;
+        doc_events().press_pending = 0;
+    }
+    if (doc->interaction == IA_NONE && doc->button_down && !doc->rubber_active) {
+        begin_drag(doc);
+        // The pointer as the drag reads it (an interaction's snap), and
+        // a band from the press point to it.
+        if (doc->interaction != IA_NONE) view_track_pointer(doc, ep);
+        view_rubberband_track(doc);
+    }
+    if (doc->interaction != IA_NONE) track_interaction(doc);
+}
+
 void pointer_move(WINDOW win, EVENT* ep, DocContext* doc, bool busy)
 {
     if (busy || xvt_scr_get_focus_vobj() != win) return;
@@ -257,18 +281,8 @@ void pointer_move(WINDOW win, EVENT* ep, DocContext* doc, bool busy)
         docwin_of(doc)->cursor_set = 1;
     }
     view_track_pointer(doc, ep);
+    drag_follows(doc, ep);
     refresh_status(doc);
-    if (doc_events().press_pending) {
-        if (std::abs(at.v - docwin_of(doc)->press_v) > DOC_CLICK_SLOP ||
-            std::abs(at.h - docwin_of(doc)->press_h) > DOC_CLICK_SLOP)
-            doc_events().press_pending = 0;
-        return;
-    }
-    if (doc->interaction != IA_NONE) {
-        track_interaction(doc);
-        return;
-    }
-    if (doc->button_down && !doc->rubber_active) begin_drag(doc);
 }
 
 // ---------------------------------------------------------------- button up
@@ -318,13 +332,6 @@ void end_interaction(DocContext* doc)
 void follow_to_release(WINDOW win, EVENT* ep, DocContext* doc)
 {
     if (!doc->button_down || doc_events().press_pending) return;
-    // The pointer's moves come merged when the program lags behind: the
-    // move past the click's slop may be the last one before the release,
-    // which then begins the drag in its place.
-    if (!doc->rubber_active && doc->interaction == IA_NONE) {
-        view_track_pointer(doc, ep);
-        begin_drag(doc);
-    }
     if (!doc->rubber_active && doc->interaction == IA_NONE) return;
     EVENT move = *ep;
     move.type = E_MOUSE_MOVE;

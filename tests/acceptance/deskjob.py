@@ -39,6 +39,11 @@ PYTHON = "/usr/bin/python3"
 SPACING = 10.0
 # The status line's position and size fields.
 STATUS_X, STATUS_Y, STATUS_W, STATUS_H = 3, 4, 6, 7
+# A handle is photographed within this many pixels around its point; a drag from it goes this far.
+HANDLE_AROUND, HANDLE_DRAG = 12, 30
+# Two presses this near each other (in both directions) in quick succession are a double click
+# (GTK's default).
+DOUBLE_CLICK_DISTANCE = 5
 # The program is at rest when over this span nothing of its windows changes.
 REST_SECONDS = 1.5
 # ... within this time: a window manager answers the program's requests to bring a window forward
@@ -319,8 +324,9 @@ class Desk(signjob.Job):
         xdo("mouseup", 1)
 
     def step_drags(self):
-        """The frame tool's band, the selection band, a move and a handle each end where the mouse
-        comes up; the status line shows the band's size while it is dragged."""
+        """The frame tool's band (a quick drag right after the tool is chosen), the selection band, a
+        move and a handle (pressed on every pixel of it as drawn) each end where the mouse comes up;
+        the status line shows the band's size while it is dragged."""
         self.open_sample()
         r = self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
         sx, sy = self.mm_per_px(r)
@@ -330,10 +336,11 @@ class Desk(signjob.Job):
         x1, y1 = x0 + 150, y0 + 50
 
         # A frame dragged with the frame tool has the size of the drag; while it is dragged the
-        # status line shows that size.
+        # status line shows that size. The drag comes right after the tool is chosen, from a quick
+        # hand: its moves reach the program merged into one.
         click(*centre(r.cells[signjob.TOOL_FRAME]))
         self.prog.wait_report("the frame tool", lambda r: r.document["tool"] == signjob.TOOL_FRAME)
-        self.press_and_move(x0, y0, x1, y1)
+        self.press_and_move(x0, y0, x1, y1, steps=1)
         want_w, want_h = (x1 - x0) * sx, (y1 - y0) * sy
 
         def band_size(r):
@@ -366,9 +373,13 @@ class Desk(signjob.Job):
         self.shot("frame")
 
         # The selection band picks what it reaches at the release, and nothing it falls short of.
+        # The frame's right-middle handle is photographed before and after: where they differ is
+        # the handle as drawn.
         click(*centre(r.cells[signjob.TOOL_SELECT]))
         self.prog.wait_report("the selection tool", lambda r: r.document["tool"] == signjob.TOOL_SELECT)
         fl, ft, fr, fb = frame["px"]
+        around = (fr - HANDLE_AROUND, (ft + fb) // 2 - HANDLE_AROUND, fr + HANDLE_AROUND + 1,
+                  (ft + fb) // 2 + HANDLE_AROUND + 1)
         # (The two bands start apart: two presses at one spot in quick succession are a double click.)
         for start, reach, picked in ((40, -6, False), (60, 6, True)):
             key("ctrl+u")
@@ -379,6 +390,10 @@ class Desk(signjob.Job):
                 raise Failure("a band ending %d pixels %s the new frame %s" % (
                     abs(reach), "inside" if picked else "short of", "selects something else" if picked
                     else "selects it"))
+            self.pictures.grab("handle-shown" if picked else "handle-not-shown", around)
+        handle = self.pictures.differ_box("handle-not-shown", "handle-shown")
+        if not handle or not handle[0] <= HANDLE_AROUND < handle[2]:
+            raise Failure("the selected frame shows no handle at its right edge (drawn: %s)" % (handle,))
 
         # The selected frame moved by dragging its inside, then widened by its right handle: each ends
         # where the mouse comes up.
@@ -394,11 +409,42 @@ class Desk(signjob.Job):
         self.press_and_move(mr, (mt + mb) // 2, mr + 50, (mt + mb) // 2)
         self.release()
         r = self.prog.wait_report("the frame widened", lambda r: self.object_at(r, frame["index"])["mm"] != moved["mm"])
+        widened = self.object_at(r, frame["index"])
         top, left, bottom, right = moved["mm"]
-        self.expect_box("the widened frame", self.object_at(r, frame["index"])["mm"], (left, top),
-                        (right + 50 * sx, bottom))
+        self.expect_box("the widened frame", widened["mm"], (left, top), (right + 50 * sx, bottom))
         self.shot("moved-and-widened")
-        print("drags: the frame, the band, the move and the handle end at the release")
+        columns = self.handle_sweep(frame["index"], widened, handle, sx)
+        print("drags: the frame, the band, the move and the handle end at the release, the handle pressed"
+              " in each of its %d columns (%+d to %+d pixels off the edge)" % (len(columns), columns[0], columns[-1]))
+
+    def handle_sweep(self, index, widened, handle, sx):
+        """A press on any pixel of the frame's right-middle handle as drawn (its box around the right
+        edge, HANDLE_AROUND pixels from the photograph's corner) and a quick hand's drag of
+        HANDLE_DRAG pixels to the right, its moves merged into one, widen the frame by the drag;
+        each is undone. Two presses in a row stand more than a double click's distance apart: they
+        alternate between the handle's top and bottom rows. The columns pressed, off the edge."""
+        l, t, rr, b = widened["px"]
+        middle = (t + b) // 2
+        rows = [middle + handle[1] - HANDLE_AROUND, middle + handle[3] - 1 - HANDLE_AROUND]
+        if rows[1] - rows[0] <= DOUBLE_CLICK_DISTANCE:
+            raise Failure("the handle as drawn is %d pixels high, too low to sweep" % (rows[1] - rows[0] + 1))
+        top, left, bottom, right = widened["mm"]
+        for n, dx in enumerate(range(handle[0] - HANDLE_AROUND, handle[2] - HANDLE_AROUND)):
+            x, y = rr + dx, rows[n % 2]
+            self.press_and_move(x, y, x + HANDLE_DRAG, y, steps=1)
+            self.release()
+            try:
+                r = self.prog.wait_report("the frame widened from its handle %+d pixels off its edge" % dx,
+                                          lambda r: self.object_at(r, index)["mm"] != widened["mm"])
+            except Failure:
+                self.shot("handle-%+d" % dx)
+                raise Failure("a press on the handle as drawn, %+d pixels off the frame's right edge, and a"
+                              " drag of %d pixels change nothing" % (dx, HANDLE_DRAG))
+            self.expect_box("the frame widened from its handle %+d pixels off its edge" % dx,
+                            self.object_at(r, index)["mm"], (left, top), (right + HANDLE_DRAG * sx, bottom))
+            key("ctrl+z")
+            self.prog.wait_report("the widening undone", lambda r: self.object_at(r, index)["mm"] == widened["mm"])
+        return range(handle[0] - HANDLE_AROUND, handle[2] - HANDLE_AROUND)
 
     def object_at(self, r, index):
         return [o for o in r.objects if o["index"] == index][0]

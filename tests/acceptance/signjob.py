@@ -407,8 +407,8 @@ def click(x, y, button=1, repeat=1):
 
 def drag(x0, y0, x1, y1, steps=10, release=True):
     """The button pressed at the first point, moved to the second in steps and (unless told not to)
-    released there. (Each step is an xdotool run of its own: sent by one run, the program took the
-    steps for no drag.)"""
+    released there. Each step is an xdotool run of its own, as a hand's moves come one by one; one
+    step is a quick hand's drag, whose moves reach the program merged into one."""
     xdo(*pointer_moves(x0, y0), "mousedown", 1)
     for k in range(1, steps + 1):
         move_pointer(x0 + (x1 - x0) * k // steps, y0 + (y1 - y0) * k // steps)
@@ -449,6 +449,10 @@ for line in sys.stdin:
         elif w[0] == "save":
             held[w[1]].save(w[2])
             answer = "ok"
+        elif w[0] == "diffbox":
+            # the box where two pictures of one size differ: left, top, right, bottom
+            box = ImageChops.difference(held[w[1]], held[w[2]]).convert("L").point(lambda v: 255 if v else 0).getbbox()
+            answer = " ".join(str(v) for v in box) if box else "none"
         elif w[0] == "darkbox":
             # the box of the picture's dark pixels (lightness below 100): left, top, right, bottom
             box = held[w[1]].convert("L").point(lambda v: 255 if v < 100 else 0).getbbox()
@@ -492,6 +496,12 @@ class Pictures:
 
     def save(self, name, path):
         self.ask("save", name, path)
+
+    def differ_box(self, a, b):
+        """The box (left, top, right, bottom, the right and bottom edges outside) of the pixels where
+        the two pictures differ, None where they do not."""
+        answer = self.ask("diffbox", a, b)
+        return None if answer == "none" else tuple(int(v) for v in answer.split())
 
     def dark_box(self, name):
         """The box (left, top, right, bottom, the right and bottom edges outside) of the picture's dark

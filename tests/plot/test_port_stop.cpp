@@ -92,9 +92,11 @@ const char* stop_name(Stop s)
 // reads in the test's rounds, which a busy machine may hold back for a
 // while, so only a device that stands still by design is waited out: the
 // transfer given up there after a short one. The user who reads the stop's
-// question longer than the time-out waits out a longer one, which the
-// rest of the command in flight and the end must then not outlast.
-constexpr int32_t READING_TIMEOUT = 600, STILL_TIMEOUT = 2, ASKED_TIMEOUT = 5;
+// question longer than the time-out has waited out a shorter one, which
+// the stop starts anew: the device stands still one more round after the
+// stop, so that the port looks at it with that time-out, then reads the
+// rest of the command in flight and the end with the long one again.
+constexpr int32_t READING_TIMEOUT = 600, STILL_TIMEOUT = 2, ASKED_TIMEOUT = 20;
 
 class PortStop : public PortTest {
   protected:
@@ -180,10 +182,13 @@ class PortStop : public PortTest {
             if (stop == Stop::USER || stop == Stop::USER_LATE) port_write(&ch, "<PU>", 4);
             if (stop != Stop::GIVEN_UP) plot_job().output.plot_abort = 1;
         };
-        device.resume = [&ch, stop] {
+        device.resume = [&ch, stop, looked = false]() mutable {
             if (stop != Stop::DURING_END && !port_job_bytes().cut) return false;
-            // The time-out the user waited out stays for the rest.
-            if (stop == Stop::GIVEN_UP) port_set_timeout(&ch, READING_TIMEOUT);
+            if (stop == Stop::USER_LATE && !looked) {
+                looked = true;
+                return false;
+            }
+            if (stop == Stop::GIVEN_UP || stop == Stop::USER_LATE) port_set_timeout(&ch, READING_TIMEOUT);
             return true;
         };
         if (stop == Stop::GIVEN_UP) xvt_headless_push_answer(2);  // "Unterbrechen"

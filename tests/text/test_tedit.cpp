@@ -6,6 +6,8 @@
 #include "core/arry.h"
 #include "text/tedit.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <sstream>
 
@@ -260,6 +262,44 @@ TEST_F(TeditTest, EmptyWriteBackAndSavingWhileEditing)
         EXPECT_EQ(st->chars[i].right, before[size_t(i)].right) << i;
     }
     close(o);
+}
+
+// Stored line positions may lie anywhere in their 32 bits (a damaged undo
+// record or file): writing the text back moves each line's extents by its
+// baseline's change, computed wide and held at the ends of the 32 bits.
+TEST_F(TeditTest, WriteBackTakesStoredLinePositionsAnywhere)
+{
+    struct Case {
+        const char* what;
+        int32_t baseline, bottom, top;
+    };
+    const Case cases[] = {
+        {"far below", -INT32_MAX, -INT32_MAX, -INT32_MAX + 5000},
+        {"lowest", INT32_MIN, INT32_MIN, INT32_MIN},
+        {"far above", INT32_MAX, INT32_MAX - 3000, INT32_MAX},
+        {"extents far from the baseline", 0, INT32_MIN, INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DocObject* o = make_text("HA\r\nA");
+        ASSERT_NE(open(o), nullptr);
+        ObjTextTail& t = o->tail.text;
+        const int nl = std::min(t.line_count, t.line_capacity);
+        ASSERT_GT(nl, 0);
+        for (int i = 0; i < nl; ++i) {
+            t.lines[i].baseline = c.baseline;
+            t.lines[i].bottom = c.bottom;
+            t.lines[i].top = c.top;
+        }
+        ASSERT_EQ(tedit_write_back(&doc, o, 0), 1);
+        for (int i = 0; i < nl; ++i) {
+            const int64_t dy = int64_t(t.lines[i].baseline) - c.baseline;
+            EXPECT_EQ(t.lines[i].bottom, std::clamp<int64_t>(c.bottom + dy, -INT32_MAX, INT32_MAX)) << i;
+            EXPECT_EQ(t.lines[i].top, std::clamp<int64_t>(c.top + dy, -INT32_MAX, INT32_MAX)) << i;
+        }
+        EXPECT_STREQ(t.text, "HA\r\nA");
+        close(o);
+    }
 }
 
 // ------------------------------------------------------------------- layout

@@ -16,6 +16,7 @@
 #include "ui/guide.h"
 #include "ui/panel.h"
 #include "ui/tool.h"
+#include "ui/viewdrag.h"
 #include "ui/viewtrack.h"
 
 using namespace docwin_test;
@@ -78,8 +79,8 @@ class DocEvents : public DocWinTest {
     }
 };
 
-// A release after moving at most 3 pixels either way picks the object; 4
-// pixels one way start a drag on the next move instead (a rubber band,
+// A release after moving at most 3 pixels either way picks the object; a
+// move of 4 pixels one way starts a drag at once instead (a rubber band,
 // since the selection tool draws one on empty space).
 TEST_F(DocEvents, ThreePixelsStillClickFourStartADrag)
 {
@@ -108,7 +109,7 @@ TEST_F(DocEvents, ThreePixelsStillClickFourStartADrag)
         EXPECT_EQ(xvt_win_get_trapped(), d->window);
         mouse(E_MOUSE_MOVE, shifted(p, c.dh1, c.dv1));
         EXPECT_EQ(doc_events().press_pending, c.click ? 1 : 0);
-        EXPECT_EQ(d->rubber_active, 0);
+        EXPECT_EQ(d->rubber_active != 0, !c.click);
         mouse(E_MOUSE_MOVE, shifted(p, c.dh2, c.dv2));
         EXPECT_EQ(d->rubber_active != 0, !c.click);
         mouse(E_MOUSE_UP, shifted(p, c.dh2, c.dv2));
@@ -163,20 +164,27 @@ TEST_F(DocEvents, DragStartsByTheHitAndTheToolsFlags)
     }
 }
 
-// The pointer's moves come merged when the program lags behind: a drag
-// whose only move past the click's slop is the last one before the
-// release still drags, begun by the release. The band reaches the object
-// and selects it; a press inside the selected object moves it.
-TEST_F(DocEvents, ReleaseBeginsADragWhoseMovesCameMerged)
+// The pointer's moves come merged when the program lags behind or a quick
+// hand is faster than its frames: a drag whose only move past the click's
+// slop jumps to where the button then rests and comes up. That move begins
+// the drag, and the drag follows it at once: while the button rests there
+// the band spans it and the status line shows its size, the moved frames
+// or the handle's new frame stand there; the release ends the drag there.
+// The band reaches the object and selects it; a press inside the selected
+// object moves it; a press on its right-middle handle widens it.
+TEST_F(DocEvents, ADragWhoseMovesCameMergedFollowsItsOneMove)
 {
     struct Case {
         const char* what;
         double x0, y0, x1, y1;  // mm
         bool selected_first;
+        int running;  // what runs while the button rests: IA_NONE for the band
+        double grow;  // mm the object's right edge moves beyond its move
     };
     const Case cases[] = {
-        {"band from empty space into the object", 10, 10, 30, 30, false},
-        {"inside the selected object", 50, 50, 60, 45, true},
+        {"band from empty space into the object", 10, 10, 30, 30, false, IA_NONE, 0},
+        {"inside the selected object", 50, 50, 60, 45, true, IA_MOVE, 0},
+        {"the selected object's right-middle handle", 80, 50, 104, 50, true, IA_SCALE, 24},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -184,18 +192,34 @@ TEST_F(DocEvents, ReleaseBeginsADragWhoseMovesCameMerged)
         if (c.selected_first) click(at(d, 50, 50));
         ASSERT_EQ(d->selected_count, c.selected_first ? 1 : 0);
         const DRect before = obj->bbox;
-        const PNT to = at(d, c.x1, c.y1);
-        mouse(E_MOUSE_DOWN, at(d, c.x0, c.y0));
+        const PNT from = at(d, c.x0, c.y0), to = at(d, c.x1, c.y1);
+        mouse(E_MOUSE_DOWN, from);
         mouse(E_MOUSE_MOVE, to);
         EXPECT_EQ(doc_events().press_pending, 0);
+        EXPECT_EQ(d->interaction, c.running);
+        if (c.running == IA_NONE) {
+            EXPECT_EQ(d->rubber_active, 1);
+            EXPECT_NEAR(d->rubber_band.right, c.x1, 0.6);
+            EXPECT_NEAR(d->rubber_band.bottom, c.y1, 0.6);
+            PropPanel* p = docwin_of(d)->status_panel;
+            ASSERT_NE(p, nullptr);
+            EXPECT_NEAR(p->items[panel_find_item(p, STATUS_W)].value.d, c.x1 - c.x0, 0.6);
+            EXPECT_NEAR(p->items[panel_find_item(p, STATUS_H)].value.d, c.y1 - c.y0, 0.6);
+        } else if (c.running == IA_MOVE) {
+            EXPECT_EQ(drag_state.move_h, to.h - from.h);
+            EXPECT_EQ(drag_state.move_v, to.v - from.v);
+        } else {
+            EXPECT_NEAR(obj->frame.right, before.right + c.grow, 0.6);
+        }
         mouse(E_MOUSE_UP, to);
         EXPECT_EQ(d->rubber_active, 0);
         EXPECT_EQ(d->interaction, IA_NONE);
         EXPECT_EQ(d->selected_count, 1);
         EXPECT_EQ(d->current_object, obj);
-        const double dx = c.selected_first ? c.x1 - c.x0 : 0, dy = c.selected_first ? c.y1 - c.y0 : 0;
+        const double dx = c.running == IA_MOVE ? c.x1 - c.x0 : 0, dy = c.running == IA_MOVE ? c.y1 - c.y0 : 0;
         EXPECT_NEAR(obj->bbox.left, before.left + dx, 0.6);
         EXPECT_NEAR(obj->bbox.bottom, before.bottom + dy, 0.6);
+        EXPECT_NEAR(obj->bbox.right, before.right + dx + c.grow, 0.6);
         if (d->undo && d->undo->count) undo_undo(d);
     }
 }
