@@ -681,4 +681,4 @@ const PlotLanguage hpgl_languages[] = {
 
 }  // namespace
 
-const PlotDriverClass drv_hpgl_class = {"hpgl", hpgl_languages, int32_t(std::size(hpgl_languages)), bind_hpgl};
+const PlotDriverClass drv_hpgl_class = {"hpgl", hpgl_languages, int32_t(std::size(hpgl_languages)), bind_hpgl, drv_command_hpgl};
