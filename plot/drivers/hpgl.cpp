@@ -316,26 +316,37 @@ constexpr std::array<uint64_t, 199> COMMA_SMALL = [] {
     return drv_put_long(p + 1, v);
 }
 
+// The block of a run's steps.
+constexpr size_t RUN_BLOCK = 8192;
+
 // Sends a run's block, whose commands are its pairs of numbers, each
 // after a comma but the run's first: a pair ends before every second
 // comma counted from the block's end (the port's stop cuts only there).
 // The job's end parks by absolute coordinates: the places of the pairs'
-// relative steps are not told.
+// relative steps are not told. The commas are found sixteen bytes at a
+// time: this runs for every block of a job.
 [[gnu::noinline]] void send_pairs(const char* block, const char* end)
 {
-    constexpr int MARKS = 2048;
-    uint16_t ends[MARKS];
-    int count = 0, commas = 0;
-    for (const char* p = end; p > block && count < MARKS;) {
-        const void* at = memrchr(block, ',', size_t(p - block));
-        if (!at) break;
-        p = static_cast<const char*>(at);
-        if (++commas % 2 == 0) ends[count++] = uint16_t(p - block);
+    const size_t n = std::min(size_t(end - block), RUN_BLOCK);
+    uint16_t commas[RUN_BLOCK];
+    size_t count = 0, i = 0;
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi8(',');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
+        for (unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma))); m; m &= m - 1)
+            commas[count++] = uint16_t(i + size_t(__builtin_ctz(m)));
     }
-    std::reverse(ends, ends + count);
+#endif
+    for (; i < n; ++i)
+        if (block[i] == ',') commas[count++] = uint16_t(i);
+    // The commas counted from the end: the second, the fourth, ...
+    uint16_t ends[RUN_BLOCK / 2];
+    int marks = 0;
+    for (size_t k = count % 2; k + 1 < count; k += 2) ends[marks++] = commas[k];
     PortBlockEnds told;
     told.ends = ends;
-    told.count = count;
+    told.count = marks;
     drv_send_block(block, end, &told);
 }
 
@@ -565,7 +576,7 @@ void hpgl_draw_run(DocContext* ctx, const DrvDrawRun* run)
     PlotOutputState& o = job.output;
     if (o.plot_abort) return;
     const bool whole_units = !(o.rel_quantum > 0) || o.rel_quantum == 1.0;
-    char block[8192];
+    char block[RUN_BLOCK];
     char* p = block;
     // Up to the first step written, as hpgl_draw writes it: the prefix
     // when it is due, the separator the command asks for. Every later
