@@ -319,35 +319,33 @@ constexpr std::array<uint64_t, 199> COMMA_SMALL = [] {
 // The block of a run's steps.
 constexpr size_t RUN_BLOCK = 8192;
 
+// Where the pairs of the block being written begin (their commas), as
+// they are written: a pair ends where the next begins (the port's stop
+// cuts only there). A pair takes four bytes at least.
+struct PairStarts {
+    uint16_t at[RUN_BLOCK / 4 + 1];
+    int count = 0;
+};
+PairStarts s_pairs;
+
+// Writes the pair ",x,y" at p in block (see put_comma_long), its start
+// noted; answers its end.
+[[gnu::always_inline]] inline char* put_pair(const char* block, char* p, long x, long y)
+{
+    s_pairs.at[s_pairs.count++] = uint16_t(p - block);
+    return put_comma_long(put_comma_long(p, x), y);
+}
+
 // Sends a run's block, whose commands are its pairs of numbers, each
-// after a comma but the run's first: a pair ends before every second
-// comma counted from the block's end (the port's stop cuts only there).
-// The job's end parks by absolute coordinates: the places of the pairs'
-// relative steps are not told. The commas are found sixteen bytes at a
-// time: this runs for every block of a job.
+// after a comma but the run's first. The job's end parks by absolute
+// coordinates: the places of the pairs' relative steps are not told.
 [[gnu::noinline]] void send_pairs(const char* block, const char* end)
 {
-    const size_t n = std::min(size_t(end - block), RUN_BLOCK);
-    uint16_t commas[RUN_BLOCK];
-    size_t count = 0, i = 0;
-#if defined(__SSE2__)
-    const __m128i comma = _mm_set1_epi8(',');
-    for (; i + 16 <= n; i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
-        for (unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma))); m; m &= m - 1)
-            commas[count++] = uint16_t(i + size_t(__builtin_ctz(m)));
-    }
-#endif
-    for (; i < n; ++i)
-        if (block[i] == ',') commas[count++] = uint16_t(i);
-    // The commas counted from the end: the second, the fourth, ...
-    uint16_t ends[RUN_BLOCK / 2];
-    int marks = 0;
-    for (size_t k = count % 2; k + 1 < count; k += 2) ends[marks++] = commas[k];
     PortBlockEnds told;
-    told.ends = ends;
-    told.count = marks;
+    told.ends = s_pairs.at;
+    told.count = s_pairs.count;
     drv_send_block(block, end, &told);
+    s_pairs.count = 0;
 }
 
 // A full block goes out with the base it ends at stored in the job, the
@@ -483,8 +481,7 @@ inline bool quantum_divides_unit(double q)
         if (__builtin_expect(!same_bits(next, cut), 0)) next = cut;
         b = next;
         if (!moved) continue;
-        at_end = put_comma_long(at_end, wx);
-        at_end = put_comma_long(at_end, wy);
+        at_end = put_pair(block, at_end, wx, wy);
         if (at_end > full && send_full_block(o, b, block, at_end)) {
             k = n;
             break;
@@ -531,8 +528,7 @@ void put_steps(const DrvDrawRun* run, int32_t k, char* block, size_t size, char*
             __m128d s;
             if (!rel_steps_pair<WholeUnits>(_mm_loadu_pd(&pts[k].y), off, res2, base, q2, s, wx, wy)) break;
             if ((wx | wy) == 0) continue;
-            p = put_comma_long(p, wx);
-            p = put_comma_long(p, wy);
+            p = put_pair(block, p, wx, wy);
             base = _mm_add_pd(base, s);
             if (p > full && send_full_block(o, base, block, p)) {
                 k = n;
@@ -549,8 +545,7 @@ void put_steps(const DrvDrawRun* run, int32_t k, char* block, size_t size, char*
         const double sx = rel_step<WholeUnits>(pts[k].x, off_x, res, base_x, q, wx);
         const double sy = rel_step<WholeUnits>(pts[k].y, off_y, res, base_y, q, wy);
         if (sx == 0 && sy == 0) continue;
-        p = put_comma_long(p, wx);
-        p = put_comma_long(p, wy);
+        p = put_pair(block, p, wx, wy);
         base_x += sx;
         base_y += sy;
         // A failing port stops the job at its write.
@@ -578,6 +573,7 @@ void hpgl_draw_run(DocContext* ctx, const DrvDrawRun* run)
     const bool whole_units = !(o.rel_quantum > 0) || o.rel_quantum == 1.0;
     char block[RUN_BLOCK];
     char* p = block;
+    s_pairs.count = 0;
     // Up to the first step written, as hpgl_draw writes it: the prefix
     // when it is due, the separator the command asks for. Every later
     // pair of the run follows a comma.
