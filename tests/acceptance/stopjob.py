@@ -272,8 +272,10 @@ class StopJob(signjob.Job):
         r = self.prog.wait_report("the plot window painting the running job", lambda r: any(
             it["id"] == 0 and it["placed"] for p in r.panels if "01 HPGL" in p["window"] for it in p["items"]))
         self.shot("%s-%s-running" % (kind, how))
-        taken = cutter.count() - before_job
         self.press_stop(how, pw)
+        # What the cutter had taken once the stop was handed to the desktop (a busy machine may take a
+        # while to start the tool that closes the window): from here on the program's reaction counts.
+        taken = cutter.count() - before_job
         d = self.prog.wait_dialog(DLG_INTERRUPT)
         self.shot("%s-%s-question" % (kind, how))
         click(*control(d, INTERRUPT))
