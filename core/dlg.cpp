@@ -370,14 +370,14 @@ int last_button(const char* b2, const char* b3)
 
 int dlg_ask(const char* b1, const char* b2, const char* b3, const char* fmt, ...)
 {
-    char text[256];
+    char text[DLG_ASK_TEXT_MAX + 1];
     FORMAT_OWN_ARGS(text, fmt);
     return ask_text(last_button(b2, b3), b1, b2, b3, text);
 }
 
 int dlg_ask_cancel(int cancel, const char* b1, const char* b2, const char* b3, const char* fmt, ...)
 {
-    char text[256];
+    char text[DLG_ASK_TEXT_MAX + 1];
     FORMAT_OWN_ARGS(text, fmt);
     return ask_text(cancel, b1, b2, b3, text);
 }

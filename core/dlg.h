@@ -5,6 +5,7 @@
 
 #include "platform/toolkit/xvt.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -92,7 +93,9 @@ void dlg_info_close(WINDOW win);
 // The toolkit's question with up to three buttons (a null or empty text
 // leaves a button out): 0 for the first, 1 for the second, 2 for the third.
 // Return chooses the first; Escape and the close box the last given, the
-// one that changes nothing ("Abbrechen", "Nein").
+// one that changes nothing ("Abbrechen", "Nein"). Its text holds at most
+// DLG_ASK_TEXT_MAX characters; the rest is cut.
+constexpr size_t DLG_ASK_TEXT_MAX = 255;
 int dlg_ask(const char* b1, const char* b2, const char* b3, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
 // The same where another button changes nothing: Escape and the close box
 // choose cancel (0 to 2; the last given when that button is left out).

@@ -14,6 +14,8 @@
 #include "render/prnrec.h"
 #include "document/doccontext.h"
 
+#include <cstring>
+
 namespace {
 
 // The command language of printing.
@@ -185,10 +187,23 @@ void drv_bind_plotter(DocContext* ctx)
     }
 }
 
+namespace {
+
+bool same_desc_string(const char* a, const char* b)
+{
+    const int n = drv_str_len(a);
+    return n == drv_str_len(b) && (n == 0 || std::memcmp(a, b, size_t(n)) == 0);
+}
+
+}  // namespace
+
 int drv_job_end_default(DocContext* ctx)
 {
-    plot_end_move(ctx);
-    drv_send_desc(plot_job().desc.str_end);
+    // After a stop the abort went first: what it sent goes out once.
+    const bool after_abort = plot_job().output.job_ending && plot_job().output.abort_parked;
+    const PlotterDesc& d = plot_job().desc;
+    if (!after_abort || !plot_end_parks_at_corner()) plot_end_move(ctx);
+    if (!after_abort || !same_desc_string(d.str_end, d.str_abort)) drv_send_desc(d.str_end);
     return 1;
 }
 
@@ -199,6 +214,7 @@ int drv_job_abort_default(DocContext* ctx)
         plot_job().hooks.drv_move(ctx, &corner);
     }
     drv_send_desc(plot_job().desc.str_abort);
+    if (plot_job().output.job_ending) plot_job().output.abort_parked = 1;
     return 1;
 }
 

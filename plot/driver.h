@@ -14,6 +14,7 @@
 
 #include "geometry/geom.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct ArcInfo;
@@ -136,6 +137,15 @@ enum : uint32_t {
 
 // What the last binding installed are the plot job's hooks and plot_job().port_io
 // (plot.h).
+
+// Where the commands of a language's stream end, for bytes no writer
+// tells the ends of (a file sent as it is): the length of the command
+// that begins at at, of which n bytes are there (at_end: no more come),
+// 0 while more bytes must come first.
+using DrvCommandLength = size_t (*)(const unsigned char* at, size_t n, bool at_end);
+// The framing of a command language; null for one whose commands are not
+// known (printing, a language no family serves).
+DrvCommandLength drv_command_framing(int32_t language);
 
 // Binds the current plotter (its description, its settings and a port
 // take-over) for a job on ctx: the hook records, the context's drawing

@@ -155,6 +155,10 @@ struct PlotOutputState {
     // The job's end is being sent (its abort and end hooks): a value the
     // device cannot take is left out there without stopping the rest.
     int16_t job_ending;
+    // The default abort parked the device at the plot area's corner in
+    // the job's end (the end's own park and string then go out only
+    // where they differ from the abort's).
+    int16_t abort_parked;
     // The user was told of a value the device cannot take (once a job).
     int16_t refusal_told;
     // How the last job ended, for the plot window: it was stopped early
@@ -165,6 +169,9 @@ struct PlotOutputState {
     int16_t stopped;
     int16_t reached_percent;
     int16_t end_unfinished;
+    // The share counts what the system took: the port cannot tell what
+    // the device took (a file, a device file, a USB printer node).
+    int16_t reached_sent;
     int16_t running;     // a job runs
     int16_t spool_mode;  // output goes to spool files, not to the port
     int16_t axis_swap;

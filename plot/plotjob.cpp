@@ -204,6 +204,8 @@ void final_feed(DocContext* ctx, const SegmentWalk& w)
     if (plot_job().hooks.drv_segment_end) plot_job().hooks.drv_segment_end(ctx, column, 0, feed);
 }
 
+void follow_device();
+
 // The driver's end of the job: after a stop its abort, then its end. What
 // the writers sent goes out first (a stop cuts it where the command in
 // flight ends), then the end, which is never cut. Both run whenever the
@@ -216,6 +218,7 @@ void end_driver(DocContext* ctx)
     PlotParams& p = plot_job().params;
     PlotOutputState& o = plot_job().output;
     PortChannel& port = plot_job().settings.port;
+    port_set_wait_hook(follow_device);
     port_flush(&port);
     const bool stopped = o.plot_abort || p.aborted;
     if (stopped) o.stopped = 1;
@@ -232,9 +235,13 @@ void end_driver(DocContext* ctx)
     port_buffer_ending(&port, stopped);
     o.plot_abort = 0;
     o.job_ending = 1;
-    if (stopped && plot_job().hooks.drv_job_abort) plot_job().hooks.drv_job_abort(ctx);
-    if (plot_job().hooks.drv_job_end) plot_job().hooks.drv_job_end(ctx);
+    o.abort_parked = 0;
+    // The end goes out once: a writer whose abort is its end sends it once.
+    const PlotDriverHooks& h = plot_job().hooks;
+    if (stopped && h.drv_job_abort) h.drv_job_abort(ctx);
+    if (h.drv_job_end && !(stopped && h.drv_job_abort == h.drv_job_end)) h.drv_job_end(ctx);
     o.job_ending = 0;
+    o.abort_parked = 0;
 }
 
 // ---------------------------------------------------------------- how far a stopped job got
@@ -255,17 +262,37 @@ void note_reach()
     s_reach.push_back(ReachStep{port_job_bytes().handed, p.progress_done});
 }
 
-// The share of the job's units that reached the device, in percent; -1
-// without a count.
+// The job's units whose bytes are among the first taken bytes.
+int32_t reached_units(uint64_t taken)
+{
+    int32_t done = 0;
+    for (const ReachStep& r : s_reach)
+        if (r.handed <= taken) done = std::max(done, r.done);
+    return done;
+}
+
+// The share of the job's units that reached the device (where the port
+// can tell, else the system), in percent; -1 without a count.
 int16_t reached_percent()
 {
     const PlotParams& p = plot_job().params;
     if (p.progress_total <= 0 || plot_job().output.spool_mode) return -1;
-    const uint64_t taken = port_job_bytes().taken;
-    int64_t done = 0;
-    for (const ReachStep& r : s_reach)
-        if (r.handed <= taken) done = std::max<int64_t>(done, r.done);
+    const PortJobBytes b = port_job_bytes();
+    const int64_t done = reached_units(b.taken - std::min(b.unsent, b.taken));
     return int16_t(std::clamp<int64_t>(done * 100 / p.progress_total, 0, 100));
+}
+
+// Once the writers are done while the device still takes the job (a
+// device file's job goes out as it ends), the progress the window shows
+// follows the device: the units whose bytes the port took.
+void follow_device()
+{
+    PlotParams& p = plot_job().params;
+    if (p.progress_total <= 0 || plot_job().output.spool_mode) return;
+    const int32_t done = std::min(reached_units(port_job_bytes().taken), p.progress_done);
+    if (done == p.progress_done) return;
+    p.progress_done = done;
+    show_progress(0);
 }
 
 // From the driver's start to its end: the segments between the job
@@ -288,6 +315,7 @@ void run_driver(DocContext* ctx)
     close_output(ctx);
     if (o.stopped) {
         o.reached_percent = reached_percent();
+        o.reached_sent = port_job_bytes().tells ? 0 : 1;
         o.end_unfinished = port_job_bytes().end_unfinished ? 1 : 0;
     }
 }
@@ -314,6 +342,7 @@ void run_output(DocContext* ctx)
     else if (o.spool_mode)
         drv_bind_plotter(ctx);  // no spool file: later output goes to the port again
     port_buffer_end(&plot_job().settings.port);
+    port_set_wait_hook(nullptr);
     if (o.hatch_on) hatch_exit();
     plot_cutlist_free(ctx);
     plot_extent_end();
@@ -378,7 +407,7 @@ static void run_bound(DocContext* ctx)
 {
     PlotParams& p = plot_job().params;
     // The outcome the plot window shows is this job's from here on.
-    plot_job().output.stopped = plot_job().output.end_unfinished = 0;
+    plot_job().output.stopped = plot_job().output.end_unfinished = plot_job().output.reached_sent = 0;
     plot_job().output.reached_percent = -1;
     ctx->draw_mode = DRAW_OUTLINE;
     set_bit(ctx->view_flags, VIEW_SMOOTH, prn_job().active != 0);

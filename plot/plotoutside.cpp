@@ -45,6 +45,26 @@ std::string first_line(const char* oem)
     return out;
 }
 
+// The lines that name the objects (each after a line break) that fit into
+// room characters with the count of the others ("... und N weitere").
+std::string named_lines(const std::vector<PlotOutsideObject>& outside, size_t room)
+{
+    auto others = [&outside](size_t named) {
+        if (named >= outside.size()) return std::string();
+        return "\n" + fill(STR_OUTSIDE_MORE, std::to_string(outside.size() - named).c_str());
+    };
+    std::string lines;
+    size_t named = 0;
+    for (; named < std::min(outside.size(), NAMED_MAX); ++named) {
+        const PlotOutsideObject& o = outside[named];
+        const std::string line =
+            "\n" + fill(o.wholly ? STR_OUTSIDE_WHOLE : STR_OUTSIDE_PART, plot_object_name(o.obj).c_str());
+        if (lines.size() + line.size() + others(named + 1).size() > room) break;
+        lines += line;
+    }
+    return lines + others(named);
+}
+
 }  // namespace
 
 std::vector<PlotOutsideObject> plot_outside_objects(DocContext* doc)
@@ -81,16 +101,12 @@ bool plot_outside_confirm(DocContext* doc)
     char width[32], height[32];
     std::snprintf(width, sizeof width, "%.0f", doc->page_width);
     std::snprintf(height, sizeof height, "%.0f", doc->page_height);
-    std::string text = fill(STR_OUTSIDE_HEAD, width, height) + "\n";
-    for (size_t i = 0; i < std::min(outside.size(), NAMED_MAX); ++i) {
-        const std::string name = plot_object_name(outside[i].obj);
-        text += "\n" + fill(outside[i].wholly ? STR_OUTSIDE_WHOLE : STR_OUTSIDE_PART, name.c_str());
-    }
-    if (outside.size() > NAMED_MAX) {
-        const std::string more = std::to_string(outside.size() - NAMED_MAX);
-        text += "\n" + fill(STR_OUTSIDE_MORE, more.c_str());
-    }
-    text += "\n\n" + sys_load_text(STR_OUTSIDE_ASK);
+    const std::string head = fill(STR_OUTSIDE_HEAD, width, height) + "\n";
+    const std::string ask = "\n\n" + sys_load_text(STR_OUTSIDE_ASK);
+    // The question holds the head, the lines that fit and the question.
+    const size_t used = head.size() + ask.size();
+    const size_t room = used < DLG_ASK_TEXT_MAX ? DLG_ASK_TEXT_MAX - used : 0;
+    const std::string text = head + named_lines(outside, room) + ask;
     const std::string plot = sys_load_text(STR_PLOT), cancel = sys_load_text(STR_CANCEL);
     return dlg_ask(plot.c_str(), cancel.c_str(), nullptr, "%s", text.c_str()) == 0;
 }

@@ -219,7 +219,10 @@ int plot_tool_by_colour(DocContext*, DocObject* obj)
     return tool;
 }
 
-void plot_end_move(DocContext* ctx)
+namespace {
+
+// Where the job's end parks the device (the return position).
+DPoint end_point()
 {
     const PlotOutputState& o = plot_job().output;
     const DRect& area = o.plot_area;
@@ -229,13 +232,31 @@ void plot_end_move(DocContext* ctx)
     const double seg_height = o.segment_rect.top - o.segment_rect.bottom;
     const double x = (rp == 0 || rp == 1) ? area.left : far ? area.right : seg_width + o.output_offset_x;
     const double y = (rp == 0 || rp == 2) ? area.bottom : far ? area.top : seg_height + o.output_offset_y;
-    DPoint p{y, x};
+    return DPoint{y, x};
+}
+
+bool end_steps()
+{
+    return (plot_job().desc.flags & PDF_END_STEP) && plot_job().desc.resolution > 0 && plot_job().hooks.drv_draw;
+}
+
+}  // namespace
+
+void plot_end_move(DocContext* ctx)
+{
+    DPoint p = end_point();
     if (plot_job().hooks.drv_move) plot_job().hooks.drv_move(ctx, &p);
-    const double res = plot_job().desc.resolution;
-    if ((plot_job().desc.flags & PDF_END_STEP) && res > 0 && plot_job().hooks.drv_draw) {
-        DPoint step{y + 1 / res, x};
+    if (end_steps()) {
+        DPoint step{p.y + 1 / plot_job().desc.resolution, p.x};
         plot_job().hooks.drv_draw(ctx, &step);
     }
+}
+
+bool plot_end_parks_at_corner()
+{
+    const DRect& area = plot_job().output.plot_area;
+    const DPoint p = end_point();
+    return p.x == area.left && p.y == area.bottom && !end_steps();
 }
 
 void plot_test(DocContext* ctx)

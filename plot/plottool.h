@@ -36,6 +36,9 @@ int plot_tool_by_colour(DocContext* ctx, DocObject* obj);
 // at the segment's width, 3 the segment's far corner; with
 // "PLOTEND_MOVETOMAX" the plot area's far sides instead).
 void plot_end_move(DocContext* ctx);
+// Whether that move parks the head at the plot area's lower-left corner,
+// where the default abort parks it, and draws nothing there.
+bool plot_end_parks_at_corner();
 // The test plot: a 20 mm square with its diagonals at the job position, 25
 // mm further right each time, in a job of its own on the plotter's port.
 void plot_test(DocContext* ctx);

@@ -47,6 +47,13 @@ constexpr uint32_t k_usb_answer_wait_ms = 10000;
 bool s_first_write = false;
 bool s_first_read = false;
 
+// The time the waits' events took (milliseconds, counted by the outermost
+// wait): none of it is a device's.
+uint32_t s_events_ms = 0;
+int s_events_depth = 0;
+// What runs in every round of a wait.
+void (*s_wait_hook)() = nullptr;
+
 const PortKindClass* class_of(const PortChannel* ch)
 {
     return ch ? port_kind_class(ch->kind) : nullptr;
@@ -68,19 +75,24 @@ void release(PortChannel* ch)
     ch->answer_handle = -1;
 }
 
-// A serial or parallel line first sends what it holds; after the time-out
-// the user may give up (the queues are then discarded and the job
-// aborted). A stopped job's line that stands still for the time-out is
-// let go without a question: it may hold an unfinished job.
-void drain_output(PortChannel* ch, const PortKindClass* cls)
+}  // namespace
+
+void port_drain(PortChannel* ch, const PortKindClass* cls)
 {
     if (!cls->queued) return;
     PortClock clock;
     clock.restart();
-    while (ch->handle >= 0 && cls->queued(ch) > 0) {
+    long left = cls->queued(ch);
+    bool stopped = port_job_channel_stopped(ch);
+    while (ch->handle >= 0 && left > 0) {
         port_wait_round(-1, true);
         if (ch->handle < 0) return;
-        if (port_job_channel_stopped(ch)) {
+        const long now = cls->queued(ch);
+        if (now < left || stopped != port_job_channel_stopped(ch)) clock.restart();
+        left = now;
+        stopped = port_job_channel_stopped(ch);
+        if (left <= 0) return;
+        if (stopped) {
             if (clock.elapsed() > uint32_t(std::max(ch->timeout, 0))) {
                 port_end_unfinished(ch);
                 return;
@@ -89,6 +101,7 @@ void drain_output(PortChannel* ch, const PortKindClass* cls)
         }
         if (port_stalled(ch, clock)) {
             if (port_ask_give_up()) {
+                port_job_note_unsent(ch);
                 if (cls->purge) cls->purge(ch, true, true);
                 port_mark_aborted();
                 return;
@@ -97,6 +110,8 @@ void drain_output(PortChannel* ch, const PortKindClass* cls)
         }
     }
 }
+
+namespace {
 
 int16_t read_line_usb(PortChannel* ch, char* buffer)
 {
@@ -170,11 +185,13 @@ PortChannel& port_channel(int which)
 void PortClock::restart()
 {
     since = sys_ticks();
+    events_since = s_events_ms;
 }
 
 uint32_t PortClock::elapsed() const
 {
-    return sys_ticks() - since;
+    const uint32_t all = sys_ticks() - since, events = s_events_ms - events_since;
+    return events < all ? all - events : 0;
 }
 
 bool port_job_aborted()
@@ -184,7 +201,11 @@ bool port_job_aborted()
 
 void port_wait_round(int fd, bool for_write)
 {
+    const uint32_t before = sys_ticks();
+    ++s_events_depth;
     xvt_app_process_pending_events();
+    if (s_wait_hook) s_wait_hook();
+    if (--s_events_depth == 0) s_events_ms += sys_ticks() - before;
     // A device that says it is ready but takes nothing (DSR off) must not
     // turn the wait into a busy loop.
     if (fd < 0 || os_dev_wait(fd, for_write, k_slice_ms) != 0) usleep(k_slice_ms * 200);
@@ -276,7 +297,7 @@ PortChannel* port_close(PortChannel* ch)
     // The output is waited for, never discarded: what the line reports as
     // sent may still be on its way (a pseudo-terminal, a USB adapter),
     // and discarding it would cut the end of the job.
-    if (cls && owns_device(ch)) drain_output(ch, cls);
+    if (cls && owns_device(ch)) port_drain(ch, cls);
     port_buffer_end(ch);
     if (ch->handle >= 0) release(ch);  // not closed while the events ran
     return ch;
@@ -305,6 +326,18 @@ int port_write(PortChannel* ch, const char* data, int32_t length)
     const int r = port_send(ch, cls, out, PORT_SEND_PLAIN);
     if (r >= 0) port_first_transfer_done(ch);
     return r;
+}
+
+int port_write_stopped(PortChannel* ch, const char* data, int32_t length)
+{
+    const PortKindClass* cls = class_of(ch);
+    if (!ch || ch->handle < 0 || !cls || !cls->write_now) return PORT_ERR_CLOSED;
+    if (!data || length <= 0) return 0;
+    PortOutgoing out;
+    port_append_write(out, data, length);
+    out.stopped = true;
+    const int r = port_send(ch, cls, out, PORT_SEND_PLAIN);
+    return ch->handle < 0 ? PORT_ERR_CLOSED : r;
 }
 
 int port_write_byte(PortChannel* ch, int byte)
@@ -367,6 +400,11 @@ void port_purge_input(PortChannel* ch)
 bool port_can_read(const PortChannel* ch)
 {
     return ch && (ch->kind == PORT_KIND_SERIAL || (ch->kind == PORT_KIND_USB && ch->sub_kind == 1));
+}
+
+void port_set_wait_hook(void (*hook)())
+{
+    s_wait_hook = hook;
 }
 
 void port_ask_abort(PortChannel* ch, DocContext* ctx)

@@ -105,6 +105,12 @@ void port_abort_close(PortChannel* ch, DocContext* ctx);
 // the job is aborted or the user gave up, or a negative code.
 int port_write(PortChannel* ch, const char* data, int32_t length);
 int port_write_byte(PortChannel* ch, int byte);
+// Writes the bytes that end a stopped transfer (the rest of the command
+// in flight, the abort) within one time-out, whatever the channel's
+// flags: a device that takes no more in that time is let go (the channel
+// closes). The count written, or PORT_ERR_CLOSED when the channel was
+// closed or let go.
+int port_write_stopped(PortChannel* ch, const char* data, int32_t length);
 // Reads one answer up to and including a carriage return into buffer
 // (PORT_ANSWER_MAX bytes; a longer answer is cut, its rest skipped),
 // zero-terminated: 1, or 0 when nothing could be read or the user gave up
@@ -119,6 +125,9 @@ void port_purge_input(PortChannel* ch);
 // Whether the device can answer: serial channels and USB channels of
 // sub-kind 1.
 bool port_can_read(const PortChannel* ch);
+// Runs in every round of a port's wait, after the events (the plot job
+// shows there how far the device got); null: nothing.
+void port_set_wait_hook(void (*hook)());
 // What the channel reaches, for messages (program text, cut to size): the
 // file or device path, "TCP/IP:a.b.c.d:port", the printer queue's name.
 void port_describe(const PortChannel* ch, char* buf, int size);

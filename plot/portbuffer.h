@@ -78,5 +78,11 @@ struct PortJobBytes {
     // After a cut: where the commands the device got leave the job's
     // relative base (the job's end starts from there).
     PortPlace cut_place;
+    // Whether the port could tell what the device took of them (a line's
+    // or a connection's queue, asked as the channel closed or was let
+    // go): then unsent of the bytes taken still waited in the system;
+    // else taken is what the system took.
+    bool tells = false;
+    uint64_t unsent = 0;
 };
 PortJobBytes port_job_bytes();

@@ -264,13 +264,17 @@ int port_send(PortChannel* ch, const PortKindClass* cls, PortOutgoing& out, Port
     PortClock clock;
     clock.restart();
     bool held = false;
+    // What is left goes within one time-out from the stop.
+    bool stopped = mode != PORT_SEND_PLAIN && stop_now();
+    auto stop_came = [&] {
+        if (stopped || mode == PORT_SEND_PLAIN || !stop_now()) return;
+        stopped = true;
+        clock.restart();
+    };
     while (out.head < out.size() && ch->handle >= 0) {
         const bool to_cut = mode != PORT_SEND_END && !out.cut;
-        if (held && to_cut && stop_now()) {
-            // What is left goes within one time-out from the stop.
-            clock.restart();
-            if (cut_at_command(out)) break;
-        }
+        stop_came();
+        if (held && to_cut && stop_now() && cut_at_command(out)) break;
         const int r = attempt(ch, cls, out);
         if (r > 0) {
             out.head += size_t(r);
@@ -290,6 +294,7 @@ int port_send(PortChannel* ch, const PortKindClass* cls, PortOutgoing& out, Port
         if (to_cut && stop_now()) continue;
         port_wait_round(cls->wait_fd ? cls->wait_fd(ch) : ch->handle, true);
         if (ch->handle < 0) break;
+        stop_came();
         if (to_cut && stop_now()) continue;
         const Still still = stood_still(ch, out, mode, clock);
         if (still == Still::GIVEN_UP) return 0;
@@ -324,6 +329,8 @@ struct JobQueue {
     // Where the send under way began: the queue's head, the bytes taken.
     size_t send_from = 0;
     uint64_t taken_before = 0;
+    // The bytes of the job's end the system took.
+    uint64_t end_taken = 0;
 
     // The counts with the send under way.
     PortJobBytes now() const
@@ -359,6 +366,7 @@ int send_now(JobQueue& q)
     q.writing = true;
     const int r = port_send(q.ch, q.cls, q.out, q.ending ? PORT_SEND_END : PORT_SEND_JOB);
     q.bytes = q.now();
+    if (q.ending) q.end_taken += q.out.head - q.send_from;
     q.writing = false;
     return r;
 }
@@ -425,8 +433,21 @@ bool port_job_channel_stopped(const PortChannel* ch)
     return port_queued(ch) && (s_queue.out.stopped || stop_now());
 }
 
+void port_job_note_unsent(PortChannel* ch)
+{
+    JobQueue& q = s_queue;
+    if (!port_queued(ch) || !q.cls->unsent || ch->handle < 0) return;
+    // The end went after the job's commands: what waits is the end's
+    // first.
+    const uint64_t waiting = uint64_t(std::max(q.cls->unsent(ch), 0L));
+    const uint64_t of_job = waiting > q.end_taken ? waiting - q.end_taken : 0;
+    q.bytes.unsent = std::min(of_job, q.bytes.taken);
+    q.bytes.tells = true;
+}
+
 void port_end_unfinished(PortChannel* ch)
 {
+    port_job_note_unsent(ch);
     port_give_up(ch);
     if (!ch || ch != s_queue.ch || s_queue.bytes.end_unfinished) return;
     s_queue.bytes.end_unfinished = true;
@@ -469,6 +490,7 @@ void port_buffer_end(PortChannel* ch)
 {
     if (!ch || ch != s_queue.ch) return;
     if (ch->kind == s_queue.kind) send_queue(s_queue);
+    port_job_note_unsent(ch);
     s_queue.out.release();
     s_queue.ch = nullptr;
     s_queue.cls = nullptr;

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 SendFileJob g_sendfile;
@@ -50,8 +51,14 @@ constexpr int STR_SPOOL_NOT_WRITTEN = 2991;
 
 // Codes of a start that failed.
 constexpr int START_PORT_BUSY = -3;
-constexpr int START_NO_FILE = -4;
 constexpr int START_NO_BUFFER = -5;
+// "Die Datei %s gibt es nicht mehr ...", "... kann nicht gelesen werden ...".
+constexpr int STR_FILE_GONE = 2992;
+constexpr int STR_FILE_UNREADABLE = 2993;
+// "Der Plotter hat das Ende des Auftrags nicht angenommen ..."
+constexpr int STR_END_UNFINISHED = 2996;
+// What is read at a time to find where the command in flight ends.
+constexpr size_t COMMAND_WINDOW = 4096;
 // A file that shrank or could not be read while it was sent.
 constexpr int SEND_READ_FAILED = -6;
 
@@ -270,6 +277,59 @@ void spool_failed(int err)
     dlg_message("%s", text);
 }
 
+// Where the command that holds the file's byte before offset ends: offset
+// itself where a command ends (or the plotter's language is not known).
+int64_t command_end(const SendFileState* s, int64_t offset)
+{
+    const DrvCommandLength length = drv_command_framing(plot_job().desc.cmd_language);
+    if (!length || offset <= 0 || s->file < 0) return offset;
+    std::vector<unsigned char> window;
+    int64_t window_at = 0;
+    size_t want = COMMAND_WINDOW;
+    int64_t at = 0;
+    while (at < offset) {
+        const size_t from = size_t(at - window_at);
+        const bool at_end = window_at + int64_t(window.size()) >= s->file_size;
+        const size_t n = from < window.size() ? length(window.data() + from, window.size() - from, at_end) : 0;
+        if (n > 0) {
+            at += int64_t(n);
+            continue;
+        }
+        // The next window from the command's start: twice as long when the
+        // command did not fit into the last one.
+        if (from < window.size()) want = std::max(want, (window.size() - from) * 2);
+        window.resize(want);
+        const ssize_t r = pread(s->file, window.data(), want, at);
+        window.resize(r > 0 ? size_t(r) : 0);
+        window_at = at;
+        if (window.empty()) return offset;
+    }
+    return at;
+}
+
+// Ends the transfer: the rest of the command going out, whole, then the
+// closing bytes; a device that takes them not within the time-out is let
+// go, and the user told that the cutter may hold an unfinished job.
+void end_transfer(const std::string& closing)
+{
+    SendFileState* s = sendfile_job().state;
+    std::string rest;
+    if (s && s->buffer && s->left > 0) {
+        const int64_t sent = int64_t(s->file_size) - s->left;
+        rest.resize(size_t(std::max<int64_t>(command_end(s, sent) - sent, 0)));
+        const ssize_t r = rest.empty() ? 0 : pread(s->file, rest.data(), rest.size(), sent);
+        rest.resize(r > 0 ? size_t(r) : 0);
+    }
+    rest += closing;
+    if (s) s->stopping = 1;
+    PortChannel& ch = sender_channel();
+    if (!rest.empty() && ch.handle >= 0 &&
+        port_write_stopped(&ch, rest.data(), int32_t(rest.size())) == PORT_ERR_CLOSED)
+        dlg_message_res(STR_END_UNFINISHED);
+    if (s) s->stopping = 0;
+    sendfile_finish();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- the dialog and its commands
@@ -349,6 +409,14 @@ void sendfile_start()
 {
     SendFileState* s = sendfile_job().state;
     if (!s) return;
+    // The file first: one that cannot be read leaves the port as it was
+    // (a file port is emptied as it opens).
+    const std::string path = path_of(s->spec);
+    s->file = os_open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (s->file < 0) {
+        dlg_message_res_value(errno == ENOENT ? STR_FILE_GONE : STR_FILE_UNREADABLE, path.c_str());
+        return;
+    }
     PortChannel& ch = sender_channel();
     // The copy gets a device of its own: the plotter's stays the plotter's.
     port_close(&ch);
@@ -364,8 +432,6 @@ void sendfile_start()
     int code = 0;
     if (ch.handle == -1) {
         code = START_PORT_BUSY;
-    } else if ((s->file = os_open(path_of(s->spec).c_str(), O_RDONLY | O_CLOEXEC, 0)) < 0) {
-        code = START_NO_FILE;
     } else {
         const off_t size = lseek(s->file, 0, SEEK_END);
         lseek(s->file, 0, SEEK_SET);
@@ -423,19 +489,20 @@ void sendfile_refill()
 void sendfile_abort()
 {
     SendFileState* s = sendfile_job().state;
+    if (s && s->stopping) return;
     if (s && !s->paused) send_timer_stop();
     const char* abort = plot_job().desc.str_abort;
-    if (drv_str_len(abort) > 0) port_write(&sender_channel(), abort, drv_str_len(abort));
-    sendfile_finish();
+    end_transfer(std::string(abort, size_t(std::max(drv_str_len(abort), 0))));
 }
 
 void sendfile_stop()
 {
     SendFileState* s = sendfile_job().state;
+    if (s && s->stopping) return;
     if (s) s->show_progress = 0;
     sendfile_job().finished = 0;
     if (!s || !s->paused) send_timer_stop();
-    sendfile_finish();
+    end_transfer("");
 }
 
 void sendfile_finish()

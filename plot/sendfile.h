@@ -41,6 +41,7 @@ struct SendFileState {
     int16_t show_progress;  // 1 while a transfer runs
     int32_t speed;          // step 0, 1 or 2 (bytes per tick and period: the spooler)
     int32_t paused;         // set and cleared by the spooler's pause and resume
+    int16_t stopping;       // the rest of the command in flight goes out: the transfer ends
 };
 
 // The dialog of the file sender and its controls.
@@ -84,7 +85,8 @@ int sendfile_choose();
 // the user when the port is busy (2037) or the file or buffer fails
 // (2036, -4 / -5; the port is then closed again).
 void sendfile_start();
-// Stops a running transfer at once: STRABORT, then sendfile_finish.
+// Stops a running transfer: the rest of the command going out (where the
+// plotter's language tells it), whole, then STRABORT, then sendfile_finish.
 void sendfile_abort();
 // Ends a transfer without STRABORT.
 void sendfile_stop();

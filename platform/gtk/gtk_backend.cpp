@@ -156,10 +156,11 @@ int from_gtk = 0;
 void sync_grab();
 
 // Runs what the user's doing set off; a window that captured the pointer
-// then gets it for real.
+// then gets it for real. (GTK is dispatching already: the model's queue
+// alone.)
 void run_events()
 {
-    xvt_app_process_pending_events();
+    xvt_app_run_queue();
     sync_grab();
 }
 
@@ -1374,20 +1375,35 @@ class GtkBackend : public XvtBackend {
     // a file chooser runs GTK's own loop, which does not).
     bool in_own_iteration() const { return !own_iterations.empty() && own_iterations.back() == g_main_depth(); }
 
-    // One iteration of GLib's loop, its dispatch depth noted for
-    // in_own_iteration.
-    void iterate()
+    // One iteration of GLib's loop (waiting for an event with block), its
+    // dispatch depth noted for in_own_iteration.
+    void iterate(bool block = true)
     {
         own_iterations.push_back(g_main_depth() + 1);
-        gtk_main_iteration_do(TRUE);
+        gtk_main_iteration_do(block);
         own_iterations.pop_back();
     }
     std::vector<int> own_iterations;
 
+    // The program works or waits outside GLib's loop (a plot job's output
+    // to a slow device, a long piece of work): what the desktop has ready
+    // goes through GTK meanwhile, so that the windows take the user's
+    // input (a stop button, Escape, a close box), paint, and answer the
+    // state report. At most every few milliseconds (the writers ask at
+    // every tenth point of a job), a bounded number of GLib's iterations.
     void pump() override
     {
-        // Nothing to collect: GTK's signals feed the model as they come.
+        const gint64 now = g_get_monotonic_time();
+        if (pumping || now - last_pump < PUMP_EVERY_US) return;
+        last_pump = now;
+        pumping = true;
+        for (int i = 0; i < PUMP_ITERATIONS_MAX && gtk_events_pending(); ++i) iterate(false);
+        pumping = false;
     }
+    static constexpr gint64 PUMP_EVERY_US = 5000;
+    static constexpr int PUMP_ITERATIONS_MAX = 64;
+    gint64 last_pump = 0;
+    bool pumping = false;
 
     // ---------------------------------------------------------- message boxes
 

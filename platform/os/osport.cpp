@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <linux/sockios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -287,6 +288,13 @@ long os_tcp_send(int fd, const void* data, size_t n)
     ssize_t r = send(fd, data, n, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (r >= 0) return long(r);
     return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : -1;
+}
+
+long os_tcp_unsent(int fd)
+{
+    int n = 0;
+    if (ioctl(fd, SIOCOUTQ, &n) != 0 || n < 0) return 0;
+    return n;
 }
 
 bool os_tcp_dropped(int fd)

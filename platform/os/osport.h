@@ -108,3 +108,6 @@ long os_tcp_send(int fd, const void* data, size_t n);
 // True when the peer hung up, reset or shut its side down, or the socket
 // failed: a write now would be lost.
 bool os_tcp_dropped(int fd);
+// What was sent and the peer has not taken yet (the socket's send queue,
+// bytes not acknowledged included); 0 when the system cannot tell.
+long os_tcp_unsent(int fd);

@@ -100,7 +100,10 @@ class XvtBackend {
     // turns false), or until the modal dialog is no longer valid.
     virtual void run_app() = 0;
     virtual void run_modal(WINDOW dlg) = 0;
-    // Collects what the user did since the last call (without waiting).
+    // Collects what the user did since the last call (without waiting):
+    // called by xvt_app_process_pending_events, which the program's long
+    // work and its waits call (a plot job's output among them) so that
+    // its windows take input and paint meanwhile.
     virtual void pump() {}
     // The modifier keys held down now (XVT_MOD_* bits); false when the
     // backend cannot tell, and the state of the last input counts.
@@ -240,6 +243,10 @@ cairo_surface_t* xvt_win_surface(WINDOW win);
 
 // Events waiting in the queue.
 int xvt_pending_count();
+// Runs the events waiting in the queue, without asking the backend for
+// more: what a backend runs after its own input (it collects the rest
+// itself).
+void xvt_app_run_queue();
 
 // A state report asked for from outside (xvt_app_probe) is written once
 // the program has caught up with its input and painting; when it does not

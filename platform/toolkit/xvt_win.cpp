@@ -372,6 +372,12 @@ void xvt_app_process_pending_events()
 {
     if (!g) return;
     g->backend->pump();
+    xvt_app_run_queue();
+}
+
+void xvt_app_run_queue()
+{
+    if (!g) return;
     // Events posted while these run wait for the next call, so that a handler
     // posting to itself cannot hold the loop.
     size_t n = g->queue.size();

@@ -223,4 +223,4 @@ void ackline_set_clock(const AcklineClock* clock)
 }
 
 const PlotDriverClass drv_ackline_class = {"ackline", ackline_languages, int32_t(std::size(ackline_languages)),
-                                           nullptr};
+                                           nullptr, drv_command_acknowledged};

@@ -360,4 +360,4 @@ const PlotLanguage base95_languages[] = {
 
 }  // namespace
 
-const PlotDriverClass drv_base95_class = {"base95", base95_languages, int32_t(std::size(base95_languages)), nullptr};
+const PlotDriverClass drv_base95_class = {"base95", base95_languages, int32_t(std::size(base95_languages)), nullptr, drv_command_framed};

@@ -273,4 +273,4 @@ int32_t corner_mark(double a_deg, double b_deg, double low, double high)
     return 0;
 }
 
-const PlotDriverClass drv_corner_class = {"corner", corner_languages, int32_t(std::size(corner_languages)), nullptr};
+const PlotDriverClass drv_corner_class = {"corner", corner_languages, int32_t(std::size(corner_languages)), nullptr, drv_command_hpgl};

@@ -374,7 +374,8 @@ const PlotLanguage dcode_languages[] = {
     {.language = 51,
      .hooks = {.drv_move = drv51_move, .drv_draw = drv51_draw, .drv_arc = drv51_arc, .drv_phase = drv51_phase},
      .caps = DRV_CAPS_ARCS,
-     .flags = LANG_ARCS_OPTIONAL},
+     .flags = LANG_ARCS_OPTIONAL,
+     .command = drv_command_line},
 };
 
 }  // namespace
@@ -400,4 +401,4 @@ void dcode_record(int32_t code, double x, double y, char out[DCODE_RECORD_SIZE])
     dcode_vax_float(y, out + 6);
 }
 
-const PlotDriverClass drv_dcode_class = {"dcode", dcode_languages, int32_t(std::size(dcode_languages)), nullptr};
+const PlotDriverClass drv_dcode_class = {"dcode", dcode_languages, int32_t(std::size(dcode_languages)), nullptr, drv_command_comma};

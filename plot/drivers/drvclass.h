@@ -49,6 +49,9 @@ struct PlotLanguage {
     uint32_t caps = 0;        // capability word (with LANG_ARCS_OPTIONAL: the word with arcs)
     double quantum = 0;       // relative quantum; 0 means 1.0
     uint32_t flags = 0;       // LANG_*
+    // Where its commands end in a stream (DrvCommandLength, driver.h);
+    // null: the family's.
+    DrvCommandLength command = nullptr;
 };
 
 // The binding in progress, as the family's bind step may change it.
@@ -63,7 +66,29 @@ struct PlotDriverClass {
     int32_t language_count;
     // After the row was installed: what the row cannot say. Null: nothing.
     void (*bind)(DocContext* ctx, const PlotLanguage* row, DrvBinding* binding);
+    // Where the commands of its languages end in a stream; null: not
+    // known (printing).
+    DrvCommandLength command = nullptr;
 };
+
+// The framings of the families' streams (drvframe.cpp): HPGL, lines ended
+// by LF, by CR or by a comma, pairs of numbers after a comma, a blank or
+// the letters M and D, ENQ or a line, STX ... ETX frames, and the binary
+// packets and records of languages 9 and 15, 10, 25, 26 and 31.
+size_t drv_command_hpgl(const unsigned char* at, size_t n, bool at_end);
+size_t drv_command_line(const unsigned char* at, size_t n, bool at_end);
+size_t drv_command_cr(const unsigned char* at, size_t n, bool at_end);
+size_t drv_command_comma(const unsigned char* at, size_t n, bool at_end);
+size_t drv_command_comma_pairs(const unsigned char* at, size_t n, bool at_end);
+size_t drv_command_blank_pairs(const unsigned char* at, size_t n, bool at_end);
+size_t drv_command_letter_pairs(const unsigned char* at, size_t n, bool at_end);
+size_t drv_command_acknowledged(const unsigned char* at, size_t n, bool at_end);
+size_t drv_command_framed(const unsigned char* at, size_t n, bool at_end);
+size_t drv_command_packet6(const unsigned char* at, size_t n, bool at_end);
+size_t drv_command_packet8(const unsigned char* at, size_t n, bool at_end);
+size_t drv_command_zaxis(const unsigned char* at, size_t n, bool at_end);
+size_t drv_command_records(const unsigned char* at, size_t n, bool at_end);
+size_t drv_command_punch(const unsigned char* at, size_t n, bool at_end);
 
 // The families (plot/drivers/*.cpp).
 extern const PlotDriverClass drv_hpgl_class;        // plain HPGL, and the engine's default writers

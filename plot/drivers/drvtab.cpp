@@ -24,3 +24,11 @@ const PlotLanguage* drv_find_language(int32_t language, const PlotDriverClass** 
     if (cls) *cls = nullptr;
     return nullptr;
 }
+
+DrvCommandLength drv_command_framing(int32_t language)
+{
+    const PlotDriverClass* cls = nullptr;
+    const PlotLanguage* row = drv_find_language(language, &cls);
+    if (!row) return nullptr;
+    return row->command ? row->command : cls->command;
+}

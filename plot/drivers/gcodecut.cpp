@@ -235,4 +235,4 @@ const PlotLanguage gcode_cut_languages[] = {
 }  // namespace
 
 const PlotDriverClass drv_gcode_cut_class = {"gcodecut", gcode_cut_languages, int32_t(std::size(gcode_cut_languages)),
-                                             nullptr};
+                                             nullptr, drv_command_line};

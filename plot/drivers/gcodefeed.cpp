@@ -477,4 +477,4 @@ const PlotLanguage gcode_feed_languages[] = {
 }  // namespace
 
 const PlotDriverClass drv_gcode_feed_class = {"gcodefeed", gcode_feed_languages,
-                                              int32_t(std::size(gcode_feed_languages)), nullptr};
+                                              int32_t(std::size(gcode_feed_languages)), nullptr, drv_command_line};

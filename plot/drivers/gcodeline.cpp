@@ -530,4 +530,4 @@ const PlotLanguage gcode_line_languages[] = {
 }  // namespace
 
 const PlotDriverClass drv_gcode_line_class = {"gcodeline", gcode_line_languages,
-                                              int32_t(std::size(gcode_line_languages)), nullptr};
+                                              int32_t(std::size(gcode_line_languages)), nullptr, drv_command_line};

@@ -515,4 +515,4 @@ const PlotLanguage gcode_tpl_languages[] = {
 }  // namespace
 
 const PlotDriverClass drv_gcode_tpl_class = {"gcodetpl", gcode_tpl_languages, int32_t(std::size(gcode_tpl_languages)),
-                                             nullptr};
+                                             nullptr, drv_command_line};

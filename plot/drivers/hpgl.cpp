@@ -316,27 +316,36 @@ constexpr std::array<uint64_t, 199> COMMA_SMALL = [] {
     return drv_put_long(p + 1, v);
 }
 
+// The block of a run's steps.
+constexpr size_t RUN_BLOCK = 8192;
+
+// Where the pairs of the block being written begin (their commas), as
+// they are written: a pair ends where the next begins (the port's stop
+// cuts only there). A pair takes four bytes at least.
+struct PairStarts {
+    uint16_t at[RUN_BLOCK / 4 + 1];
+    int count = 0;
+};
+PairStarts s_pairs;
+
+// Writes the pair ",x,y" at p in block (see put_comma_long), its start
+// noted; answers its end.
+[[gnu::always_inline]] inline char* put_pair(const char* block, char* p, long x, long y)
+{
+    s_pairs.at[s_pairs.count++] = uint16_t(p - block);
+    return put_comma_long(put_comma_long(p, x), y);
+}
+
 // Sends a run's block, whose commands are its pairs of numbers, each
-// after a comma but the run's first: a pair ends before every second
-// comma counted from the block's end (the port's stop cuts only there).
-// The job's end parks by absolute coordinates: the places of the pairs'
-// relative steps are not told.
+// after a comma but the run's first. The job's end parks by absolute
+// coordinates: the places of the pairs' relative steps are not told.
 [[gnu::noinline]] void send_pairs(const char* block, const char* end)
 {
-    constexpr int MARKS = 2048;
-    uint16_t ends[MARKS];
-    int count = 0, commas = 0;
-    for (const char* p = end; p > block && count < MARKS;) {
-        const void* at = memrchr(block, ',', size_t(p - block));
-        if (!at) break;
-        p = static_cast<const char*>(at);
-        if (++commas % 2 == 0) ends[count++] = uint16_t(p - block);
-    }
-    std::reverse(ends, ends + count);
     PortBlockEnds told;
-    told.ends = ends;
-    told.count = count;
+    told.ends = s_pairs.at;
+    told.count = s_pairs.count;
     drv_send_block(block, end, &told);
+    s_pairs.count = 0;
 }
 
 // A full block goes out with the base it ends at stored in the job, the
@@ -472,8 +481,7 @@ inline bool quantum_divides_unit(double q)
         if (__builtin_expect(!same_bits(next, cut), 0)) next = cut;
         b = next;
         if (!moved) continue;
-        at_end = put_comma_long(at_end, wx);
-        at_end = put_comma_long(at_end, wy);
+        at_end = put_pair(block, at_end, wx, wy);
         if (at_end > full && send_full_block(o, b, block, at_end)) {
             k = n;
             break;
@@ -520,8 +528,7 @@ void put_steps(const DrvDrawRun* run, int32_t k, char* block, size_t size, char*
             __m128d s;
             if (!rel_steps_pair<WholeUnits>(_mm_loadu_pd(&pts[k].y), off, res2, base, q2, s, wx, wy)) break;
             if ((wx | wy) == 0) continue;
-            p = put_comma_long(p, wx);
-            p = put_comma_long(p, wy);
+            p = put_pair(block, p, wx, wy);
             base = _mm_add_pd(base, s);
             if (p > full && send_full_block(o, base, block, p)) {
                 k = n;
@@ -538,8 +545,7 @@ void put_steps(const DrvDrawRun* run, int32_t k, char* block, size_t size, char*
         const double sx = rel_step<WholeUnits>(pts[k].x, off_x, res, base_x, q, wx);
         const double sy = rel_step<WholeUnits>(pts[k].y, off_y, res, base_y, q, wy);
         if (sx == 0 && sy == 0) continue;
-        p = put_comma_long(p, wx);
-        p = put_comma_long(p, wy);
+        p = put_pair(block, p, wx, wy);
         base_x += sx;
         base_y += sy;
         // A failing port stops the job at its write.
@@ -565,8 +571,9 @@ void hpgl_draw_run(DocContext* ctx, const DrvDrawRun* run)
     PlotOutputState& o = job.output;
     if (o.plot_abort) return;
     const bool whole_units = !(o.rel_quantum > 0) || o.rel_quantum == 1.0;
-    char block[8192];
+    char block[RUN_BLOCK];
     char* p = block;
+    s_pairs.count = 0;
     // Up to the first step written, as hpgl_draw writes it: the prefix
     // when it is due, the separator the command asks for. Every later
     // pair of the run follows a comma.
@@ -681,4 +688,4 @@ const PlotLanguage hpgl_languages[] = {
 
 }  // namespace
 
-const PlotDriverClass drv_hpgl_class = {"hpgl", hpgl_languages, int32_t(std::size(hpgl_languages)), bind_hpgl};
+const PlotDriverClass drv_hpgl_class = {"hpgl", hpgl_languages, int32_t(std::size(hpgl_languages)), bind_hpgl, drv_command_hpgl};

@@ -368,4 +368,4 @@ const PlotLanguage hpgl_dial_languages[] = {
 }  // namespace
 
 const PlotDriverClass drv_hpgl_dial_class = {"hpgldial", hpgl_dial_languages, int32_t(std::size(hpgl_dial_languages)),
-                                             bind_hpgl_dialect};
+                                             bind_hpgl_dialect, drv_command_hpgl};

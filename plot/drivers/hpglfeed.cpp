@@ -120,4 +120,4 @@ const PlotLanguage hpgl_feed_languages[] = {
 }  // namespace
 
 const PlotDriverClass drv_hpgl_feed_class = {"hpglfeed", hpgl_feed_languages, int32_t(std::size(hpgl_feed_languages)),
-                                             nullptr};
+                                             nullptr, drv_command_hpgl};

@@ -322,4 +322,4 @@ const PlotLanguage hpgl_mill_languages[] = {
 }  // namespace
 
 const PlotDriverClass drv_hpgl_mill_class = {"hpglmill", hpgl_mill_languages, int32_t(std::size(hpgl_mill_languages)),
-                                             nullptr};
+                                             nullptr, drv_command_hpgl};

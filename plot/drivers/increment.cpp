@@ -306,7 +306,7 @@ const PlotLanguage increment_languages[] = {
 }  // namespace
 
 const PlotDriverClass drv_increment_class = {"increment", increment_languages, int32_t(std::size(increment_languages)),
-                                             nullptr};
+                                             nullptr, drv_command_cr};
 
 int16_t drv29_record_phase(void* ctx, int32_t phase)
 {

@@ -151,9 +151,10 @@ const PlotLanguage letter_languages[] = {
                .drv_draw = drv24_draw,
                .drv_draw_run = drv24_draw_run,
                .drv_segment_end = drv24_segment_end},
-     .caps = DRV_CAPS_LINES},
+     .caps = DRV_CAPS_LINES,
+     .command = drv_command_letter_pairs},
 };
 
 }  // namespace
 
-const PlotDriverClass drv_letter_class = {"letter", letter_languages, int32_t(std::size(letter_languages)), nullptr};
+const PlotDriverClass drv_letter_class = {"letter", letter_languages, int32_t(std::size(letter_languages)), nullptr, drv_command_comma_pairs};

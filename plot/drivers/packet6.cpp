@@ -266,4 +266,4 @@ bool packet6_decode_area(const char* line, int length, uint16_t* first, uint16_t
 }
 
 const PlotDriverClass drv_packet6_class = {"packet6", packet6_languages, int32_t(std::size(packet6_languages)),
-                                           bind_packet6};
+                                           bind_packet6, drv_command_packet6};

@@ -338,4 +338,4 @@ void packet8_float(char letter, double a, double b, uint8_t out[PACKET8_SIZE])
 }
 
 const PlotDriverClass drv_packet8_class = {"packet8", packet8_languages, int32_t(std::size(packet8_languages)),
-                                           nullptr};
+                                           nullptr, drv_command_packet8};

@@ -192,10 +192,14 @@ const PlotLanguage points_languages[] = {
                .drv_segment_end = drv18_segment_end,
                .drv_phase = drv35_phase},
      .draw = {.object_begin = drv35_object_begin, .after_path = drv35_after_path},
-     .caps = DRV_CAPS_LINES},
-    {.language = 39, .hooks = {.drv_move = drv39_move, .drv_draw = drv39_draw}, .caps = DRV_CAPS_LINES},
+     .caps = DRV_CAPS_LINES,
+     .command = drv_command_comma_pairs},
+    {.language = 39,
+     .hooks = {.drv_move = drv39_move, .drv_draw = drv39_draw},
+     .caps = DRV_CAPS_LINES,
+     .command = drv_command_line},
 };
 
 }  // namespace
 
-const PlotDriverClass drv_points_class = {"points", points_languages, int32_t(std::size(points_languages)), nullptr};
+const PlotDriverClass drv_points_class = {"points", points_languages, int32_t(std::size(points_languages)), nullptr, drv_command_cr};

@@ -332,4 +332,4 @@ void punch_to_settings(const Drv31Record& r)
     v[4] = r.lubrication * 256 + r.stroke_rate;
 }
 
-const PlotDriverClass drv_punch_class = {"punch", punch_languages, int32_t(std::size(punch_languages)), nullptr};
+const PlotDriverClass drv_punch_class = {"punch", punch_languages, int32_t(std::size(punch_languages)), nullptr, drv_command_punch};

@@ -308,4 +308,4 @@ std::string recwriter_point(int32_t code, double x, double y)
 }
 
 const PlotDriverClass drv_recwriter_class = {"recwriter", recwriter_languages, int32_t(std::size(recwriter_languages)),
-                                             nullptr};
+                                             nullptr, drv_command_records};

@@ -409,7 +409,8 @@ const PlotLanguage regmark_languages[] = {
                .drv_segment_end = drv13_segment_end,
                .drv_phase = mark_phase},
      .caps = DRV_CAPS_LINES,
-     .flags = LANG_ANSWERING_PORT},
+     .flags = LANG_ANSWERING_PORT,
+     .command = drv_command_blank_pairs},
     {.language = 45,
      .hooks = {.drv_job_init = drv45_job_init,
                .drv_move = drv45_move,
@@ -459,4 +460,4 @@ int regmark_listener(uint32_t code, void* data, intptr_t user)
 }
 
 const PlotDriverClass drv_regmark_class = {"regmark", regmark_languages, int32_t(std::size(regmark_languages)),
-                                           nullptr};
+                                           nullptr, drv_command_hpgl};

@@ -373,4 +373,4 @@ double relstep_smallest_radius(const double* work, int first, int last, double s
 }
 
 const PlotDriverClass drv_relstep_class = {"relstep", relstep_languages, int32_t(std::size(relstep_languages)),
-                                           nullptr};
+                                           nullptr, drv_command_cr};

@@ -399,4 +399,4 @@ int zaxis_job_end(DocContext* ctx)
     return drv25_job_end(ctx);
 }
 
-const PlotDriverClass drv_zaxis_class = {"zaxis", zaxis_languages, int32_t(std::size(zaxis_languages)), nullptr};
+const PlotDriverClass drv_zaxis_class = {"zaxis", zaxis_languages, int32_t(std::size(zaxis_languages)), nullptr, drv_command_zaxis};

@@ -4,6 +4,7 @@
 // connection that breaks asks the transfer question: "go on" connects
 // anew and sends the failed write again whole, "give up" closes the
 // channel and aborts the job (the port layer's write loop).
+#include "platform/os/osport.h"
 #include "plot/ports/outchan.h"
 #include "plot/ports/portkind.h"
 
@@ -62,6 +63,12 @@ int tcp_wait_fd(const PortChannel* ch)
     return ch->channel_object ? ch->channel_object->WaitFd() : -1;
 }
 
+long tcp_unsent(PortChannel* ch)
+{
+    const int fd = tcp_wait_fd(ch);
+    return fd >= 0 ? os_tcp_unsent(fd) : 0;
+}
+
 }  // namespace
 
 const PortKindClass port_queue_class = {
@@ -87,5 +94,6 @@ const PortKindClass port_tcp_class = {
     .write_now = net_write_now,
     .on_failure = PORT_FAILURE_RECONNECTS,
     .reconnect = tcp_open,
+    .unsent = tcp_unsent,
     .wait_fd = tcp_wait_fd,
 };

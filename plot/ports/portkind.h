@@ -51,6 +51,10 @@ struct PortKindClass {
     int (*refuses)(const PortChannel* ch) = nullptr;
     // Bytes written but not yet sent on the line (the close waits for 0).
     long (*queued)(PortChannel* ch) = nullptr;
+    // Bytes written that the device has not taken yet, as far as the
+    // system can tell (a line's output queue, a connection's send queue);
+    // null: the kind cannot tell (what the system took counts as sent).
+    long (*unsent)(PortChannel* ch) = nullptr;
     // Discards what waits in the input and/or output queue.
     void (*purge)(PortChannel* ch, bool input, bool output) = nullptr;
     // One attempt to read: bytes read, 0 when nothing is there, negative
@@ -81,9 +85,14 @@ bool port_job_aborted();
 // One round of a wait: pending events run, then up to a few milliseconds
 // pass until fd is ready (without a descriptor: a short sleep).
 void port_wait_round(int fd, bool for_write);
-// A clock of a transfer: restarted by progress and by "go on".
+// A clock of a transfer: restarted by progress and by "go on". It counts
+// the time the device had to take the bytes: not the time the waits'
+// events took (a question or a dialog the user read meanwhile, the
+// plot window's "Unterbrechen ?" among them), so that a device is given
+// its time-out from the answer on.
 struct PortClock {
     uint32_t since;
+    uint32_t events_since;
     void restart();
     uint32_t elapsed() const;
 };
@@ -102,6 +111,13 @@ void port_give_up(PortChannel* ch);
 // Sets the later time-out after the first bytes a channel took since it
 // opened.
 void port_first_transfer_done(PortChannel* ch);
+// A line (a kind with a queue) first sends what it holds, as the port
+// closes; after the time-out the user may give up (the queues are then
+// discarded and the job aborted). A stopped job's line that stands still
+// for the time-out is let go without a question: it may hold an
+// unfinished job. The time-out counts from the last byte the line took,
+// and from the stop.
+void port_drain(PortChannel* ch, const PortKindClass* cls);
 
 // The bytes a write sends, with the ends of their commands: what the
 // plot job's queue holds (portqueue.cpp), or one write to another
@@ -207,3 +223,6 @@ void port_append_write(PortOutgoing& out, const char* data, int32_t length, bool
 PortPlace port_place_now();
 // Whether ch is the job's channel and the job was stopped.
 bool port_job_channel_stopped(const PortChannel* ch);
+// Before the job's channel closes or its output is discarded: asks the
+// kind what the device has not taken yet (PortJobBytes::unsent).
+void port_job_note_unsent(PortChannel* ch);

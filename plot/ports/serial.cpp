@@ -113,6 +113,7 @@ const PortKindClass port_serial_class = {
     .write_now = serial_write_now,
     .on_failure = PORT_FAILURE_ASKS,
     .queued = serial_queued,
+    .unsent = serial_queued,
     .purge = serial_purge,
     .read_now = serial_read_now,
     .must_wait = serial_must_wait,

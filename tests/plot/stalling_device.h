@@ -99,6 +99,8 @@ class StallingDevice {
     size_t limit;
     std::function<void()> on_stall = [] {};
     std::function<bool()> resume = [] { return true; };
+    // What it reads a round once it reads again: all there is, or a piece.
+    size_t again_piece = SIZE_MAX;
     std::string got;
 
   protected:
@@ -134,7 +136,7 @@ class StallingDevice {
             on_stall();
         }
         if (state_ == STALLED && resume()) state_ = DRAINING;
-        if (state_ == DRAINING) take(SIZE_MAX);
+        if (state_ == DRAINING) take(again_piece);
     }
     enum { READING, STALLED, DRAINING } state_ = READING;
     bool ended_ = false;

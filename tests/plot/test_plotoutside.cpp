@@ -1,6 +1,7 @@
 // What a job would cut other than it is seen: the objects reaching beyond
 // the page (the plot area, which the job never leaves) are found, named in
 // one question before anything is sent, and the user may cancel.
+#include "core/dlg.h"
 #include "core/settings.h"
 #include "plot/plotoutside.h"
 #include "plotjob_fixture.h"
@@ -94,6 +95,74 @@ TEST_F(PlotOutside, ATextIsNamedByItsFirstLine)
     DocObject frame{};
     frame.type = OBJ_FRAME;
     EXPECT_EQ(plot_object_name(&frame), "Rahmen");
+}
+
+}  // namespace
+
+namespace {
+
+// However many objects lie beyond the page and however long their names,
+// the question shows whole lines: the head, the objects named as far as
+// they fit, the count of the others, and its question last.
+TEST_F(PlotOutside, ManyObjectsBeyondThePageLeaveTheQuestionWhole)
+{
+    const std::string head =
+        "Diese Objekte liegen ganz oder teilweise au\xdf" "erhalb der Plotfl\xe4" "che (400 x 300 mm) und werden "
+        "nicht so geschnitten, wie sie zu sehen sind:\n";
+    const std::string ask = "\n\nTrotzdem plotten?";
+    // The texts' names: none, short, as long as a name gets.
+    const char* const texts[] = {"", "A", "Schilder Meyer", "B\x84" "ckerei und Konditorei M\x81ller & S\x94hne"};
+    unsigned seed = 1;
+    for (size_t count : {1u, 2u, 3u, 8u, 9u, 24u, 64u})
+        for (int kinds = 0; kinds < 3; ++kinds) {
+            SCOPED_TRACE(std::to_string(count) + " objects, kinds " + std::to_string(kinds));
+            free_objects();
+            for (size_t i = 0; i < count; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                // Partly (over the right edge) or wholly (right of the page).
+                const double x = (seed >> 8) % 2 ? 380 : 420;
+                DocObject* o = add(outline({rect(x, 10.0 + double(i), x + 40, 20.0 + double(i))}));
+                if (kinds == 1 || (kinds == 2 && (seed >> 12) % 2)) {
+                    o->type = OBJ_TEXT;
+                    o->tail.text.text = const_cast<char*>(texts[(seed >> 16) % std::size(texts)]);
+                }
+            }
+            xvt_headless_clear_shown();
+            xvt_headless_push_answer(2);
+            EXPECT_FALSE(plot_outside_confirm(&doc));
+            ASSERT_EQ(xvt_headless_shown().size(), 1u);
+            const std::string text = xvt_headless_shown()[0].text;
+            for (DocObject* o = doc.first_object; o; o = o->next) o->type = OBJ_VECTOR;
+            EXPECT_LE(text.size(), DLG_ASK_TEXT_MAX);
+            ASSERT_EQ(text.compare(0, head.size(), head), 0) << text;
+            ASSERT_GE(text.size(), head.size() + ask.size());
+            ASSERT_EQ(text.substr(text.size() - ask.size()), ask) << text;
+            // The lines between: whole lines of objects, then the others'
+            // count, which makes up the number.
+            std::string lines = text.substr(head.size(), text.size() - head.size() - ask.size());
+            size_t named = 0, others = 0;
+            for (size_t at = 0; at < lines.size();) {
+                ASSERT_EQ(lines[at], '\n') << lines;
+                const size_t end = std::min(lines.find('\n', at + 1), lines.size());
+                const std::string line = lines.substr(at + 1, end - at - 1);
+                at = end;
+                if (line.rfind("... und ", 0) == 0) {
+                    EXPECT_EQ(others, 0u) << "one count";
+                    others = std::stoul(line.substr(8));
+                    EXPECT_EQ(line, "... und " + std::to_string(others) + " weitere");
+                    continue;
+                }
+                EXPECT_EQ(others, 0u) << "the count comes last";
+                auto ends = [&line](const std::string& tail) {
+                    return line.size() > tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+                };
+                const bool whole = ends(": ganz au\xdf" "erhalb") || ends(": teilweise au\xdf" "erhalb");
+                EXPECT_TRUE(whole) << "a line cut: " << line;
+                ++named;
+            }
+            EXPECT_GE(named, 1u) << "at least one object is named";
+            EXPECT_EQ(named + others, count);
+        }
 }
 
 }  // namespace

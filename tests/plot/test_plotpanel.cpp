@@ -506,6 +506,39 @@ TEST_F(PlotWindowTest, ClosingDuringAJobInterruptsItAndKeepsTheWindow)
     EXPECT_EQ(plotwin_state().win, NULL_WIN);
 }
 
+int escape_mid_job(uint32_t code, void*, intptr_t)
+{
+    // Escape in the window while the job runs: its stop, the question
+    // answered "Unterbrechen".
+    if (code == EV_PLOT_PATH_END && plotwin_state().win != NULL_WIN && !plot_job().output.plot_abort) {
+        xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 2); });
+        xvt_headless_key(plotwin_state().win, K_ESC);
+        xvt_app_process_pending_events();
+    }
+    return 0;
+}
+
+TEST_F(PlotWindowTest, EscapeDuringAJobInterruptsIt)
+{
+    for (int i = 0; i < 8; ++i) add(outline({rect(10 + 40 * i, 10, 40 + 40 * i, 40)}));
+    ASSERT_EQ(plotpara_start(&doc), 1);
+    const WINDOW win = plotwin_state().win;
+    xvt_headless_clear_shown();
+    BusSubscriber* sub = bus_subscribe(escape_mid_job, MSG_CLASS_PLOT, 5, 0);
+    ASSERT_EQ(plotwin_start_job(), 1);
+    bus_unsubscribe(sub);
+    size_t questions = 0;
+    for (const XvtShown& s : xvt_headless_shown()) questions += s.kind == SHOWN_DIALOG && s.rid == 146;
+    EXPECT_EQ(questions, 1u) << "the stop's question";
+    EXPECT_EQ(plot_job().output.stopped, 1) << "the job was interrupted";
+    EXPECT_LT(count(EV_PLOT_PATH_END), 8u);
+    EXPECT_EQ(plotwin_state().win, win);
+    // Idle, Escape leaves the window as it is.
+    xvt_headless_key(win, K_ESC);
+    xvt_app_process_pending_events();
+    EXPECT_EQ(plotwin_state().win, win);
+}
+
 TEST_F(PlotWindowTest, TheKnifeAtJobStartFollowsTheToolCount)
 {
     const struct {

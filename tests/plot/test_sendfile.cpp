@@ -317,21 +317,86 @@ TEST_F(SendFile, TheDialogSendsAFileWhole)
     EXPECT_EQ(sendfile_job().timer_id, -1);
 }
 
+// A file of HPGL commands of many lengths (plotter language 1): each
+// command and where it ends.
+struct HpglFile {
+    std::string bytes;
+    std::vector<size_t> ends;
+    explicit HpglFile(size_t n)
+    {
+        bytes = "IN;";
+        ends.push_back(bytes.size());
+        for (int k = 0; bytes.size() < n; ++k) {
+            std::string c = k % 5 == 0   ? "PU" + std::to_string(k * 37 % 4000) + "," + std::to_string(k * 53 % 3000) + ";"
+                            : k % 5 == 4 ? "SP" + std::to_string(k % 8) + ";\r\n"
+                                         : "PD";
+            for (int p = 0; k % 5 && k % 5 < 4 && p < k % 23 + 1; ++p)
+                c += (p ? "," : "") + std::to_string(-k * p % 999) + "," + std::to_string(k + p);
+            if (k % 5 && k % 5 < 4) c += ";";
+            bytes += c;
+            ends.push_back(bytes.size());
+        }
+    }
+    // The first command end at or after offset.
+    size_t end_at(size_t offset) const
+    {
+        return offset == 0 ? 0 : *std::lower_bound(ends.begin(), ends.end(), offset);
+    }
+};
+
+// "Stop" in the middle of a command: the command goes out whole, then the
+// abort string.
 TEST_F(SendFile, StopSendsTheAbortStringBeforeClosing)
 {
-    const std::string data = pattern(3000);
-    test_files::spit(dir_ + "/T.SPO", data);
+    const HpglFile file(3000);
+    test_files::spit(dir_ + "/T.SPO", file.bytes);
     ASSERT_EQ(sendfile_command(), 0);
     answer_file("T.SPO");
     xvt_headless_click_id(sendfile_job().dialog, SENDFILE_CHOOSE);
     xvt_headless_click_id(sendfile_job().dialog, SENDFILE_FAST);
     xvt_headless_click_id(sendfile_job().dialog, SENDFILE_START);
     xvt_headless_advance(200);
+    ASSERT_EQ(test_files::slurp(port_out_).size(), 512u) << "two ticks went out";
+    ASSERT_NE(file.end_at(512), 512u) << "a command in flight";
     xvt_headless_click_id(sendfile_job().dialog, SENDFILE_START);  // "Stop"
     EXPECT_EQ(sendfile_job().busy, 0);
-    EXPECT_EQ(test_files::slurp(port_out_), data.substr(0, 512) + "AB;");
+    EXPECT_EQ(test_files::slurp(port_out_), file.bytes.substr(0, file.end_at(512)) + "AB;");
     xvt_headless_advance(1000);
-    EXPECT_EQ(test_files::slurp(port_out_).size(), 515u) << "nothing more";
+    EXPECT_EQ(test_files::slurp(port_out_).size(), file.end_at(512) + 3) << "nothing more";
+}
+
+// Stopped after any number of ticks at each speed (and by the question
+// when the program closes, which sends no abort string): the device gets
+// the file up to the end of the command in flight.
+TEST_F(SendFile, AStopEndsTheCommandInFlight)
+{
+    const HpglFile file(6000);
+    test_files::spit(dir_ + "/T.SPO", file.bytes);
+    ASSERT_EQ(sendfile_command(), 0);
+    answer_file("T.SPO");
+    xvt_headless_click_id(sendfile_job().dialog, SENDFILE_CHOOSE);
+    for (int speed : {int(SENDFILE_SLOW), SENDFILE_SLOW + 1, int(SENDFILE_FAST)})
+        for (int ticks = 0; ticks < 24; ticks += 1 + ticks / 4)
+            for (bool closing : {false, true}) {
+                SCOPED_TRACE(std::to_string(ticks) + " ticks at speed " + std::to_string(speed - SENDFILE_SLOW) +
+                             (closing ? ", the program closing" : ""));
+                test_files::spit(port_out_, "");
+                xvt_headless_click_id(sendfile_job().dialog, speed);
+                xvt_headless_click_id(sendfile_job().dialog, SENDFILE_START);
+                const long period = send_speed_steps[speed - SENDFILE_SLOW].period_ms;
+                for (int t = 0; t < ticks; ++t) xvt_headless_advance(period);
+                const size_t sent = test_files::slurp(port_out_).size();
+                if (closing) {
+                    xvt_headless_push_answer(2);  // "Unterbrechen"
+                    EXPECT_EQ(plot_query_still_sending(&doc), 1);
+                } else {
+                    xvt_headless_click_id(sendfile_job().dialog, SENDFILE_START);  // "Stop"
+                }
+                ASSERT_EQ(sendfile_job().busy, 0);
+                const std::string got = test_files::slurp(port_out_);
+                EXPECT_EQ(got, file.bytes.substr(0, file.end_at(sent)) + (closing ? "" : "AB;"))
+                    << "sent " << sent << " before the stop, then " << got.substr(std::min(got.size(), sent));
+            }
 }
 
 TEST_F(SendFile, ClosingTheDialogKeepsTheTransferGoing)
@@ -378,19 +443,23 @@ TEST_F(SendFile, FailedStartsTellWhyAndLeaveNothingOpen)
     struct {
         const char* name;
         bool port_ok, file_ok;
-        const char* message;
+        std::string message;
     } cases[] = {
         {"the port cannot be opened", false, true, "Kann nicht fortfahren: Schnittstelle belegt !"},
-        {"the file is gone", true, false, "Spooler-Fehler #-4 !"},
+        {"the file is gone", true, false,
+         "Die Datei " + dir_ + "/T.SPO gibt es nicht mehr: es wurde nichts gesendet."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::snprintf(plot_job().settings.port.path, sizeof plot_job().settings.port.path, "%s",
                       c.port_ok ? port_out_.c_str() : (dir_ + "/none/x").c_str());
         if (!c.file_ok) std::remove((dir_ + "/T.SPO").c_str());
+        // What the port's file held before stays.
+        test_files::spit(port_out_, "the last job");
         messages();
         xvt_headless_click_id(sendfile_job().dialog, SENDFILE_START);
         EXPECT_EQ(messages(), (std::vector<std::string>{c.message}));
+        EXPECT_EQ(test_files::slurp(port_out_), "the last job");
         EXPECT_EQ(sendfile_job().busy, 0);
         EXPECT_EQ(port_channel(PORT_CHANNEL_SENDER).handle, -1) << "the port is closed at once";
         EXPECT_EQ(sendfile_job().timer_id, -1);

@@ -12,6 +12,7 @@
 // begun after it, and the stop was told once. Then (StoppedOnPorts) jobs
 // stopped where a device of every port kind stands still.
 #include "core/settings.h"
+#include "plot/driver.h"
 #include "plot/drivers/ackline.h"
 #include "plot/drivers/drvutil.h"
 #include "plot/plotjob.h"
@@ -997,6 +998,70 @@ void check_stopped(const Language& l, Stop stop, const Outcome& got, const cut::
             }
 }
 
+// A file sent as it is ("Datei senden...") is cut only where a command of
+// its language ends: every language's job, walked command by command by
+// the language's framing, ends each command where the language's grammar
+// finds whole commands; a command's length is the same whether its bytes
+// come at once or in pieces (a piece that ends inside it asks for more).
+// A stopped job's end goes out once: a writer whose abort is its end sends
+// it once, and the default abort's park and string (the end's too, where
+// the description gives both the same) are not sent again by the end.
+TEST_F(StoppedJob, AStoppedJobsEndGoesOutOnce)
+{
+    document(false);
+    for (int number : {1, 25, 28, 38, 48}) {
+        Language l = [number] {
+            for (const Language& k : languages)
+                if (k.language == number) return k;
+            return languages[0];
+        }();
+        const std::string keys = std::string(l.keys) + "STRABORT=\"<END>\"\n";
+        l.keys = keys.c_str();
+        SCOPED_TRACE("language " + std::to_string(l.language));
+        const std::regex end(l.tail);
+        auto ends = [&end](const std::string& s) {
+            return std::distance(std::sregex_iterator(s.begin(), s.end(), end), std::sregex_iterator());
+        };
+        EXPECT_EQ(ends(run(l, Stop::NONE).bytes), 1) << "the undisturbed job's end";
+        const Outcome stopped = run(l, Stop::USER);
+        check_stream(l, stopped.bytes);
+        EXPECT_EQ(ends(stopped.bytes), 1) << "the stopped job's end: " << shown_bytes(stopped.bytes, stopped.bytes.size() - 60, 80);
+    }
+}
+
+class CommandFraming : public StoppedJob {};
+
+TEST_F(CommandFraming, EveryLanguagesFramingFindsItsCommands)
+{
+    document(false);
+    for (const Language& l : languages) {
+        SCOPED_TRACE("language " + std::to_string(l.language));
+        const std::string s = run(l, Stop::NONE).bytes;
+        ASSERT_FALSE(s.empty());
+        const DrvCommandLength length = drv_command_framing(l.language);
+        ASSERT_NE(length, nullptr);
+        const auto* b = reinterpret_cast<const unsigned char*>(s.data());
+        size_t commands = 0;
+        for (size_t at = 0; at < s.size(); ++commands) {
+            // The description strings' markers are commands of the test's.
+            const size_t marker = l.packs_strings ? 0 : marker_at(s, at);
+            const size_t rest = s.size() - at;
+            const size_t n = marker ? marker : length(b + at, rest, true);
+            ASSERT_GT(n, 0u) << "at " << at;
+            ASSERT_LE(n, rest);
+            for (size_t piece : {size_t(1), n / 2, n - 1, n, n + 1, rest})
+                if (!marker && piece > 0 && piece <= rest && piece < rest) {
+                    const size_t got = length(b + at, piece, false);
+                    EXPECT_TRUE(got == 0 ? piece <= n : got == n)
+                        << "a piece of " << piece << " bytes of the command of " << n << " at " << at << " gives " << got;
+                }
+            at += n;
+            ASSERT_EQ(l.grammar(s.substr(0, at)), WHOLE) << "half a command: " << shown_bytes(s, at);
+        }
+        EXPECT_GT(commands, size_t(OBJECTS)) << "the job's commands are told apart";
+    }
+}
+
 TEST_F(StoppedJob, EveryWriterLeavesTheDeviceAtRest)
 {
     const char* only = std::getenv("STOPPED_JOB_LANGUAGE");
@@ -1105,8 +1170,10 @@ constexpr int32_t READING_TIMEOUT = 600, STILL_TIMEOUT = 2;
 class StoppedOnPorts : public StoppedJob {
   protected:
     // The job of the document in the language on the device, stopped as
-    // asked (Stop::USER or Stop::PORT) where the device stands still.
-    Outcome run_on(const Language& l, StallingDevice& device, Stop stop)
+    // asked (Stop::USER or Stop::PORT) where the device stands still;
+    // read_at_end: what the device had read as the job ended (it reads in
+    // the job's events only).
+    Outcome run_on(const Language& l, StallingDevice& device, Stop stop, size_t* read_at_end = nullptr)
     {
         prepare_job(l);
         stop_ = Stop::NONE;
@@ -1125,6 +1192,7 @@ class StoppedOnPorts : public StoppedJob {
         };
         device.start();
         run_prepared(l, stop == Stop::PORT);
+        if (read_at_end) *read_at_end = device.got.size();
         outcome_.bytes = device.all();
         return outcome_;
     }
@@ -1195,6 +1263,43 @@ TEST_F(StoppedOnPorts, EveryPortKindGetsTheCommandInFlightThenTheEnd)
         {43, PORT_KIND_USB, Stop::PORT, 8000, SMALL},
         {43, PORT_KIND_FILE, Stop::USER, 4500, SMALL},
     });
+}
+
+// How far the stopped job got, as the plot window says it: on a
+// connection, the share of the job the device had taken as the job ended
+// (much of what went out after the stop still waited in the connection's
+// buffers: the device reads slowly again); on a device file, whose device
+// cannot be asked, the share that was sent.
+TEST_F(StoppedOnPorts, TheWindowSaysHowFarTheDeviceGot)
+{
+    const Language& l = language(1);
+    // What the device's side of the connection takes unread, at most.
+    constexpr size_t BUFFERS = 16 * 1024;
+    for (int kind : {PORT_KIND_TCP, PORT_KIND_FILE}) {
+        SCOPED_TRACE(port_kind_name(kind));
+        document_of(l, SMALL);
+        const size_t whole = run(l, Stop::NONE).bytes.size();
+        auto device = stalling_device(kind, dir_, 3000);
+        device->again_piece = 128;
+        size_t read = 0;
+        run_on(l, *device, Stop::USER, &read);
+        const PlotOutputState& o = plot_job().output;
+        ASSERT_EQ(o.stopped, 1);
+        EXPECT_EQ(o.reached_sent, kind == PORT_KIND_FILE ? 1 : 0) << "whether the port could tell";
+        const PortJobBytes b = port_job_bytes();
+        if (kind == PORT_KIND_FILE) {
+            EXPECT_EQ(b.unsent, 0u);
+            continue;
+        }
+        EXPECT_TRUE(b.tells);
+        EXPECT_GE(b.taken - b.unsent, read) << "what the device read, at least";
+        EXPECT_LE(b.taken - b.unsent, read + BUFFERS) << "and what it had in its buffer";
+        // The share of the objects whose bytes reached it, one object more
+        // at most.
+        const double reached = 100.0 * double(read + BUFFERS) / double(whole) + 100.0 / OBJECTS;
+        EXPECT_LE(o.reached_percent, reached) << "the device read " << read << " of " << whole << " bytes";
+        EXPECT_GE(o.reached_percent, 0);
+    }
 }
 
 // A device that takes nothing more after the stop: the channel is let go

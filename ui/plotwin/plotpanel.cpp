@@ -51,6 +51,7 @@ enum : int {
     STR_SPOOLER_NO_ORIGIN = 2175,
     STR_JOB_STOPPED_AT = 2997,
     STR_JOB_STOPPED = 2998,
+    STR_JOB_STOPPED_SENT = 2999,
     STR_SPOOLER_NO_PORT = 2176,
 };
 
@@ -811,8 +812,11 @@ void plotwin_show_job_note()
     const bool show = !o.running && o.stopped && !printing();
     if (show) {
         char text[128];
+        // How far the device got where the port can tell, else how much
+        // was sent.
         if (o.reached_percent >= 0)
-            dlg_res_fill(STR_JOB_STOPPED_AT, std::to_string(o.reached_percent).c_str(), text, sizeof text);
+            dlg_res_fill(o.reached_sent ? STR_JOB_STOPPED_SENT : STR_JOB_STOPPED_AT,
+                         std::to_string(o.reached_percent).c_str(), text, sizeof text);
         else
             xvt_res_get_str(STR_JOB_STOPPED, text, sizeof text);
         panel_set_item_text(sp, PSP_JOB_NOTE, text);

@@ -217,6 +217,11 @@ long plotwin_event(WINDOW win, EVENT* ep)
     const bool mouse = ep->type == E_MOUSE_DOWN || ep->type == E_MOUSE_MOVE || ep->type == E_MOUSE_UP;
     // Pointer moves of a drag in the preview go straight to the window.
     const bool drag_move = ep->type == E_MOUSE_MOVE && plotwin_state().dragging;
+    // Escape during a job is its stop button, wherever the window's keys go.
+    if (ep->type == E_CHAR && ep->v.chr.ch == K_ESC && plot_job().output.running) {
+        plotwin_interrupt();
+        return 0;
+    }
     if (!drag_move && ep->type != E_CREATE && ep->type != E_DESTROY) {
         doc_window_event(win, ep);
         if (panel_event(win, ep)) return 0;
