@@ -309,7 +309,8 @@ void menu_update_state(DocContext* doc)
     const bool history = doc->view.history_index >= 0;
     m.enable(1027, history);
     if (doc->undo) undo_menu_texts(doc);
-    m.enable(513, (doc->doc_flags & DOC_CAN_UNDO) != 0);
+    // New objects that still follow the pointer can be taken back.
+    m.enable(513, (doc->doc_flags & DOC_CAN_UNDO) != 0 || doc->placing);
     m.enable(514, (doc->doc_flags & DOC_CAN_REDO) != 0);
     m.enable(265, plot_job().job_context == nullptr);
     const uint32_t v = doc->view_flags;
