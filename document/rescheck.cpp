@@ -39,7 +39,7 @@ struct Check {
 // Whether the message was shown in this run of the program.
 bool g_told = false;
 // The name missing while its replacement dialog is open.
-char g_missing[sizeof ResourceReplacement{}.missing_name] = "";
+char g_missing[sizeof(ResourceReplacement::missing_name)] = "";
 
 template <size_t N>
 void copy(char (&to)[N], const char* from)

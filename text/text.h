@@ -133,7 +133,6 @@ void text_measure(DocObject* obj);
 // the program proposes for it, the installed family fontconfig chooses, so
 // that the text is drawn; its name stays the missing one. Null when
 // neither opens.
-struct FontHandle;
 FontHandle* text_font_open(const char* name, const char* dir, unsigned flags);
 // Measures every line of a single-run text with an open font: for the
 // widest line the sum of the glyph advances and the sum of the pair

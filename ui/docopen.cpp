@@ -158,7 +158,8 @@ bool may_write(DocContext* doc, const FILE_SPEC& spec, bool asked)
         dlg_message("%s", text);
         return false;
     }
-    if (asked || !docwin_of(doc)->converted_from.name[0] || !os_file_exists(path.c_str())) return true;
+    const bool converted = docwin_is_record(doc) && docwin_of(doc)->converted_from.name[0];
+    if (asked || !converted || !os_file_exists(path.c_str())) return true;
     char question[768];
     textfmt_res(question, sizeof question, STR_REPLACE, "'%s' ?", path.c_str());
     return dlg_yes_no(0, "%s", question) == 1;
@@ -316,7 +317,7 @@ int docwin_save(DocContext* doc, int save_as, const FILE_SPEC* target, int flags
         menu_update_state(doc);
     }
     // Saved under its new name, a converted sign is a document of its own.
-    docwin_of(doc)->converted_from = FILE_SPEC{};
+    if (docwin_is_record(doc)) docwin_of(doc)->converted_from = FILE_SPEC{};
     menu_recent_add(&doc->file);
     settings_doc_dir = doc->file.dir;
     save_settings();

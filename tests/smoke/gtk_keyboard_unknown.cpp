@@ -6,8 +6,8 @@
 // keyboard, and the start picture and the about box closed on every focus
 // change, at their start too.
 //
-// The test starts a Broadway display of its own (broadwayd) with its
-// socket in a runtime folder under $TMPDIR. Exit 0 when all holds, 1 with
+// The test starts a Broadway display of its own (broadwayd), its runtime
+// folder under $TMPDIR. Exit 0 when all holds, 1 with
 // a message when not; without broadwayd 77 (skipped), but 1 under CI=true.
 #include "platform/gtk/xvt_gtk.h"
 #include "platform/toolkit/backend.h"
@@ -20,6 +20,7 @@
 #include <gdk/gdkx.h>
 #endif
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -59,38 +60,56 @@ bool on_path(const char* tool)
     return false;
 }
 
-// A Broadway display of its own, its socket in `runtime`: the daemon's
-// process, or 0 when none could be started. A display number whose web
-// port another run holds makes the daemon end at once; the next is tried.
-pid_t start_broadway(const std::string& runtime, int* display)
+// Whether the daemon says on its output (the read end of a pipe) that it
+// listens, within 20 s; false when it ended first (its web port taken by
+// another run) or said nothing.
+bool says_listening(int fd)
+{
+    std::string said;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, int(left.count())) <= 0) return false;
+        char buf[256];
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) return false;
+        said.append(buf, size_t(n));
+        if (said.find("Listening on") != std::string::npos) return true;
+    }
+}
+
+// A Broadway display of its own, its socket named after `runtime`: the
+// daemon's process, or 0 when none could be started. A display number
+// whose web port another run holds makes the daemon end at once; the next
+// is tried.
+pid_t start_broadway(int* display)
 {
     for (int tries = 0; tries < 40; ++tries) {
         const int n = 100 + int((getpid() * 7 + tries * 13) % 800);
         const std::string name = ":" + std::to_string(n);
-        const std::string socket = runtime + "/broadway" + std::to_string(n + 1) + ".socket";
+        int out[2];
+        if (pipe(out) != 0) return 0;
         const pid_t pid = fork();
         if (pid == 0) {
-            std::freopen("/dev/null", "w", stdout);
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            close(out[1]);
             execlp("broadwayd", "broadwayd", name.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
+        close(out[1]);
+        const bool listening = pid > 0 && says_listening(out[0]);
+        close(out[0]);
         if (pid < 0) return 0;
-        // Waited for: the socket that clients connect to, or the daemon's end.
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        if (listening) {
+            *display = n;
+            return pid;
+        }
+        kill(pid, SIGTERM);
         int status = 0;
-        while (std::chrono::steady_clock::now() < end) {
-            struct stat st{};
-            if (stat(socket.c_str(), &st) == 0) {
-                *display = n;
-                return pid;
-            }
-            if (waitpid(pid, &status, WNOHANG) == pid) break;
-            g_usleep(10000);
-        }
-        if (waitpid(pid, &status, WNOHANG) == 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, &status, 0);
-        }
+        waitpid(pid, &status, 0);
     }
     return 0;
 }
@@ -137,7 +156,7 @@ int main(int argc, char** argv)
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     int display = 0;
-    const pid_t daemon = start_broadway(runtime, &display);
+    const pid_t daemon = start_broadway(&display);
     if (!daemon) {
         std::fprintf(stderr, "broadwayd did not start\n");
         return 1;

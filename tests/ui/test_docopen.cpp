@@ -420,46 +420,47 @@ TEST_F(DocOpen, AConvertedSignIsTheFileItWasReadFromUntilItIsSaved)
     spit(sch, legacy_sign());
     FILE_SPEC sch_spec{}, mor_spec{};
     ASSERT_TRUE(xvt_fsys_convert_str_to_fspec(sch.c_str(), &sch_spec));
-    ASSERT_TRUE(xvt_fsys_convert_str_to_fspec((docs + "/tafel.mor").c_str(), &mor_spec));
+    ASSERT_TRUE(xvt_fsys_convert_str_to_fspec((docs + "/tafel.MOR").c_str(), &mor_spec));
     DocContext* conv = docwin_create(&sch_spec, DOC_LOAD);
     ASSERT_NE(conv, nullptr);
-    EXPECT_STREQ(conv->file.name, "tafel.mor");
+    EXPECT_STREQ(conv->file.name, "tafel.MOR");
     EXPECT_TRUE(conv->doc_flags & DOC_MODIFIED);
 
     // Opened again: its window, no second one.
     EXPECT_EQ(docwin_create(&sch_spec, DOC_LOAD), conv);
     EXPECT_EQ(doc_count, 1);
 
-    // A real tafel.mor beside it is another document.
+    // A real tafel.MOR beside it is another document.
     close(saved_doc("quelle.mor", 2));
-    spit(docs + "/tafel.mor", slurp(docs + "/quelle.mor"));
-    const std::string real = slurp(docs + "/tafel.mor");
+    const std::string mor = docs + "/tafel.MOR";
+    spit(mor, slurp(docs + "/quelle.mor"));
+    const std::string real = slurp(mor);
     DocContext* other = docwin_create(&mor_spec, DOC_LOAD);
     ASSERT_NE(other, nullptr);
     EXPECT_NE(other, conv);
     EXPECT_EQ(other->object_count, 2);
     EXPECT_EQ(doc_count, 2);
 
-    // Its first save is refused while that window shows tafel.mor ...
+    // Its first save is refused while that window shows tafel.MOR ...
     xvt_headless_clear_shown();
     xvt_headless_push_step([](WINDOW box) { xvt_headless_click_id(box, 1); });
     EXPECT_EQ(docwin_save(conv, 0, nullptr, 0, 0), DOCWIN_SAVE_CANCELLED);
-    EXPECT_EQ(shown_of(SHOWN_DIALOG, "ist im Fenster 'tafel.mor' ge\xf6" "ffnet"), 1);
-    EXPECT_EQ(slurp(docs + "/tafel.mor"), real);
+    EXPECT_EQ(shown_of(SHOWN_DIALOG, "ist im Fenster 'tafel.MOR' ge\xf6" "ffnet"), 1);
+    EXPECT_EQ(slurp(mor), real);
     close(other);
 
     // ... and asks before it replaces the file: "Nein" (the default) keeps it.
     xvt_headless_clear_shown();
     EXPECT_EQ(docwin_save(conv, 0, nullptr, 0, 0), DOCWIN_SAVE_CANCELLED);
-    EXPECT_EQ(shown_of(SHOWN_DIALOG, "tafel.mor' gibt es schon"), 1);
-    EXPECT_EQ(slurp(docs + "/tafel.mor"), real);
+    EXPECT_EQ(shown_of(SHOWN_DIALOG, "tafel.MOR' gibt es schon"), 1);
+    EXPECT_EQ(slurp(mor), real);
     EXPECT_TRUE(conv->doc_flags & DOC_MODIFIED);
     xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 2); });  // "Ja"
     EXPECT_EQ(docwin_save(conv, 0, nullptr, 0, 0), DOCWIN_SAVE_DONE);
-    EXPECT_NE(slurp(docs + "/tafel.mor"), real);
+    EXPECT_NE(slurp(mor), real);
     EXPECT_EQ(conv->doc_flags & DOC_MODIFIED, 0u);
 
-    // Saved, it is tafel.mor: a later save asks nothing, and the sign is
+    // Saved, it is tafel.MOR: a later save asks nothing, and the sign is
     // converted anew when opened.
     xvt_headless_clear_shown();
     docwin_set_modified(conv, 1);
@@ -551,8 +552,6 @@ TEST_F(DocOpen, DeletingFilesKeepsALogoOrFontAnOpenSignUses)
     DocContext* target = sign("KREIS", nullptr);
     DocContext* second = sign("kreis", "Schrift");
     DocContext* third = sign(nullptr, nullptr);
-    (void)third;
-    const std::string both = std::string(target->file.name) + "', '" + second->file.name;
 
     filedlg_delfiles_setup(0, 0);
     int logo_kind = 0, font_kind = 0;
@@ -566,10 +565,11 @@ TEST_F(DocOpen, DeletingFilesKeepsALogoOrFontAnOpenSignUses)
     filedlg_delfiles_free(0, 0);
     const struct {
         int kind;
-        std::string used, unused, windows;
+        std::string used, unused;
+        std::vector<std::string> windows;
     } cases[] = {
-        {logo_kind, kreis, stern, both},
-        {font_kind, fonts + "/SCHRIFT.FNT", fonts + "/ANDERE.FNT", second->file.name},
+        {logo_kind, kreis, stern, {target->file.name, second->file.name}},
+        {font_kind, fonts + "/SCHRIFT.FNT", fonts + "/ANDERE.FNT", {second->file.name}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.used);
@@ -580,7 +580,10 @@ TEST_F(DocOpen, DeletingFilesKeepsALogoOrFontAnOpenSignUses)
         EXPECT_EQ(filedlg_delfiles_delete({c.used, c.unused}, true), 1);
         EXPECT_TRUE(os_file_exists(c.used.c_str())) << "kept";
         EXPECT_FALSE(os_file_exists(c.unused.c_str()));
-        EXPECT_EQ(shown_of(SHOWN_DIALOG, ("wird im Fenster '" + c.windows + "' benutzt").c_str()), 1);
+        // One message, naming every window that uses it and no other.
+        ASSERT_EQ(shown_of(SHOWN_DIALOG, "' benutzt und wird nicht gel\xf6scht"), 1);
+        for (const std::string& w : c.windows) EXPECT_EQ(shown_of(SHOWN_DIALOG, ("'" + w + "'").c_str()), 1) << w;
+        EXPECT_EQ(shown_of(SHOWN_DIALOG, ("'" + std::string(third->file.name) + "'").c_str()), 0);
         filedlg_delfiles_free(0, 0);
     }
     // Once no sign uses it, it goes.

@@ -107,9 +107,9 @@ class PlaceAtClick : public DragTest {
     }
 
     // A picture of a black disc on white, 60 pixels across.
-    std::string disc_picture()
+    std::string disc_picture(const std::string& name = "scheibe")
     {
-        const std::string path = root + "/scheibe.png";
+        const std::string path = root + "/" + name + ".png";
         cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 60, 60);
         cairo_t* cr = cairo_create(s);
         cairo_set_source_rgb(cr, 1, 1, 1);
@@ -123,9 +123,9 @@ class PlaceAtClick : public DragTest {
         return path;
     }
     // A drawing of a square and a circle.
-    std::string drawing()
+    std::string drawing(const std::string& name = "zeichnung")
     {
-        const std::string path = root + "/zeichnung.dxf";
+        const std::string path = root + "/" + name + ".dxf";
         test_files::spit(path, dxf_text::file({dxf_text::line(0, 0, 30, 0), dxf_text::line(30, 0, 30, 30),
                                                dxf_text::line(30, 30, 0, 30), dxf_text::line(0, 30, 0, 0),
                                                dxf_text::circle(15, 15, 10)}));
@@ -135,20 +135,23 @@ class PlaceAtClick : public DragTest {
         const char* what;
         std::function<void()> run;
     };
-    // Every command whose new object the pointer places.
+    // Every command whose new object the pointer places (a new symbol
+    // each time it runs).
     std::vector<Command> placing_commands()
     {
         return {
             {"vectorised symbol",
              [&] {
-                 xvt_headless_push_file(disc_picture().c_str());
-                 name_symbol("SCHEIBE");
+                 const std::string name = "scheibe" + std::to_string(++symbols);
+                 xvt_headless_push_file(disc_picture(name).c_str());
+                 name_symbol(name.c_str());
                  xvt_headless_menu(d->window, vec_state()->menu_id);
              }},
             {"symbol of an import",
              [&] {
-                 xvt_headless_push_file(drawing().c_str());
-                 name_symbol("ZEICHNUNG");
+                 const std::string name = "zeichnung" + std::to_string(++symbols);
+                 xvt_headless_push_file(drawing(name).c_str());
+                 name_symbol(name.c_str());
                  xvt_headless_menu(d->window, CMD_IMPORT);
              }},
             {"symbol tool",
@@ -178,11 +181,12 @@ class PlaceAtClick : public DragTest {
              }},
         };
     }
+    int symbols = 0;
     // The name dialog of a new symbol takes the name.
     static void name_symbol(const char* name)
     {
-        xvt_headless_push_step([=](WINDOW dlg) {
-            xvt_headless_type_id(dlg, NAME_FIELD, name);
+        xvt_headless_push_step([name = std::string(name)](WINDOW dlg) {
+            xvt_headless_type_id(dlg, NAME_FIELD, name.c_str());
             xvt_headless_click_id(dlg, ID_OK);
         });
     }
@@ -248,9 +252,12 @@ TEST_F(PlaceAtClick, APlacementIsTakenBackAndNeverLandsOffTheDrawingArea)
             SCOPED_TRACE(std::string(c.what) + ", " + w.how);
             click(at(d, 40, 35));
             const int count = d->object_count, depth = d->undo->count;
+            xvt_headless_clear_shown();
             c.run();
             ASSERT_EQ(xvt_headless_steps_left(), 0);
-            ASSERT_EQ(d->object_count, count + 1);
+            std::string told;
+            for (const XvtShown& x : xvt_headless_shown()) told += x.text + " | ";
+            ASSERT_EQ(d->object_count, count + 1) << "shown: " << told;
             DocObject* placed = d->current_object;
             mouse(E_MOUSE_MOVE, at(d, 150, 120));
 

@@ -296,19 +296,15 @@ TEST_F(SampleOpen, ATextRemovedOnOpeningMarksTheDocumentAndIsOneUndoStep)
                                             &DocObject::width_factor, &DocObject::rotation})
             EXPECT_DOUBLE_EQ(back->*f, stored.*f);
         EXPECT_STREQ(back->name, k.member ? "Keine Schrift B" : "Keine Schrift A");
-        // Its font still missing, it is drawn in the font proposed for it:
-        // once it came back invisible.
+        // Its font still missing, it is drawn in the font proposed for it
+        // (what redo takes away below): once it came back invisible.
+        RCT outer{20, 20, 20 + 700, 20 + 1100};
+        xvt_vobj_move(d->window, &outer);
+        xvt_app_process_pending_events();
+        ASSERT_EQ(view_zoom_rect(d, nullptr), 1) << "the whole page in view";
         repaint(d);
         const PngPixels with = pixels(d->window);
-        back->flags |= OBJF_HIDDEN;
-        repaint(d);
-        const PngPixels without = pixels(d->window);
-        back->flags &= ~uint32_t(OBJF_HIDDEN);
-        long ink = 0;
         const PNT a = at(d, back->frame.left, back->frame.top), b = at(d, back->frame.right, back->frame.bottom);
-        for (int y = std::min(a.v, b.v); y <= std::max(a.v, b.v); ++y)
-            for (int x = std::min(a.h, b.h); x <= std::max(a.h, b.h); ++x) ink += with.at(x, y) != without.at(x, y);
-        EXPECT_GT(ink, 50) << "the restored text is drawn";
         if (k.member) {
             DocObject* grp = nullptr;
             for (DocObject* o = d->first_object; o; o = o->next)
@@ -320,6 +316,14 @@ TEST_F(SampleOpen, ATextRemovedOnOpeningMarksTheDocumentAndIsOneUndoStep)
         }
         ASSERT_EQ(undo_redo(d), 0);
         EXPECT_EQ(find(k.text), nullptr) << "redo removes it again";
+        repaint(d);
+        const PngPixels without = pixels(d->window);
+        long ink = 0;
+        for (int y = std::min(a.v, b.v); y <= std::max(a.v, b.v); ++y)
+            for (int x = std::min(a.h, b.h); x <= std::max(a.h, b.h); ++x) ink += with.at(x, y) != without.at(x, y);
+        // (A member's frame lies in its group's terms: the text standing
+        // alone is looked at.)
+        if (!k.member) EXPECT_GT(ink, 50) << "the restored text is drawn";
         EXPECT_EQ(d->object_count, after);
         EXPECT_EQ(members(), members_after);
         EXPECT_TRUE(xvt_headless_faults().empty());

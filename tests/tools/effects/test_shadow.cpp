@@ -269,20 +269,20 @@ TEST_F(Shadow, NoWorkingCopyAndRefusals)
         {"on a path", 0, OBJF_ONPATH, "auf einem Pfad bekommt keinen Schatten"},
         {"fitted into a shape", 0, OBJF_FITTED, "im Formensatz"},
     };
-    const uint32_t flags = src->flags;
+    const uint32_t flags = src->flags, opmask = src->opmask;
     for (const auto& r : refusals) {
         SCOPED_TRACE(r.what);
         xvt_headless_clear_shown();
-        src->opmask = r.opmask;
+        src->opmask = opmask | r.opmask;
         src->flags = flags | r.flags;
         xvt_headless_push_step([](WINDOW box) { xvt_headless_click_id(box, 1); });
         EXPECT_EQ(shadow_command(&doc, src), SHADOW_ERR_REFUSED);
         ASSERT_EQ(xvt_headless_shown().size(), 1u) << "no dialog, a message";
         EXPECT_NE(xvt_headless_shown()[0].text.find(r.told), std::string::npos) << xvt_headless_shown()[0].text;
-        EXPECT_EQ(snapshot(), before);
+        src->opmask = opmask;
+        src->flags = flags;
+        EXPECT_EQ(snapshot(), before) << "nothing made";
     }
-    src->opmask = 0;
-    src->flags = flags;
     EXPECT_EQ(xvt_headless_beeps(), beeps);
     EXPECT_EQ(shadow_command(&doc, nullptr), SHADOW_ERR_REFUSED);
     EXPECT_EQ(xvt_headless_beeps(), beeps + 1);
