@@ -336,11 +336,11 @@ class Places(signjob.Job):
         window: the file stays as it was, the sample keeps its name and its mark, and no second window
         takes the name (once both windows were titled opfer.mor and the sample existed nowhere)."""
         victim = os.path.join(self.papers, "opfer.mor")
-        with open(self.sample, "rb") as f:
-            data = f.read()[:-64] + b"das Opfer" * 7
-        with open(victim, "wb") as f:
-            f.write(data)
-        self.restart(self.doc, victim)
+        shutil.copy(self.sample, victim)
+        with open(victim, "rb") as f:
+            data = f.read()
+        # The sample opened last, so that it is in front.
+        self.restart(victim, self.doc)
         window_named("^opfer\\.mor")
         self.win = self.doc_window("^schild")
         r = self.prog.wait_report("the sample in front", lambda r: r.document and r.document["name"] == "schild.mor"
@@ -427,8 +427,15 @@ class Places(signjob.Job):
         r = self.prog.report()
         if r.dialog(DLG_YES_NO):
             raise Failure("deleting only the logo in use still asks: %s" % r.dialog(DLG_YES_NO))
+        # The first Escape may close the chooser's location field the path was typed into.
         focused(window_named("^Dateien löschen$"))
-        key("Escape")
+        for attempt in range(3):
+            key("Escape")
+            try:
+                self.prog.wait_report("the delete chooser closed", lambda r: not r.chooser, 5)
+                break
+            except Failure:
+                print("the delete chooser stays after Escape; once more")
         self.prog.wait_report("the delete chooser closed", lambda r: not r.chooser)
         r = self.prog.report()
         if r.tells("nicht gefunden", seen):

@@ -269,6 +269,9 @@ TEST_F(PlaceAtClick, APlacementIsTakenBackAndNeverLandsOffTheDrawingArea)
             EXPECT_EQ(d->interaction, IA_MOVE);
             EXPECT_EQ(d->current_object, placed);
             EXPECT_EQ(d->undo->count, depth);
+            // Undo and Redo are offered (their keys reach the window).
+            EXPECT_TRUE(xvt_menu_is_item_enabled(d->window, 513));
+            EXPECT_TRUE(xvt_menu_is_item_enabled(d->window, 514));
 
             mouse(E_MOUSE_MOVE, at(d, 150, 120));
             w.cancel();
