@@ -296,8 +296,7 @@ TEST_F(SampleOpen, ATextRemovedOnOpeningMarksTheDocumentAndIsOneUndoStep)
                                             &DocObject::width_factor, &DocObject::rotation})
             EXPECT_DOUBLE_EQ(back->*f, stored.*f);
         EXPECT_STREQ(back->name, k.member ? "Keine Schrift B" : "Keine Schrift A");
-        // Its font still missing, it is drawn in the font proposed for it
-        // (what redo takes away below): once it came back invisible.
+        // Its font still missing, it is drawn (what redo takes away below).
         RCT outer{20, 20, 20 + 700, 20 + 1100};
         xvt_vobj_move(d->window, &outer);
         xvt_app_process_pending_events();
