@@ -15,6 +15,7 @@
 #include "document/objcmd.h"
 #include "document/object.h"
 #include "document/rescheck.h"
+#include "document/select.h"
 #include "document/undo.h"
 #include "fonts/drivers/tt.h"
 #include "fonts/fontmgr.h"
@@ -296,14 +297,16 @@ TEST_F(SampleOpen, ATextRemovedOnOpeningMarksTheDocumentAndIsOneUndoStep)
                                             &DocObject::width_factor, &DocObject::rotation})
             EXPECT_DOUBLE_EQ(back->*f, stored.*f);
         EXPECT_STREQ(back->name, k.member ? "Keine Schrift B" : "Keine Schrift A");
-        // Its font still missing, it is drawn (what redo takes away below).
+        // Its font still missing, it is drawn in the font proposed for it
+        // (what redo takes away below): once it came back invisible. The
+        // selection is cleared before each picture, so that only the
+        // text's own ink differs; a member is looked for in its group's
+        // frame (its own lies in the group's terms).
         RCT outer{20, 20, 20 + 700, 20 + 1100};
         xvt_vobj_move(d->window, &outer);
         xvt_app_process_pending_events();
         ASSERT_EQ(view_zoom_rect(d, nullptr), 1) << "the whole page in view";
-        repaint(d);
-        const PngPixels with = pixels(d->window);
-        const PNT a = at(d, back->frame.left, back->frame.top), b = at(d, back->frame.right, back->frame.bottom);
+        const DocObject* where = back;
         if (k.member) {
             DocObject* grp = nullptr;
             for (DocObject* o = d->first_object; o; o = o->next)
@@ -312,17 +315,21 @@ TEST_F(SampleOpen, ATextRemovedOnOpeningMarksTheDocumentAndIsOneUndoStep)
             bool chained = false;
             for (DocObject* m = grp->tail.group.first_member; m; m = m->chain_next) chained = chained || m == back;
             EXPECT_TRUE(chained) << "the text is its group's member again";
+            where = grp;
         }
+        const PNT a = at(d, where->frame.left, where->frame.top), b = at(d, where->frame.right, where->frame.bottom);
+        sel_clear(d, 0);
+        repaint(d);
+        const PngPixels with = pixels(d->window);
         ASSERT_EQ(undo_redo(d), 0);
         EXPECT_EQ(find(k.text), nullptr) << "redo removes it again";
+        sel_clear(d, 0);
         repaint(d);
         const PngPixels without = pixels(d->window);
         long ink = 0;
         for (int y = std::min(a.v, b.v); y <= std::max(a.v, b.v); ++y)
             for (int x = std::min(a.h, b.h); x <= std::max(a.h, b.h); ++x) ink += with.at(x, y) != without.at(x, y);
-        // (A member's frame lies in its group's terms: the text standing
-        // alone is looked at.)
-        if (!k.member) EXPECT_GT(ink, 50) << "the restored text is drawn";
+        EXPECT_GT(ink, 500) << "the restored text is drawn";
         EXPECT_EQ(d->object_count, after);
         EXPECT_EQ(members(), members_after);
         EXPECT_TRUE(xvt_headless_faults().empty());
