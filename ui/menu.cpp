@@ -978,6 +978,7 @@ void menu_command(WINDOW win, MENU_TAG tag, bool shift, bool control)
     // command they land where they show.
     if ((tag == CMD_UNDO || tag == CMD_REDO) && view_place_cancel(c.doc)) return;
     view_place_finish(c.doc);
+    if (c.doc && !c.doc->placing) c.doc->unmarked_before = (c.doc->doc_flags & DOC_MODIFIED) ? 0 : 1;
     c.tag = tag;
     c.shift = shift;
     c.control = control;

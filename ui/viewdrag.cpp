@@ -15,6 +15,7 @@
 #include "document/objframe.h"
 #include "tools/frame.h"
 #include "document/select.h"
+#include "document/statusface.h"
 #include "document/undo.h"
 #include "render/vcache.h"
 #include "ui/doccontext.h"
@@ -363,8 +364,10 @@ bool view_place_cancel(DocContext* doc)
     doc->button_down = 0;
     doc->hit_handle = -1;  // nothing hit
     xvt_win_release_pointer();
-    // The new objects were never recorded: they go as if never made.
+    // The new objects were never recorded: they go as if never made, and
+    // the document keeps the mark it had before.
     if (doc->current_object) obj_unlink_free(doc, nullptr, 1, 1);
+    if (doc->unmarked_before) doc_set_modified(doc, 0);
     sel_clear(doc, 1);
     menu_update_state(doc);
     return true;

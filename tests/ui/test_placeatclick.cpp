@@ -22,6 +22,7 @@
 #include "core/settings.h"
 #include "core/tooldesc.h"
 #include "document/plugin.h"
+#include "document/statusface.h"
 #include "document/plugin_api.h"
 #include "exchange/logo.h"
 #include "exchange/logoobj.h"
@@ -228,7 +229,8 @@ TEST_F(PlaceAtClick, EveryPlacingCommandLandsWhereTheClickIs)
 // A placement is taken back as the user asks: Escape, Undo and Redo while
 // the new object follows the pointer leave the document as it was before
 // the command (no object, no step on the undo list, no frame left on the
-// window); a click on the tool strip places nothing and the object goes
+// window, the modified mark as it was: once a placing begun on an
+// unmodified document left it marked); a click on the tool strip places nothing and the object goes
 // on following the pointer. Once Escape did nothing, Undo placed the
 // object first and left its frame at 0/0 on the window (Redo then put it
 // where the pointer had rested), and a click on the tool strip dropped it
@@ -247,10 +249,13 @@ TEST_F(PlaceAtClick, APlacementIsTakenBackAndNeverLandsOffTheDrawingArea)
     const RCT strip = d->view.toolstrip_rect;
     ASSERT_GT(strip.right - strip.left, 0);
     const PNT on_strip{short((strip.top + strip.bottom) / 2), short((strip.left + strip.right) / 2)};
+    bool marked = true;  // the mark before the command, changing each round
     for (const Command& c : placing_commands())
         for (const auto& w : ways) {
-            SCOPED_TRACE(std::string(c.what) + ", " + w.how);
+            marked = !marked;
+            SCOPED_TRACE(std::string(c.what) + ", " + w.how + (marked ? ", marked" : ", unmarked"));
             click(at(d, 40, 35));
+            doc_set_modified(d, marked ? 1 : 0);
             const int count = d->object_count, depth = d->undo->count;
             xvt_headless_clear_shown();
             c.run();
@@ -280,6 +285,10 @@ TEST_F(PlaceAtClick, APlacementIsTakenBackAndNeverLandsOffTheDrawingArea)
             EXPECT_EQ(d->interaction, IA_NONE);
             EXPECT_EQ(d->object_count, count) << "the new object is gone";
             EXPECT_EQ(d->undo->count, depth) << "nothing on the undo list";
+            EXPECT_EQ((d->doc_flags & DOC_MODIFIED) != 0, marked) << "the modified mark as before";
+            char title[256] = "";
+            xvt_vobj_get_title(d->window, title, sizeof title);
+            EXPECT_EQ(std::string(title).find('*') != std::string::npos, marked) << title;
             EXPECT_TRUE(sel_is_selected(d, plate) || d->selected_count == 0);
             // What the window shows is what a whole repaint shows: no frame
             // is left behind.
