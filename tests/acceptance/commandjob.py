@@ -505,12 +505,18 @@ class CommandJob(signjob.Job):
 
     def step_place_cancel(self):
         """A pasted object that follows the pointer is taken back by Escape, by Ctrl+Z and by Ctrl+Y:
-        nothing of it stays in the document, on the undo list or on the screen. A click on the tool strip
-        while it follows the pointer places nothing; a click on the canvas then places it there."""
+        nothing of it stays in the document, on the undo list or on the screen, and the document, saved
+        before, shows no change (once Escape left the mark "*" although nothing had changed). A click on
+        the tool strip while it follows the pointer places nothing; a click on the canvas then places it
+        there."""
         self.start_once()
         r = self.select_one()
         press("ctrl+c")
         wait_for("the copy", lambda: self.exchange_file() is not None, signjob.PATIENCE, POLL)
+        os.utime(self.doc, (0, 0))
+        press("ctrl+s")
+        wait_for("the save", lambda: os.stat(self.doc).st_mtime_ns != 0, signjob.PATIENCE, POLL)
+        r = self.wait("the document saved", lambda x: x.document["modified"] == 0)
         o = [x for x in r.objects if x["selected"] and not x["member"]][0]
         w, h = o["px"][2] - o["px"][0], o["px"][3] - o["px"][1]
         l, t = r.page_px[0], r.page_px[1]
@@ -525,6 +531,8 @@ class CommandJob(signjob.Job):
             if (r.document["undo"], r.document["redo"]) != (before.document["undo"], before.document["redo"]):
                 raise Failure("%s while placing changed the undo list: %s, before %s"
                               % (how, r.document, before.document))
+            if r.document["modified"] or "*" in xdo("getwindowname", window_named("schild")):
+                raise Failure("%s while placing left the saved document marked changed: %s" % (how, r.document))
             left = changed_pixels(clean, self.shot("taken-back-" + how), area)
             if left:
                 raise Failure("after %s %d pixels of the frame stayed on the screen" % (how, left))
