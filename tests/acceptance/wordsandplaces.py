@@ -407,19 +407,15 @@ class Places(signjob.Job):
         self.prog.wait_report("the logos listed", lambda r: r.chooser and r.chooser["listed"] >= 1)
         seen = len(self.prog.report().messages)
         # The logo's file named in the chooser's location (the folder may hold other logos) and
-        # "Löschen" pressed by Return, again while GTK lets a Return go by.
+        # "Löschen" pressed by Return once the chooser has taken the typed path (its button then
+        # enabled: a Return before goes nowhere, as for a user who presses it at once).
         self.chooser_window("^Dateien löschen$")
         key("ctrl+l")
         signjob.type_text(logos[0])
-        self.prog.settled("the logo's path typed")
-        for attempt in range(4):
-            key("Return")
-            try:
-                self.prog.wait_report("the answer to deleting the logo",
-                                      lambda r: r.dialog(DLG_MESSAGE) or r.dialog(DLG_YES_NO), 5)
-                break
-            except Failure:
-                print("the delete chooser let Return go by; once more")
+        self.prog.wait_report("the chooser taking the logo's path", lambda r: r.chooser and r.chooser["accepts"])
+        key("Return")
+        self.prog.wait_report("the answer to deleting the logo",
+                              lambda r: r.dialog(DLG_MESSAGE) or r.dialog(DLG_YES_NO))
         self.message_answered(seen, "wird im Fenster 'schild.mor' benutzt", "delete-logo-in-use")
         with open(logos[0], "rb") as f:
             if f.read() != data:
