@@ -214,9 +214,21 @@ void reload(ColourDialog* d)
     d->table_changed = 0;
 }
 
+// A new colour's name that states numbers beyond their range is refused
+// with the range, the name's field taking the keyboard: false then.
+bool name_numbers_fit(WINDOW dlg)
+{
+    ColorSpec typed{};
+    const std::string name = get_text(dlg, CTL_NEW_NAME, COLORSPEC_NAME_SIZE - 1);
+    if (col_name_numbers(name.c_str(), &typed) != COL_NAME_BEYOND) return true;
+    dlg_refuse_range(dlg, CTL_NEW_NAME, 0, typed.model == COLOR_MODEL_RGB ? 255 : 100);
+    return false;
+}
+
 // Ends the dialog unless the save question is cancelled.
 void close_dialog(WINDOW dlg, ColourDialog* d, bool ok)
 {
+    if (ok && !name_numbers_fit(dlg)) return;
     if (!may_leave_table(d)) {
         col_dialog_result = 0;
         return;
@@ -254,7 +266,7 @@ unsigned on_list(WINDOW dlg, ColourDialog* d, const EVENT* ev)
 
 unsigned on_mixer(ColourDialog* d)
 {
-    if (col_cmyk_dialog(&d->colour, &d->packed)) {
+    if (col_cmyk_dialog(&d->colour, &d->packed) == COL_MIXER_CHANGED) {
         col_spec_make_name(&d->colour);
         std::memset(d->colour.source, 0, sizeof d->colour.source);
         col_spec_to_rgb(&d->colour, &d->packed);
@@ -263,13 +275,37 @@ unsigned on_mixer(ColourDialog* d)
     return SHOW_COLOUR;
 }
 
-// The colour's name or the table's name typed.
+// The new colour as its numbers typed into its name: the colour becomes
+// those numbers, named as the program names a colour made of them, its
+// table left. SHOW_COLOUR, or 0 when it was so already.
+unsigned take_typed_colour(ColourDialog* d, const ColorSpec& typed)
+{
+    ColorSpec c = d->colour;
+    c.model = typed.model;
+    c.c = typed.c, c.m = typed.m, c.y = typed.y, c.k = typed.k;
+    col_spec_make_name(&c);
+    std::memset(c.source, 0, sizeof c.source);
+    if (std::memcmp(&c, &d->colour, sizeof c) == 0) return 0;
+    d->colour = c;
+    col_spec_to_rgb(&d->colour, &d->packed);
+    d->colour_changed = 1;
+    return SHOW_COLOUR;
+}
+
+// The colour's name or the table's name typed. A new colour's name of the
+// form the program gives a colour made of numbers is read as those numbers
+// (one beyond their range is refused at OK), so that no name states other
+// numbers than its colour's.
 unsigned on_name(WINDOW dlg, ColourDialog* d, const EVENT* ev, int id)
 {
     if (ev->v.ctl.ci.v.edit.focus_change) return 0;
     ColorTable* t = d->table;
     if (id == CTL_NEW_NAME) {
         std::string name = get_text(dlg, CTL_NEW_NAME, COLORSPEC_NAME_SIZE - 1);
+        ColorSpec typed{};
+        const int form = col_name_numbers(name.c_str(), &typed);
+        if (form == COL_NAME_NUMBERS) return take_typed_colour(d, typed);
+        if (form == COL_NAME_BEYOND) return 0;
         if (std::strncmp(name.c_str(), d->colour.name, sizeof d->colour.name) != 0) {
             std::memset(d->colour.name, 0, sizeof d->colour.name);
             std::memcpy(d->colour.name, name.data(), name.size());
@@ -606,8 +642,9 @@ int col_choose(DocContext* doc, int32_t* packed, ColorSpec* spec)
     int32_t copy_packed = *packed;
     bool ok;
     if (control) {
-        ok = col_cmyk_dialog(&copy, &copy_packed) != 0;
-        if (ok) {
+        const int mixed = col_cmyk_dialog(&copy, &copy_packed);
+        ok = mixed != 0;
+        if (mixed == COL_MIXER_CHANGED) {
             col_spec_make_name(&copy);
             col_spec_to_rgb(&copy, &copy_packed);
         }
@@ -680,9 +717,12 @@ int col_set_selection_color(DocContext* doc, DocObject* obj, int16_t record_undo
     // so that undo brings the colours back.
     if (record_undo) undo_begin_objects(doc, obj, (obj ? 0u : URF_SELECTED) | URF_NAMES | URF_COMMON, COL_ACT_COLOR);
     int coloured = 0;
+    bool changed = false;
     for (DocObject* o : objects) {
         if (o->flags & OBJF_LOCKED) continue;
         DocObject* target = colour_holder(o);
+        changed =
+            changed || target->color != uint32_t(packed) || std::memcmp(&target->color_spec, &spec, sizeof spec) != 0;
         target->color = uint32_t(packed);
         target->color_spec = spec;
         if (target->outline) {
@@ -693,7 +733,8 @@ int col_set_selection_color(DocContext* doc, DocObject* obj, int16_t record_undo
         ++coloured;
     }
     if (record_undo) undo_end_objects(doc, nullptr);
-    if (coloured) {
+    // The colour each already had changes nothing: no step, no mark.
+    if (coloured && changed) {
         doc_set_modified(doc, 1);
         if (doc->window) xvt_dwin_update(static_cast<WINDOW>(doc->window));
     }

@@ -84,6 +84,7 @@ struct Mixer {
     CColorTransfer to_rgb, to_cmyk;
     bool guard = false;
     bool rgb_mode = false;
+    bool rgb_given = false;  // the RGB values came with the colour: not computed at the first showing
     uint16_t rgb[4] = {};
     uint16_t cmyk[4] = {};
 };
@@ -111,8 +112,9 @@ void update(WINDOW dlg, Mixer* m, bool all)
 {
     if (m->rgb_mode)
         m->to_cmyk.convert();
-    else
+    else if (!m->rgb_given)
         m->to_rgb.convert();
+    m->rgb_given = false;
     WINDOW radios[2] = {xvt_win_get_ctl(dlg, CTL_CMYK), xvt_win_get_ctl(dlg, CTL_RGB)};
     xvt_ctl_check_radio_button(radios[m->rgb_mode ? 1 : 0], radios, 2);
     bool was = m->guard;
@@ -188,11 +190,57 @@ uint16_t hundredths(int32_t v, int32_t top)
     return uint16_t(v * 100);
 }
 
+// The red, green and blue a CMYK record stands for, when it was made from
+// the packed value it comes with (its numbers are that value's): the
+// value's own channels, which a conversion back from the rounded
+// percentages would miss by a step or two.
+bool packed_rgb_of(const ColorSpec& colour, const int32_t* packed, uint16_t rgb[3])
+{
+    if (!packed || colour.model == COLOR_MODEL_RGB) return false;
+    ColorSpec made{};
+    col_rgb_to_cmyk(packed, &made);
+    if (made.c != colour.c || made.m != colour.m || made.y != colour.y || made.k != colour.k) return false;
+    const uint32_t v = uint32_t(*packed);
+    rgb[0] = uint16_t(((v >> 16) & 0xFF) * 100);
+    rgb[1] = uint16_t(((v >> 8) & 0xFF) * 100);
+    rgb[2] = uint16_t((v & 0xFF) * 100);
+    return true;
+}
+
+// The colour the mixer ends with, in the record's form.
+ColorSpec mixed(const ColorSpec& from, const Mixer& m)
+{
+    ColorSpec out = from;
+    if (m.rgb_mode) {
+        out.model = COLOR_MODEL_RGB;
+        out.c = m.rgb[0] / 100;
+        out.m = m.rgb[1] / 100;
+        out.y = m.rgb[2] / 100;
+        out.k = 0;
+    } else {
+        out.model = COLOR_MODEL_CMYK;
+        out.c = m.cmyk[0] / 100;
+        out.m = m.cmyk[1] / 100;
+        out.y = m.cmyk[2] / 100;
+        out.k = m.cmyk[3] / 100;
+    }
+    return out;
+}
+
+// Whether two records name the same colour: model (0 reads as CMYK) and
+// numbers.
+bool same_colour(const ColorSpec& a, const ColorSpec& b)
+{
+    const auto rgb = [](const ColorSpec& s) { return s.model == COLOR_MODEL_RGB; };
+    return rgb(a) == rgb(b) && a.c == b.c && a.m == b.m && a.y == b.y && (rgb(a) || a.k == b.k);
+}
+
 }  // namespace
 
 int col_cmyk_dialog(ColorSpec* colour, const int32_t* packed)
 {
     if (!colour) return 0;
+    const ColorSpec came = *colour;
     if (colour->model == COLOR_MODEL_UNSET && packed) {
         uint32_t v = uint32_t(*packed);
         colour->model = COLOR_MODEL_RGB;
@@ -213,20 +261,14 @@ int col_cmyk_dialog(ColorSpec* colour, const int32_t* packed)
         m.cmyk[1] = hundredths(colour->m, 100);
         m.cmyk[2] = hundredths(colour->y, 100);
         m.cmyk[3] = hundredths(colour->k, 100);
+        m.rgb_given = packed_rgb_of(*colour, packed, m.rgb);
     }
     if (!dlg_run_modal(DLG_COLOR_MIXER, dlg_stages_handler<MIXER_STAGES>, reinterpret_cast<long>(&m))) return 0;
-    if (m.rgb_mode) {
-        colour->model = COLOR_MODEL_RGB;
-        colour->c = m.rgb[0] / 100;
-        colour->m = m.rgb[1] / 100;
-        colour->y = m.rgb[2] / 100;
-        colour->k = 0;
-    } else {
-        colour->model = COLOR_MODEL_CMYK;
-        colour->c = m.cmyk[0] / 100;
-        colour->m = m.cmyk[1] / 100;
-        colour->y = m.cmyk[2] / 100;
-        colour->k = m.cmyk[3] / 100;
+    const ColorSpec result = mixed(*colour, m);
+    if (same_colour(result, *colour)) {
+        *colour = came;
+        return COL_MIXER_UNTOUCHED;
     }
-    return 1;
+    *colour = result;
+    return COL_MIXER_CHANGED;
 }

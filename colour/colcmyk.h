@@ -34,11 +34,21 @@ class CColorTransfer {
 // fraction below 0.500001 toward zero, from it on away from zero.
 int col_display_round(int hundredths);
 
+// What the mixer answers: OK on a colour the user changed, or OK on the
+// colour as it came (the record is then exactly as it came, its name,
+// model and packed value untouched by any conversion).
+enum : int {
+    COL_MIXER_CHANGED = 1,
+    COL_MIXER_UNTOUCHED = 2,
+};
+
 // Runs the mixer on the record. A record of model 0 with a packed value
 // (0x00RRGGBB) is first made the RGB record of that value. Model 2 starts
-// in RGB mode, any other in CMYK mode. After OK the record holds model 2
-// and r, g, b (k 0), or model 1 and c, m, y, k, as last set; name, value
-// and source stay. 1 after OK, 0 otherwise.
+// in RGB mode, any other in CMYK mode; a CMYK record made from its packed
+// value shows that value's red, green and blue. After OK on a changed
+// colour the record holds model 2 and r, g, b (k 0), or model 1 and c, m,
+// y, k, as last set; name, value and source stay: COL_MIXER_CHANGED. OK
+// with the colour as it came: COL_MIXER_UNTOUCHED. 0 otherwise.
 int col_cmyk_dialog(ColorSpec* colour, const int32_t* packed);
 
 // The dialog's resource number.

@@ -2,6 +2,7 @@
 
 #include "platform/os/bytes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -163,6 +164,55 @@ int col_spec_make_name(ColorSpec* spec)
     std::memcpy(spec->name, text, n);
     note_name(last, *spec);
     return 0;
+}
+
+int col_name_numbers(const char* name, ColorSpec* out)
+{
+    if (!name || !out) return COL_NAME_PLAIN;
+    const char* p = name;
+    const auto blanks = [&p] {
+        while (*p == ' ') ++p;
+    };
+    blanks();
+    if (*p++ != '(') return COL_NAME_PLAIN;
+    int64_t v[4] = {};
+    int n = 0;
+    for (;;) {
+        blanks();
+        const bool minus = *p == '-';
+        if (*p == '-' || *p == '+') ++p;
+        int64_t value = 0;
+        bool digits = false;
+        for (; *p >= '0' && *p <= '9'; ++p) {
+            digits = true;
+            if (value < 1000000) value = value * 10 + (*p - '0');
+        }
+        if (!digits || n == 4) return COL_NAME_PLAIN;
+        v[n++] = minus ? -value : value;
+        blanks();
+        if (*p == '/') {
+            ++p;
+            continue;
+        }
+        if (*p++ != ')') return COL_NAME_PLAIN;
+        break;
+    }
+    blanks();
+    if (*p || n < 3) return COL_NAME_PLAIN;
+    const int32_t top = n == 3 ? 255 : 100;
+    int32_t parts[4] = {};
+    bool beyond = false;
+    for (int i = 0; i < n; ++i) {
+        beyond = beyond || v[i] < 0 || v[i] > top;
+        parts[i] = int32_t(std::clamp<int64_t>(v[i], -1, top + 1));
+    }
+    // (The record is packed: its fields are written one by one.)
+    out->model = n == 3 ? COLOR_MODEL_RGB : COLOR_MODEL_CMYK;
+    out->c = parts[0];
+    out->m = parts[1];
+    out->y = parts[2];
+    out->k = parts[3];
+    return beyond ? COL_NAME_BEYOND : COL_NAME_NUMBERS;
 }
 
 int col_spec_copy(const ColorSpec* source, ColorSpec* target)

@@ -48,6 +48,18 @@ int col_rgb_to_cmyk(const int32_t* packed, ColorSpec* out);
 int32_t col_rgb_to_spec(int32_t packed, ColorSpec* out);
 // Rewrites the display name from the components.
 int col_spec_make_name(ColorSpec* spec);
+// Whether a name has the form col_spec_make_name gives a colour made of
+// numbers, "(r/g/b)" (RGB, 0 to 255) or "(c/m/y/k)" (CMYK, 0 to 100 per
+// cent), blanks around the numbers allowed: COL_NAME_NUMBERS with model and
+// components written to out, COL_NAME_BEYOND (model and components
+// written) when a number lies outside its range, COL_NAME_PLAIN for any
+// other name.
+enum : int {
+    COL_NAME_PLAIN = 0,
+    COL_NAME_NUMBERS = 1,
+    COL_NAME_BEYOND = 2,
+};
+int col_name_numbers(const char* name, ColorSpec* out);
 // Copies all 123 bytes; 1, or 0 when either pointer is null.
 int col_spec_copy(const ColorSpec* source, ColorSpec* target);
 

@@ -1,6 +1,7 @@
 #include "docfile/doclayout.h"
 
 #include "core/calcedit.h"
+#include "core/dlg.h"
 #include "core/msgcodes.h"
 #include "core/settings.h"
 #include "document/paintface.h"
@@ -16,6 +17,7 @@
 #include "document/view.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +67,28 @@ double field_number(const char* text)
     char* end = nullptr;
     const double v = std::strtod(s.c_str(), &end);
     return end == s.c_str() ? 0.0 : v;
+}
+
+// A value the status line refuses: the message says the range (in the
+// document's unit), and the line shows the object's values again.
+void refuse_value(DocContext* doc, double lo, double hi)
+{
+    const double f = view_unit_factor(doc->unit);
+    char text[256];
+    const std::string a = dlg_limit_text(lo * f), b = dlg_limit_text(hi * f);
+    const char* values[2] = {a.c_str(), b.c_str()};
+    dlg_res_fill_values(DLG_WHY_RANGE, values, 2, text, sizeof text);
+    dlg_message("%s", text);
+    doc_status_changed(doc);
+}
+
+// Whether the selection moved by dx, dy stays where the view shows it.
+bool move_fits(DocContext* doc, double dx, double dy)
+{
+    DRect box{};
+    sel_bbox(&box, doc, 1);
+    const auto in = [](double v) { return std::fabs(v) <= VIEW_PLACE_LIMIT; };
+    return in(box.left + dx) && in(box.right + dx) && in(box.bottom + dy) && in(box.top + dy);
 }
 
 // The status line exchanges width and height of a single frame.
@@ -142,7 +166,23 @@ int doc_layout_apply_field(DocContext* doc, EVENT* ep)
     const double v = field_number(shown) / (f != 0 ? f : 1.0);
     bool changed = false;
     const bool swap = swapped(doc, obj);
-    switch (calc_edit_get_item(field)) {
+    const int item = calc_edit_get_item(field);
+    const bool place = item == STATUS_X || item == STATUS_Y, size = item == STATUS_W || item == STATUS_H;
+    if ((place || size) && !std::isfinite(v)) return 0;
+    if (place && !move_fits(doc, item == STATUS_X ? v - obj->x : 0, item == STATUS_Y ? v - obj->y : 0)) {
+        // The nearest places the selection may take, as the field shows them.
+        DRect box{};
+        sel_bbox(&box, doc, 1);
+        const double at = item == STATUS_X ? obj->x : obj->y;
+        const double lo = item == STATUS_X ? box.left : box.bottom, hi = item == STATUS_X ? box.right : box.top;
+        refuse_value(doc, at - (lo + VIEW_PLACE_LIMIT), at + (VIEW_PLACE_LIMIT - hi));
+        return 0;
+    }
+    if (size && std::fabs(v) > VIEW_PLACE_LIMIT) {
+        refuse_value(doc, -VIEW_PLACE_LIMIT, VIEW_PLACE_LIMIT);
+        return 0;
+    }
+    switch (item) {
     case STATUS_X:
         if (v - obj->x != 0) {
             doc_move_selection(doc, 0, v - obj->x, 0, 0);

@@ -32,6 +32,11 @@ enum DisplayUnit : int32_t {
 // Millimetres per inch as the view scale uses it: written out, not 1/25.4.
 constexpr double VIEW_MM_TO_INCH = 0.03937007874;
 
+// How far from the page's origin (mm, either way) a place and how large a
+// size the program takes from the user: what the whole view still shows
+// beside the page and every plotter description's steps still reach.
+constexpr double VIEW_PLACE_LIMIT = 100000.0;
+
 // Horizontal or vertical scroll state.
 struct ViewScroll {
     double min;     // scroll minimum (mm)

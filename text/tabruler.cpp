@@ -22,6 +22,7 @@
 #include "core/settings.h"
 #include "core/sysui.h"
 #include "core/textfmt.h"
+#include "document/paintface.h"
 #include "document/windowface.h"
 #include "document/object.h"
 #include "text/tedit.h"
@@ -313,14 +314,32 @@ void strip_of(const int16_t r[4], int16_t k[4])
     k[3] = int16_t(r[1] + STRIP_WIDTH);
 }
 
-void erase_previous(const Frame& f)
+// A rectangle of the unturned frame, turned: the window paints anew what
+// lies beneath it, a pixel around.
+void repaint_beneath(DocContext* doc, const Frame& f, const int16_t r[4])
+{
+    const PNT pts[4] = {turn(f, r[1], r[0]), turn(f, r[3], r[0]), turn(f, r[3], r[2]), turn(f, r[1], r[2])};
+    int top = INT_MAX, left = INT_MAX, bottom = INT_MIN, right = INT_MIN;
+    for (const PNT& p : pts) {
+        top = std::min<int>(top, p.v), left = std::min<int>(left, p.h);
+        bottom = std::max<int>(bottom, p.v), right = std::max<int>(right, p.h);
+    }
+    const auto clamp = [](int v) { return int16_t(std::clamp(v, -32768, 32767)); };
+    const int16_t box[4] = {clamp(top - 1), clamp(left - 1), clamp(bottom + 1), clamp(right + 1)};
+    doc_invalidate_rect(doc, box);
+}
+
+// The ruler drawn before, where it no longer stands (now is where it goes):
+// not painted over in white, other objects may lie beneath it.
+void erase_previous(DocContext* doc, const Frame& f, const int16_t now[4])
 {
     if (!g_ruler->drawn) return;
+    g_ruler->drawn = false;
+    if (std::equal(now, now + 4, g_ruler->drawn_rect)) return;  // drawn over where it stood
     int16_t k[4];
     strip_of(g_ruler->drawn_rect, k);
-    fill_rect(f, g_ruler->drawn_rect, COLOR_WHITE);
-    fill_rect(f, k, COLOR_WHITE);
-    g_ruler->drawn = false;
+    repaint_beneath(doc, f, g_ruler->drawn_rect);
+    repaint_beneath(doc, f, k);
 }
 
 void redraw(DocContext* doc)
@@ -536,10 +555,10 @@ void text_tabs_draw(DocContext* doc, const int16_t rect[4])
     const Frame f = frame_of(doc, o);
     DrawScope scope(doc, f.win);
     xvt_dwin_set_draw_mode(f.win, M_COPY);
-    erase_previous(f);
     int16_t r[4] = {rect[0], rect[1], rect[2], rect[3]};
     // A ruler lengthened by the pointer stays at least that long.
     if (g_ruler->min_right > -1e299) r[3] = int16_t(std::max<int>(r[3], h_of_mm(f, g_ruler->min_right)));
+    erase_previous(doc, f, r);
     std::memcpy(g_ruler->rect, r, sizeof r);
     strip_of(r, g_ruler->kinds);
     fill_rect(f, r, RULER_GREY);

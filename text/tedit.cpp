@@ -1046,6 +1046,30 @@ void enter_edit_mode(DocContext* doc, DocObject* obj, TextEditState* st)
     doc_menu_state(doc);
 }
 
+// The editing as one step of the document's undo list: a new text with
+// the objects made meanwhile, or the record of the text's change that the
+// start opened. A step marks the document: the typing, and a change
+// without a key typed (a text straightened from its arc) as well.
+void record_editing(DocContext* doc, DocObject* obj, TextEditState* st, DocObject* first_created)
+{
+    if (st->flags & TEDIT_NEW_OBJECT) {
+        int32_t n = 1;
+        for (DocObject* o = first_created; o; o = o->next) ++n;
+        // Created-object blocks: undo deletes them, redo makes them again.
+        undo_begin_list(doc, n, 25);
+        undo_write_objects(doc, obj, undo_type_groups(obj->type) | URF_CREATED);
+        for (DocObject* o = first_created; o; o = o->next)
+            undo_write_objects(doc, o, undo_type_groups(o->type) | URF_CREATED);
+        undo_end_list(doc);
+    } else {
+        const int32_t steps = doc->undo ? doc->undo->count : 0;
+        undo_end_objects(doc, first_created);
+        // (A record that holds no change is dropped.)
+        if (doc->undo && doc->undo->count == steps) st->flags |= TEDIT_MODIFIED;
+    }
+    if (st->flags & TEDIT_MODIFIED) doc_set_modified(doc, 1);
+}
+
 }  // namespace
 
 int tedit_start(DocContext* doc)
@@ -1152,22 +1176,7 @@ int tedit_end(DocContext* doc)
 
     DRect area = created ? st->ruler_area : st->area_at_start;
     if (!empty && !tedit_write_back(doc, obj, 0)) empty = true;
-    if (!empty) {
-        if (created) {
-            int32_t n = 1;
-            for (DocObject* o = first_created; o; o = o->next) ++n;
-            // Created-object blocks: undo deletes them, redo makes them
-            // again.
-            undo_begin_list(doc, n, 25);
-            undo_write_objects(doc, obj, undo_type_groups(obj->type) | URF_CREATED);
-            for (DocObject* o = first_created; o; o = o->next)
-                undo_write_objects(doc, o, undo_type_groups(o->type) | URF_CREATED);
-            undo_end_list(doc);
-        } else {
-            undo_end_objects(doc, first_created);
-        }
-        if (st->flags & TEDIT_MODIFIED) doc_set_modified(doc, 1);
-    }
+    if (!empty) record_editing(doc, obj, st, first_created);
     const int16_t dirty[4] = {st->dirty[0], st->dirty[1], st->dirty[2], st->dirty[3]};
     const bool marked = (st->flags & TEDIT_DOC_WAS_MARKED) != 0;
     free_state(obj);

@@ -9,6 +9,7 @@
 
 #include "document/object.h"
 #include "document/menuface.h"
+#include "document/paintface.h"
 #include "document/statusface.h"
 #include "document/windowface.h"
 #include "fonts/glyph.h"
@@ -333,21 +334,31 @@ void tedit_draw_selection(DocContext* doc, DocObject* obj, int first, int last, 
     if (!st || !win) return;
     const auto polys = selection_polygons(doc, obj, first, last);
     if (polys.empty()) return;
+    if (!xor_mode) {
+        // Not painted over in white: other objects, the page's edge and
+        // the grid may lie beneath the characters. The window paints the
+        // area anew (the characters as they are by then with it).
+        for (const auto& p : polys) {
+            int16_t box[4] = {32767, 32767, -32768, -32768};
+            for (const PNT& q : p) {
+                dirty_add(st, q);
+                box[0] = std::min(box[0], q.v), box[1] = std::min(box[1], q.h);
+                box[2] = std::max(box[2], q.v), box[3] = std::max(box[3], q.h);
+            }
+            // A pixel around it, on the drawing area.
+            const RCT c = client_of(doc);
+            const int16_t grown[4] = {
+                int16_t(std::max(box[0] - 1, int(c.top))), int16_t(std::max(box[1] - 1, int(c.left))),
+                int16_t(std::min(box[2] + 1, int(c.bottom))), int16_t(std::min(box[3] + 1, int(c.right)))};
+            if (grown[0] < grown[2] && grown[1] < grown[3]) doc_invalidate_rect(doc, grown);
+        }
+        return;
+    }
     const ClientDrawing drawing(doc, win);
-    if (xor_mode) {
-        xvt_dwin_set_std_cpen(win, STD_PEN_HOLLOW);
-        xvt_dwin_set_std_cbrush(win, STD_BRUSH_BLACK);
-        xvt_dwin_set_draw_mode(win, M_XOR);
-    } else {
-        xvt_dwin_set_std_cpen(win, STD_PEN_WHITE);
-        xvt_dwin_set_std_cbrush(win, STD_BRUSH_WHITE);
-        xvt_dwin_set_draw_mode(win, M_COPY);
-    }
-    for (const auto& p : polys) {
-        xvt_dwin_draw_polygon(win, p.data(), 5);
-        if (!xor_mode)
-            for (const PNT& q : p) dirty_add(st, q);
-    }
+    xvt_dwin_set_std_cpen(win, STD_PEN_HOLLOW);
+    xvt_dwin_set_std_cbrush(win, STD_BRUSH_BLACK);
+    xvt_dwin_set_draw_mode(win, M_XOR);
+    for (const auto& p : polys) xvt_dwin_draw_polygon(win, p.data(), 5);
 }
 
 void tedit_selection_rect(DocContext* doc, DocObject* obj, int first, int last, RCT* out)

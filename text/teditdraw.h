@@ -43,7 +43,8 @@ int tedit_caret_force(DocContext* doc, int show);
 void tedit_caret_hide_in(DocContext* doc);
 
 // The selection polygons of characters first..last: xor 1 inverts them,
-// xor 0 paints them white and grows the dirty rectangle.
+// xor 0 takes the characters off the screen (the window paints what lies
+// beneath them anew) and grows the dirty rectangle.
 void tedit_draw_selection(DocContext* doc, DocObject* obj, int first, int last, int xor_mode);
 // The union of those polygons' window boxes.
 void tedit_selection_rect(DocContext* doc, DocObject* obj, int first, int last, RCT* out);

@@ -257,9 +257,9 @@ int tedit_insert_text(DocContext* doc, int ch, const char* text)
         mode |= TEDIT_RANGE_LINE_ENDS;
     }
     text_count_line_chars(doc, obj);
-    st->caret = at + len;
-    st->anchor = st->caret;
-    // The range after they went in.
+    // The range after they went in, from where they start: the caret
+    // still stands before them, so that every new character is laid out
+    // and drawn, not only the last.
     mode = TEDIT_RANGE_TYPING | TEDIT_RANGE_AFTER | lines_mode;
     tedit_edit_range(doc, mode, &first, &last);
     if (block) {
@@ -268,6 +268,8 @@ int tedit_insert_text(DocContext* doc, int ch, const char* text)
     }
     tedit_layout(doc, obj, std::max(first - 1, 0), last);
     tedit_redraw(doc, obj, std::max(first - 1, 0), last);
+    st->caret = at + len;
+    st->anchor = st->caret;
     caret_to(doc, obj, st->caret);
     doc_set_modified(doc, 1);
     return 1;

@@ -498,6 +498,41 @@ bool changes_object(WINDOW dlg, const TextDlg& d)
            d.obj->vref != was.vref || d.obj->flags != was.flags;
 }
 
+// The choices the dialog makes on the object as they are made (alignment,
+// anchor, options, the line spacing that follows the height).
+struct LiveChoices {
+    int32_t align, vref;
+    uint32_t flags;
+    double line_spacing;
+};
+
+LiveChoices live_choices(const DocObject& o)
+{
+    return LiveChoices{o.text_align, o.vref, o.flags, o.tail.text.line_spacing};
+}
+
+void put_live_choices(DocObject& o, const LiveChoices& c)
+{
+    o.text_align = c.align;
+    o.vref = c.vref;
+    o.flags = c.flags;
+    o.tail.text.line_spacing = c.line_spacing;
+}
+
+// Opens the undo record of the change: its state before is the object as
+// the dialog found it, the choices made on it meanwhile not yet taken, and
+// it holds every field the dialog changes (the font's name and directory
+// with them), so that undo brings all of them back together.
+void begin_change_record(const TextDlg& d)
+{
+    const LiveChoices now = live_choices(*d.obj);
+    put_live_choices(*d.obj, live_choices(d.saved));
+    undo_begin_objects(d.doc, d.obj,
+                       URF_POSITION | URF_COMMON | URF_NAMES | URF_TEXT_LAYOUT | URF_TEXT_CONTENT | URF_WITH_FLAGS,
+                       TEXT_ACT_CHANGE);
+    put_live_choices(*d.obj, now);
+}
+
 // The OK of the dialog: 1 when the dialog may close.
 bool on_ok(WINDOW dlg, TextDlg& d)
 {
@@ -546,9 +581,7 @@ bool on_ok(WINDOW dlg, TextDlg& d)
     DocContext* doc = d.doc;
     DocObject* obj = d.obj;
     const bool record = doc && !d.placing && !(doc->kind & WINKIND_NO_POSITION);
-    if (record)
-        undo_begin_objects(doc, obj, URF_POSITION | URF_COMMON | URF_TEXT_LAYOUT | URF_TEXT_CONTENT | URF_WITH_FLAGS,
-                           TEXT_ACT_CHANGE);
+    if (record) begin_change_record(d);
     // Runs and lines go (a single run and lines of one spacing without a
     // question: the object's own fields say the same).
     ObjTextTail& t = obj->tail.text;

@@ -211,7 +211,8 @@ void write_rows(std::string& out, WINDOW ctl, PNT origin)
 // One control of a shown window: its id, kind, text, place on the screen
 // and enabled state; then where the display really shows it and the room
 // its whole text takes there (width on one line, height at its width; 0 0
-// when the display cannot tell or the control shows no text).
+// when the display cannot tell or the control shows no text); last
+// whether it is checked (a check box or radio button).
 void write_control(std::string& out, WINDOW ctl, PNT origin)
 {
     char line[640];
@@ -222,11 +223,11 @@ void write_control(std::string& out, WINDOW ctl, PNT origin)
     int need_w = 0, need_h = 0;
     xvt_ctl_get_text_need(ctl, &need_w, &need_h);
     xvt_vobj_get_title(ctl, text, sizeof text);
-    std::snprintf(line, sizeof line, "control\t%d\t%d\t%s\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\n",
+    std::snprintf(line, sizeof line, "control\t%d\t%d\t%s\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\n",
                   xvt_vobj_get_id(ctl), (int)xvt_vobj_get_type(ctl), field(text).c_str(), origin.h + r.left,
                   origin.v + r.top, r.right - r.left, r.bottom - r.top, xvt_vobj_is_enabled(ctl) ? 1 : 0,
                   origin.h + shown.left, origin.v + shown.top, shown.right - shown.left, shown.bottom - shown.top,
-                  need_w, need_h);
+                  need_w, need_h, xvt_ctl_is_checked(ctl) ? 1 : 0);
     out += line;
 }
 

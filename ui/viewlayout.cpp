@@ -299,6 +299,9 @@ void view_zoom_limit(DocContext* doc)
     double zmax = HUGE_VAL;
     if (w > 0.0) zmax = VIEW_COORD_LIMIT / w;
     if (h > 0.0) zmax = std::min(zmax, VIEW_COORD_LIMIT / h);
+    // The whole view shows the page, whatever lies far beside it.
+    if (doc->page_width > 0.0 && doc->page_height > 0.0)
+        zmax = std::max(zmax, fitting_zoom(doc, doc->page_width, doc->page_height));
     if (doc->view.zoom > zmax) doc->view.zoom = zmax;
 }
 

@@ -15,7 +15,9 @@
 // scale and the page rectangle are computed.
 //
 // Zoom never takes the document beyond 300000 pixels across both ways
-// (view_zoom_limit), on every path, fitting the objects included.
+// (view_zoom_limit), on every path, fitting the objects included; the
+// zoom at which the page fits the window is always allowed, so that the
+// whole view shows the page whatever lies far beside it.
 //
 // User-interface thread only. Nothing here allocates.
 #pragma once
@@ -52,7 +54,7 @@ void view_relayout(DocContext* doc, WINDOW win);
 // height (nothing changes). The caller invalidates.
 int view_zoom_rect(DocContext* doc, const DRect* rect);
 // Lowers the zoom so that the objects and the page stay within the
-// coordinate limit.
+// coordinate limit, never below the zoom at which the page fits.
 void view_zoom_limit(DocContext* doc);
 // Pushes the history and zooms to all objects (Control held: the
 // selection) with 30 pixels of margin; invalidates client and rulers.

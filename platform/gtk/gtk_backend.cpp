@@ -129,7 +129,21 @@ struct Shown {
     // would walk it; any window: a place the desktop reported before it
     // carried out the program's move would send it back there).
     int placed_x = INT_MIN, placed_y = INT_MIN;
+    // A window the user sizes (a document window) holds its drawing area
+    // to the program's size only until it first shows; from then on only
+    // to a small minimum (the canvas scrolls), and a size the program
+    // gives resizes the window by as much.
+    bool free_size = false;
 };
+
+// The smallest drawing area of a window the user sizes.
+constexpr int FREE_AREA_MIN_WIDTH = 320;
+constexpr int FREE_AREA_MIN_HEIGHT = 200;
+
+bool user_sized(const XvtWin* x)
+{
+    return x && x->type == W_DOC && (x->flags & WSF_SIZE);
+}
 
 class GtkBackend;
 GtkBackend* self = nullptr;
@@ -900,7 +914,10 @@ class GtkBackend : public XvtBackend {
         int cw = x->rect.right - x->rect.left, ch = x->rect.bottom - x->rect.top;
         if (!from_gtk) {
             if (x->type != W_TASK) {
-                gtk_widget_set_size_request(s.area, cw > 0 ? cw : 1, ch > 0 ? ch : 1);
+                if (!s.free_size)
+                    gtk_widget_set_size_request(s.area, cw > 0 ? cw : 1, ch > 0 ? ch : 1);
+                else if (cw != s.w || ch != s.h)
+                    resize_by(s, cw - s.w, ch - s.h);
                 if (x->rect.left != s.placed_x || x->rect.top != s.placed_y)
                     gtk_window_move(GTK_WINDOW(s.top), x->rect.left, x->rect.top);
             } else if (!gtk_widget_get_visible(s.top)) {
@@ -2166,6 +2183,29 @@ class GtkBackend : public XvtBackend {
         cairo_region_destroy(input);
     }
 
+    // The window, client area and all, larger or smaller by dw, dh.
+    static void resize_by(Shown& s, int dw, int dh)
+    {
+        int tw = 0, th = 0;
+        gtk_window_get_size(GTK_WINDOW(s.top), &tw, &th);
+        gtk_window_resize(GTK_WINDOW(s.top), std::max(1, tw + dw), std::max(1, th + dh));
+    }
+
+    // Once a window the user sizes has shown at its first size: it keeps
+    // that size, and its drawing area only the small minimum.
+    static gboolean free_the_size(gpointer data)
+    {
+        WINDOW w = (WINDOW)data;
+        Shown* s = self ? self->find(w) : nullptr;
+        if (!s || s->free_size || !gtk_widget_get_visible(s->top)) return G_SOURCE_REMOVE;
+        s->free_size = true;
+        int tw = 0, th = 0;
+        gtk_window_get_size(GTK_WINDOW(s->top), &tw, &th);
+        gtk_window_resize(GTK_WINDOW(s->top), tw, th);
+        gtk_widget_set_size_request(s->area, FREE_AREA_MIN_WIDTH, FREE_AREA_MIN_HEIGHT);
+        return G_SOURCE_REMOVE;
+    }
+
     static void on_size(GtkWidget*, GdkRectangle* a, gpointer data)
     {
         WINDOW w = (WINDOW)data;
@@ -2173,6 +2213,7 @@ class GtkBackend : public XvtBackend {
         if (!s) return;
         s->w = a->width;
         s->h = a->height;
+        if (!s->free_size && user_sized(xvt_live(w))) g_idle_add(free_the_size, w);
         RCT r;
         xvt_vobj_get_outer_rect(w, &r);
         if (xvt_rect_get_width(&r) == a->width && xvt_rect_get_height(&r) == a->height) return;

@@ -2,7 +2,10 @@
 // prints what the end-to-end test compares with the running program: a line
 // "objects N", then one line per object, "object INDEX type TYPE at X Y"
 // (its position in mm), and for
-// each text a line "font INDEX<TAB>FONT<TAB>DIRECTORY". Exit 1 when the file
+// each text a line "font INDEX<TAB>FONT<TAB>DIRECTORY" and a line "text
+// INDEX<TAB>align ALIGNMENT<TAB>runs FONT,FONT..." (the fonts of its runs),
+// and for each object a line "colour INDEX<TAB>RRGGBB<TAB>NAME<TAB>MODEL
+// C/M/Y/K" (its packed colour and its colour record). Exit 1 when the file
 // cannot be read.
 //
 // morinfo --glyph FONTFILE CODE: FreeType's reading of one character of a
@@ -12,6 +15,7 @@
 #include "core/tempfile.h"
 #include "docfile/docfile.h"
 #include "document/object.h"
+#include "document/textrec.h"
 #include "geometry/layer.h"
 #include "platform/os/osfile.h"
 #include "platform/toolkit/headless.h"
@@ -74,7 +78,16 @@ int main(int argc, char** argv)
         int i = 0;
         for (DocObject* o = doc->first_object; o; o = o->next, ++i) {
             std::printf("object %d type %d at %.3f %.3f\n", i, (int)o->type, o->x, o->y);
-            if (o->type == OBJ_TEXT) std::printf("font %d\t%s\t%s\n", i, o->name, o->style_name);
+            if (o->type == OBJ_TEXT) {
+                std::printf("font %d\t%s\t%s\n", i, o->name, o->style_name);
+                const ObjTextTail& t = o->tail.text;
+                std::printf("text %d\talign %d\truns ", i, int(o->text_align));
+                for (int k = 0; t.runs && k < t.run_count; ++k) std::printf("%s%s", k ? "," : "", t.runs[k].font_name);
+                std::printf("\n");
+            }
+            const ColorSpec& c = o->color_spec;
+            std::printf("colour %d\t%06X\t%.*s\t%d %d/%d/%d/%d\n", i, unsigned(o->color & 0xFFFFFF), int(sizeof c.name),
+                        c.name, int(c.model), int(c.c), int(c.m), int(c.y), int(c.k));
         }
     } else {
         std::fprintf(stderr, "%s: cannot be read\n", argv[1]);

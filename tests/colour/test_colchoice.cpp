@@ -347,4 +347,148 @@ TEST_F(ColourSelection, TheDialogAsksWithTheFirstObjectsColour)
     EXPECT_STREQ(a->color_spec.name, "Enzianblau");
 }
 
+// The sample's blue as its table gave it: CMYK numbers made from its packed
+// value, named and from a table.
+ColorSpec table_blue(int32_t packed)
+{
+    ColorSpec s{};
+    col_rgb_to_cmyk(&packed, &s);
+    s.model = COLOR_MODEL_CMYK;
+    std::strcpy(s.name, "RAL 5005");
+    std::strcpy(s.source, "TABName:RAL.CTB");
+    s.value = 12;
+    return s;
+}
+
+// OK in the mixer on a colour the user did not touch, through "Farbe..."
+// with Ctrl and through the colour dialog's "Farbmischer" with OK twice:
+// the object keeps its colour exactly (packed value, numbers, name,
+// table), no step is recorded and the document is not marked. The mixer
+// shows the red, green and blue the object is drawn with.
+TEST_F(ColourSelection, OkInTheMixerOnAnUntouchedColourKeepsItExactly)
+{
+    struct Case {
+        const char* what;
+        ColorSpec colour;
+        int32_t packed;
+        const char* shown;  // R/G/B as the mixer shows them
+    } const cases[] = {
+        {"a table's CMYK colour", table_blue(0x1E4B8C), 0x1E4B8C, "30/75/140"},
+        {"an RGB colour",
+         [] {
+             ColorSpec s{};
+             col_rgb_to_spec(0x1E4B8C, &s);
+             return s;
+         }(),
+         0x1E4B8C, "30/75/140"},
+        {"a CMYK colour of its own numbers",
+         [] {
+             ColorSpec s{};
+             s.model = COLOR_MODEL_CMYK, s.c = 43, s.m = 25, s.k = 45;
+             std::strcpy(s.name, "Eigenblau");
+             return s;
+         }(),
+         0x1F4D8D, "31/76/140"},
+    };
+    for (const bool control : {true, false})
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(k.what) + (control ? ", Ctrl" : ", Farbmischer"));
+            DocContext* d = new_doc();
+            DocObject* o = frame(d);
+            o->color = uint32_t(k.packed);
+            o->color_spec = k.colour;
+            docwin_set_modified(d, 0);
+            const int steps = d->undo->count;
+            static std::string shown;
+            shown.clear();
+            if (!control)
+                xvt_headless_push_step([](WINDOW dlg) {
+                    xvt_headless_click_id(dlg, 7);
+                    xvt_headless_click_id(dlg, 1);
+                });
+            xvt_headless_push_step([](WINDOW dlg) {
+                shown = text(dlg, 1002) + "/" + text(dlg, 1003) + "/" + text(dlg, 1004);
+                xvt_headless_click_id(dlg, 1);
+            });
+            xvt_headless_modifiers(false, control);
+            EXPECT_EQ(col_set_selection_color(d, nullptr, 1, 0, nullptr, nullptr), 0);
+            xvt_headless_modifiers(false, false);
+            EXPECT_EQ(xvt_headless_steps_left(), 0);
+            EXPECT_EQ(shown, k.shown);
+            EXPECT_EQ(o->color, uint32_t(k.packed));
+            EXPECT_EQ(std::memcmp(&o->color_spec, &k.colour, sizeof k.colour), 0)
+                << "now " << o->color_spec.name << " " << +o->color_spec.c << "/" << +o->color_spec.m << "/"
+                << +o->color_spec.y << "/" << +o->color_spec.k;
+            EXPECT_EQ(d->undo->count, steps);
+            EXPECT_EQ(d->doc_flags & DOC_MODIFIED, 0u);
+        }
+}
+
+// A value typed as the new colour's name ("neue Farbe") is read as the
+// colour: three numbers as RGB, four as CMYK, named as the program names
+// them, with one undo step that marks the document. Numbers beyond their
+// range are refused with a message at OK, the dialog staying; cancelled
+// then, nothing changes and nothing is marked. A plain name stays a name.
+TEST_F(ColourSelection, AValueTypedAsTheNewColoursNameIsTheColour)
+{
+    ColorSpec cmyk{};
+    cmyk.model = COLOR_MODEL_CMYK, cmyk.c = 10, cmyk.m = 20, cmyk.y = 30, cmyk.k = 40;
+    int32_t cmyk_packed = 0;
+    col_spec_to_rgb(&cmyk, &cmyk_packed);
+    struct Case {
+        const char* typed;
+        bool taken;
+        int32_t model, c, m, y, k;
+        int32_t packed;
+        const char* name;
+        const char* message;
+    } const cases[] = {
+        {"(200/30/40)", true, COLOR_MODEL_RGB, 200, 30, 40, 0, 0xC81E28, "(200/30/40)", ""},
+        {" ( 10 / 20 / 30 / 40 )", true, COLOR_MODEL_CMYK, 10, 20, 30, 40, cmyk_packed, "(10/20/30/40)", ""},
+        {"(300/30/40)", false, 0, 0, 0, 0, 0, 0, "", "Bitte einen Wert von 0 bis 255 eingeben."},
+        {"(10/20/30/140)", false, 0, 0, 0, 0, 0, 0, "", "Bitte einen Wert von 0 bis 100 eingeben."},
+        {"Eingang", true, COLOR_MODEL_CMYK, 43, 25, 0, 45, 0x1E4B8C, "Eingang", ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.typed);
+        DocContext* d = new_doc();
+        DocObject* o = frame(d);
+        const ColorSpec blue = table_blue(0x1E4B8C);
+        o->color = 0x1E4B8C;
+        o->color_spec = blue;
+        docwin_set_modified(d, 0);
+        const int steps = d->undo->count;
+        xvt_headless_clear_shown();
+        static std::string typed;
+        typed = k.typed;
+        xvt_headless_push_step([](WINDOW dlg) {
+            xvt_headless_type_id(dlg, 8, typed.c_str());
+            xvt_headless_click_id(dlg, 1);
+            // A refused OK leaves the dialog open: Abbrechen closes it.
+            if (xvt_vobj_is_valid(dlg)) xvt_headless_click_id(dlg, 2);
+        });
+        EXPECT_EQ(col_set_selection_color(d, nullptr, 1, 0, nullptr, nullptr), 0);
+        std::string message;
+        for (const XvtShown& m : xvt_headless_shown())
+            if (m.rid != DLG_COLOR) message = m.text;
+        EXPECT_EQ(message, k.message);
+        if (!k.taken) {
+            EXPECT_EQ(o->color, 0x1E4B8Cu);
+            EXPECT_EQ(std::memcmp(&o->color_spec, &blue, sizeof blue), 0) << o->color_spec.name;
+            EXPECT_EQ(d->undo->count, steps);
+            EXPECT_EQ(d->doc_flags & DOC_MODIFIED, 0u) << "marked without a step";
+            continue;
+        }
+        EXPECT_EQ(+o->color_spec.model, k.model);
+        EXPECT_EQ(+o->color_spec.c, k.c);
+        EXPECT_EQ(+o->color_spec.m, k.m);
+        EXPECT_EQ(+o->color_spec.y, k.y);
+        EXPECT_EQ(+o->color_spec.k, k.k);
+        EXPECT_EQ(o->color, uint32_t(k.packed));
+        EXPECT_STREQ(o->color_spec.name, k.name);
+        EXPECT_EQ(d->undo->count, steps + 1);
+        EXPECT_NE(d->doc_flags & DOC_MODIFIED, 0u);
+    }
+}
+
 }  // namespace

@@ -160,6 +160,61 @@ TEST(Colour, NamesOfColoursMetAgain)
     }
 }
 
+// A name typed in the form the program names a colour made of numbers is
+// read back as those numbers: three for RGB (0 to 255), four for CMYK (0 to
+// 100); blanks between allowed; numbers beyond their range are told apart;
+// anything else is a name.
+TEST(Colour, NamesOfNumbersReadBack)
+{
+    struct Case {
+        const char* name;
+        int form;
+        int32_t model, c, m, y, k;
+    } const cases[] = {
+        {"(200/30/40)", COL_NAME_NUMBERS, COLOR_MODEL_RGB, 200, 30, 40, 0},
+        {" ( 10 / 20 /30/ 40 ) ", COL_NAME_NUMBERS, COLOR_MODEL_CMYK, 10, 20, 30, 40},
+        {"(0/0/0/100)", COL_NAME_NUMBERS, COLOR_MODEL_CMYK, 0, 0, 0, 100},
+        {"(+255/0/0)", COL_NAME_NUMBERS, COLOR_MODEL_RGB, 255, 0, 0, 0},
+        {"(300/30/40)", COL_NAME_BEYOND, COLOR_MODEL_RGB, 256, 30, 40, 0},
+        {"(10/20/30/101)", COL_NAME_BEYOND, COLOR_MODEL_CMYK, 10, 20, 30, 101},
+        {"(-1/20/30)", COL_NAME_BEYOND, COLOR_MODEL_RGB, -1, 20, 30, 0},
+        {"(99999999999/0/0)", COL_NAME_BEYOND, COLOR_MODEL_RGB, 256, 0, 0, 0},
+        {"RAL 5005", COL_NAME_PLAIN},
+        {"(200/30)", COL_NAME_PLAIN},
+        {"(1/2/3/4/5)", COL_NAME_PLAIN},
+        {"(200/30/40", COL_NAME_PLAIN},
+        {"(200/30/40) blau", COL_NAME_PLAIN},
+        {"(200/3a/40)", COL_NAME_PLAIN},
+        {"(200//40)", COL_NAME_PLAIN},
+        {"(-/30/40)", COL_NAME_PLAIN},
+        {"", COL_NAME_PLAIN},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ColorSpec s = spec(COLOR_MODEL_UNSET, 7, 7, 7, 7);
+        ASSERT_EQ(col_name_numbers(k.name, &s), k.form);
+        if (k.form == COL_NAME_PLAIN) continue;
+        EXPECT_EQ(+s.model, k.model);
+        EXPECT_EQ(+s.c, k.c);
+        EXPECT_EQ(+s.m, k.m);
+        EXPECT_EQ(+s.y, k.y);
+        EXPECT_EQ(+s.k, k.k);
+    }
+    // Every name the program gives a colour within the ranges reads back as
+    // that colour.
+    for (int32_t i = 0; i < 2000; ++i) {
+        const bool rgb = i % 2;
+        const int32_t top = rgb ? 255 : 100;
+        ColorSpec s = spec(rgb ? COLOR_MODEL_RGB : COLOR_MODEL_CMYK, (i * 37) % (top + 1), (i * 101) % (top + 1),
+                           (i * 7919) % (top + 1), rgb ? 0 : (i * 13) % 101);
+        col_spec_make_name(&s);
+        ColorSpec back{};
+        ASSERT_EQ(col_name_numbers(s.name, &back), COL_NAME_NUMBERS) << s.name;
+        EXPECT_TRUE(back.model == s.model && back.c == s.c && back.m == s.m && back.y == s.y && back.k == s.k)
+            << s.name;
+    }
+}
+
 TEST(Colour, CopyAndStoredForm)
 {
     ColorSpec a = spec(COLOR_MODEL_CMYK, 10, 20, 30, 40);

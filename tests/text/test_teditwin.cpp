@@ -5,6 +5,7 @@
 #include "tedit_fixture.h"
 
 #include "core/tempfile.h"
+#include "document/clip.h"
 #include "document/undo.h"
 #include "fonts/fontmgr.h"
 #include "text/tedit.h"
@@ -29,6 +30,39 @@ class TeditWindow : public tedit_test::TeditSession {
         const double r = o->rotation * DEG;
         const DPoint p{o->y + std::sin(r) * dx + std::cos(r) * dy, o->x + std::cos(r) * dx - std::sin(r) * dy};
         return view_world_to_window(d, &p);
+    }
+
+    // Pixels of the drawing area that differ from a fresh paint of the
+    // window, once the window painted what was waiting (the caret off in
+    // both); with ruler_aside, the tab ruler's area as the fresh paint
+    // draws it is left out (the ruler follows the text's new width at a
+    // whole paint).
+    int differ_from_fresh(bool ruler_aside = false)
+    {
+        paint_now(d);
+        tedit_caret_force(d, 0);
+        const PngPixels now = pixels(d->window);
+        repaint(d);
+        tedit_caret_force(d, 0);
+        const PngPixels fresh = pixels(d->window);
+        RCT ruler{0, 0, -1, -1};
+        if (ruler_aside) text_tabs_area(&ruler);
+        const RCT c = d->view.client_rect;
+        int differ = 0;
+        for (int y = c.top; y < c.bottom; ++y)
+            for (int x = c.left; x < c.right; ++x)
+                if (!(x >= ruler.left && x <= ruler.right && y >= ruler.top && y <= ruler.bottom))
+                    differ += now.at(x, y) != fresh.at(x, y);
+        return differ;
+    }
+
+    // Bars across the place of a text and of its tab ruler: what lies
+    // beneath the text being edited.
+    static std::vector<Path> bars_beneath()
+    {
+        std::vector<Path> bars;
+        for (double y = 50.0; y < 100.0; y += 3.0) bars.push_back(box(20.0, y, 140.0, y + 1.0));
+        return bars;
     }
 };
 
@@ -209,7 +243,8 @@ TEST_F(TeditWindow, EditorDrawsTheTextAsItsPainterDoes)
 
 // Every undo and redo inside the editor paints what the text now is: the
 // window equals a fresh paint of it after lines typed, a line end joined
-// and the alignment changed are undone and redone.
+// and the alignment changed are undone and redone, also where other
+// objects lie beneath the text and its ruler (no white box over them).
 TEST_F(TeditWindow, UndoAndRedoPaintWhatTheTextNowIs)
 {
     enum Kind { LINES, JOINED, ALIGNED };
@@ -217,37 +252,88 @@ TEST_F(TeditWindow, UndoAndRedoPaintWhatTheTextNowIs)
         const char* what;
         Kind kind;
     } const edits[] = {{"lines typed", LINES}, {"a line end deleted", JOINED}, {"the alignment", ALIGNED}};
-    for (const Edit& e : edits) {
-        SCOPED_TRACE(e.what);
-        DocObject* o = add_text("AHA\r\nH", 30.0, 60.0);
-        TextEditState* st = edit(o);
-        ASSERT_NE(st, nullptr);
-        st->caret = 3;  // the end of the first line
-        tedit_place_caret(d);
-        repaint(d);
-        if (e.kind == LINES) type("\rHAH\rAHA");
-        if (e.kind == JOINED) key(K_DEL);
-        if (e.kind == ALIGNED) tedit_set_alignment(d, TEXT_ALIGN_RIGHT);
-        for (const MENU_TAG step : {UNDO_MENU_UNDO, UNDO_MENU_REDO, UNDO_MENU_UNDO}) {
-            SCOPED_TRACE(step == UNDO_MENU_UNDO ? "undone" : "redone");
-            command(step);
-            tedit_caret_force(d, 0);
-            const PngPixels now = pixels(d->window);
+    for (const bool beneath : {false, true})
+        for (const Edit& e : edits) {
+            SCOPED_TRACE(std::string(e.what) + (beneath ? ", over bars" : ""));
+            DocObject* bars = beneath ? add_object(d, bars_beneath()) : nullptr;
+            DocObject* o = add_text("AHA\r\nH", 30.0, 60.0);
+            TextEditState* st = edit(o);
+            ASSERT_NE(st, nullptr);
+            st->caret = 3;  // the end of the first line
+            tedit_place_caret(d);
             repaint(d);
-            tedit_caret_force(d, 0);
-            const PngPixels fresh = pixels(d->window);
-            const RCT c = d->view.client_rect;
-            int differ = 0;
-            for (int y = c.top; y < c.bottom; ++y)
-                for (int x = c.left; x < c.right; ++x) differ += now.at(x, y) != fresh.at(x, y);
-            EXPECT_EQ(differ, 0) << "pixels differ from a fresh paint";
+            if (e.kind == LINES) type("\rHAH\rAHA");
+            if (e.kind == JOINED) key(K_DEL);
+            if (e.kind == ALIGNED) tedit_set_alignment(d, TEXT_ALIGN_RIGHT);
+            for (const MENU_TAG step : {UNDO_MENU_UNDO, UNDO_MENU_REDO, UNDO_MENU_UNDO}) {
+                SCOPED_TRACE(step == UNDO_MENU_UNDO ? "undone" : "redone");
+                command(step);
+                EXPECT_EQ(differ_from_fresh(), 0) << "pixels differ from a fresh paint";
+            }
+            ASSERT_EQ(tedit_end(d), 1);
+            sel_clear(d, 0);
+            obj_unlink_free(d, o, 1, 1);
+            if (bars) obj_unlink_free(d, bars, 1, 1);
+            d->current_object = nullptr;
+            repaint(d);
         }
-        ASSERT_EQ(tedit_end(d), 1);
-        sel_clear(d, 0);
-        obj_unlink_free(d, o, 1, 1);
-        d->current_object = nullptr;
-        repaint(d);
+}
+
+// A paste puts the whole text it holds on the screen at once, laid out as
+// the editor lays out the whole text: a word, lines, 2,000 characters in
+// lines, and a paste after another one, at the end and inside a line.
+TEST_F(TeditWindow, APasteIsLaidOutAndDrawnWholeAtOnce)
+{
+    std::string many;
+    for (int line = 0; line < 40; ++line) {
+        if (line) many += "\r\n";
+        for (int i = 0; i < 48; ++i) many += "AH,1"[(line + i) % 4];
     }
+    struct Case {
+        const char* what;
+        std::vector<std::string> pastes;
+        int caret;  // where the first paste goes; -1: the end
+    } const cases[] = {
+        {"a word", {"HAH"}, -1},
+        {"lines", {"AH\r\nHA\r\nH1"}, -1},
+        {"2,000 characters in lines", {many}, -1},
+        {"a paste after a paste", {"HAHA", "12,A"}, -1},
+        {"lines inside a line", {"A\r\nHH"}, 1},
+    };
+    for (const bool beneath : {false, true})
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(k.what) + (beneath ? ", over bars" : ""));
+            DocObject* bars = beneath ? add_object(d, bars_beneath()) : nullptr;
+            DocObject* o = add_text("AH\r\nH", 30.0, 60.0);
+            TextEditState* st = edit(o);
+            ASSERT_NE(st, nullptr);
+            st->caret = k.caret < 0 ? 2 : k.caret;
+            tedit_place_caret(d);
+            repaint(d);
+            for (const std::string& p : k.pastes) {
+                clip_put_text(p);
+                command(523);          // "&Einfügen"
+                std::string held = p;  // as the editor holds it: line ends single CRs
+                for (size_t at; (at = held.find("\r\n")) != std::string::npos;) held.erase(at + 1, 1);
+                ASSERT_NE(std::string(st->text, size_t(st->count)).find(held), std::string::npos) << "pasted";
+                const std::vector<TextEditChar> shown(st->chars, st->chars + st->count);
+                tedit_layout(d, o, -1, -1);
+                int moved = 0;
+                for (int i = 0; i < st->count; ++i) {
+                    const TextEditChar &a = shown[size_t(i)], &b = st->chars[i];
+                    moved += a.pen_x != b.pen_x || a.baseline != b.baseline || a.left != b.left || a.right != b.right ||
+                             a.top != b.top || a.bottom != b.bottom;
+                }
+                EXPECT_EQ(moved, 0) << "characters laid out elsewhere than the whole text's layout puts them";
+                EXPECT_EQ(differ_from_fresh(true), 0) << "pixels differ from a fresh paint";
+            }
+            ASSERT_EQ(tedit_end(d), 1);
+            sel_clear(d, 0);
+            obj_unlink_free(d, o, 1, 1);
+            if (bars) obj_unlink_free(d, bars, 1, 1);
+            d->current_object = nullptr;
+            repaint(d);
+        }
 }
 
 TEST_F(TeditWindow, RedrawFromTheLastOf200LinesTouchesOnlyThatLine)
@@ -346,6 +432,46 @@ TEST_F(TeditWindow, GraphicModificationsAreDroppedOnlyWhenTheUserAgrees)
             ASSERT_EQ(tedit_end(d), 1);
             EXPECT_STREQ(o->tail.text.text, "HA");
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Leaving the editor after a text was straightened (its arc, free form or
+// perspective dropped on the user's yes), without a key typed: the change
+// is one undo step, and the document is marked changed; undo brings the
+// modification back.
+TEST_F(TeditWindow, AStraightenedTextIsAStepThatMarksTheDocument)
+{
+    struct Case {
+        const char* what;
+        void (*modify)(DocObject*);
+        bool (*kept)(const DocObject*);
+    } const cases[] = {
+        {"an arc", [](DocObject* o) { o->arc_angle = 0.5; }, [](const DocObject* o) { return o->arc_angle == 0.5; }},
+        {"a free form", [](DocObject* o) { o->freeform = 1; }, [](const DocObject* o) { return o->freeform == 1; }},
+        {"a perspective", [](DocObject* o) { o->perspective = 1; },
+         [](const DocObject* o) { return o->perspective == 1; }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        DocObject* o = add_text("HA", 30.0, 40.0);
+        k.modify(o);
+        docwin_set_modified(d, 0);
+        const int steps = d->undo->count;
+        xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 1); });
+        ASSERT_NE(edit(o), nullptr);
+        ASSERT_EQ(tedit_end(d), 1);
+        EXPECT_FALSE(k.kept(o)) << "the modification was dropped";
+        EXPECT_EQ(d->undo->count, steps + 1);
+        EXPECT_TRUE(d->doc_flags & DOC_MODIFIED) << "a step on the undo list without the document's mark";
+        ASSERT_EQ(undo_undo(d), 0);
+        EXPECT_TRUE(k.kept(o)) << "undo brings the modification back";
+        sel_clear(d, 0);
+        obj_unlink_free(d, o, 1, 1);
+        d->current_object = nullptr;
     }
 }
 

@@ -359,6 +359,80 @@ TEST_F(TextDialog, OkWithoutAChangeKeepsEveryFieldRunsAndColoursIncluded)
     EXPECT_EQ(doc.undo->count, 0);
 }
 
+// What the text dialog sets on a text, as one string: its font (in the
+// object and in its first run), size, spacing, place, line spacing, slant,
+// alignment, anchor and options.
+std::string dialog_fields(const DocObject* o)
+{
+    const ObjTextTail& t = o->tail.text;
+    char s[1024];
+    std::snprintf(s, sizeof s,
+                  "font %s/%s run %s/%s h %.9g w %.9g wf %.9g sp %.9g/%d x %.9g y %.9g ls %.9g slant %.9g align %d "
+                  "vref %d flags %#x",
+                  o->name, o->style_name, t.runs ? t.runs[0].font_name : "-", t.runs ? t.runs[0].font_dir : "-",
+                  o->height, o->width, o->width_factor, t.letter_spacing, int(t.spacing_mode), o->x, o->y,
+                  t.line_spacing, t.italic_angle, int(o->text_align), int(o->vref), unsigned(o->flags));
+    return s;
+}
+
+// Undo of a change made in the dialog brings back every field it changed,
+// and redo every one again, whichever the user changed: the font (whose
+// name the text's first run holds too), the alignment, the anchor and
+// the kerning through the options, the line spacing and the slant. The
+// choices the dialog makes on the object as they are made (the alignment,
+// the options) count as much as the fields taken at OK.
+TEST_F(TextDialog, UndoOfAChangeBringsBackEveryFieldItChanged)
+{
+    write_font(fonts, "OTHERFONT.FNT", test_font());
+    font_exit();
+    ASSERT_EQ(font_init(), 0);
+    struct Case {
+        const char* what;
+        std::function<void(WINDOW)> change;
+        bool options;  // the change is made in the options dialog
+    } cases[] = {
+        {"the font", [](WINDOW dlg) { xvt_headless_type_id(dlg, 28, "OTHERFONT"); }, false},
+        {"the alignment \"rechts\"", [](WINDOW dlg) { xvt_headless_click_id(dlg, 14); }, false},
+        {"the anchor and the kerning", [](WINDOW dlg) { xvt_headless_click_id(dlg, 29); }, true},
+        {"the line spacing", [](WINDOW dlg) { type_done(dlg, 11, "27"); }, false},
+        {"the slant", [](WINDOW dlg) { type_done(dlg, 22, "12"); }, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        DocObject* o = doc_text("HAH");
+        std::snprintf(o->name, sizeof o->name, "TESTFONT");
+        o->text_align = TEXT_ALIGN_LEFT;
+        o->vref = TEXT_VANCHOR_FIRST_BASE;
+        ObjTextTail& t = o->tail.text;
+        // The font's name in the text's one run as well, as texts set in
+        // the editor and the sample's keep it.
+        t.runs = static_cast<TextAttr*>(std::calloc(1, sizeof(TextAttr)));
+        t.run_count = t.run_capacity = 1;
+        std::snprintf(t.runs[0].font_name, sizeof t.runs[0].font_name, "TESTFONT");
+        t.runs[0].size_factor = t.runs[0].width_factor = 1;
+        const std::string before = dialog_fields(o);
+        const int steps = doc.undo->count;
+        step([&k](WINDOW dlg) {
+            k.change(dlg);
+            xvt_headless_click_id(dlg, 25);
+        });
+        if (k.options)
+            xvt_headless_push_step([](WINDOW opt) {
+                xvt_headless_click_id(opt, 6);
+                xvt_headless_click_id(opt, 7);
+                xvt_headless_click_id(opt, 1);
+            });
+        ASSERT_EQ(text_edit_dlg(&doc), 1);
+        const std::string after = dialog_fields(o);
+        ASSERT_NE(after, before) << "the dialog changed the text";
+        ASSERT_EQ(doc.undo->count, steps + 1);
+        ASSERT_EQ(undo_undo(&doc), 0);
+        EXPECT_EQ(dialog_fields(o), before) << "undo";
+        ASSERT_EQ(undo_redo(&doc), 0);
+        EXPECT_EQ(dialog_fields(o), after) << "redo";
+    }
+}
+
 // A text longer than the dialog's buffer is refused with a message; it is
 // never shortened.
 TEST_F(TextDialog, ATooLongTextIsRefusedUncut)

@@ -5,6 +5,7 @@
 #include "../document/docedit_fixture.h"
 
 #include "core/calcedit.h"
+#include "core/dlg.h"
 #include "core/settings.h"
 #include "docfile/doclayout.h"
 #include "platform/toolkit/headless.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -181,6 +183,106 @@ TEST_F(StatusLineValues, LockedZeroAndOtherItemsChangeNothing)
     EXPECT_EQ(steps(), 0);
     EXPECT_EQ(doc_layout_resize_object(nullptr, o, 0, 1, 1), -10);
     EXPECT_EQ(doc_layout_resize_object(&doc, nullptr, 0, 1, 1), -20);
+}
+
+// A place or a size beyond what the view shows and the plotters reach is
+// refused with a message naming the range (in the document's unit): the
+// places the current object may take with the whole selection inside
+// VIEW_PLACE_LIMIT of the origin. Nothing moves, grows or is recorded
+// then; values up to the range are taken.
+TEST_F(StatusLineValues, PlacesAndSizesBeyondTheRangeAreRefusedWithTheirRange)
+{
+    const double L = VIEW_PLACE_LIMIT;
+    const auto range = [](double lo, double hi, double f) {
+        return "Bitte einen Wert von " + dlg_limit_text(lo * f) + " bis " + dlg_limit_text(hi * f) + " eingeben.";
+    };
+    enum Typed { FAR_LEFT, FAR_UP, JUST_BEYOND, RIGHT_END, LEFT_END, TOP_END, INCHES, WIDTH, HEIGHT, HEIGHT_5000 };
+    struct Case {
+        const char* what;
+        Typed typed;
+        bool taken;
+    } const cases[] = {
+        {"far left (the issue's star)", FAR_LEFT, false},
+        {"far up", FAR_UP, false},
+        {"the other object just beyond", JUST_BEYOND, false},
+        {"at the right end", RIGHT_END, true},
+        {"at the left end", LEFT_END, true},
+        {"at the top end", TOP_END, true},
+        {"far left in inches", INCHES, false},
+        {"a width beyond", WIDTH, false},
+        {"a height beyond", HEIGHT, false},
+        {"a height of 5,000 mm", HEIGHT_5000, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        sel_clear(&doc, 0);
+        while (doc.first_object) obj_unlink_free(&doc, doc.first_object, 0, 1);
+        doc.unit = k.typed == INCHES ? UNIT_INCH : UNIT_MM;
+        const double f = view_unit_factor(doc.unit);
+        DocObject* a = object(OBJ_VECTOR, 10, 20, 20, 10);
+        DocObject* b = object(OBJ_VECTOR, 50, 60, 10, 5);
+        doc.current_object = a;
+        DRect box{};
+        sel_bbox(&box, &doc, 1);
+        // The x and y the current object may take.
+        const double x_lo = a->x - (box.left + L), x_hi = a->x + (L - box.right);
+        const double y_lo = a->y - (box.bottom + L), y_hi = a->y + (L - box.top);
+        int32_t item = STATUS_X;
+        std::string typed, message;
+        const auto number = [](double v) { return dlg_limit_text(v); };
+        switch (k.typed) {
+        case FAR_LEFT:
+            typed = "-99999999", message = range(x_lo, x_hi, f);
+            break;
+        case FAR_UP:
+            item = STATUS_Y, typed = "1000000", message = range(y_lo, y_hi, f);
+            break;
+        case JUST_BEYOND:
+            typed = number(x_hi + 0.5), message = range(x_lo, x_hi, f);
+            break;
+        case RIGHT_END:
+            typed = number(std::floor(x_hi * 1000) / 1000);
+            break;
+        case LEFT_END:
+            typed = number(std::ceil(x_lo * 1000) / 1000);
+            break;
+        case TOP_END:
+            item = STATUS_Y, typed = number(std::floor(y_hi * 1000) / 1000);
+            break;
+        case INCHES:
+            typed = "-5000", message = range(x_lo, x_hi, f);
+            break;
+        case WIDTH:
+            item = STATUS_W, typed = "100001", message = range(-L, L, f);
+            break;
+        case HEIGHT:
+            item = STATUS_H, typed = "-200000", message = range(-L, L, f);
+            break;
+        case HEIGHT_5000:
+            item = STATUS_H, typed = "5000";
+            break;
+        }
+        const int before = steps();
+        xvt_headless_clear_shown();
+        type(item, typed.c_str());
+        std::string shown;
+        for (const XvtShown& m : xvt_headless_shown()) shown += m.text;
+        EXPECT_EQ(shown, message);
+        if (!k.taken) {
+            EXPECT_DOUBLE_EQ(a->x, 10);
+            EXPECT_DOUBLE_EQ(a->y, 20);
+            EXPECT_DOUBLE_EQ(b->x, 50);
+            EXPECT_DOUBLE_EQ(a->width, 20);
+            EXPECT_DOUBLE_EQ(a->height, 10);
+            EXPECT_EQ(steps(), before);
+            continue;
+        }
+        EXPECT_EQ(steps(), before + 1);
+        sel_bbox(&box, &doc, 1);
+        EXPECT_LE(std::max(std::fabs(box.left), std::fabs(box.right)), L + 1e-6);
+        EXPECT_LE(std::max(std::fabs(box.bottom), std::fabs(box.top)), L + 1e-6);
+    }
+    doc.unit = UNIT_MM;
 }
 
 }  // namespace

@@ -142,6 +142,59 @@ TEST_F(Layout, ZoomStaysWithinTheCoordinateLimit)
     EXPECT_NEAR(d->view.zoom, 300000.0 / (2 * 5100 * 96 * K), 1e-9);
 }
 
+// The whole view ("Gesamtansicht") shows the page at the zoom that fits it
+// whatever lies far beside it, and the zoom tool reaches at least that
+// zoom on the page: a star typed to x = -99999999 (before places were held
+// to a range), a far object above, one of each in a document of a small
+// page.
+TEST_F(Layout, TheWholeViewShowsThePageWhateverLiesFarBesideIt)
+{
+    struct Case {
+        const char* what;
+        double page_w, page_h;
+        Path far;
+    } const cases[] = {
+        {"a star at x = -99999999", 297, 210, box(-99999999, 100, -99999989, 110)},
+        {"an object a kilometre up", 297, 210, box(100, 1e6, 110, 1e6 + 10)},
+        {"a small page", 50, 30, box(-2e5, -2e5, -1.99e5, -1.99e5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DocContext* d = window_doc(800, 600);
+        d->page_width = c.page_w;
+        d->page_height = c.page_h;
+        view_layout(d, 0);
+        ASSERT_EQ(view_zoom_rect(d, nullptr), 1);
+        const double fits = d->view.zoom;
+        repaint(d);
+        const PngPixels alone = pixels(d->window);
+        add_object(d, {c.far});
+        ASSERT_EQ(view_zoom_rect(d, nullptr), 1);
+        EXPECT_DOUBLE_EQ(d->view.zoom, fits);
+        const ViewTransform& v = d->view;
+        // Painted, the page shows as it does without the far object.
+        repaint(d);
+        const PngPixels beside = pixels(d->window);
+        int differ = 0;
+        for (int y = v.client_rect.top; y < v.client_rect.bottom; ++y)
+            for (int x = v.client_rect.left; x < v.client_rect.right; ++x) differ += alone.at(x, y) != beside.at(x, y);
+        EXPECT_EQ(differ, 0) << "pixels of the page's view differ with the far object beside it";
+        const int cw = v.client_rect.right - v.client_rect.left, ch = v.client_rect.bottom - v.client_rect.top;
+        const int pw = v.page_rect.right - v.page_rect.left, ph = v.page_rect.bottom - v.page_rect.top;
+        EXPECT_TRUE(pw >= cw * 0.9 || ph >= ch * 0.9)
+            << "the page shows " << pw << " x " << ph << " pixels in " << cw << " x " << ch;
+        const PNT lo = at(d, 0, 0), hi = at(d, c.page_w, c.page_h);
+        EXPECT_GE(lo.h, v.client_rect.left);
+        EXPECT_LE(hi.h, v.client_rect.right);
+        EXPECT_GE(hi.v, v.client_rect.top);
+        EXPECT_LE(lo.v, v.client_rect.bottom);
+        // The zoom tool on the page's middle.
+        const DRect middle{c.page_h * 0.6, c.page_w * 0.4, c.page_h * 0.4, c.page_w * 0.6};
+        ASSERT_EQ(view_zoom_rect(d, &middle), 1);
+        EXPECT_GE(d->view.zoom, fits);
+    }
+}
+
 // Fitting a tiny object asks for a huge zoom (the margin shrinks with
 // every fit); the limit holds there too, so the document's far corner
 // stays inside the coordinate range.

@@ -23,6 +23,9 @@
 #include "core/bus.h"
 #include "core/ini.h"
 #include "core/msgcodes.h"
+#include "document/objbool.h"
+#include "document/object.h"
+#include "geometry/container.h"
 #include "geometry/contour.h"
 #include "geometry/layer.h"
 #include "geometry/pool.h"
@@ -32,6 +35,7 @@
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -455,6 +459,105 @@ TEST_F(DrawnOffsets, CollapsingSerifKeepsItsLetter)
     layr_free(layer);
 }
 
+// The rings of a file of x y pairs (millimetres), one ring a line.
+testpools::Rings read_rings(const std::string& path)
+{
+    testpools::Rings out;
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (!f) return out;
+    testpools::Pts ring;
+    double x, y;
+    int c = 0;
+    while (c != EOF) {
+        if (std::fscanf(f, "%lf %lf", &x, &y) == 2) ring.push_back({x, y});
+        while ((c = std::fgetc(f)) == ' ' || c == '\t') {
+        }
+        if (c == '\n' || c == EOF) {
+            if (!ring.empty()) out.push_back(ring);
+            ring.clear();
+        } else {
+            std::ungetc(c, f);
+        }
+    }
+    std::fclose(f);
+    return out;
+}
+
+// The loops of a result that enclose less than a sliver's area.
+int slivers(PathLayer* res)
+{
+    int n = 0;
+    for (int i = 0; i < layr_pool_count(res); i++) {
+        double a = 0;
+        pool_area(layr_pool(res, i), &a);
+        n += std::fabs(a) < COUNTED_LOOP;
+    }
+    return n;
+}
+
+// The outline of the layer as an object's offset by d (its loops united
+// afterwards), as a new layer.
+PathLayer* object_offset(PathLayer* layer, double d)
+{
+    DocObject obj{};
+    obj.type = OBJ_VECTOR;
+    obj.flags = OBJF_OUTLINE;
+    obj.outline = cnta_new(1);
+    PathLayer* l = layr_clone(layer);
+    cnta_append_layer(obj.outline, &l);
+    EXPECT_EQ(poly_offset_object(&obj, d), 0);
+    PathLayer* out = layr_clone(cnta_layer(obj.outline, 0));
+    cnta_free(obj.outline);
+    return out;
+}
+
+// The outer outline of a traced ring as potrace's flattened output gives
+// it (960 points, segments 0.01 to 0.79 mm, median 0.07 mm, clockwise).
+// From ten times its median segment on, its offset line sweeps over many
+// small concavities, whose loops the trimming must join rightly (a chord
+// across the top of the ring would cut a wedge of some 215 mm^2 off it at
+// +1.5 mm). As a path of a layer with the corner rule at GEOS's mitre limit, every offset is
+// GEOS's mitred buffer of the ring in as many loops; at 30 degrees, as an
+// object and as tool compensation's cut path it lies between GEOS's
+// buffers mitred at the limits that bracket that rule; none has a sliver.
+TEST_F(DrawnOffsets, FinelyTracedRingAtDistancesBeyondItsSegments)
+{
+    const testpools::Rings rings = read_rings(std::string(MORVEK_TEST_DATA) + "/offset/traced-ring.rings");
+    ASSERT_EQ(rings.size(), 1u);
+    ASSERT_EQ(rings[0].size(), 960u);
+    PathLayer* layer = testpools::make_layer(rings);
+    GEOSGeometry* region = geos_.parity_region(rings);
+    ToolCompensation comp;
+    for (double d : {0.2, 1.0, 1.5, 3.0, 5.0, -0.4, -1.5, -3.0}) {
+        SCOPED_TRACE("distance " + std::to_string(d));
+        for (double limit : {MITRE_ANGLE, 30.0}) {
+            SCOPED_TRACE("layer, corner limit " + std::to_string(limit));
+            PathLayer* res = offset_of(layer, OFFS_CORNERS, d, limit);
+            ASSERT_NE(res, nullptr);
+            expect_geos_buffer(geos_, res, region, d, OFFS_CORNERS, limit);
+            EXPECT_EQ(slivers(res), 0);
+            layr_free(res);
+        }
+        {
+            SCOPED_TRACE("object");
+            PathLayer* res = object_offset(layer, d);
+            expect_geos_buffer(geos_, res, region, d, OFFS_CORNERS, 30);
+            EXPECT_EQ(slivers(res), 0);
+            layr_free(res);
+        }
+        {
+            SCOPED_TRACE("tool compensation");
+            PathLayer* res = comp.cut(layer, d);
+            ASSERT_NE(res, nullptr);
+            expect_geos_buffer(geos_, res, region, d, OFFS_CORNERS, 30);
+            EXPECT_EQ(slivers(res), 0);
+            layr_free(res);
+        }
+    }
+    geos_.free(region);
+    layr_free(layer);
+}
+
 // Traced pictures drawn from seeds: signs (a ring with a star, a triangle
 // in a frame, capitals with digits in an installed font, script) and
 // lines of lettering in the installed fonts at several sizes, weights and
@@ -506,14 +609,58 @@ std::vector<int> depths(PathLayer* l)
     return out;
 }
 
+// Offsets the layer twice as its callers give it: its loops run by the
+// plain rule, the mirrored one, all one way round, or (with the loop
+// direction option) each either way; each time with a caller's flags and
+// corner limit at two distances drawn by `distance`, against GEOS's buffer
+// of the region.
+template <class Distance>
+void offset_variants(const GeosOracle& geos, PathLayer* layer, const GEOSGeometry* region, std::mt19937& rng,
+                     Distance distance)
+{
+    const std::vector<int> depth = depths(layer);
+    for (int variant = 0; variant < 2; variant++) {
+        // 0 plain rule, 1 mirrored, 2 all clockwise, 3 all counter-
+        // clockwise, 4 each loop either way (with the direction option).
+        const int how = int(rng() % 5);
+        const FlagSet& f = how == 4 ? flag_sets[2 + rng() % 2] : flag_sets[rng() % 6];
+        const double limit = (f.flags & OFFS_CORNERS) ? (rng() % 2 ? MITRE_ANGLE : 30) : 0;
+        PathLayer* given = layr_clone(layer);
+        for (int i = 0; i < layr_pool_count(given); i++) {
+            const bool outline = depth[size_t(i)] % 2 == 0;
+            const bool ccw = how < 2 ? outline == (how == 1) : how < 4 ? how == 3 : rng() % 2 == 1;
+            PointPool* p = layr_pool(given, i);
+            if ((pool_orientation(p, nullptr) == ORIENT_CCW) != ccw) pool_reverse(p);
+        }
+        for (int n = 0; n < 2; n++) {
+            const double d = distance();
+            SCOPED_TRACE(std::string(f.caller) + ", loops run " + std::to_string(how) + ", limit " +
+                         std::to_string(limit) + ", distance " + std::to_string(d));
+            PathLayer* res = offset_of(given, f.flags, f.mirrored ? -d : d, limit);
+            ASSERT_NE(res, nullptr);
+            expect_geos_buffer(geos, res, region, geos_distance(f.flags, d, how == 1 || how == 3), f.flags, limit);
+            layr_free(res);
+        }
+        layr_free(given);
+    }
+}
+
+// The range of seeds a sweep takes: first to end, or as the variable
+// names them (first:end) for a broad search by hand.
+void sweep_range(const char* variable, unsigned* first, unsigned* end)
+{
+    if (const char* range = std::getenv(variable)) {
+        ASSERT_EQ(std::sscanf(range, "%u:%u", first, end), 2) << variable << " is first:end";
+    }
+}
+
 TEST_F(OffsetSweep, TracedPicturesAgreeWithGeos)
 {
     using namespace traced_shapes;
     const std::vector<std::string> fonts = installed_families();
     const double sweep_distances[] = {0.2, 0.5, 1.5, 3.0, -0.2, -0.4, -1.0, -1.5};
     unsigned first = 0, end = 8;
-    if (const char* range = std::getenv("MORVEK_OFFSET_SWEEP"))
-        ASSERT_EQ(std::sscanf(range, "%u:%u", &first, &end), 2) << "MORVEK_OFFSET_SWEEP is first:end";
+    sweep_range("MORVEK_OFFSET_SWEEP", &first, &end);
     for (unsigned k = first; k < end; k++) {
         std::string name;
         const vec_judge::Picture pic = sweep_picture(k, fonts, &name);
@@ -523,32 +670,173 @@ TEST_F(OffsetSweep, TracedPicturesAgreeWithGeos)
         const bool as_traced = rings_apart(geos_.h(), layer);
         GEOSGeometry* region = as_traced ? parity_polygon(geos_.h(), layer) : oracle_ready(geos_.h(), &layer);
         SCOPED_TRACE(name + (ours ? ", our tracer" : ", potrace") + (as_traced ? ", as traced" : ", made valid"));
-        const std::vector<int> depth = depths(layer);
         std::mt19937 rng(1000 + k);
-        for (int variant = 0; variant < 2; variant++) {
-            // 0 plain rule, 1 mirrored, 2 all clockwise, 3 all counter-
-            // clockwise, 4 each loop either way (with the direction option).
-            const int how = int(rng() % 5);
-            const FlagSet& f = how == 4 ? flag_sets[2 + rng() % 2] : flag_sets[rng() % 6];
-            const double limit = (f.flags & OFFS_CORNERS) ? (rng() % 2 ? MITRE_ANGLE : 30) : 0;
-            PathLayer* given = layr_clone(layer);
-            for (int i = 0; i < layr_pool_count(given); i++) {
-                const bool outline = depth[size_t(i)] % 2 == 0;
-                const bool ccw = how < 2 ? outline == (how == 1) : how < 4 ? how == 3 : rng() % 2 == 1;
-                PointPool* p = layr_pool(given, i);
-                if ((pool_orientation(p, nullptr) == ORIENT_CCW) != ccw) pool_reverse(p);
-            }
-            for (int n = 0; n < 2; n++) {
-                const double d = sweep_distances[rng() % 8];
-                SCOPED_TRACE(std::string(f.caller) + ", loops run " + std::to_string(how) + ", limit " +
-                             std::to_string(limit) + ", distance " + std::to_string(d));
-                PathLayer* res = offset_of(given, f.flags, f.mirrored ? -d : d, limit);
-                ASSERT_NE(res, nullptr);
-                expect_geos_buffer(geos_, res, region, geos_distance(f.flags, d, how == 1 || how == 3), f.flags, limit);
-                layr_free(res);
-            }
-            layr_free(given);
+        offset_variants(geos_, layer, region, rng, [&] { return sweep_distances[rng() % 8]; });
+        geos_.free(region);
+        layr_free(layer);
+    }
+}
+
+// A line of lettering in a font family, `cap` mm high, its outlines
+// flattened by cairo within `tolerance` mm (y up).
+PathLayer* flat_lettering(const std::string& family, bool bold, bool italic, double cap, const char* text,
+                          double tolerance)
+{
+    cairo_surface_t* s = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr);
+    cairo_t* cr = cairo_create(s);
+    cairo_select_font_face(cr, family.c_str(), italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, cap / 0.7);
+    cairo_set_tolerance(cr, tolerance);
+    cairo_move_to(cr, 0, 0);
+    cairo_text_path(cr, text);
+    cairo_path_t* path = cairo_copy_path_flat(cr);
+    PathLayer* out = layr_new(16);
+    std::vector<PathPoint> ring;
+    const auto finish = [&] {
+        if (ring.size() > 2) traced_shapes::append_rounded(out, ring, 0);
+        ring.clear();
+    };
+    for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+        const cairo_path_data_t& h = path->data[i];
+        if (h.header.type == CAIRO_PATH_MOVE_TO) finish();
+        if (h.header.type == CAIRO_PATH_MOVE_TO || h.header.type == CAIRO_PATH_LINE_TO)
+            ring.push_back({PT_LINE, path->data[i + 1].point.x, -path->data[i + 1].point.y});
+        if (h.header.type == CAIRO_PATH_CLOSE_PATH && !ring.empty()) {
+            ring.push_back(ring.front());
+            finish();
         }
+    }
+    finish();
+    cairo_path_destroy(path);
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+    layr_update_bbox(out);
+    return out;
+}
+
+// A closed outline round a centre, clockwise: its radius a random sum of
+// waves, a point every `step` mm along it, each moved in or out by noise
+// of up to `noise` mm.
+testpools::Pts noisy_outline(std::mt19937& rng, double cx, double cy, double radius, double step, double noise)
+{
+    std::uniform_real_distribution<double> unit(0, 1);
+    struct Wave {
+        int k;
+        double amp, phase;
+    };
+    std::vector<Wave> waves;
+    for (int w = 0; w < 4; w++) {
+        const int k = 2 + int(rng() % 40);
+        waves.push_back({k, radius * 0.3 * unit(rng) / std::sqrt(double(k)), 2 * M_PI * unit(rng)});
+    }
+    const int n = std::max(16, int(2 * M_PI * radius / step));
+    testpools::Pts out;
+    for (int i = 0; i < n; i++) {
+        const double t = -2 * M_PI * i / n;
+        double r = radius + noise * (2 * unit(rng) - 1);
+        for (const Wave& w : waves) r += w.amp * std::sin(w.k * t + w.phase);
+        r = std::max(r, radius * 0.1);
+        out.push_back({cx + r * std::cos(t), cy + r * std::sin(t)});
+    }
+    return testpools::closed(out);
+}
+
+// A finely drawn outline of seed k and its name: a picture scanned at 600
+// or 1200 dpi, traced by potrace or by our tracer and flattened in steps
+// of 0.01 to 0.1 mm; lettering 40 to 150 mm high in an installed font,
+// flattened within a ten-thousandth of a millimetre; or outlines of many
+// short segments with noise (0.02 to 0.1 mm apart), alone or with a hole.
+PathLayer* fine_outline(unsigned k, const std::vector<std::string>& fonts, std::string* name)
+{
+    using namespace traced_shapes;
+    std::mt19937 rng(k);
+    const int dpi = rng() % 2 ? 1200 : 600;
+    const double scale = dpi / 300.0;
+    switch (k % 4) {
+    case 0:
+    case 1: {
+        const vec_judge::Picture pic = k % 8 < 2   ? ring_picture(18, 12, dpi, 2, 30, k)
+                                       : k % 8 < 4 ? star_logo_picture(scale, 2, 30, k)
+                                       : k % 8 < 6 ? sign_picture(k, fonts, scale * 0.75, 2, 30)
+                                                   : script_picture(scale, 2, 30, k);
+        const bool ours = k % 4 == 1;
+        *name = std::string(k % 8 < 2 ? "ring" : k % 8 < 4 ? "star logo" : k % 8 < 6 ? "sign" : "script") + " at " +
+                std::to_string(dpi) + " dpi, " + (ours ? "our tracer" : "potrace");
+        return ours ? traced_layer(pic, dpi, 0, GRID, 16) : potrace_layer(pic, dpi, GRID, dpi / 75);
+    }
+    case 2: {
+        static const char* const texts[] = {"Rg&8", "Kontur 45", "bohemian", "SAW", "%@wy"};
+        const std::string font = fonts.empty() ? "DejaVu Sans" : fonts[rng() % fonts.size()];
+        const bool bold = rng() % 2, italic = rng() % 3 == 0;
+        const double cap = 40 + rng() % 110;
+        const char* text = texts[rng() % 5];
+        *name = std::string(text) + " in " + font + (bold ? " bold" : "") + (italic ? " italic" : "") + " " +
+                std::to_string(int(cap)) + " mm high";
+        return flat_lettering(font, bold, italic, cap, text, 1e-4);
+    }
+    default: {
+        std::uniform_real_distribution<double> unit(0, 1);
+        const double radius = 10 + 20 * unit(rng), step = 0.02 + 0.08 * unit(rng), noise = step * unit(rng);
+        testpools::Rings rings{noisy_outline(rng, 0, 0, radius, step, noise)};
+        const bool hole = rng() % 2;
+        if (hole) {
+            testpools::Pts h = noisy_outline(rng, 0, 0, radius * 0.2, step, noise);
+            std::reverse(h.begin(), h.end());
+            rings.push_back(h);
+        }
+        *name = "noisy outline " + std::to_string(int(radius)) + " mm" + (hole ? " with a hole" : "") + ", step " +
+                std::to_string(step) + ", noise " + std::to_string(noise);
+        return testpools::make_layer(rings);
+    }
+    }
+}
+
+// The median length of the segments of a layer's pools.
+double median_segment(PathLayer* l)
+{
+    std::vector<double> len;
+    for (int i = 0; i < layr_pool_count(l); i++) {
+        const PathPoint* p = pool_points(layr_pool(l, i));
+        for (int k = 1; k < pool_point_count(layr_pool(l, i)); k++)
+            len.push_back(std::hypot(p[k].x - p[k - 1].x, p[k].y - p[k - 1].y));
+    }
+    if (len.empty()) return 0;
+    std::nth_element(len.begin(), len.begin() + long(len.size() / 2), len.end());
+    return len[len.size() / 2];
+}
+
+// Outlines drawn finely, as potrace's flattened output, a carefully
+// exported drawing or a finely flattened font gives them (see
+// fine_outline), offset at 10 and 100 times their median segment either
+// way: the offset lines sweep over many small concavities. Each as the
+// callers give it (see offset_variants), against GEOS's buffer. The run
+// takes one seed of each kind; MORVEK_FINE_OFFSET_SWEEP=first:end takes a
+// range instead, for a broad search by hand.
+TEST_F(OffsetSweep, FinelyDrawnOutlinesAgreeWithGeos)
+{
+    using namespace traced_shapes;
+    const std::vector<std::string> fonts = installed_families();
+    std::vector<unsigned> seeds{0, 50, 51, 53};
+    if (std::getenv("MORVEK_FINE_OFFSET_SWEEP")) {
+        unsigned first = 0, end = 0;
+        sweep_range("MORVEK_FINE_OFFSET_SWEEP", &first, &end);
+        seeds.clear();
+        for (unsigned k = first; k < end; k++) seeds.push_back(k);
+    }
+    for (unsigned k : seeds) {
+        std::string name;
+        PathLayer* layer = fine_outline(k, fonts, &name);
+        for (int i = 0; i < layr_pool_count(layer); i++) pool_drop_close_points(layr_pool(layer, i), 0.01);
+        const bool as_given = rings_apart(geos_.h(), layer);
+        GEOSGeometry* region = as_given ? parity_polygon(geos_.h(), layer) : oracle_ready(geos_.h(), &layer);
+        const double m = median_segment(layer);
+        SCOPED_TRACE(name + (as_given ? ", as drawn" : ", made valid") + ", seed " + std::to_string(k) +
+                     ", median segment " + std::to_string(m));
+        ASSERT_GT(layr_pool_count(layer), 0);
+        std::mt19937 rng(2000 + k);
+        const double factors[] = {10, 100, -10, -100};
+        offset_variants(geos_, layer, region, rng, [&] { return m * factors[rng() % 4]; });
         geos_.free(region);
         layr_free(layer);
     }
