@@ -20,6 +20,8 @@
 #include "platform/os/ostrash.h"
 #include "render/bitmaps/bmpimage.h"
 #include "document/doccontext.h"
+#include "document/object.h"
+#include "document/textrec.h"
 #include "document/windowface.h"
 
 #include <cairo.h>
@@ -31,6 +33,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -490,6 +493,7 @@ constexpr int STR_DEL_TITLE = 2347;      // "Dateien löschen"
 constexpr int STR_DEL_CONFIRM = 2348;    // "... %i ..."
 constexpr int STR_DEL_CAPTION = 2349;    // "Achtung"
 constexpr int STR_DEL_OPEN = 2361;       // "Die Datei %s ist im Fenster '%s' geöffnet ..."
+constexpr int STR_DEL_IN_USE = 2382;     // "Die Datei %s wird im Fenster '%s' benutzt ..."
 constexpr int STR_DEL_OK = 2350;         // "&Löschen"
 constexpr int STR_DEL_NO_WARN = 2351;    // "Keine Warnung!"
 constexpr int STR_DEL_CANCEL = 2352;     // "&Beenden"
@@ -611,23 +615,70 @@ WINDOW open_document_window(const std::string& path)
     return doc ? doc->window : NULL_WIN;
 }
 
-// The paths that may go: a document open in a window is kept, and the
-// user is told so with the window's name.
-std::vector<std::string> not_open(const std::vector<std::string>& paths)
+// Whether a font or logo of the name (in the directory of the name, where
+// the object names one) is the one named by the object's name and
+// directory. Names compare without case, as the lists hold them.
+bool names_font(const char* name, const char* dir, const char* obj_name, const char* obj_dir)
+{
+    return strcasecmp(name, obj_name) == 0 && (!obj_dir[0] || strcasecmp(dir, obj_dir) == 0);
+}
+
+// Whether the object draws with the font (a text, in any of its runs) or
+// the logo.
+bool uses(const DocObject* o, bool logo, const char* name, const char* dir)
+{
+    if (logo) return o->type == OBJ_LOGO && names_font(name, dir, o->name, o->style_name);
+    if (o->type != OBJ_TEXT) return false;
+    if (names_font(name, dir, o->name, o->style_name)) return true;
+    const ObjTextTail& t = o->tail.text;
+    for (int i = 0; t.runs && i < t.run_count; ++i)
+        if (t.runs[i].font_name[0] && names_font(name, dir, t.runs[i].font_name, t.runs[i].font_dir)) return true;
+    return false;
+}
+
+// The names of the document windows that use the font or logo (their
+// documents' names), joined by "', '"; empty when none does.
+std::string windows_using(bool logo, const char* name, const char* dir)
+{
+    std::string names;
+    for (DocContext* d = doc_next_context(nullptr); d; d = doc_next_context(d)) {
+        if (!d->window || (d->doc_flags & DOC_HIDDEN)) continue;
+        const DocObject* o = d->first_object;
+        while (o && !uses(o, logo, name, dir)) o = o->next;
+        if (!o) continue;
+        names += std::string(names.empty() ? "" : "', '") + d->file.name;
+    }
+    return names;
+}
+
+// The window or windows that keep the file of the kind from going: those
+// that show the document, those that use the font or logo. Empty for none.
+std::string keeping_windows(const std::string& path, int kind, const std::string& dir)
+{
+    if (kind == DELKIND_FONTS || kind == DELKIND_LOGOS)
+        return windows_using(kind == DELKIND_LOGOS, bare_name(path).c_str(), dir.c_str());
+    char title[256] = "";
+    if (const WINDOW win = open_document_window(path)) xvt_vobj_get_title(win, title, sizeof title);
+    return title;
+}
+
+// The paths that may go: a document open in a window, a font or logo that
+// an open document uses, is kept, and the user told so with the windows'
+// names.
+std::vector<std::string> not_in_use(const std::vector<std::string>& paths, const DelFilesKind& kind)
 {
     std::vector<std::string> out;
     for (const std::string& path : paths) {
         if (path.empty() || path == " ") continue;
-        const WINDOW win = open_document_window(path);
-        if (!win) {
+        const std::string windows = keeping_windows(path, kind.kind, kind.name);
+        if (windows.empty()) {
             out.push_back(path);
             continue;
         }
-        char title[256] = "";
-        xvt_vobj_get_title(win, title, sizeof title);
-        const char* values[2] = {path.c_str(), title};
-        char text[512] = "";
-        dlg_res_fill_values(STR_DEL_OPEN, values, 2, text, sizeof text);
+        const char* values[2] = {path.c_str(), windows.c_str()};
+        char text[1024] = "";
+        const bool font = kind.kind == DELKIND_FONTS || kind.kind == DELKIND_LOGOS;
+        dlg_res_fill_values(font ? STR_DEL_IN_USE : STR_DEL_OPEN, values, 2, text, sizeof text);
         dlg_message("%s", text);
     }
     return out;
@@ -638,8 +689,9 @@ std::vector<std::string> not_open(const std::vector<std::string>& paths)
 int filedlg_delfiles_delete(const std::vector<std::string>& chosen, bool no_warning)
 {
     const DelFilesKind* kind = current_kind();
-    const std::vector<std::string> paths = not_open(chosen);
-    if (!kind || paths.empty()) return -1;
+    if (!kind) return -1;
+    const std::vector<std::string> paths = not_in_use(chosen, *kind);
+    if (paths.empty()) return -1;
     if (!no_warning) {
         char question[512] = "";
         dlg_res_fill(STR_DEL_CONFIRM, std::to_string(paths.size()).c_str(), question, sizeof question);

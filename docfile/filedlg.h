@@ -152,8 +152,9 @@ const DelFilesState* filedlg_delfiles_state();
 std::string filedlg_delfiles_filter(const DelFilesState& state);
 // Deletes the files (full paths) of the current kind, after asking unless
 // no_warning: fonts and logos through the font manager, documents and
-// bitmaps into the trash. A document open in a window is kept, and the
-// user told so with the window's name. The number deleted; -1 when the user
+// bitmaps into the trash. A document open in a window is kept, and so is
+// a font or logo that an open document uses (its name compared without
+// case); the user is told so with the windows' names. The number deleted; -1 when the user
 // said no or no file was left to delete.
 int filedlg_delfiles_delete(const std::vector<std::string>& paths, bool no_warning);
 

@@ -243,6 +243,9 @@ struct DocContext {
     DRect rubber_band;
     int16_t rubber_active;
     int16_t placing;
+    // The document had no modified mark when the command now running
+    // began: a placement it starts that is cancelled leaves it without.
+    int16_t unmarked_before;
     int16_t creating;
     int32_t interaction;
     DocObject* first_object;

@@ -36,6 +36,7 @@ int16_t view_place_new_object(DocContext* doc, int32_t type, intptr_t action,
 {
     if (!doc) return 0;
     const bool was_modified = (doc->doc_flags & DOC_MODIFIED) != 0;
+    doc->unmarked_before = was_modified ? 0 : 1;
     DocObject* obj = obj_create(doc, type);
     if (!obj) return 0;
     if (!doc->shift_down) sel_clear(doc, 1);

@@ -38,6 +38,8 @@ struct Check {
 
 // Whether the message was shown in this run of the program.
 bool g_told = false;
+// The name missing while its replacement dialog is open.
+char g_missing[sizeof(ResourceReplacement::missing_name)] = "";
 
 template <size_t N>
 void copy(char (&to)[N], const char* from)
@@ -139,7 +141,9 @@ bool ask(Check& c, DocObject* obj)
     DocObject* const current = doc->current_object;
     const bool member = (obj->flags & OBJF_MEMBER) != 0;
     if (member) doc->current_object = obj;
+    copy(g_missing, r.missing_name);
     const int16_t ok = obj_edit(doc, obj);
+    g_missing[0] = 0;
     if (member) doc->current_object = current;
     obj->flags = (obj->flags & ~uint32_t(OBJF_OUTLINE)) | outline;
     doc->placing = placing;
@@ -270,4 +274,9 @@ void obj_check_resources(DocContext* doc, DocObject* obj)
 void obj_check_resources_reset()
 {
     g_told = false;
+}
+
+const char* obj_resource_missing()
+{
+    return g_missing;
 }

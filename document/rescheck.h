@@ -29,5 +29,8 @@ constexpr int RESOURCE_REPLACEMENTS = 20;
 // and marks the document changed: the window, made after the check, shows
 // the mark from the start.
 void obj_check_resources(DocContext* doc, DocObject* obj);
+// While an object's dialog is open for a replacement: the name of the font
+// or symbol library that is missing (its dialog says so). Empty otherwise.
+const char* obj_resource_missing();
 // Forgets that message 2041 was shown (a new run of the program).
 void obj_check_resources_reset();

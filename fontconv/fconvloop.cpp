@@ -27,6 +27,7 @@ struct Loop {
     FconvState* s = nullptr;
     int n = 0;
     std::vector<Clash> clash;           // per row
+    std::vector<std::string> replaced;  // per row: the existing file (of a name in other case) it replaces
     std::vector<std::string> failures;  // "name: reason"
     std::vector<std::string> notes;     // "name: note" of items converted
     int written = 0;                    // files the converters wrote
@@ -48,6 +49,15 @@ std::string target_path(const FconvState* s, int type, const char* target)
     return dir_of_type(s, type) + target + fconv_types[type].extension;
 }
 
+// The existing file that the target would be: font and logo names are one
+// whatever the case of their letters (the main program lists them in
+// capitals). Empty when there is none.
+std::string existing_target(const FconvState* s, int type, const char* target)
+{
+    const std::string found = os_path_any_case(target_path(s, type, target).c_str());
+    return os_path_info(found.c_str()).exists ? found : std::string();
+}
+
 FconvExchange read_row(int row)
 {
     fconv_send(FCONV_EV_READ, row);
@@ -67,7 +77,7 @@ bool replace_asked(const std::string& target)
 // 1 convert it under its name, 2 under the new name (in the exchange
 // record). An OK on the name as it was overwrote the existing font (and
 // the spacing table edited in it) without a word.
-int settle_clash(const Loop& L, const FconvExchange& rec)
+int settle_clash(Loop& L, int row, const FconvExchange& rec)
 {
     FconvRename r{};
     std::snprintf(r.prompt, sizeof r.prompt, "%s", fconv_string(FCONV_STR_EXISTS).c_str());
@@ -78,8 +88,9 @@ int settle_clash(const Loop& L, const FconvExchange& rec)
     r.type = int16_t(rec.type);
     for (;;) {
         if (fconv_rename_dialog(&r) != 1) return 0;
-        const std::string target = target_path(L.s, rec.type, r.target);
-        if (!os_path_info(target.c_str()).exists || replace_asked(target)) break;
+        const std::string existing = existing_target(L.s, rec.type, r.target);
+        L.replaced[size_t(row)] = existing;
+        if (existing.empty() || replace_asked(existing)) break;
     }
     if (std::strcmp(r.target, rec.target) == 0) return 1;
     std::snprintf(fconv_state()->record.target, sizeof r.target, "%s", r.target);
@@ -91,8 +102,8 @@ void clash_pass(Loop& L)
     for (int i = 0; i < L.n; ++i) {
         const FconvExchange rec = read_row(i);
         if (rec.type < 0 || rec.type >= FCONV_TYPES) continue;
-        const std::string target = target_path(L.s, rec.type, rec.target);
-        if (!os_path_info(target.c_str()).exists) continue;
+        const std::string target = existing_target(L.s, rec.type, rec.target);
+        if (target.empty()) continue;
         FILE* f = os_fopen(target.c_str(), "rb");
         if (!f) {
             // Never overwrite what cannot even be read: report it instead.
@@ -100,10 +111,11 @@ void clash_pass(Loop& L)
             continue;
         }
         std::fclose(f);
-        int answer = settle_clash(L, rec);
+        int answer = settle_clash(L, i, rec);
         if (answer == 0) {
             fconv_send(FCONV_EV_REMOVE, i);
             L.clash.erase(L.clash.begin() + i);
+            L.replaced.erase(L.replaced.begin() + i);
             --i;
             --L.n;
         } else if (answer == 2) {
@@ -127,7 +139,7 @@ void convert_item(Loop& L, int i)
     const FconvExchange rec = read_row(i);
     const std::string name = rec.source;
     if (L.clash[size_t(i)] == Clash::UNREADABLE) {
-        const std::string target = target_path(L.s, rec.type, rec.target);
+        const std::string target = existing_target(L.s, rec.type, rec.target);
         L.failures.push_back(name + ": " + fconv_string(FCONV_STR_UNREADABLE) + " " + target);
         return;
     }
@@ -153,7 +165,12 @@ void convert_item(Loop& L, int i)
         L.notes.push_back(name + ": " + why);
     else if (r != 0)
         L.failures.push_back(name + ": " + why);
-    if (r == 0 || r == FCONV_NOTED) ++L.written;
+    if (r != 0 && r != FCONV_NOTED) return;
+    ++L.written;
+    // The new file takes the place of the one whose name differs only in
+    // case: one name, one file.
+    const std::string& replaced = L.replaced[size_t(i)];
+    if (!replaced.empty() && replaced != target) os_remove(replaced.c_str());
 }
 
 // The end of a conversion, said once: that it finished (or stopped), the
@@ -197,6 +214,7 @@ void fconv_convert_all(WINDOW task)
     s->logos_dir = with_slash(s->logos_dir);
     fconv_send(FCONV_EV_DESELECT, -1);
     L.clash.assign(size_t(L.n > 0 ? L.n : 0), Clash::NONE);
+    L.replaced.assign(L.clash.size(), std::string());
     clash_pass(L);
     int i = 0;
     for (; i < L.n && !s->abort; ++i) {

@@ -238,7 +238,10 @@ void scan_virtual(FontDir* d, int index)
     }
 }
 
-// The files of a directory on disk that match the drivers' filters.
+// The files of a directory on disk that match the drivers' filters. Names
+// are one whatever the case of their letters: of files whose names differ
+// only so, the first in the sorted listing stands for all (the one a name
+// in any case opens).
 void scan_disk(FontDir* d, int index, const std::vector<std::pair<std::string, int16_t>>& filters)
 {
     for (const auto& [pattern, kind] : filters) {
@@ -247,7 +250,7 @@ void scan_disk(FontDir* d, int index, const std::vector<std::pair<std::string, i
         for (const OsDirEntry& f : files) {
             // Plain and read-only files count; hidden files, directories and
             // devices do not.
-            if (!f.regular || f.name.empty() || f.name[0] == '.') continue;
+            if (!f.regular || f.name.empty() || f.name[0] == '.' || has_entry(d, f.name)) continue;
             add_entry(d, f.name, index, kind);
         }
     }

@@ -4,6 +4,7 @@
 #include "text/text.h"
 
 #include "core/dlg.h"
+#include "document/docservice.h"
 #include "document/object.h"
 #include "fonts/fontmgr.h"
 #include "fonts/glyph.h"
@@ -38,6 +39,21 @@ struct FontName {
         name[sizeof name - 1] = 0;
     }
 };
+
+}  // namespace
+
+FontHandle* text_font_open(const char* name, const char* dir, unsigned flags)
+{
+    FontName missing(name ? name : "");
+    if (FontHandle* font = font_open(FONT_LIST_FONTS, missing.name, dir, flags)) return font;
+    char replacement[sizeof(DocObject::name)] = "", replacement_dir[sizeof(DocObject::style_name)] = "";
+    if (!name || !name[0] ||
+        !doc_font_replacement(name, replacement, sizeof replacement, replacement_dir, sizeof replacement_dir))
+        return nullptr;
+    return font_open(FONT_LIST_FONTS, replacement, replacement_dir, flags);
+}
+
+namespace {
 
 // The pen in micrometres, truncated, as the tab advance takes it.
 int32_t pen_micrometres(double mm)
@@ -374,8 +390,7 @@ void text_measure(DocObject* obj)
     if (t.line_count <= 0) text_count_lines(obj);
     if (t.line_count <= 0 || !t.text[0]) return;
 
-    FontName name(obj->name);
-    FontHandle* font = font_open(FONT_LIST_FONTS, name.name, obj->style_name, 0);
+    FontHandle* font = text_font_open(obj->name, obj->style_name, 0);
     if (!font) {
         fallback_frame(obj);
         return;
@@ -493,8 +508,7 @@ int text_widest_line(DocObject* obj, FontHandle* font, double* advance, double* 
 void text_calc_width(DocObject* obj)
 {
     if (!is_text(obj) || (obj->tail.text.run_count > 0 && obj->tail.text.runs)) return;
-    FontName name(obj->name);
-    FontHandle* font = font_open(FONT_LIST_FONTS, name.name, obj->style_name, 0);
+    FontHandle* font = text_font_open(obj->name, obj->style_name, 0);
     if (!font) return;
     double advance = 0, kerning = 0;
     int32_t glyphs = 0, fine = 0;

@@ -128,6 +128,12 @@ int text_grow_lines(DocContext* doc, DocObject* obj, int32_t n);
 // high at the anchor. When the widths cannot be allocated the user is told
 // and the old frame stays.
 void text_measure(DocObject* obj);
+// Opens a text's font from the font list. A font that is missing (a text
+// whose removal for its missing font was undone) opens as the replacement
+// the program proposes for it, the installed family fontconfig chooses, so
+// that the text is drawn; its name stays the missing one. Null when
+// neither opens.
+FontHandle* text_font_open(const char* name, const char* dir, unsigned flags);
 // Measures every line of a single-run text with an open font: for the
 // widest line the sum of the glyph advances and the sum of the pair
 // spacings (height units), the number of glyphs and the net count of

@@ -10,6 +10,7 @@
 #include "core/dlgstages.h"
 #include "core/ini.h"
 #include "document/paintface.h"
+#include "document/rescheck.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/select.h"
@@ -44,6 +45,7 @@ constexpr double MIN_LENGTH = 0.001;
 constexpr double MIN_WIDTH_FACTOR = 0.1;
 constexpr double MAX_WIDTH_FACTOR = 10.0;
 constexpr int32_t WINKIND_NO_POSITION = 0x800;
+constexpr int STR_FONT_MISSING = 2383;  // "Die Schrift '%s' fehlt ..."
 
 enum TextCtl {
     TC_TEXT = 4,
@@ -412,8 +414,20 @@ void refuse(WINDOW dlg, int ctl, const char* message)
     go_to(dlg, ctl);
 }
 
+// The dialog offered for a text whose font is missing names that font in
+// its title.
+void name_missing_font(WINDOW dlg, const TextDlg& d)
+{
+    const char* missing = obj_resource_missing();
+    if (!(d.saved.flags & OBJF_OUTLINE) || !missing[0]) return;
+    char title[512] = "";
+    dlg_res_fill(STR_FONT_MISSING, missing, title, sizeof title);
+    xvt_vobj_set_title(dlg, title);
+}
+
 void on_create(WINDOW dlg, TextDlg& d)
 {
+    name_missing_font(dlg, d);
     calc_edits_create(dlg, CALC_FIELDS, 4, d.calc);
     const int32_t mode = d.doc ? d.doc->text_dialog_mode : 0;
     if (mode & TEXT_DLG_MODE_NO_LINE_SPACING) xvt_vobj_set_enabled(xvt_win_get_ctl(dlg, TC_LINE_SPACING), false);

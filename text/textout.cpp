@@ -98,7 +98,7 @@ void open_run_font(Painter& p)
     char name[sizeof a.font_name];
     std::memcpy(name, a.font_name, sizeof name);
     name[sizeof name - 1] = 0;
-    p.font = font_open(FONT_LIST_FONTS, name, a.font_dir, FONT_OPEN_CACHE);
+    p.font = text_font_open(name, a.font_dir, FONT_OPEN_CACHE);
     p.named = p.font && font_probe(FONT_LIST_FONTS, a.font_name, a.font_dir) == TEXT_FONT_NAMED_GLYPHS;
     p.font_units = text_font_units(p.font);
     p.fine_step = p.font ? TEXT_FINE_STEP * p.h * a.size_factor * p.wf * a.width_factor : 0.0;

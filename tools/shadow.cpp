@@ -171,13 +171,20 @@ int add_shadow_object(DocContext* doc, PathLayer* layer, const DocObject* source
     return 0;
 }
 
+// Why the selection gets no shadow: 0 when it may have one, -1 without an
+// object, else the message that says why.
+int refusal(DocContext* doc, DocObject* obj)
+{
+    if (!doc || !obj) return -1;
+    if (obj->flags & (OBJF_FITTED | OBJF_ONPATH)) return SHADOW_MSG_FITTED;
+    for (DocObject* o = doc->current_object; o; o = o->chain_next)
+        if (o->opmask & OPM_SHADOW) return SHADOW_MSG_REFUSED;
+    return (obj->opmask & OPM_SHADOW) ? SHADOW_MSG_REFUSED : 0;
+}
+
 bool refused(DocContext* doc, DocObject* obj)
 {
-    if (!doc || !obj) return true;
-    if (obj->flags & (OBJF_FITTED | OBJF_ONPATH)) return true;
-    for (DocObject* o = doc->current_object; o; o = o->chain_next)
-        if (o->opmask & OPM_SHADOW) return true;
-    return (obj->opmask & OPM_SHADOW) != 0;
+    return refusal(doc, obj) != 0;
 }
 
 }  // namespace
@@ -205,8 +212,13 @@ int shadow_apply(DocContext* doc, DocObject* obj)
 
 int shadow_command(DocContext* doc, DocObject* obj)
 {
-    if (refused(doc, obj)) {
-        xvt_scr_beep();
+    // A selection that gets no shadow is told why (a group, a picture, a
+    // text fitted into a shape ...); without an object it is a beep.
+    if (const int why = refusal(doc, obj)) {
+        if (why > 0)
+            dlg_message_res(why);
+        else
+            xvt_scr_beep();
         return SHADOW_ERR_REFUSED;
     }
     g_params.document = doc;

@@ -45,6 +45,8 @@ enum : int {
     SHADOW_STR_DISTANCE = 2170,     // "Abstand:"
     SHADOW_STR_CONTOUR = 2171,      // "Kontur:"
     SHADOW_MSG_FAILED = 4190,       // the shadow could not be made
+    SHADOW_MSG_REFUSED = 2384,      // "... bekommt keinen Schatten ..." (groups, pictures, ...)
+    SHADOW_MSG_FITTED = 2385,       // "... im Formensatz oder auf einem Pfad ..."
 };
 
 // Return codes.

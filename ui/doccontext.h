@@ -56,6 +56,10 @@ struct DocRecord : DocContext {
     // test knows a repaint is done and that the windows are at rest.
     uint32_t paint_count;
     uint32_t activations;
+    // A sign converted from an older program's file: the file it was read
+    // from, which it shows until its first save (that save asks before it
+    // replaces a file of the sign's new name). No name otherwise.
+    FILE_SPEC converted_from;
 };
 
 // The window record a context made by docwin_create belongs to.

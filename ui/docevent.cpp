@@ -83,6 +83,8 @@ void refresh_status(DocContext* doc)
 bool filtered(WINDOW win, EVENT* ep, DocContext* doc)
 {
     if (doc && doc->event_filter && doc->event_filter(doc, ep)) return true;
+    // Escape takes back new objects that still follow the pointer.
+    if (doc && ep->type == E_CHAR && ep->v.chr.ch == K_ESC && view_place_cancel(doc)) return true;
     if (ep->type == E_USER && ep->v.user.id == UEV_PANEL_EDIT_VALUE && doc && doc_layout_apply_field(doc, ep))
         return true;
     if (doc && (doc->interaction == IA_NUDGE || ep->type == E_CHAR) && view_nudge_event(doc, ep)) return true;
@@ -348,6 +350,9 @@ void button_up(WINDOW win, EVENT* ep, DocContext* doc, bool busy)
         return;
     }
     if (!doc->button_down) return;
+    // New objects land only on the drawing area: a click on the tool
+    // strip, a ruler or a scroll bar leaves them following the pointer.
+    if (doc->placing && !in_rect(doc->view.client_rect, ep->v.mouse.where)) return;
     xvt_win_release_pointer();
     tool_set_cursor(doc);
     doc->button_down = 0;

@@ -41,6 +41,7 @@ constexpr int STR_OPEN_FILTER = 2221;  // documents, 2.x signs, all files
 constexpr int STR_SAVE_FILTER = 2222;  // current documents, version 4 documents
 constexpr int STR_REPLACE = 2108;      // "Die Datei '%s' gibt es schon. Soll sie ersetzt werden ?"
 constexpr int STR_NOT_OPENED = 2109;   // "Diese Dateien wurden nicht geöffnet:\n%s"
+constexpr int STR_OPEN_ELSEWHERE = 2381;  // "Die Datei %s ist im Fenster '%s' geöffnet ..."
 constexpr MENU_TAG ITEM_SAVE = 260;
 
 // The most names one open selection takes, and the longest name.
@@ -138,6 +139,30 @@ bool save_dialog(DocContext* doc, FILE_SPEC* out, int* format)
     *out = spec;
     *format = index;
     return true;
+}
+
+// Whether the document may be written into the file. Not when another
+// window shows that file: its next save would write its own sign over this
+// one, and two windows would stand on one file; the user is told with the
+// window's name. A sign converted from an older program's file asks before
+// its first save replaces a file of its new name (unless the chooser has
+// asked already).
+bool may_write(DocContext* doc, const FILE_SPEC& spec, bool asked)
+{
+    const std::string path = sys_spec_path(&spec);
+    DocContext* other = docwin_of_file(&spec);
+    if (other && other != doc) {
+        const char* values[2] = {path.c_str(), other->file.name};
+        char text[768] = "";
+        dlg_res_fill_values(STR_OPEN_ELSEWHERE, values, 2, text, sizeof text);
+        dlg_message("%s", text);
+        return false;
+    }
+    const bool converted = docwin_is_record(doc) && docwin_of(doc)->converted_from.name[0];
+    if (asked || !converted || !os_file_exists(path.c_str())) return true;
+    char question[768];
+    textfmt_res(question, sizeof question, STR_REPLACE, "'%s' ?", path.c_str());
+    return dlg_yes_no(0, "%s", question) == 1;
 }
 
 // The symbol being edited in the point editor goes back into its object
@@ -252,9 +277,10 @@ int docwin_save(DocContext* doc, int save_as, const FILE_SPEC* target, int flags
     const uint32_t old_flags = doc->doc_flags;
     const bool dialog = save_as || (doc->doc_flags & DOC_UNTITLED) || contains_no_case(doc->file.name, ".MOX");
     format = 0;
+    FILE_SPEC chosen = doc->file;
+    if (dialog && !save_dialog(doc, &chosen, &format)) return DOCWIN_SAVE_CANCELLED;
+    if (!may_write(doc, chosen, dialog)) return DOCWIN_SAVE_CANCELLED;
     if (dialog) {
-        FILE_SPEC chosen{};
-        if (!save_dialog(doc, &chosen, &format)) return DOCWIN_SAVE_CANCELLED;
         doc->doc_flags |= DOC_PREVIEW;
         doc->file = chosen;
     }
@@ -290,6 +316,8 @@ int docwin_save(DocContext* doc, int save_as, const FILE_SPEC* target, int flags
         }
         menu_update_state(doc);
     }
+    // Saved under its new name, a converted sign is a document of its own.
+    if (docwin_is_record(doc)) docwin_of(doc)->converted_from = FILE_SPEC{};
     menu_recent_add(&doc->file);
     settings_doc_dir = doc->file.dir;
     save_settings();

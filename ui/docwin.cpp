@@ -325,8 +325,6 @@ void show_name(DocContext* doc, bool marked)
     docwin_list_rename(doc->window, title);
 }
 
-DocContext* window_of_file(const FILE_SPEC* fs);
-
 // The lower floors reach the document windows through these; each part of
 // the window floor fills its own face.
 void install_window_faces()
@@ -343,7 +341,7 @@ void install_window_faces()
     h.window_event = docwin_event_hook;
     h.open_document = [](FILE_SPEC* spec) { return docwin_open_dialog(spec, 0, 0, nullptr, 0); };
     h.open_preview = docwin_open_preview_cb;
-    h.window_of_file = window_of_file;
+    h.window_of_file = docwin_of_file;
     windowface_install(&h);
     docwin_status_face_install();
     docwin_paint_face_install();
@@ -502,6 +500,7 @@ Load load_document(DocContext* doc, const FILE_SPEC* fs, bool& legacy)
         // messages name the sign), its name takes the document extension,
         // and it counts as modified.
         read = doc_read_legacy(file, doc);
+        docwin_of(doc)->converted_from = spec;
         if (char* dot = std::strchr(doc->file.name, '.')) *dot = 0;
         const size_t len = std::strlen(doc->file.name);
         std::snprintf(doc->file.name + len, sizeof doc->file.name - len, ".%s", app_get_doc_ext());
@@ -581,21 +580,22 @@ bool open_window(DocContext* doc)
     return true;
 }
 
-// The document window that shows the file already: the same file however
-// its name was written (a link, another spelling of its folder). Null for
-// none; untitled documents and contexts without a window show no file.
-DocContext* window_of_file(const FILE_SPEC* fs)
+}  // namespace
+
+// Untitled documents and contexts without a window show no file; a sign
+// converted from an older program's file shows that file until it is
+// saved under its new name.
+DocContext* docwin_of_file(const FILE_SPEC* fs)
 {
-    const std::string path = sys_spec_path(fs);
+    const std::string path = fs ? sys_spec_path(fs) : std::string();
     if (path.empty()) return nullptr;
-    for (DocContext* d = doc_list_head; d; d = docwin_of(d)->next_doc)
-        if (d->window && !is_hidden(d) && !(d->doc_flags & DOC_UNTITLED) &&
-            os_same_file(sys_spec_path(&d->file).c_str(), path.c_str()))
-            return d;
+    for (DocContext* d = doc_list_head; d; d = docwin_of(d)->next_doc) {
+        if (!d->window || is_hidden(d) || (d->doc_flags & DOC_UNTITLED)) continue;
+        const FILE_SPEC& from = docwin_of(d)->converted_from;
+        if (os_same_file(sys_spec_path(from.name[0] ? &from : &d->file).c_str(), path.c_str())) return d;
+    }
     return nullptr;
 }
-
-}  // namespace
 
 DocContext* docwin_create(const FILE_SPEC* fs, int flags)
 {
@@ -609,7 +609,7 @@ DocContext* docwin_create(const FILE_SPEC* fs, int flags)
     // each save over the other's work. Its window comes to the front with
     // what it holds, as it is.
     if ((flags & DOC_LOAD) && !(flags & DOC_HIDDEN))
-        if (DocContext* open = window_of_file(fs)) {
+        if (DocContext* open = docwin_of_file(fs)) {
             docwin_activate(open->window);
             menu_update_state(open);
             menu_recent_add(&open->file);

@@ -62,6 +62,10 @@ WINDOW docwin_listed_window(WINDOW win);
 // Whether the context is a document window's record (made by
 // docwin_create): a plot copy, listed with its window, is none.
 bool docwin_is_record(const DocContext* doc);
+// The document window that shows the file (however its name is written:
+// a link, another spelling of its folder; a converted sign by the file it
+// was read from), null for none.
+DocContext* docwin_of_file(const FILE_SPEC* fs);
 // docwin_create with DOC_LOAD: 0, or -1 when no window was created.
 int docwin_open_by_name(const FILE_SPEC* fs);
 // Invalidates a window rectangle {top, left, bottom, right} of the

@@ -533,6 +533,9 @@ struct CmdRow {
 constexpr int STR_CANNOT_SAVE = 2004;  // "Die Datei '%s' kann nicht gesichert werden !"
 constexpr int STR_HELP = 1746;         // where the manuals are
 
+// The undo and redo commands.
+constexpr MENU_TAG CMD_UNDO = 513, CMD_REDO = 514;
+
 // Undo actions of deleting.
 constexpr int32_t UNDO_DELETE = 0x16;
 constexpr int32_t UNDO_CUT = 0x17;
@@ -751,8 +754,8 @@ const CmdRow k_doc_commands[] = {
          if (imp_command(c.doc) && (o = current(c)) && o->x == 0.0 && o->y == 0.0) view_place_begin(c.doc);
      }},
     {276, "exp_command", [](Cmd& c) { exp_command(c.doc); }},
-    {513, "undo_undo", [](Cmd& c) { undo_undo(c.doc); }},
-    {514, "undo_redo", [](Cmd& c) { undo_redo(c.doc); }},
+    {CMD_UNDO, "undo_undo", [](Cmd& c) { undo_undo(c.doc); }},
+    {CMD_REDO, "undo_redo", [](Cmd& c) { undo_redo(c.doc); }},
     {516, "sel_all", [](Cmd& c) { then_marks(c, sel_all); }},
     {517, "sel_clear",
      [](Cmd& c) {
@@ -970,8 +973,12 @@ void menu_command(WINDOW win, MENU_TAG tag, bool shift, bool control)
             c.focus = static_cast<WINDOW>(front->window);
             c.doc = front;
         }
-    // New objects still following the pointer land where they show first.
+    // Undo and redo take back new objects still following the pointer
+    // (never placed, they are no step of their own); before any other
+    // command they land where they show.
+    if ((tag == CMD_UNDO || tag == CMD_REDO) && view_place_cancel(c.doc)) return;
     view_place_finish(c.doc);
+    if (c.doc && !c.doc->placing) c.doc->unmarked_before = (c.doc->doc_flags & DOC_MODIFIED) ? 0 : 1;
     c.tag = tag;
     c.shift = shift;
     c.control = control;

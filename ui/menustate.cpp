@@ -309,8 +309,9 @@ void menu_update_state(DocContext* doc)
     const bool history = doc->view.history_index >= 0;
     m.enable(1027, history);
     if (doc->undo) undo_menu_texts(doc);
-    m.enable(513, (doc->doc_flags & DOC_CAN_UNDO) != 0);
-    m.enable(514, (doc->doc_flags & DOC_CAN_REDO) != 0);
+    // New objects that still follow the pointer are taken back by either.
+    m.enable(513, (doc->doc_flags & DOC_CAN_UNDO) != 0 || doc->placing);
+    m.enable(514, (doc->doc_flags & DOC_CAN_REDO) != 0 || doc->placing);
     m.enable(265, plot_job().job_context == nullptr);
     const uint32_t v = doc->view_flags;
     m.check(1035, v & VIEW_RULERS);

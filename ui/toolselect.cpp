@@ -143,6 +143,7 @@ void make_current(DocContext* doc, int32_t id, int p, bool quiet)
 int16_t tool_select(DocContext* doc, int32_t tool)
 {
     if (!doc) return 0;
+    if (!doc->placing) doc->unmarked_before = (doc->doc_flags & DOC_MODIFIED) ? 0 : 1;
     bool quiet = tool < 0;
     int32_t id = std::abs(tool);
     int p = tool_index(doc, id);

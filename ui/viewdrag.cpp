@@ -15,6 +15,7 @@
 #include "document/objframe.h"
 #include "tools/frame.h"
 #include "document/select.h"
+#include "document/statusface.h"
 #include "document/undo.h"
 #include "render/vcache.h"
 #include "ui/doccontext.h"
@@ -276,6 +277,16 @@ void view_move_track(DocContext* doc)
     view_clip_client(doc, 0);
 }
 
+// The moved frames drawn last are erased.
+static void erase_move_frames(DocContext* doc)
+{
+    view_clip_client(doc, 1);
+    for (DocObject* o = doc->first_object; o; o = o->next)
+        if (sel_is_selected(doc, o) && movable(o)) view_xor_frame(doc, o, drag_state.move_h, drag_state.move_v);
+    view_clip_client(doc, 0);
+    drag_state.move_h = drag_state.move_v = 0;
+}
+
 void view_move_end(DocContext* doc)
 {
     if (!doc || doc->interaction != IA_MOVE) return;
@@ -292,11 +303,7 @@ void view_move_end(DocContext* doc)
         else
             dy = 0;
     }
-    view_clip_client(doc, 1);
-    for (DocObject* o = doc->first_object; o; o = o->next)
-        if (sel_is_selected(doc, o) && movable(o)) view_xor_frame(doc, o, drag_state.move_h, drag_state.move_v);
-    view_clip_client(doc, 0);
-    drag_state.move_h = drag_state.move_v = 0;
+    erase_move_frames(doc);
     if (doc->control_down && !placing)
         obj_copy_array(doc, nullptr, 1, 1, dx, dy, 0, OCL_MOVE);
     else
@@ -342,6 +349,28 @@ void view_place_finish(DocContext* doc)
     }
     doc->button_down = 0;
     view_move_end(doc);
+}
+
+bool view_place_cancel(DocContext* doc)
+{
+    if (!doc || !doc->placing) return false;
+    if (doc->interaction == IA_MOVE) {
+        PNT corr{};
+        guide_snap_end(doc, doc->current_object, &corr);
+        erase_move_frames(doc);
+        doc->interaction = IA_NONE;
+    }
+    doc->placing = 0;
+    doc->button_down = 0;
+    doc->hit_handle = -1;  // nothing hit
+    xvt_win_release_pointer();
+    // The new objects were never recorded: they go as if never made, and
+    // the document keeps the mark it had before.
+    if (doc->current_object) obj_unlink_free(doc, nullptr, 1, 1);
+    if (doc->unmarked_before) doc_set_modified(doc, 0);
+    sel_clear(doc, 1);
+    menu_update_state(doc);
+    return true;
 }
 
 int view_move_selection(DocContext* doc, double dy, double dx, int16_t placing, int16_t keyboard_step)

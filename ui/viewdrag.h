@@ -82,6 +82,10 @@ void view_place_begin(DocContext* doc);
 // the objects are drawn there and recorded as created. Called before
 // anything else is done to the document (a command, a save).
 void view_place_finish(DocContext* doc);
+// Cancels a placement that still follows the pointer: its frames are
+// erased and the new objects go as if never made, with nothing on the
+// undo list. False when nothing was being placed.
+bool view_place_cancel(DocContext* doc);
 
 // Shifts every selected, unlocked object by (dx, dy) mm under one undo
 // step. placing: the objects were just inserted and are recorded as

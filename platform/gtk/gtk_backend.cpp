@@ -1297,12 +1297,12 @@ class GtkBackend : public XvtBackend {
         if (s && s->top) bring_to_front(GTK_WINDOW(s->top));
     }
 
-    // A display the program cannot ask (not X) answers none: what asks is
-    // a window that heard it lost the keyboard.
+    // A display the program cannot ask (not X) cannot tell: the caller
+    // goes by its own focus, never by a guess that the keyboard left.
     bool desktop_keyboard(WINDOW* top) override
     {
         GdkWindow* holder = nullptr;
-        if (!gtk_keyboard_holder(&holder)) holder = nullptr;
+        if (!gtk_keyboard_holder(&holder)) return false;
         *top = NULL_WIN;
         for (const auto& [w, s] : shown)
             if (holder && s.top && gtk_widget_get_window(s.top) == holder) *top = w;

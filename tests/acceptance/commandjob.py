@@ -10,6 +10,8 @@
   commands arrive too.
 - A pasted object shows its place at once (its frame at the pointer over the canvas, else where it
   lies), and a save right after the paste keeps it where it showed, drawn there.
+- A pasted object that follows the pointer is taken back by Escape, Ctrl+Z and Ctrl+Y, nothing of it
+  left; a click on the tool strip places nothing, a click on the canvas places it there.
 - A position typed into the status line moves the selection to what the field then shows, also with
   several objects selected, and stepping through the fields with Tab changes nothing.
 
@@ -487,6 +489,66 @@ class CommandJob(signjob.Job):
             n = self.paste_case(where)
             print("paste over the %s: the object at %s on the screen, saved there" % (where, n["mm"]))
 
+    # ------------------------------------------------------------ a placement taken back
+
+    def pasted_at_pointer(self, px, py, area, name):
+        """Ctrl+V with the pointer at px, py: the object follows the pointer, its frame shows in the area.
+        The report before the paste and the screenshot before it."""
+        point_at(px, py)
+        before = self.report()
+        clean = self.shot("before-" + name)
+        press("ctrl+v")
+        self.wait("the pasted object following the pointer", lambda x: x.count == before.count + 1)
+        if changed_pixels(clean, self.shot("pasted-" + name), area) < 5:
+            raise Failure("after Ctrl+V no frame showed at the pointer (%s)" % name)
+        return before, clean
+
+    def step_place_cancel(self):
+        """A pasted object that follows the pointer is taken back by Escape, by Ctrl+Z and by Ctrl+Y:
+        nothing of it stays in the document, on the undo list or on the screen, and the document, saved
+        before, shows no change (once Escape left the mark "*" although nothing had changed). A click on
+        the tool strip while it follows the pointer places nothing; a click on the canvas then places it
+        there."""
+        self.start_once()
+        r = self.select_one()
+        press("ctrl+c")
+        wait_for("the copy", lambda: self.exchange_file() is not None, signjob.PATIENCE, POLL)
+        os.utime(self.doc, (0, 0))
+        press("ctrl+s")
+        wait_for("the save", lambda: os.stat(self.doc).st_mtime_ns != 0, signjob.PATIENCE, POLL)
+        r = self.wait("the document saved", lambda x: x.document["modified"] == 0)
+        o = [x for x in r.objects if x["selected"] and not x["member"]][0]
+        w, h = o["px"][2] - o["px"][0], o["px"][3] - o["px"][1]
+        l, t = r.page_px[0], r.page_px[1]
+        px, py = l + 100, t - 8  # above the page, where only the grid lies
+        if py - h < self.view(r)[1]:
+            raise Failure("no room for the frame above the page: view %s, page %s" % (self.view(r), r.page_px))
+        area = (px - 3, py - h - 3, px + w + 4, py + 4)
+        for how in ("Escape", "ctrl+z", "ctrl+y"):
+            before, clean = self.pasted_at_pointer(px, py, area, how)
+            press(how)
+            r = self.wait("the paste taken back by " + how, lambda x: x.count == before.count)
+            if (r.document["undo"], r.document["redo"]) != (before.document["undo"], before.document["redo"]):
+                raise Failure("%s while placing changed the undo list: %s, before %s"
+                              % (how, r.document, before.document))
+            if r.document["modified"] or "*" in xdo("getwindowname", window_named("schild")):
+                raise Failure("%s while placing left the saved document marked changed: %s" % (how, r.document))
+            left = changed_pixels(clean, self.shot("taken-back-" + how), area)
+            if left:
+                raise Failure("after %s %d pixels of the frame stayed on the screen" % (how, left))
+        before, _ = self.pasted_at_pointer(px, py, area, "strip")
+        click_at(*centre(before.cells[TOOL_SELECT]))
+        r = self.report()
+        if r.count != before.count + 1 or r.document["undo"] != before.document["undo"]:
+            raise Failure("a click on the tool strip placed the pasted object: %s" % r.document)
+        click_at(px, py)
+        r = self.wait("the paste placed by the click on the canvas",
+                      lambda x: x.count == before.count + 1 and x.document["undo"] == before.document["undo"] + 1)
+        n = [x for x in r.objects if x["index"] >= before.count and not x["member"]][0]
+        if abs(n["px"][0] - px) > 25 or abs(n["px"][3] - py) > 25:
+            raise Failure("the pasted object lies at %s on the screen, the click was at %d,%d" % (n["px"], px, py))
+        print("placing taken back by Escape, Ctrl+Z and Ctrl+Y; a click on the tool strip placed nothing")
+
     # ------------------------------------------------------------ status line position
 
     def type_into(self, item_id, text):
@@ -531,7 +593,7 @@ class CommandJob(signjob.Job):
 
 
 def main():
-    return signjob.main_of(CommandJob, ["commands", "paste", "status_position"], "xdotool",
+    return signjob.main_of(CommandJob, ["commands", "paste", "status_position", "place_cancel"], "xdotool",
                            python_modules=("PIL",), python=PYTHON)
 
 

@@ -10,7 +10,8 @@ without one, the converter's boxes and the spacing editor stand in front of the 
 opened from, and the converter replaces an existing file only when the user says so. The
 questions whether to replace a symbol or a document and whether to delete files change nothing when
 answered by Escape or their close box, "Dateien löschen..." chooses nothing by itself and keeps a
-document that is open in a window. Without the state report, the task window comes in front of
+document that is open in a window and a logo that an open sign uses, and "Sichern als" onto a document
+open in another window is refused. Without the state report, the task window comes in front of
 other programs' windows and the start picture goes as the user leaves it.
 
 usage: wordsandplaces.py PROGRAM X11PROBE INKBOX MORINFO SAMPLE OUTDIR [--wm] [--morfconv=PATH]
@@ -310,6 +311,131 @@ class Places(signjob.Job):
         focused(window_named("^Dateien löschen$"))
         key("Escape")
         self.prog.wait_report("the delete chooser closed", lambda r: not r.chooser)
+
+    def press_button(self, rid, text):
+        """The button of the program's dialog rid that reads so, clicked."""
+        dlg = self.prog.wait_dialog(rid)
+        for c in dlg["controls"].values():
+            if c["text"].replace("&", "") == text:
+                return click(*signjob.centre(c["box"]))
+        raise Failure("dialog %d has no button %s: %s" % (rid, text, dlg))
+
+    def message_answered(self, seen, text, shot):
+        """The message box since the first `seen` messages holds the text; answered by Return."""
+        r = self.prog.wait_report("the message naming the window", lambda r: r.dialog(DLG_MESSAGE))
+        self.shot(shot)
+        if not r.tells(text, seen):
+            raise Failure("the message does not say %r: %s" % (text, r.messages[seen:] or r.dialogs))
+        focused(window_named("^Hinweis$"))
+        key("Return")
+        self.prog.wait_report("the message answered", lambda r: not r.dialog(DLG_MESSAGE))
+
+    def step_save_onto_open(self):
+        """Datei > Sichern als of the changed sample under the name of a document that another window
+        shows ("opfer" typed, "Ja" to the question whether to replace opfer.mor) is refused, naming that
+        window: the file stays as it was, the sample keeps its name and its mark, and no second window
+        takes the name (once both windows were titled opfer.mor and the sample existed nowhere)."""
+        victim = os.path.join(self.papers, "opfer.mor")
+        shutil.copy(self.sample, victim)
+        with open(victim, "rb") as f:
+            data = f.read()
+        # The sample opened last, so that it is in front.
+        self.restart(victim, self.doc)
+        window_named("^opfer\\.mor")
+        self.win = self.doc_window("^schild")
+        r = self.prog.wait_report("the sample in front", lambda r: r.document and r.document["name"] == "schild.mor"
+                                  and r.count > 0)
+        focused(self.win)
+        key("ctrl+a", "Delete")
+        r = self.prog.wait_report("the sample emptied", lambda r: r.count == 0 and r.document["modified"] == 1)
+        seen = len(r.messages)
+        self.menu_item("alt+d", "a")
+        self.choose_file("Sichern", os.path.join(self.papers, "opfer"), "ctrl+a")
+        self.prog.wait_report("the question whether to replace opfer.mor", lambda r: r.dialog(DLG_YES_NO))
+        self.press_button(DLG_YES_NO, "Ja")
+        self.message_answered(seen, "ist im Fenster 'opfer.mor'", "save-onto-open")
+        r = self.prog.wait_report("the save given up", lambda r: not r.chooser and r.open_boxes() == 0)
+        with open(victim, "rb") as f:
+            if f.read() != data:
+                raise Failure("the document open in the other window was written over")
+        if (r.document["name"], r.document["modified"], r.count) != ("schild.mor", 1, 0):
+            raise Failure("the sample is no longer itself: %s" % r.document)
+        named = xdo("search", "--onlyvisible", "--name", "^opfer\\.mor").split()
+        if len(named) != 1:
+            raise Failure("%d windows are titled opfer.mor" % len(named))
+
+    def step_delete_logo_in_use(self):
+        """A vectorised picture placed as the symbol "kreis" on the sample; "Dateien löschen..." in the
+        logos, the logo chosen: it is kept, and the user is told which window uses it (once it was
+        deleted without a word and the symbols were gone from every sign)."""
+        bmp = os.path.join(self.pictures, "kreis.bmp")
+        bitmap(bmp)
+        # The logos' kind first: its place in the chooser's list of kinds, stored as the kind the
+        # dialog opens with.
+        self.restart(self.doc)
+        self.win = self.doc_window("schild")
+        r = self.delete_chooser()
+        kinds = [i for i, f in enumerate(r.chooser["filters"]) if ".lgo" in f.lower()]
+        if not kinds:
+            raise Failure("the delete chooser offers no logos: %s" % r.chooser["filters"])
+        focused(window_named("^Dateien löschen$"))
+        key("Escape")
+        self.prog.wait_report("the delete chooser closed", lambda r: not r.chooser)
+        self.prog.quit()
+        self.set_setting("DelFiles", "Type", kinds[0] + 1)
+        self.start(self.doc)
+        self.win = self.doc_window("schild")
+        r = self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
+        count = r.count
+        self.vectorise_as(bmp, "kreis")
+        r = self.prog.wait_report("the symbol dialog listing the new logo",
+                                  lambda r: r.dialog(DLG_SYMBOL) and "KREIS" in
+                                  r.dialog(DLG_SYMBOL).get("entries", {}).get(ID_LOGO_LIST, {}).values())
+        click(*control(r.dialog(DLG_SYMBOL), ID_OK))
+        self.prog.wait_no_dialog(DLG_SYMBOL)
+        r = self.prog.wait_report("the symbol in the document", lambda r: r.count == count + 1)
+        l, t, rr, b = r.page_px
+        click((l + rr) // 2, (t + b) // 2)
+        self.prog.wait_report("the symbol placed", lambda r: r.document["undo"] > 0 and r.count == count + 1)
+        logos = [os.path.join(d, f) for d, _, files in os.walk(self.home) for f in files
+                 if f.lower() == "kreis.lgo"]
+        if len(logos) != 1:
+            raise Failure("no one logo file kreis.lgo under %s: %s" % (self.home, logos))
+        with open(logos[0], "rb") as f:
+            data = f.read()
+        self.delete_chooser()
+        self.prog.wait_report("the logos listed", lambda r: r.chooser and r.chooser["listed"] >= 1)
+        seen = len(self.prog.report().messages)
+        # The logo's file named in the chooser's location (the folder may hold other logos) and
+        # "Löschen" pressed by Return once the chooser has taken the typed path (its button then
+        # enabled: a Return before goes nowhere, as for a user who presses it at once).
+        self.chooser_window("^Dateien löschen$")
+        key("ctrl+l")
+        signjob.type_text(logos[0])
+        self.prog.wait_report("the chooser taking the logo's path", lambda r: r.chooser and r.chooser["accepts"])
+        key("Return")
+        self.prog.wait_report("the answer to deleting the logo",
+                              lambda r: r.dialog(DLG_MESSAGE) or r.dialog(DLG_YES_NO))
+        self.message_answered(seen, "wird im Fenster 'schild.mor' benutzt", "delete-logo-in-use")
+        with open(logos[0], "rb") as f:
+            if f.read() != data:
+                raise Failure("the logo the sample uses was deleted or changed")
+        r = self.prog.report()
+        if r.dialog(DLG_YES_NO):
+            raise Failure("deleting only the logo in use still asks: %s" % r.dialog(DLG_YES_NO))
+        # The first Escape may close the chooser's location field the path was typed into.
+        focused(window_named("^Dateien löschen$"))
+        for attempt in range(3):
+            key("Escape")
+            try:
+                self.prog.wait_report("the delete chooser closed", lambda r: not r.chooser, 5)
+                break
+            except Failure:
+                print("the delete chooser stays after Escape; once more")
+        self.prog.wait_report("the delete chooser closed", lambda r: not r.chooser)
+        r = self.prog.report()
+        if r.tells("nicht gefunden", seen):
+            raise Failure("the symbol is not found: %s" % r.messages[seen:])
 
     # ------------------------------------------------------------ where the file choosers start
 

@@ -212,6 +212,55 @@ TEST_F(Loop, AnExistingTargetIsReplacedOnlyWhenTheUserSaysSo)
     }
 }
 
+// A target whose name differs from an existing font's only in the case of
+// its letters is that font: the rename dialog asks about it, "Skip" keeps
+// it, and a replacement leaves one file of that name. Once "nimbussans"
+// was written beside "NIMBUSSANS.FNT" without a question, the main
+// program listed the name twice and after a restart showed one font under
+// the other's name.
+TEST_F(Loop, ANameInOtherCaseIsTheSameFont)
+{
+    const std::string fonts = use_fonts_dir();
+    const struct {
+        const char* existing;
+        bool replace;
+    } cases[] = {
+        {"NIMBUSSANS.FNT", false},
+        {"NimbusSans.FNT", true},
+        {"NIMBUSSANS.fnt", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.existing);
+        for (const std::string& n : names_in(fonts)) std::remove((fonts + "/" + n).c_str());
+        for (const std::string& n : names_in(start_dir)) std::remove((start_dir + "/" + n).c_str());
+        spit(start_dir + "/nimbussans.t1", font_bytes());
+        spit(fonts + "/" + c.existing, "old one");
+        start();
+        xvt_headless_click_id(dlg, FCONV_CTL_ADD_ALL);
+        // The rename dialog: "Skip", or OK on the name as proposed.
+        xvt_headless_push_step([&c](WINDOW d) {
+            EXPECT_EQ(shown_text(d, FCONV_REN_PROMPT), "File already exists, enter new name:");
+            EXPECT_EQ(shown_text(d, FCONV_REN_SOURCE), "nimbussans.t1");
+            xvt_headless_click_id(d, c.replace ? FCONV_REN_BUTTON1 : FCONV_REN_BUTTON2);
+        });
+        if (c.replace) {
+            const std::string file = fonts + "/" + c.existing;
+            xvt_headless_push_step([file](WINDOW q) {
+                EXPECT_EQ(shown_text(q, 4), "Replace the existing file?\n" + file);
+                press(q, "Yes");
+            });
+        }
+        run_conversion();
+        EXPECT_EQ(xvt_headless_steps_left(), 0);
+        const std::vector<std::string> left = names_in(fonts);
+        ASSERT_EQ(left.size(), 1u) << "one file of the name";
+        if (c.replace)
+            EXPECT_EQ(slurp(fonts + "/" + left[0]).substr(0, 4), "ffQQ");
+        else
+            EXPECT_EQ(slurp(fonts + "/" + c.existing), "old one");
+    }
+}
+
 // A converter that only counts, and presses Cancel during the third item.
 int g_calls = 0;
 bool g_running_state_ok = true;

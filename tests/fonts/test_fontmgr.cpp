@@ -203,6 +203,34 @@ TEST_F(FontMgr, ListedNamesReachTheirFilesInAnyCase)
     EXPECT_TRUE(warnings().empty());
 }
 
+// Files whose names differ only in the case of their letters (one written
+// by an older converter beside the other) are one font: it is listed once,
+// under the file its name opens in capitals, as the list shows it, or in
+// any spelling that names no file exactly. Once both were listed, the same
+// name twice.
+TEST_F(FontMgr, FilesWhoseNamesDifferOnlyInCaseAreListedOnce)
+{
+    for (const char* n : {"nimbussans.fnt", "NIMBUSSANS.FNT", "Plot.fnt", "PLOT.FNT", "Serif.FNT"})
+        write_font(fonts, n, sample_font());
+    ASSERT_EQ(font_init(), 0);
+    EXPECT_EQ(entries_of(FONT_LIST_FONTS, "Morvek-Fonts"),
+              std::vector<std::string>({"NIMBUSSANS.FNT", "PLOT.FNT", "Serif.FNT"}));
+    const struct {
+        const char* name;  // as a document or the list names it
+        const char* file;  // the one listed
+    } cases[] = {
+        {"NIMBUSSANS", "NIMBUSSANS.FNT"}, {"nimbussans", "NIMBUSSANS.FNT"}, {"NimbusSans", "NIMBUSSANS.FNT"},
+        {"NIMBUSSANS.FNT", "NIMBUSSANS.FNT"}, {"plot", "PLOT.FNT"}, {"Plot", "PLOT.FNT"},
+        {"PLOT.FNT", "PLOT.FNT"}, {"serif", "Serif.FNT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path;
+        ASSERT_TRUE(font_file_path(FONT_LIST_FONTS, c.name, "", "FNT", &path));
+        EXPECT_EQ(path, fonts + "/" + c.file);
+    }
+}
+
 TEST_F(FontMgr, FindSearchesTheNamedDirectoryThenAll)
 {
     store_three();

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "../support/files.h"
+#include "../support/font_fixture.h"
 #include "../support/ui_session.h"
 #include "core/ini.h"
 #include "core/settings.h"
@@ -23,7 +24,10 @@
 #include "docfile/filedlg.h"
 #include "document/objframe.h"
 #include "document/object.h"
+#include "exchange/logo.h"
 #include "exchange/logoobj.h"
+#include "fonts/fntfile.h"
+#include "fonts/fontmgr.h"
 #include "geometry/container.h"
 #include "geometry/layer.h"
 #include "geometry/pool.h"
@@ -39,6 +43,22 @@ using test_files::spit;
 using ui_test::UiSession;
 
 namespace {
+
+// A sign of the 2.x program without objects: its head, sheet and two
+// information records of 128 bytes; the sheet 300 x 500 mm at scale 1
+// (floats in the Microsoft Binary Format).
+std::string legacy_sign()
+{
+    std::string b(4 * 128, '\0');
+    b[0] = 5;
+    b[1] = 1;  // the objects and one
+    b[128] = 3;
+    const char width[4] = {0, 0, 0x16, char(0x89)}, height[4] = {0, 0, 0x7A, char(0x89)}, one[4] = {0, 0, 0, char(0x81)};
+    b.replace(128 + 12, 4, width, 4);
+    b.replace(128 + 16, 4, height, 4);
+    b.replace(128 + 88, 4, one, 4);
+    return b;
+}
 
 constexpr MENU_TAG FIRST_RECENT = 342;
 constexpr MENU_TAG EXIT_ITEM = 278;
@@ -329,6 +349,129 @@ TEST_F(DocOpen, AChangedNameThatExistsIsOnlyReplacedWhenTheUserAgrees)
     EXPECT_FALSE(d->doc_flags & DOC_UNTITLED);
 }
 
+// "Sichern als" (and the first save of an untitled sign) onto a file that
+// another window shows is refused, naming that window: the document keeps
+// its name and its mark, the other window's file is not touched, and no
+// two windows stand on one file. Once the sign was written over the file
+// under the other window's name, which then wrote its own sign over it
+// with Ctrl+S: the first sign existed nowhere.
+TEST_F(DocOpen, SavingOntoAFileOpenInAnotherWindowIsRefused)
+{
+    DocContext* victim = saved_doc("opfer.mor", 4);
+    const std::string kept = slurp(docs + "/opfer.mor");
+    DocContext* work = saved_doc("arbeit.mor", 10);
+    square(work, 90, 90, 5);
+    docwin_set_modified(work, 1);
+    DocContext* fresh = new_doc();
+    square(fresh, 30, 30, 5);
+    ASSERT_EQ(symlink(docs.c_str(), (root + "/verweis").c_str()), 0);
+    const auto yes = [](WINDOW dlg) { xvt_headless_click_id(dlg, 2); };  // "Ja" beside the default "Nein"
+    const struct {
+        const char* how;
+        DocContext** doc;
+        int save_as;
+        std::string typed;
+        bool asked;  // the program asks about the name it completed
+    } cases[] = {
+        {"Sichern als, the name in full", &work, 1, docs + "/opfer.mor", false},
+        {"Sichern als, the name without its extension", &work, 1, docs + "/opfer", true},
+        {"Sichern als, through a link to the folder", &work, 1, root + "/verweis/opfer.mor", false},
+        {"the first save of an untitled sign", &fresh, 0, docs + "/opfer", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        DocContext* d = *c.doc;
+        const std::string name = d->file.name, shown = title(d->window);
+        const int objects = d->object_count;
+        xvt_headless_clear_shown();
+        xvt_headless_push_file(c.typed.c_str());
+        if (c.asked) xvt_headless_push_step(yes);
+        xvt_headless_push_step([](WINDOW box) { xvt_headless_click_id(box, 1); });  // the message: OK
+        EXPECT_EQ(docwin_save(d, c.save_as, nullptr, 0, 0), DOCWIN_SAVE_CANCELLED);
+        EXPECT_EQ(xvt_headless_steps_left(), 0);
+        EXPECT_EQ(shown_of(SHOWN_DIALOG, "ist im Fenster 'opfer.mor' ge\xf6" "ffnet"), 1) << "the window is named";
+        EXPECT_EQ(slurp(docs + "/opfer.mor"), kept);
+        EXPECT_EQ(d->file.name, name);
+        EXPECT_EQ(title(d->window), shown) << "still marked changed";
+        EXPECT_TRUE(d->doc_flags & DOC_MODIFIED);
+        EXPECT_EQ(d->object_count, objects);
+        EXPECT_EQ(title(victim->window), "opfer.mor");
+    }
+    // Once the other window is closed, the name is free.
+    close(victim);
+    xvt_headless_push_file((docs + "/opfer.mor").c_str());
+    EXPECT_EQ(docwin_save(work, 1, nullptr, 0, 0), DOCWIN_SAVE_DONE);
+    EXPECT_EQ(title(work->window), "opfer.mor");
+    EXPECT_NE(slurp(docs + "/opfer.mor"), kept);
+    // Sichern als onto its own file is a save.
+    xvt_headless_push_file((docs + "/opfer.mor").c_str());
+    EXPECT_EQ(docwin_save(work, 1, nullptr, 0, 0), DOCWIN_SAVE_DONE);
+}
+
+// A sign of the 2.x program (".SCH") is converted into a document named
+// NAME.mor; until it is saved, it is the file it was read from: opened
+// again it comes to the front, a real NAME.mor beside it is read into a
+// window of its own, and its first save asks before it replaces an
+// existing NAME.mor (and is refused while a window shows that file). Once
+// the converted window was matched by the name it would get.
+TEST_F(DocOpen, AConvertedSignIsTheFileItWasReadFromUntilItIsSaved)
+{
+    const std::string sch = docs + "/tafel.SCH";
+    spit(sch, legacy_sign());
+    FILE_SPEC sch_spec{}, mor_spec{};
+    ASSERT_TRUE(xvt_fsys_convert_str_to_fspec(sch.c_str(), &sch_spec));
+    ASSERT_TRUE(xvt_fsys_convert_str_to_fspec((docs + "/tafel.MOR").c_str(), &mor_spec));
+    DocContext* conv = docwin_create(&sch_spec, DOC_LOAD);
+    ASSERT_NE(conv, nullptr);
+    EXPECT_STREQ(conv->file.name, "tafel.MOR");
+    EXPECT_TRUE(conv->doc_flags & DOC_MODIFIED);
+
+    // Opened again: its window, no second one.
+    EXPECT_EQ(docwin_create(&sch_spec, DOC_LOAD), conv);
+    EXPECT_EQ(doc_count, 1);
+
+    // A real tafel.MOR beside it is another document.
+    close(saved_doc("quelle.mor", 2));
+    const std::string mor = docs + "/tafel.MOR";
+    spit(mor, slurp(docs + "/quelle.mor"));
+    const std::string real = slurp(mor);
+    DocContext* other = docwin_create(&mor_spec, DOC_LOAD);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, conv);
+    EXPECT_EQ(other->object_count, 2);
+    EXPECT_EQ(doc_count, 2);
+
+    // Its first save is refused while that window shows tafel.MOR ...
+    xvt_headless_clear_shown();
+    xvt_headless_push_step([](WINDOW box) { xvt_headless_click_id(box, 1); });
+    EXPECT_EQ(docwin_save(conv, 0, nullptr, 0, 0), DOCWIN_SAVE_CANCELLED);
+    EXPECT_EQ(shown_of(SHOWN_DIALOG, "ist im Fenster 'tafel.MOR' ge\xf6" "ffnet"), 1);
+    EXPECT_EQ(slurp(mor), real);
+    close(other);
+
+    // ... and asks before it replaces the file: "Nein" (the default) keeps it.
+    xvt_headless_clear_shown();
+    EXPECT_EQ(docwin_save(conv, 0, nullptr, 0, 0), DOCWIN_SAVE_CANCELLED);
+    EXPECT_EQ(shown_of(SHOWN_DIALOG, "tafel.MOR' gibt es schon"), 1);
+    EXPECT_EQ(slurp(mor), real);
+    EXPECT_TRUE(conv->doc_flags & DOC_MODIFIED);
+    xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 2); });  // "Ja"
+    EXPECT_EQ(docwin_save(conv, 0, nullptr, 0, 0), DOCWIN_SAVE_DONE);
+    EXPECT_NE(slurp(mor), real);
+    EXPECT_EQ(conv->doc_flags & DOC_MODIFIED, 0u);
+
+    // Saved, it is tafel.MOR: a later save asks nothing, and the sign is
+    // converted anew when opened.
+    xvt_headless_clear_shown();
+    docwin_set_modified(conv, 1);
+    EXPECT_EQ(docwin_save(conv, 0, nullptr, 0, 0), DOCWIN_SAVE_DONE);
+    EXPECT_TRUE(xvt_headless_shown().empty());
+    EXPECT_EQ(docwin_create(&mor_spec, DOC_LOAD), conv);
+    DocContext* again = docwin_create(&sch_spec, DOC_LOAD);
+    EXPECT_NE(again, conv);
+    EXPECT_EQ(doc_count, 2);
+}
+
 // "Dateien löschen..." keeps a document that is open in a window, however
 // its path is written, and names the window; the others go (after the
 // question, which counts only them).
@@ -361,6 +504,101 @@ TEST_F(DocOpen, DeletingFilesKeepsADocumentOpenInAWindow)
     filedlg_delfiles_free(0, 0);
     settings_doc_dir = kept_dir;
     close(open);
+}
+
+// "Dateien löschen..." keeps a logo or font that an open sign uses,
+// whatever the case of its name, and names every window that uses it;
+// what no sign uses goes. Once a logo that three placed symbols drew was
+// deleted without a word, and the symbols were gone from every sign.
+TEST_F(DocOpen, DeletingFilesKeepsALogoOrFontAnOpenSignUses)
+{
+    const std::string fonts = root + "/Fonts", logos = root + "/Logos";
+    ASSERT_EQ(mkdir(fonts.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(logos.c_str(), 0755), 0);
+    const std::string kept_fonts = app_dir_table[DIR_FONTS], kept_logos = app_dir_table[DIR_SYMBOLS];
+    std::snprintf(app_dir_table[DIR_FONTS], sizeof app_dir_table[DIR_FONTS], "%s", fonts.c_str());
+    std::snprintf(app_dir_table[DIR_SYMBOLS], sizeof app_dir_table[DIR_SYMBOLS], "%s", logos.c_str());
+    ASSERT_EQ(font_init(), 0);
+    for (const char* name : {"KREIS", "STERN"}) {
+        PathLayer* layer = layr_new(2);
+        PointPool* pool = pool_new(5);
+        for (const PathPoint& p : {PathPoint{PT_MOVE, 0, 0}, PathPoint{PT_LINE, 10, 0}, PathPoint{PT_LINE, 10, 10},
+                                   PathPoint{PT_LINE, 0, 0}})
+            pool_append_point(pool, &p);
+        layr_append_pool(layer, &pool);
+        char n[16];
+        std::snprintf(n, sizeof n, "%s", name);
+        ASSERT_EQ(logo_write_points(layer, n, "Morvek-Logos", LOGO_KIND_LIBRARY, nullptr, nullptr, 0), 0);
+    }
+    for (const char* name : {"SCHRIFT.FNT", "ANDERE.FNT"})
+        ASSERT_EQ(fnt_write_file((fonts + "/" + name).c_str(), font_test::sample_font()), 0);
+    ASSERT_EQ(font_scan_dirs(FONT_LIST_LOGOS), 0);
+    ASSERT_EQ(font_scan_dirs(FONT_LIST_FONTS), 0);
+    const std::string kreis = logos + "/KREIS.LGO", stern = logos + "/STERN.LGO";
+    ASSERT_TRUE(os_file_exists(kreis.c_str()));
+
+    // Two signs place the circle (named in other cases), one sets a text in
+    // the font; a third sign uses neither.
+    auto sign = [&](const char* logo, const char* font) {
+        DocContext* d = new_doc();
+        if (logo)
+            for (int i = 0; i < 3; ++i) {
+                DocObject* o = obj_create(d, OBJ_LOGO);
+                std::snprintf(o->name, sizeof o->name, "%s", logo);
+            }
+        if (font) std::snprintf(obj_create(d, OBJ_TEXT)->name, sizeof d->first_object->name, "%s", font);
+        return d;
+    };
+    DocContext* target = sign("KREIS", nullptr);
+    DocContext* second = sign("kreis", "Schrift");
+    DocContext* third = sign(nullptr, nullptr);
+
+    filedlg_delfiles_setup(0, 0);
+    int logo_kind = 0, font_kind = 0;
+    for (size_t i = 0; i < filedlg_delfiles_state()->kinds.size(); ++i) {
+        const int kind = filedlg_delfiles_state()->kinds[i].kind;
+        if (kind == DELKIND_LOGOS && !logo_kind) logo_kind = int(i) + 1;
+        if (kind == DELKIND_FONTS && !font_kind) font_kind = int(i) + 1;
+    }
+    ASSERT_GT(logo_kind, 0);
+    ASSERT_GT(font_kind, 0);
+    filedlg_delfiles_free(0, 0);
+    const struct {
+        int kind;
+        std::string used, unused;
+        std::vector<std::string> windows;
+    } cases[] = {
+        {logo_kind, kreis, stern, {target->file.name, second->file.name}},
+        {font_kind, fonts + "/SCHRIFT.FNT", fonts + "/ANDERE.FNT", {second->file.name}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.used);
+        ini_write_int("DelFiles", "Type", c.kind);
+        filedlg_delfiles_setup(0, 0);
+        xvt_headless_clear_shown();
+        xvt_headless_push_step([](WINDOW box) { xvt_headless_click_id(box, 1); });  // the message: OK
+        EXPECT_EQ(filedlg_delfiles_delete({c.used, c.unused}, true), 1);
+        EXPECT_TRUE(os_file_exists(c.used.c_str())) << "kept";
+        EXPECT_FALSE(os_file_exists(c.unused.c_str()));
+        // One message, naming every window that uses it and no other.
+        ASSERT_EQ(shown_of(SHOWN_DIALOG, "' benutzt und wird nicht gel\xf6scht"), 1);
+        for (const std::string& w : c.windows) EXPECT_EQ(shown_of(SHOWN_DIALOG, ("'" + w + "'").c_str()), 1) << w;
+        EXPECT_EQ(shown_of(SHOWN_DIALOG, ("'" + std::string(third->file.name) + "'").c_str()), 0);
+        filedlg_delfiles_free(0, 0);
+    }
+    // Once no sign uses it, it goes.
+    close(target);
+    close(second);
+    ini_write_int("DelFiles", "Type", logo_kind);
+    filedlg_delfiles_setup(0, 0);
+    xvt_headless_clear_shown();
+    EXPECT_EQ(filedlg_delfiles_delete({kreis}, true), 1);
+    EXPECT_FALSE(os_file_exists(kreis.c_str()));
+    EXPECT_TRUE(xvt_headless_shown().empty());
+    filedlg_delfiles_free(0, 0);
+    font_exit();
+    std::snprintf(app_dir_table[DIR_FONTS], sizeof app_dir_table[DIR_FONTS], "%s", kept_fonts.c_str());
+    std::snprintf(app_dir_table[DIR_SYMBOLS], sizeof app_dir_table[DIR_SYMBOLS], "%s", kept_logos.c_str());
 }
 
 TEST_F(DocOpen, TheSecondSaveFilterWritesTheOlderFormat)

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "../exchange/dxf_text.h"
 #include "core/appinfo.h"
@@ -21,6 +22,7 @@
 #include "core/settings.h"
 #include "core/tooldesc.h"
 #include "document/plugin.h"
+#include "document/statusface.h"
 #include "document/plugin_api.h"
 #include "exchange/logo.h"
 #include "exchange/logoobj.h"
@@ -106,9 +108,9 @@ class PlaceAtClick : public DragTest {
     }
 
     // A picture of a black disc on white, 60 pixels across.
-    std::string disc_picture()
+    std::string disc_picture(const std::string& name = "scheibe")
     {
-        const std::string path = root + "/scheibe.png";
+        const std::string path = root + "/" + name + ".png";
         cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 60, 60);
         cairo_t* cr = cairo_create(s);
         cairo_set_source_rgb(cr, 1, 1, 1);
@@ -122,19 +124,70 @@ class PlaceAtClick : public DragTest {
         return path;
     }
     // A drawing of a square and a circle.
-    std::string drawing()
+    std::string drawing(const std::string& name = "zeichnung")
     {
-        const std::string path = root + "/zeichnung.dxf";
+        const std::string path = root + "/" + name + ".dxf";
         test_files::spit(path, dxf_text::file({dxf_text::line(0, 0, 30, 0), dxf_text::line(30, 0, 30, 30),
                                                dxf_text::line(30, 30, 0, 30), dxf_text::line(0, 30, 0, 0),
                                                dxf_text::circle(15, 15, 10)}));
         return path;
     }
+    struct Command {
+        const char* what;
+        std::function<void()> run;
+    };
+    // Every command whose new object the pointer places (a new symbol
+    // each time it runs).
+    std::vector<Command> placing_commands()
+    {
+        return {
+            {"vectorised symbol",
+             [&] {
+                 const std::string name = "scheibe" + std::to_string(++symbols);
+                 xvt_headless_push_file(disc_picture(name).c_str());
+                 name_symbol(name.c_str());
+                 xvt_headless_menu(d->window, vec_state()->menu_id);
+             }},
+            {"symbol of an import",
+             [&] {
+                 const std::string name = "zeichnung" + std::to_string(++symbols);
+                 xvt_headless_push_file(drawing(name).c_str());
+                 name_symbol(name.c_str());
+                 xvt_headless_menu(d->window, CMD_IMPORT);
+             }},
+            {"symbol tool",
+             [&] {
+                 xvt_headless_push_step([](WINDOW dlg) {
+                     xvt_headless_select(xvt_win_get_ctl(dlg, SYM_LIST), 0);
+                     xvt_headless_type_id(dlg, SYM_HEIGHT, "20");
+                     xvt_headless_type_id(dlg, SYM_X, "0");
+                     xvt_headless_click_id(dlg, ID_OK);
+                 });
+                 tool_select(d, TOOL_SYMBOL);
+             }},
+            {"module's object",
+             [&] {
+                 xvt_headless_push_step([](WINDOW dlg) {
+                     xvt_headless_type_id(dlg, PLACE_X, "0");
+                     xvt_headless_type_id(dlg, PLACE_Y, "0");
+                     xvt_headless_type_id(dlg, PLACE_HEIGHT, "10");
+                     xvt_headless_click_id(dlg, ID_OK);
+                 });
+                 menu_command(d->window, CMD_MODULE, false, false);
+             }},
+            {"paste",
+             [&] {
+                 xvt_headless_menu(d->window, CMD_COPY);
+                 xvt_headless_menu(d->window, CMD_PASTE);
+             }},
+        };
+    }
+    int symbols = 0;
     // The name dialog of a new symbol takes the name.
     static void name_symbol(const char* name)
     {
-        xvt_headless_push_step([=](WINDOW dlg) {
-            xvt_headless_type_id(dlg, NAME_FIELD, name);
+        xvt_headless_push_step([name = std::string(name)](WINDOW dlg) {
+            xvt_headless_type_id(dlg, NAME_FIELD, name.c_str());
             xvt_headless_click_id(dlg, ID_OK);
         });
     }
@@ -147,55 +200,12 @@ class PlaceAtClick : public DragTest {
 // and a module's object never followed the pointer at all.
 TEST_F(PlaceAtClick, EveryPlacingCommandLandsWhereTheClickIs)
 {
-    struct Case {
-        const char* what;
-        std::function<void()> command;
-    };
-    const Case cases[] = {
-        {"vectorised symbol",
-         [&] {
-             xvt_headless_push_file(disc_picture().c_str());
-             name_symbol("SCHEIBE");
-             xvt_headless_menu(d->window, vec_state()->menu_id);
-         }},
-        {"symbol of an import",
-         [&] {
-             xvt_headless_push_file(drawing().c_str());
-             name_symbol("ZEICHNUNG");
-             xvt_headless_menu(d->window, CMD_IMPORT);
-         }},
-        {"symbol tool",
-         [&] {
-             xvt_headless_push_step([](WINDOW dlg) {
-                 xvt_headless_select(xvt_win_get_ctl(dlg, SYM_LIST), 0);
-                 xvt_headless_type_id(dlg, SYM_HEIGHT, "20");
-                 xvt_headless_type_id(dlg, SYM_X, "0");
-                 xvt_headless_click_id(dlg, ID_OK);
-             });
-             tool_select(d, TOOL_SYMBOL);
-         }},
-        {"module's object",
-         [&] {
-             xvt_headless_push_step([](WINDOW dlg) {
-                 xvt_headless_type_id(dlg, PLACE_X, "0");
-                 xvt_headless_type_id(dlg, PLACE_Y, "0");
-                 xvt_headless_type_id(dlg, PLACE_HEIGHT, "10");
-                 xvt_headless_click_id(dlg, ID_OK);
-             });
-             menu_command(d->window, CMD_MODULE, false, false);
-         }},
-        {"paste",
-         [&] {
-             xvt_headless_menu(d->window, CMD_COPY);
-             xvt_headless_menu(d->window, CMD_PASTE);
-         }},
-    };
-    for (const Case& c : cases) {
+    for (const Command& c : placing_commands()) {
         SCOPED_TRACE(c.what);
         click(at(d, 40, 35));
         ASSERT_TRUE(sel_is_selected(d, plate)) << "the plate was clicked";
         const int count = d->object_count, depth = d->undo->count;
-        c.command();
+        c.run();
         ASSERT_EQ(xvt_headless_steps_left(), 0);
         ASSERT_EQ(d->object_count, count + 1);
         DocObject* placed = d->current_object;
@@ -214,6 +224,83 @@ TEST_F(PlaceAtClick, EveryPlacingCommandLandsWhereTheClickIs)
         EXPECT_EQ(d->undo->count, depth + 1) << "the placing is one step";
         sel_clear(d, 1);
     }
+}
+
+// A placement is taken back as the user asks: Escape, Undo and Redo while
+// the new object follows the pointer leave the document as it was before
+// the command (no object, no step on the undo list, no frame left on the
+// window, the modified mark as it was: once a placing begun on an
+// unmodified document left it marked); a click on the tool strip places nothing and the object goes
+// on following the pointer. Once Escape did nothing, Undo placed the
+// object first and left its frame at 0/0 on the window (Redo then put it
+// where the pointer had rested), and a click on the tool strip dropped it
+// under the strip.
+TEST_F(PlaceAtClick, APlacementIsTakenBackAndNeverLandsOffTheDrawingArea)
+{
+    const struct {
+        const char* how;
+        std::function<void()> cancel;
+    } ways[] = {
+        {"Escape", [&] { xvt_headless_key(d->window, K_ESC); }},
+        {"Undo", [&] { xvt_headless_menu(d->window, 513); }},
+        {"Redo", [&] { xvt_headless_menu(d->window, 514); }},
+    };
+    ASSERT_TRUE(d->view_flags & VIEW_TOOLS);
+    const RCT strip = d->view.toolstrip_rect;
+    ASSERT_GT(strip.right - strip.left, 0);
+    const PNT on_strip{short((strip.top + strip.bottom) / 2), short((strip.left + strip.right) / 2)};
+    bool marked = true;  // the mark before the command, changing each round
+    for (const Command& c : placing_commands())
+        for (const auto& w : ways) {
+            marked = !marked;
+            SCOPED_TRACE(std::string(c.what) + ", " + w.how + (marked ? ", marked" : ", unmarked"));
+            click(at(d, 40, 35));
+            doc_set_modified(d, marked ? 1 : 0);
+            const int count = d->object_count, depth = d->undo->count;
+            xvt_headless_clear_shown();
+            c.run();
+            ASSERT_EQ(xvt_headless_steps_left(), 0);
+            std::string told;
+            for (const XvtShown& x : xvt_headless_shown()) told += x.text + " | ";
+            ASSERT_EQ(d->object_count, count + 1) << "shown: " << told;
+            DocObject* placed = d->current_object;
+            mouse(E_MOUSE_MOVE, at(d, 150, 120));
+
+            // Over the tool strip and clicked there: nothing lands.
+            mouse(E_MOUSE_MOVE, on_strip);
+            mouse(E_MOUSE_DOWN, on_strip);
+            mouse(E_MOUSE_UP, on_strip);
+            EXPECT_EQ(d->placing, 1) << "still following the pointer";
+            EXPECT_EQ(d->interaction, IA_MOVE);
+            EXPECT_EQ(d->current_object, placed);
+            EXPECT_EQ(d->undo->count, depth);
+            // Undo and Redo are offered (their keys reach the window).
+            EXPECT_TRUE(xvt_menu_is_item_enabled(d->window, 513));
+            EXPECT_TRUE(xvt_menu_is_item_enabled(d->window, 514));
+
+            mouse(E_MOUSE_MOVE, at(d, 150, 120));
+            w.cancel();
+            xvt_app_process_pending_events();
+            EXPECT_EQ(d->placing, 0);
+            EXPECT_EQ(d->interaction, IA_NONE);
+            EXPECT_EQ(d->object_count, count) << "the new object is gone";
+            EXPECT_EQ(d->undo->count, depth) << "nothing on the undo list";
+            EXPECT_EQ((d->doc_flags & DOC_MODIFIED) != 0, marked) << "the modified mark as before";
+            char title[256] = "";
+            xvt_vobj_get_title(d->window, title, sizeof title);
+            EXPECT_EQ(std::string(title).find('*') != std::string::npos, marked) << title;
+            EXPECT_TRUE(sel_is_selected(d, plate) || d->selected_count == 0);
+            // What the window shows is what a whole repaint shows: no frame
+            // is left behind.
+            const std::vector<uint32_t> shown = snapshot();
+            repaint(d);
+            EXPECT_TRUE(shown == snapshot()) << "a frame is left on the window";
+
+            // Redo after it brings nothing back to a place never clicked.
+            xvt_headless_menu(d->window, 514);
+            EXPECT_EQ(d->object_count, count);
+            sel_clear(d, 1);
+        }
 }
 
 }  // namespace

@@ -41,6 +41,7 @@
 #include "render/prnrec.h"
 #include "tablet/tablet.h"
 #include "text/textdlg.h"
+#include "ui/doccontext.h"
 #include "ui/docopen.h"
 #include "ui/valuedlg.h"
 
@@ -600,6 +601,19 @@ std::vector<Question> program_questions()
              xvt_headless_push_file((t.root + "/da").c_str());
              t.answer();
              docwin_save(doc, 1, nullptr, 0, 0);
+             xvt_vobj_destroy(doc->window);
+         }},
+        {"ui/docopen.cpp", "may_write", YES_NO, "gibt es schon. Soll sie ersetzt werden", NO_DEFAULT,
+         [](Questions& t) {
+             // A converted sign's first save onto a file of its new name.
+             t.file("alt.mor", "alt");
+             DocContext* doc = t.new_doc();
+             doc->doc_flags &= ~uint32_t(DOC_UNTITLED);
+             sys_path_to_filespec((t.root + "/alt.mor").c_str(), &doc->file);
+             sys_path_to_filespec((t.root + "/alt.sch").c_str(), &docwin_of(doc)->converted_from);
+             t.answer();
+             docwin_save(doc, 0, nullptr, 0, 0);
+             docwin_set_modified(doc, 0);
              xvt_vobj_destroy(doc->window);
          }},
         {"ui/docopen.cpp", "docwin_close", QUESTION, "erst gesichert werden", {"Sichern", "Abbrechen", "Abbrechen"},

@@ -15,6 +15,7 @@
 #include "document/objcmd.h"
 #include "document/object.h"
 #include "document/rescheck.h"
+#include "document/select.h"
 #include "document/undo.h"
 #include "fonts/drivers/tt.h"
 #include "fonts/fontmgr.h"
@@ -24,6 +25,7 @@
 #include "ui/viewlayout.h"
 
 #include <cstring>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -236,11 +238,15 @@ TEST_F(SampleOpen, ATextRemovedOnOpeningMarksTheDocumentAndIsOneUndoStep)
         // The message and the questions are answered with their first
         // button, the text dialogs with OK but the cancelled text's.
         static std::string cancelled;
+        static std::vector<std::string> titles;  // of the text dialogs
         cancelled = k.text;
+        titles.clear();
         for (int i = 0; i < 5; ++i)
             xvt_headless_push_step([](WINDOW dlg) {
                 char text[256] = "";
                 if (!xvt_win_get_ctl(dlg, TEXT_CANCEL)) return xvt_headless_click_id(dlg, 1);
+                xvt_vobj_get_title(dlg, text, sizeof text);
+                titles.push_back(text);
                 xvt_vobj_get_title(xvt_win_get_ctl(dlg, 4), text, sizeof text);
                 if (std::string(text) == cancelled)
                     xvt_headless_key(dlg, K_ESC);
@@ -250,6 +256,16 @@ TEST_F(SampleOpen, ATextRemovedOnOpeningMarksTheDocumentAndIsOneUndoStep)
         DocContext* d = open(path);
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(shown(TEXT_DIALOG).size(), k.asked) << "every missing font is asked for, a group's text's too";
+        // Each dialog names the font that is missing.
+        ASSERT_EQ(titles.size(), k.asked);
+        auto naming = [](const char* font) {
+            return std::string("Die Schrift '") + font + "' fehlt: bitte eine Ersatzschrift w\xe4hlen";
+        };
+        const long named_a = std::count(titles.begin(), titles.end(), naming("Keine Schrift A"));
+        const long named_b = std::count(titles.begin(), titles.end(), naming("Keine Schrift B"));
+        EXPECT_GE(named_a, 1);
+        EXPECT_EQ(named_b, 1);
+        EXPECT_EQ(size_t(named_a + named_b), titles.size()) << titles[0];
         auto find = [&](const char* text) -> DocObject* {
             for (DocObject* o = d->first_object; o; o = o->next)
                 if (o->type == OBJ_TEXT && std::string(o->tail.text.text) == text) return o;
@@ -281,6 +297,16 @@ TEST_F(SampleOpen, ATextRemovedOnOpeningMarksTheDocumentAndIsOneUndoStep)
                                             &DocObject::width_factor, &DocObject::rotation})
             EXPECT_DOUBLE_EQ(back->*f, stored.*f);
         EXPECT_STREQ(back->name, k.member ? "Keine Schrift B" : "Keine Schrift A");
+        // Its font still missing, it is drawn in the font proposed for it
+        // (what redo takes away below): once it came back invisible. The
+        // selection is cleared before each picture, so that only the
+        // text's own ink differs; a member is looked for in its group's
+        // frame (its own lies in the group's terms).
+        RCT outer{20, 20, 20 + 700, 20 + 1100};
+        xvt_vobj_move(d->window, &outer);
+        xvt_app_process_pending_events();
+        ASSERT_EQ(view_zoom_rect(d, nullptr), 1) << "the whole page in view";
+        const DocObject* where = back;
         if (k.member) {
             DocObject* grp = nullptr;
             for (DocObject* o = d->first_object; o; o = o->next)
@@ -289,9 +315,21 @@ TEST_F(SampleOpen, ATextRemovedOnOpeningMarksTheDocumentAndIsOneUndoStep)
             bool chained = false;
             for (DocObject* m = grp->tail.group.first_member; m; m = m->chain_next) chained = chained || m == back;
             EXPECT_TRUE(chained) << "the text is its group's member again";
+            where = grp;
         }
+        const PNT a = at(d, where->frame.left, where->frame.top), b = at(d, where->frame.right, where->frame.bottom);
+        sel_clear(d, 0);
+        repaint(d);
+        const PngPixels with = pixels(d->window);
         ASSERT_EQ(undo_redo(d), 0);
         EXPECT_EQ(find(k.text), nullptr) << "redo removes it again";
+        sel_clear(d, 0);
+        repaint(d);
+        const PngPixels without = pixels(d->window);
+        long ink = 0;
+        for (int y = std::min(a.v, b.v); y <= std::max(a.v, b.v); ++y)
+            for (int x = std::min(a.h, b.h); x <= std::max(a.h, b.h); ++x) ink += with.at(x, y) != without.at(x, y);
+        EXPECT_GT(ink, 500) << "the restored text is drawn";
         EXPECT_EQ(d->object_count, after);
         EXPECT_EQ(members(), members_after);
         EXPECT_TRUE(xvt_headless_faults().empty());

@@ -243,7 +243,9 @@ TEST_F(Shadow, DialogRefusalsPersistenceAndUndo)
 }
 
 // A working copy that cannot be had closes the dialog as cancelled with a
-// message; a refused object is a beep.
+// message; an object that gets no shadow (one that refuses it, a group
+// among them; one fitted into a shape or set on a path) is told why, where
+// once the command only beeped; no object is a beep.
 TEST_F(Shadow, NoWorkingCopyAndRefusals)
 {
     DocObject* src = object_of(shape_square());
@@ -258,13 +260,32 @@ TEST_F(Shadow, NoWorkingCopyAndRefusals)
         told = told || s.text.find("no memory for statics") != std::string::npos;
     EXPECT_TRUE(told);
     const int beeps = xvt_headless_beeps();
-    src->opmask |= OPM_SHADOW;
-    EXPECT_EQ(shadow_command(&doc, src), SHADOW_ERR_REFUSED);
-    src->opmask = 0;
-    src->flags |= OBJF_ONPATH;
-    EXPECT_EQ(shadow_command(&doc, src), SHADOW_ERR_REFUSED);
-    EXPECT_EQ(xvt_headless_beeps(), beeps + 2);
+    const struct {
+        const char* what;
+        uint32_t opmask, flags;
+        const char* told;
+    } refusals[] = {
+        {"refusing the shadow", OPM_SHADOW, 0, "bekommen keinen Schatten. Eine Gruppe bitte erst aufl"},
+        {"on a path", 0, OBJF_ONPATH, "auf einem Pfad bekommt keinen Schatten"},
+        {"fitted into a shape", 0, OBJF_FITTED, "im Formensatz"},
+    };
+    const uint32_t flags = src->flags, opmask = src->opmask;
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.what);
+        xvt_headless_clear_shown();
+        src->opmask = opmask | r.opmask;
+        src->flags = flags | r.flags;
+        xvt_headless_push_step([](WINDOW box) { xvt_headless_click_id(box, 1); });
+        EXPECT_EQ(shadow_command(&doc, src), SHADOW_ERR_REFUSED);
+        ASSERT_EQ(xvt_headless_shown().size(), 1u) << "no dialog, a message";
+        EXPECT_NE(xvt_headless_shown()[0].text.find(r.told), std::string::npos) << xvt_headless_shown()[0].text;
+        src->opmask = opmask;
+        src->flags = flags;
+        EXPECT_EQ(snapshot(), before) << "nothing made";
+    }
+    EXPECT_EQ(xvt_headless_beeps(), beeps);
     EXPECT_EQ(shadow_command(&doc, nullptr), SHADOW_ERR_REFUSED);
+    EXPECT_EQ(xvt_headless_beeps(), beeps + 1);
 }
 
 // When the engine fails (here: the outline of the object cannot be had),
