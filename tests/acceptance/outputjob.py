@@ -1,0 +1,204 @@
+#!/usr/bin/env python3
+"""What goes out is what the user made, in the real program driven only by
+real X events: QuickPlot after the print window plots what it plotted
+before (the job read back byte for byte and by hp2xx), "Drucken" without a
+printer says that nothing was printed, and a page changed in "Layout..."
+is an edit (the window's mark, one undo step, the question on closing).
+
+The program runs under Xvfb with a fresh home and no printer; xdotool
+sends keys and clicks; the program's state report (MORVEK_PROBE, asked for
+with SIGUSR1) tells the dialogs, the panels, the page and the boxes shown.
+
+usage: outputjob.py PROGRAM X11PROBE INKBOX MORINFO SAMPLE OUTDIR [STEP ...]
+Exit 0 when every step passed, 1 on a failure, 77 when a tool is missing
+outside CI (under CI=true a missing tool is a failure).
+"""
+import os
+import shutil
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import firstminute  # noqa: E402
+import signjob  # noqa: E402
+from firstminute import visible_windows  # noqa: E402
+from signjob import Failure, centre, click, control, key, set_field, wait_for, window_named, xdo  # noqa: E402
+
+DLG_TEXT, ID_TEXT, ID_HEIGHT, ID_TEXT_OK = 152, 4, 5, 25
+DLG_LAYOUT, ID_LAYOUT_OK, ID_PAGE_WIDTH = 128, 1, 5
+CUT_END = b"PU;SP0;"
+NO_PRINTER = "Zugriff auf Drucker nicht m"
+
+
+class OutputJob(firstminute.FirstMinute):
+    def job_bytes(self, job):
+        """The whole job the plotter file got."""
+        wait_for("the job in " + job, lambda: os.path.exists(job) and open(job, "rb").read().rstrip().endswith(CUT_END))
+        return open(job, "rb").read()
+
+    def start_button(self, part):
+        """The start button of the plot window whose title holds part: its text and its centre."""
+        def shown(r):
+            for p in r.panels:
+                if part in p["window"]:
+                    for it in p["items"]:
+                        if it["id"] == 25 and it["text"].strip():
+                            return it
+            return None
+
+        r = self.prog.wait_report("the start button of %r" % part, shown)
+        it = shown(r)
+        return it["text"].strip(), centre(it["box"])
+
+    def press_start(self, win, part, want):
+        """Clicks the start button of the window, which must read `want`."""
+        text, (x, y) = self.start_button(part)
+        if text != want:
+            raise Failure("the window %r offers %r, not %r" % (xdo("getwindowname", win), text, want))
+        signjob.move_pointer(x, y)
+        self.on_window(win, "the plot window")
+        click(x, y)
+
+    def quickplot_text(self, words=None):
+        """Datei > QuickPlot Text...: the words and a height of 50 mm typed (when given), OK. The plot
+        window, which must be the cutter's."""
+        self.menu("alt+d", "t")
+        dlg = self.prog.wait_dialog(DLG_TEXT)
+        if words:
+            set_field(dlg, ID_TEXT, words)
+            set_field(dlg, ID_HEIGHT, "50")
+        click(*control(dlg, ID_TEXT_OK))
+        self.prog.wait_no_dialog(DLG_TEXT)
+        return window_named("QuickPlot Text.* --> .*01 HPGL")
+
+    def quick_job(self, job, words=None):
+        """A QuickPlot text plotted to the job file, without a box on the way: the bytes the cutter got."""
+        if os.path.exists(job):
+            os.remove(job)
+        pw = self.quickplot_text(words)
+        seen = len(self.prog.report().messages)
+        self.press_start(pw, "QuickPlot Text", "Plotten")
+        data = self.job_bytes(job)
+        r = self.prog.settled("the job sent")
+        if len(r.messages) > seen:
+            raise Failure("plotting the quick text said %r" % r.messages[seen:])
+        self.close_plot_window(pw)
+        return data
+
+    def print_window(self):
+        """Drucken... (Ctrl+Shift+P) without a printer: the box that says so, OK, and the print window."""
+        seen = len(self.prog.report().messages)
+        before = visible_windows()
+        focus_doc = self.win
+        signjob.focus(focus_doc)
+        key("ctrl+shift+p")
+        r = self.prog.wait_report("the box about the printer", lambda r: len(r.messages) > seen)
+        if NO_PRINTER not in r.messages[-1]:
+            raise Failure("Drucken... says %r" % r.messages[-1])
+        self.answer_box(before, ["Return"])
+        self.prog.wait_report("the box answered", lambda r: r.boxes == 0)
+        return self.new_window(before, "the print window")
+
+    def step_quickplot_after_print(self):
+        """QuickPlot Text plotted, the print window opened, "Drucken" pressed and the window closed: the
+        next QuickPlot window is the cutter's again, and its job is the first one byte for byte."""
+        self.open_sample()
+        self.doc_name = "schild"
+        job = os.path.join(self.work, "quick.plt")
+        self.choose_plotter_and_port("file", job)
+        first = self.quick_job(job, "Schilder Meyer")
+        shutil.copy(job, os.path.join(self.out, "quick-first.plt"))
+        paths = signjob.hp2xx_paths(first[first.find(b"IN;"):], os.path.join(self.out, "quick-first.hpgl"))
+        if len(paths) < 10:
+            raise Failure("the quick text is cut as %d paths" % len(paths))
+
+        pw = self.print_window()
+        title = xdo("getwindowname", pw)
+        seen = len(self.prog.report().messages)
+        windows = visible_windows()
+        self.press_start(pw, title, "Drucken")
+        # (nothing is printed without a printer, and a box says so)
+        self.prog.wait_report("what Drucken says", lambda r: len(r.messages) > seen and r.boxes)
+        self.answer_box(windows, ["Return"])
+        self.prog.wait_report("the box answered", lambda r: r.boxes == 0)
+        subprocess_close(self.x11probe, pw)
+        wait_for("the print window to close", lambda: pw not in visible_windows())
+        self.win = self.doc_window(self.doc_name)
+
+        again = self.quick_job(job)
+        shutil.copy(job, os.path.join(self.out, "quick-after-print.plt"))
+        if again != first:
+            raise Failure("after the print window QuickPlot sent %d bytes, before %d" % (len(again), len(first)))
+        print("QuickPlot after the print window: %d bytes, %d paths, as before" % (len(again), len(paths)))
+
+    def step_print_without_printer(self):
+        """"Drucken" in the print window without a printer, three times: each time a box says that
+        nothing was printed and why; no file is left anywhere of the user's."""
+        self.open_sample()
+        self.doc_name = "schild"
+        before_files = set(os.listdir(self.docs))
+        pw = self.print_window()
+        title = xdo("getwindowname", pw)
+        for round_ in range(3):
+            seen = len(self.prog.report().messages)
+            windows = visible_windows()
+            self.press_start(pw, title, "Drucken")
+            r = self.prog.wait_report("what Drucken says (%d)" % (round_ + 1), lambda r: len(r.messages) > seen)
+            said = r.messages[-1]
+            if "nicht gedruckt" not in said or NO_PRINTER not in said:
+                raise Failure("Drucken without a printer says %r" % said)
+            if round_ == 0:
+                self.shot("print-without-printer")
+            self.answer_box(windows, ["Return"])
+            self.prog.wait_report("the box answered", lambda r: r.boxes == 0)
+        subprocess_close(self.x11probe, pw)
+        wait_for("the print window to close", lambda: pw not in visible_windows())
+        left = set(os.listdir(self.docs)) - before_files
+        if left:
+            raise Failure("printing without a printer left %s" % sorted(left))
+
+    def step_layout_mark(self):
+        """A page size changed in Datei > Layout...: the window's mark, Ctrl+Z puts the page back in one
+        step and Ctrl+Y brings the new one, and Ctrl+F4 asks before the window goes."""
+        self.open_sample()
+        r = self.prog.wait_report("the sample", lambda r: r.count > 0 and r.document["modified"] == 0)
+        width, height = r.page_mm
+        self.menu("alt+d", "l")
+        dlg = self.prog.wait_dialog(DLG_LAYOUT)
+        set_field(dlg, ID_PAGE_WIDTH, "800")
+        click(*control(dlg, ID_LAYOUT_OK))
+        self.prog.wait_no_dialog(DLG_LAYOUT)
+        r = self.prog.wait_report("the page 800 mm wide", lambda r: abs(r.page_mm[0] - 800) < 0.01)
+        if not r.document["modified"] or not any(w["title"].startswith("schild") and w["title"].endswith("*")
+                                                 for w in r.windows):
+            raise Failure("the new page leaves the document unmarked: %s %s" % (r.document,
+                                                                               [w["title"] for w in r.windows]))
+        self.shot("layout-marked")
+        signjob.focus(self.win)
+        key("ctrl+z")
+        r = self.prog.wait_report("the page put back", lambda r: abs(r.page_mm[0] - width) < 0.01)
+        if abs(r.page_mm[1] - height) > 0.01:
+            raise Failure("undo leaves the page %s, before %s" % (r.page_mm, (width, height)))
+        key("ctrl+y")
+        self.prog.wait_report("the new page again", lambda r: abs(r.page_mm[0] - 800) < 0.01)
+        seen = len(self.prog.report().messages)
+        windows = visible_windows()
+        key("ctrl+F4")
+        r = self.prog.wait_report("the question on closing", lambda r: len(r.messages) > seen and r.boxes)
+        self.shot("layout-close-question")
+        self.answer_box(windows, ["Escape"])
+        r = self.prog.wait_report("the question answered", lambda r: r.boxes == 0)
+        if not r.document or abs(r.page_mm[0] - 800) > 0.01:
+            raise Failure("after the question the document is %s" % r.document)
+
+
+def subprocess_close(x11probe, win):
+    """Closes the window with its close box, as a user does."""
+    signjob.subprocess.run([x11probe, "close", win])
+
+
+def main():
+    return signjob.main_of(OutputJob, ["quickplot_after_print"], "xdotool", "hp2xx", "python3")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
