@@ -415,6 +415,10 @@ int wprn_end_copy(DocContext*)
             tell_not_delivered();
         } else if (prndev_info(g.dev)->to_file) {
             log_printf("print: printed to %s", g.printer.c_str());
+            // Without a printer the print went beside the document: the
+            // user learns where, and that no printer printed it.
+            if (g.output_file.empty() && g.printer == g.doc_file)
+                dlg_message_res_value(WPRN_STR_PRINTED_BESIDE, g.printer.c_str());
         }
     }
     if (g.user_cancelled) {

@@ -38,13 +38,15 @@ struct RCT;
 struct PrintDevice;
 
 // Resources: the abort dialog ("PRTDLG"), its progress text, and the
-// messages of a printer that cannot be reached and of an output file that
-// cannot be written (missing memory is core's dlg_no_memory).
+// messages of a printer that cannot be reached, of an output file that
+// cannot be written, and of a print that went to the file beside the
+// document for want of a printer (missing memory is core's dlg_no_memory).
 enum : int {
     WPRN_DLG_ABORT = 9070,
     WPRN_CTL_PROGRESS = 5,
     WPRN_STR_NO_PRINTER = 2007,
     WPRN_STR_NOT_SAVED = 2004,  // a file that cannot be written
+    WPRN_STR_PRINTED_BESIDE = 2009,
 };
 
 // Print set-up at the start of print mode: page size, resolution,
@@ -106,7 +108,8 @@ int wprn_ps_page_end(DocContext* ctx);
 // The device of the chosen printer, opened (no document started); its name
 // into name_out (at least 256 bytes) when given. Without a chosen queue the
 // device is the output file (wprn_set_output_file), else a PDF file beside
-// the job's document. Null when the printer cannot be reached.
+// the job's document, which the user is told of after each copy printed
+// there. Null when the printer cannot be reached.
 PrintDevice* wprn_printer_dc(char* name_out);
 // The file printed to when no queue is chosen (program text; empty: beside
 // the document).

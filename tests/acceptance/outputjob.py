@@ -2,7 +2,7 @@
 """What goes out is what the user made, in the real program driven only by
 real X events: QuickPlot after the print window plots what it plotted
 before (the job read back byte for byte and by hp2xx), "Drucken" without a
-printer says that nothing was printed, and a page changed in "Layout..."
+printer says where the print went instead, and a page changed in "Layout..."
 is an edit (the window's mark, one undo step, the question on closing).
 
 The program runs under Xvfb with a fresh home and no printer; xdotool
@@ -25,6 +25,8 @@ from signjob import Failure, centre, click, control, key, set_field, wait_for, w
 
 DLG_TEXT, ID_TEXT, ID_HEIGHT, ID_TEXT_OK = 152, 4, 5, 25
 DLG_LAYOUT, ID_LAYOUT_OK, ID_PAGE_WIDTH = 128, 1, 5
+# The program's note (a message with OK).
+DLG_NOTE = 9053
 CUT_END = b"PU;SP0;"
 NO_PRINTER = "Zugriff auf Drucker nicht m"
 
@@ -84,18 +86,23 @@ class OutputJob(firstminute.FirstMinute):
         self.close_plot_window(pw)
         return data
 
+    def note(self, what):
+        """The text of the note the program shows (its message dialog), which OK then closes."""
+        d = self.prog.wait_dialog(DLG_NOTE)
+        text = " ".join(c["text"] for c in d["controls"].values())
+        self.shot(what)
+        key("Return")
+        self.prog.wait_no_dialog(DLG_NOTE)
+        return text
+
     def print_window(self):
-        """Drucken... (Ctrl+Shift+P) without a printer: the box that says so, OK, and the print window."""
-        seen = len(self.prog.report().messages)
+        """Drucken... (Ctrl+Shift+P) without a printer: the note that says so, OK, and the print window."""
         before = visible_windows()
-        focus_doc = self.win
-        signjob.focus(focus_doc)
+        signjob.focus(self.win)
         key("ctrl+shift+p")
-        r = self.prog.wait_report("the box about the printer", lambda r: len(r.messages) > seen)
-        if NO_PRINTER not in r.messages[-1]:
-            raise Failure("Drucken... says %r" % r.messages[-1])
-        self.answer_box(before, ["Return"])
-        self.prog.wait_report("the box answered", lambda r: r.boxes == 0)
+        said = self.note("no-printer")
+        if NO_PRINTER not in said:
+            raise Failure("Drucken... says %r" % said)
         return self.new_window(before, "the print window")
 
     def step_quickplot_after_print(self):
@@ -112,14 +119,9 @@ class OutputJob(firstminute.FirstMinute):
             raise Failure("the quick text is cut as %d paths" % len(paths))
 
         pw = self.print_window()
-        title = xdo("getwindowname", pw)
-        seen = len(self.prog.report().messages)
-        windows = visible_windows()
-        self.press_start(pw, title, "Drucken")
-        # (nothing is printed without a printer, and a box says so)
-        self.prog.wait_report("what Drucken says", lambda r: len(r.messages) > seen and r.boxes)
-        self.answer_box(windows, ["Return"])
-        self.prog.wait_report("the box answered", lambda r: r.boxes == 0)
+        self.press_start(pw, xdo("getwindowname", pw), "Drucken")
+        # (without a printer the print goes beside the document, and a note says so)
+        self.note("print-beside")
         subprocess_close(self.x11probe, pw)
         wait_for("the print window to close", lambda: pw not in visible_windows())
         self.win = self.doc_window(self.doc_name)
@@ -131,30 +133,25 @@ class OutputJob(firstminute.FirstMinute):
         print("QuickPlot after the print window: %d bytes, %d paths, as before" % (len(again), len(paths)))
 
     def step_print_without_printer(self):
-        """"Drucken" in the print window without a printer, three times: each time a box says that
-        nothing was printed and why; no file is left anywhere of the user's."""
+        """"Drucken" in the print window without a printer, three times: each time a note says that no
+        printer printed it and names the file beside the document that the print went to."""
         self.open_sample()
         self.doc_name = "schild"
-        before_files = set(os.listdir(self.docs))
+        beside = os.path.join(self.docs, "schild.pdf")
         pw = self.print_window()
         title = xdo("getwindowname", pw)
         for round_ in range(3):
-            seen = len(self.prog.report().messages)
-            windows = visible_windows()
+            if os.path.exists(beside):
+                os.remove(beside)
             self.press_start(pw, title, "Drucken")
-            r = self.prog.wait_report("what Drucken says (%d)" % (round_ + 1), lambda r: len(r.messages) > seen)
-            said = r.messages[-1]
-            if "nicht gedruckt" not in said or NO_PRINTER not in said:
+            said = self.note("print-without-printer-%d" % (round_ + 1))
+            if "Kein Drucker" not in said or beside not in said:
                 raise Failure("Drucken without a printer says %r" % said)
-            if round_ == 0:
-                self.shot("print-without-printer")
-            self.answer_box(windows, ["Return"])
-            self.prog.wait_report("the box answered", lambda r: r.boxes == 0)
+            with open(beside, "rb") as f:
+                if f.read(5) != b"%PDF-":
+                    raise Failure("the note names %s, which is no PDF" % beside)
         subprocess_close(self.x11probe, pw)
         wait_for("the print window to close", lambda: pw not in visible_windows())
-        left = set(os.listdir(self.docs)) - before_files
-        if left:
-            raise Failure("printing without a printer left %s" % sorted(left))
 
     def step_layout_mark(self):
         """A page size changed in Datei > Layout...: the window's mark, Ctrl+Z puts the page back in one

@@ -314,6 +314,40 @@ TEST_F(Wprn, NoPrinterAtAll)
     EXPECT_EQ(wprn_device(), nullptr);
 }
 
+// The print that went beside the document for want of a printer is named
+// to the user after its copy, with the file; a print into the output file
+// that was asked for, or one that never began, says nothing of the kind.
+TEST_F(Wprn, APrintBesideTheDocumentIsNamedToTheUser)
+{
+    DocRecord doc{};
+    ASSERT_EQ(sys_path_to_filespec((dir + "/Schild.mor").c_str(), &doc.file), 0);
+    const std::string beside = dir + "/Schild.pdf";
+    struct Case {
+        const char* what;
+        std::string output;  // the output file asked for, "" none
+        bool named;
+    } cases[] = {{"no printer, no output file", "", true}, {"an output file asked for", dir + "/out.pdf", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wprn_set_output_file(c.output.empty() ? nullptr : c.output.c_str());
+        ASSERT_EQ(wprn_begin_job(&doc), 1);
+        ASSERT_EQ(wprn_begin_copy(&doc), 1);
+        ASSERT_EQ(wprn_begin_page(&doc), 1);
+        square(20, 20, 60);
+        wprn_flush(nullptr, &obj, 1);
+        wprn_end_page(&doc);
+        xvt_headless_clear_shown();
+        wprn_end_copy(&doc);
+        wprn_end_job(&doc);
+        bool told = false;
+        for (const XvtShown& m : xvt_headless_shown())
+            told |= m.text.find("Kein Drucker") != std::string::npos && m.text.find(beside) != std::string::npos;
+        EXPECT_EQ(told, c.named);
+        EXPECT_EQ(std::filesystem::exists(beside), c.named);
+        std::filesystem::remove(beside);
+    }
+}
+
 // An output file that cannot be written: the user is told, naming it, and
 // the job runs its pages without output.
 TEST_F(Wprn, UnwritableFile)
