@@ -96,13 +96,17 @@ class OutputJob(firstminute.FirstMinute):
         return text
 
     def print_window(self):
-        """Drucken... (Ctrl+Shift+P) without a printer: the note that says so, OK, and the print window."""
+        """Drucken... (Ctrl+Shift+P) without a printer: the note that no printer is there (until a print
+        went to the file beside the document, which is the printer then), OK, and the print window."""
         before = visible_windows()
         signjob.focus(self.win)
         key("ctrl+shift+p")
-        said = self.note("no-printer")
-        if NO_PRINTER not in said:
-            raise Failure("Drucken... says %r" % said)
+        r = self.prog.wait_report("the print window or a note", lambda r: r.dialog(DLG_NOTE) or any(
+            " --> " in p["window"] for p in r.panels))
+        if r.dialog(DLG_NOTE):
+            said = self.note("no-printer")
+            if NO_PRINTER not in said:
+                raise Failure("Drucken... says %r" % said)
         return self.new_window(before, "the print window")
 
     def step_quickplot_after_print(self):

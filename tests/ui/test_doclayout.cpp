@@ -5,6 +5,7 @@
 #include "docfile/doclayout.h"
 #include "document/objframe.h"
 #include "document/undo.h"
+#include "ui/docopen.h"
 #include "platform/toolkit/headless.h"
 
 #include <cstring>
