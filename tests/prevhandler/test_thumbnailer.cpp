@@ -486,6 +486,8 @@ TEST_F(Thumbnailer, AnOutputLinkIsRefusedAndAnEarlierThumbnailReplaced)
 // block is followed by object blocks, and a 100 MB document block of small
 // records without an end, both made by a script. The bound is generous
 // (the sanitizers run); a scan of the whole file took close to a minute.
+// (Whether the document is whole is a walk over its records' tags and
+// lengths, stepping over their payloads: well under a second here.)
 TEST_F(Thumbnailer, HugeDocumentsAreThumbnailedWithoutReadingThemThrough)
 {
     const std::string python = tool_run::which("python3");
