@@ -2,8 +2,10 @@
 """What goes out is what the user made, in the real program driven only by
 real X events: QuickPlot after the print window plots what it plotted
 before (the job read back byte for byte and by hp2xx), "Drucken" without a
-printer says where the print went instead, and a page changed in "Layout..."
-is an edit (the window's mark, one undo step, the question on closing).
+printer says each time that nothing was printed and why, and writes no file
+(a PDF of the document's name beside it stays as it was), and a page
+changed in "Layout..." is an edit (the window's mark, one undo step, the
+question on closing).
 
 The program runs under Xvfb with a fresh home and no printer; xdotool
 sends keys and clicks; the program's state report (MORVEK_PROBE, asked for
@@ -29,6 +31,9 @@ DLG_LAYOUT, ID_LAYOUT_OK, ID_PAGE_WIDTH = 128, 1, 5
 DLG_NOTE = 9053
 CUT_END = b"PU;SP0;"
 NO_PRINTER = "Zugriff auf Drucker nicht m"
+NOTHING_PRINTED = "Es wurde nichts gedruckt."
+# The print's own dialog while a copy prints ("Druckausgabe läuft ...").
+DLG_PRINTING = 9070
 
 
 class OutputJob(firstminute.FirstMinute):
@@ -96,18 +101,31 @@ class OutputJob(firstminute.FirstMinute):
         return text
 
     def print_window(self):
-        """Drucken... (Ctrl+Shift+P) without a printer: the note that no printer is there (until a print
-        went to the file beside the document, which is the printer then), OK, and the print window."""
+        """Drucken... (Ctrl+Shift+P) without a printer: the note that the printer cannot be reached, OK,
+        and the print window."""
         before = visible_windows()
         signjob.focus(self.win)
         key("ctrl+shift+p")
-        r = self.prog.wait_report("the print window or a note", lambda r: r.dialog(DLG_NOTE) or any(
-            " --> " in p["window"] for p in r.panels))
-        if r.dialog(DLG_NOTE):
-            said = self.note("no-printer")
-            if NO_PRINTER not in said:
-                raise Failure("Drucken... says %r" % said)
+        said = self.note("no-printer")
+        if NO_PRINTER not in said:
+            raise Failure("Drucken... says %r" % said)
         return self.new_window(before, "the print window")
+
+    def print_nothing(self, pw, what):
+        """"Drucken" pressed in the print window without a printer: the note says why and that nothing was
+        printed, and no print's own dialog came up meanwhile."""
+        title = xdo("getwindowname", pw)
+        self.press_start(pw, title, "Drucken")
+        r = self.prog.wait_report("the note or the print's dialog", lambda r: r.dialog(DLG_NOTE) or r.dialog(
+            DLG_PRINTING))
+        if r.dialog(DLG_PRINTING):
+            raise Failure("Drucken without a printer shows the print running: %s" % r.dialog(DLG_PRINTING))
+        said = self.note(what)
+        if NO_PRINTER not in said or NOTHING_PRINTED not in said:
+            raise Failure("Drucken without a printer says %r" % said)
+        r = self.prog.settled("the note answered")
+        if r.dialog(DLG_PRINTING) or r.boxes:
+            raise Failure("after the note the print window still shows %s" % (r.dialogs or "a box"))
 
     def step_quickplot_after_print(self):
         """QuickPlot Text plotted, the print window opened, "Drucken" pressed and the window closed: the
@@ -123,9 +141,7 @@ class OutputJob(firstminute.FirstMinute):
             raise Failure("the quick text is cut as %d paths" % len(paths))
 
         pw = self.print_window()
-        self.press_start(pw, xdo("getwindowname", pw), "Drucken")
-        # (without a printer the print goes beside the document, and a note says so)
-        self.note("print-beside")
+        self.print_nothing(pw, "print-without-printer")
         subprocess_close(self.x11probe, pw)
         wait_for("the print window to close", lambda: pw not in visible_windows())
         self.win = self.doc_window(self.doc_name)
@@ -137,25 +153,28 @@ class OutputJob(firstminute.FirstMinute):
         print("QuickPlot after the print window: %d bytes, %d paths, as before" % (len(again), len(paths)))
 
     def step_print_without_printer(self):
-        """"Drucken" in the print window without a printer, three times: each time a note says that no
-        printer printed it and names the file beside the document that the print went to."""
+        """"Drucken" in the print window without a printer, three times: each time a note says why and that
+        nothing was printed; no file comes beside the document, and the PDF of its name that the user
+        exported before stays as it was, byte for byte."""
+        kept = os.path.join(self.docs, "schild.pdf")
+        exported = b"%PDF-1.4\n% the sign as the user exported it\n%%EOF\n"
+        with open(kept, "wb") as f:
+            f.write(exported)
+        before = sorted(os.listdir(self.docs))
         self.open_sample()
         self.doc_name = "schild"
-        beside = os.path.join(self.docs, "schild.pdf")
         pw = self.print_window()
-        title = xdo("getwindowname", pw)
         for round_ in range(3):
-            if os.path.exists(beside):
-                os.remove(beside)
-            self.press_start(pw, title, "Drucken")
-            said = self.note("print-without-printer-%d" % (round_ + 1))
-            if "Kein Drucker" not in said or beside not in said:
-                raise Failure("Drucken without a printer says %r" % said)
-            with open(beside, "rb") as f:
-                if f.read(5) != b"%PDF-":
-                    raise Failure("the note names %s, which is no PDF" % beside)
+            self.print_nothing(pw, "print-without-printer-%d" % (round_ + 1))
+            if sorted(os.listdir(self.docs)) != before:
+                raise Failure("Drucken without a printer left %s beside the document" %
+                              sorted(set(os.listdir(self.docs)) - set(before)))
+            with open(kept, "rb") as f:
+                if f.read() != exported:
+                    raise Failure("Drucken without a printer wrote over %s" % kept)
         subprocess_close(self.x11probe, pw)
         wait_for("the print window to close", lambda: pw not in visible_windows())
+        print("Drucken without a printer, three times: the note each time, nothing written")
 
     def step_layout_mark(self):
         """A page size changed in Datei > Layout...: the window's mark, Ctrl+Z puts the page back in one
