@@ -5,7 +5,8 @@ before (the job read back byte for byte and by hp2xx), "Drucken" without a
 printer says each time that nothing was printed and why, and writes no file
 (a PDF of the document's name beside it stays as it was), and a page
 changed in "Layout..." is an edit (the window's mark, one undo step, the
-question on closing).
+question on closing), and an EPS imported as a symbol shows its picture in
+the "Symbole" dialog's preview.
 
 The program runs under Xvfb with a fresh home and no printer; xdotool
 sends keys and clicks; the program's state report (MORVEK_PROBE, asked for
@@ -34,6 +35,14 @@ NO_PRINTER = "Zugriff auf Drucker nicht m"
 NOTHING_PRINTED = "Es wurde nichts gedruckt."
 # The print's own dialog while a copy prints ("Druckausgabe läuft ...").
 DLG_PRINTING = 9070
+DLG_IMPORT_NAME, ID_IMPORT_NAME = 141, 4
+DLG_SYMBOL, ID_SYMBOL_PREVIEW, ID_SYMBOL_CANCEL = 135, 16, 2
+# A black triangle on its base, twice as wide as high, in the drawing
+# programs' EPS dialect that the import reads.
+TRIANGLE_EPS = (b"%!PS-Adobe-3.0 EPSF-3.0\n%%Creator: Adobe Illustrator(TM) 3.2\n%%BoundingBox: 0 0 144 72\n"
+                b"%%EndComments\n%%BeginProlog\n/m {moveto} def /l {lineto} def /k {setcmykcolor} def "
+                b"/f {closepath fill} def\n%%EndProlog\n0 0 0 1 k\n0 0 m\n144 0 l\n72 72 l\n0 0 l\nf\n"
+                b"%%Trailer\nshowpage\n%%EOF\n")
 
 
 class OutputJob(firstminute.FirstMinute):
@@ -209,6 +218,38 @@ class OutputJob(firstminute.FirstMinute):
         r = self.prog.wait_report("the question answered", lambda r: r.boxes == 0)
         if not r.document or abs(r.page_mm[0] - 800) > 0.01:
             raise Failure("after the question the document is %s" % r.document)
+
+    def step_symbol_preview(self):
+        """An EPS imported as a symbol (Ctrl+Shift+I, the name typed, Return): the "Symbole" dialog's
+        preview shows the triangle, broad at its foot and narrow at its top, then Abbrechen."""
+        path = os.path.join(self.docs, "dreieck.eps")
+        with open(path, "wb") as f:
+            f.write(TRIANGLE_EPS)
+        self.open_sample()
+        signjob.focus(self.win)
+        key("ctrl+shift+i")
+        self.choose_file("^Import$", path)
+        dlg = self.prog.wait_dialog(DLG_IMPORT_NAME)
+        set_field(dlg, ID_IMPORT_NAME, "DREIECK")
+        key("Return")
+        dlg = self.prog.wait_dialog(DLG_SYMBOL)
+        x, y, w, h = dlg["controls"][ID_SYMBOL_PREVIEW]["box"]
+        png = os.path.join(self.out, "symbol-preview.png")
+
+        def shown():
+            """Inked pixels in the preview's upper and lower half, once the lower holds the picture."""
+            if signjob.subprocess.run([self.x11probe, "shot", "root", png]).returncode != 0:
+                raise Failure("no screenshot of the preview")
+            top = self.ink(png, (x, y, x + w, y + h // 2))
+            foot = self.ink(png, (x, y + h // 2, x + w, y + h))
+            return (top, foot) if foot > w * h // 8 else None
+
+        top, foot = wait_for("the preview to show the symbol", shown)
+        if foot < 2 * top:
+            raise Failure("the preview shows no triangle on its base: %d pixels above, %d below" % (top, foot))
+        print("the Symbole dialog's preview: %d inked pixels in its upper half, %d in its lower" % (top, foot))
+        click(*control(dlg, ID_SYMBOL_CANCEL))
+        self.prog.wait_no_dialog(DLG_SYMBOL)
 
 
 def subprocess_close(x11probe, win):
