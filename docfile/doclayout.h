@@ -1,6 +1,7 @@
 // Page layout of documents.
 #pragma once
 
+#include "document/object.h"
 #include "platform/toolkit/xvt.h"
 
 // Module start and end; 0.
@@ -22,6 +23,24 @@ int doc_layout_resize_object(DocContext* doc, DocObject* obj, double old_value, 
 // confirmed it (the page was changed), 0 when cancelled or when its
 // working record could not be made (a message says so).
 int doc_layout_dialog(DocContext* doc);
+// What the page-layout dialog sets of a document: the page's size, its
+// margins, the unit, whether the page object shows, and the page object's
+// colour and frame.
+struct DocPageState {
+    double width, height;
+    double margins[4];  // top, bottom, left, right
+    int32_t unit;
+    int16_t frame_shown;
+    bool has_page;  // the document has a page object: the rest is its
+    uint32_t colour;
+    ColorSpec colour_spec;
+    ObjFrameTail frame;
+};
+DocPageState doc_page_state(const DocContext* doc);
+// After the page-layout dialog was confirmed on an open document, whose
+// page was `before` then: when the dialog changed it, one undo step that
+// puts either page back, and the modified mark. True when it changed.
+bool doc_layout_record(DocContext* doc, const DocPageState& before);
 long document_layout_cb(WINDOW dlg, EVENT* ev);
 // The document info dialog (168): 1 when confirmed.
 int doc_layout_info(DocContext* doc);

@@ -11,12 +11,18 @@
 #include "tools/frame.h"
 #include "document/doccontext.h"
 #include "document/view.h"
+#include "document/statusface.h"
+#include "document/paintface.h"
+#include "render/vcache.h"
+#include "document/guide.h"
+#include "document/undo.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 namespace {
@@ -203,6 +209,19 @@ void page_colour(LayoutDialogState* st)
     page->color_spec = spec;
 }
 
+// The page object in the colour and of the document's page size.
+void page_object_takes(DocContext* doc, uint32_t colour, const ColorSpec& spec)
+{
+    DocObject* page = doc->sheet_object;
+    if (!page) return;
+    page->color = colour;
+    page->color_spec = spec;
+    page->width = doc->page_width;
+    page->height = doc->page_height;
+    frame_update_bbox(page);
+    obj_calc_handles(doc, page, page->frame, page->handles);
+}
+
 // Takes the values: true when the page has a size and the dialog may end.
 bool apply(LayoutDialogState* st)
 {
@@ -215,14 +234,7 @@ bool apply(LayoutDialogState* st)
     double* m[4] = {&doc->margin_top, &doc->margin_bottom, &doc->margin_left, &doc->margin_right};
     for (int i = 0; i < 4; ++i) *m[i] = st->margins[i] == -1 ? 0 : st->margins[i];
     doc->sheet_in_use = st->frame_shown;
-    if (DocObject* page = doc->sheet_object) {
-        page->color = st->color;
-        page->color_spec = st->color_spec;
-        page->width = doc->page_width;
-        page->height = doc->page_height;
-        frame_update_bbox(page);
-        obj_calc_handles(doc, page, page->frame, page->handles);
-    }
+    page_object_takes(doc, st->color, st->color_spec);
     return st->width > 0 && st->height > 0;
 }
 
@@ -296,6 +308,103 @@ bool on_ok(WINDOW dlg, LayoutDialogState& st)
 
 constexpr DlgStages<LayoutDialogState> LAYOUT_STAGES{
     .place = DLG_LAYOUT, .create = on_create, .control = on_control, .confirm = on_ok};
+
+// ---------------------------------------------------------------- the page as an edit
+
+// Undo action "Layout" (string 5100 + 72).
+constexpr intptr_t ACT_PAGE_LAYOUT = 72;
+
+bool same_page(const DocPageState& a, const DocPageState& b)
+{
+    const bool page = a.width == b.width && a.height == b.height &&
+                      std::equal(std::begin(a.margins), std::end(a.margins), std::begin(b.margins)) &&
+                      a.unit == b.unit && a.frame_shown == b.frame_shown && a.has_page == b.has_page;
+    if (!page || !a.has_page) return page;
+    const ObjFrameTail &f = a.frame, &g = b.frame;
+    return a.colour == b.colour && std::memcmp(&a.colour_spec, &b.colour_spec, sizeof a.colour_spec) == 0 &&
+           f.frame_style == g.frame_style && f.frame_param == g.frame_param &&
+           std::equal(std::begin(f.frame_values), std::end(f.frame_values), std::begin(g.frame_values)) &&
+           f.frame_extra_a == g.frame_extra_a && f.frame_extra_b == g.frame_extra_b;
+}
+
+// The document's page as it was: the window shows it at once.
+void put_page(DocContext* doc, const DocPageState& st)
+{
+    doc->page_width = st.width;
+    doc->page_height = st.height;
+    double* m[4] = {&doc->margin_top, &doc->margin_bottom, &doc->margin_left, &doc->margin_right};
+    for (int i = 0; i < 4; ++i) *m[i] = st.margins[i];
+    doc->unit = st.unit;
+    doc->sheet_in_use = st.frame_shown;
+    if (st.has_page && doc->sheet_object) {
+        ObjFrameTail& f = doc->sheet_object->tail.frame;
+        const int32_t elements = f.frame_elements;
+        f = st.frame;
+        f.frame_elements = elements;
+        page_object_takes(doc, st.colour, st.colour_spec);
+    }
+    guide_move_margin_guides(doc, doc->page_height - doc->margin_top, doc->margin_left, doc->margin_bottom,
+                             doc->page_width - doc->margin_right, 1);
+    vcache_invalidate(doc, nullptr);
+    doc->full_repaint = 1;
+    doc_layout(doc, 1);
+}
+
+int16_t page_undo_restore(DocContext* doc, UndoEntry*, int mode)
+{
+    if (!doc || !doc->undo) return 0;
+    undo_seek(doc, mode == UNDO_MODE_UNDO ? 1 : 2);
+    DocPageState st{};
+    if (undo_read_raw(doc, &st, int32_t(sizeof st)) != int32_t(sizeof st)) {
+        undo_read_fail(doc);
+        return 0;
+    }
+    put_page(doc, st);
+    return 1;
+}
+
+}  // namespace
+
+DocPageState doc_page_state(const DocContext* doc)
+{
+    DocPageState st{};
+    st.width = doc->page_width;
+    st.height = doc->page_height;
+    const double m[4] = {doc->margin_top, doc->margin_bottom, doc->margin_left, doc->margin_right};
+    std::copy(std::begin(m), std::end(m), std::begin(st.margins));
+    st.unit = doc->unit;
+    st.frame_shown = doc->sheet_in_use;
+    if (const DocObject* page = doc->sheet_object) {
+        st.has_page = true;
+        st.colour = page->color;
+        st.colour_spec = page->color_spec;
+        st.frame = page->tail.frame;
+        st.frame.frame_elements = 0;
+    }
+    return st;
+}
+
+bool doc_layout_record(DocContext* doc, const DocPageState& before)
+{
+    if (!doc) return false;
+    const DocPageState after = doc_page_state(doc);
+    if (same_page(before, after)) return false;
+    // A page object the dialog made has no colour or frame before it.
+    DocPageState was = before;
+    if (!was.has_page && after.has_page) {
+        was.has_page = true;
+        was.colour = after.colour;
+        was.colour_spec = after.colour_spec;
+        was.frame = after.frame;
+    }
+    if (undo_push(doc, ACT_PAGE_LAYOUT, page_undo_restore) >= 0 && undo_mark(doc, 1) >= 0 &&
+        undo_write_raw(doc, &was, int32_t(sizeof was)) == int32_t(sizeof was) && undo_mark(doc, 2) >= 0)
+        undo_write_raw(doc, &after, int32_t(sizeof after));
+    doc_set_modified(doc, 1);
+    return true;
+}
+
+namespace {
 
 // ---------------------------------------------------------------- info (168)
 

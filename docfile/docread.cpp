@@ -62,10 +62,6 @@ constexpr size_t INPUT_PIECE = 64 * 1024;
 constexpr int LINE_CHARS = 253;
 // The least bytes of one block: its begin and end records.
 constexpr int64_t BLOCK_MIN = 8;
-// Bytes of the point and path records of an embedded point file.
-constexpr int64_t POINT_BYTES = 10;
-constexpr int64_t PATH_BYTES = 40;
-constexpr int64_t LEGACY_POINT_BYTES = 6;
 // Bits a flag word of a document of a version before 5 keeps.
 constexpr uint32_t OLD_FLAG_BITS = 0xFFFF;
 // The second flag word's bit that bitmaps always carry after reading.
@@ -301,8 +297,7 @@ void embedded_points_current(DocReader& r, DocObject* obj, uint32_t count)
     ByteSource& in = *r.in;
     const bool floats = (obj->flags & OBJF_FLOATPOINTS) != 0;
     const int64_t paths = doc_point_header()->path_count;
-    const uint64_t payload =
-        floats ? uint64_t(count) * POINT_BYTES + uint64_t(paths) * PATH_BYTES : uint64_t(count) * LEGACY_POINT_BYTES;
+    const uint64_t payload = doc_embedded_points_bytes(floats, count, uint32_t(paths));
     if (count > uint32_t(INT32_MAX) || !in.fits(payload, 1)) {
         r.fail("an embedded point file is longer than the file");
         return;

@@ -127,6 +127,16 @@ constexpr uint32_t doc_string_count(size_t len)
     return uint32_t((len + 2) & ~size_t(1));
 }
 
+// The payload of an embedded point file (0x9703) of the current form:
+// `count` points of 10 bytes, then one 40-byte record for each of the
+// `paths` paths that the object's record 0x9115 counts, when the object's
+// flag word has its float points (0x80); `count` points of 6 bytes and no
+// path records otherwise.
+constexpr uint64_t doc_embedded_points_bytes(bool float_points, uint32_t count, uint32_t paths)
+{
+    return float_points ? uint64_t(count) * 10 + uint64_t(paths) * 40 : uint64_t(count) * 6;
+}
+
 // The header of the current form: magic, version, block count and the
 // offset table of block_count entries.
 struct DocFileHeader {

@@ -246,7 +246,7 @@ struct FileDialogHook {
             painter(cr, w, h);
             return;
         }
-        filedlg_draw_preview(cr, w, h, shown, 0);
+        bmp_draw_preview(cr, w, h, shown, 0);
     }
     std::function<void(cairo_t*, int, int)> painter;  // draws instead of `shown`
 };
@@ -985,52 +985,6 @@ int preview_worker_poll(PreviewRequest* request, int32_t* image)
     request->loaded = -1;
     request->pending = 0;
     return 1;
-}
-
-void filedlg_preview_fit(int inner_w, int inner_h, int w, int h, int out[4])
-{
-    out[0] = out[1] = 2;
-    out[2] = inner_w;
-    out[3] = inner_h;
-    if (w <= 0 || h <= 0) return;
-    if (w > h) {
-        out[3] = inner_h * h / w;
-        out[1] = (inner_h - out[3]) / 2;
-    } else {
-        out[2] = inner_w * w / h;
-        out[0] = std::max((inner_w - out[2]) / 2, 2);
-    }
-}
-
-int filedlg_draw_preview(cairo_t* cr, int w, int h, int32_t image, int stretch)
-{
-    if (!cr) return 0;
-    const int iw = w - 4, ih = h - 4;
-    if (iw <= 0 || ih <= 0) return 0;
-    cairo_save(cr);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_rectangle(cr, 2, 2, iw, ih);
-    cairo_fill(cr);
-    if (image < 0) {
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-        cairo_set_line_width(cr, 1);
-        cairo_move_to(cr, 2, 2);
-        cairo_line_to(cr, 2 + iw, 2 + ih);
-        cairo_move_to(cr, 2 + iw, 2);
-        cairo_line_to(cr, 2, 2 + ih);
-        cairo_stroke(cr);
-        cairo_restore(cr);
-        return 0;
-    }
-    int r[4] = {2, 2, iw, ih};
-    if (!stretch) {
-        BmpInfoHeader info{};
-        if (bmp_get_info(image, &info) == 0) filedlg_preview_fit(iw, ih, info.biWidth, std::abs(info.biHeight), r);
-    }
-    IMG_display_bitmap(image, cr, r[0], r[1], r[2], r[3]);
-    cairo_restore(cr);
-    return 0;
 }
 
 int filedlg_progress_cb(uint32_t code, void* data, intptr_t)

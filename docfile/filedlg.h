@@ -202,15 +202,6 @@ int preview_worker_stop(PreviewRequest* request);
 // or when none was started.
 int preview_worker_poll(PreviewRequest* request, int32_t* image);
 
-// The rectangle an image of w x h pixels takes in a preview area whose
-// inner part (2 pixels in from every edge) has the given size: left, top,
-// width, height in *out, from the area's corner. The longer side fills the
-// inner part; the other is centred (a left edge at least 2).
-void filedlg_preview_fit(int inner_w, int inner_h, int w, int h, int out[4]);
-// Draws into a preview area of w x h pixels: white inside a 2-pixel
-// margin, the image fitted (stretch: filling the inner area), or a black
-// cross for a negative image. 0.
-int filedlg_draw_preview(cairo_t* cr, int w, int h, int32_t image, int stretch);
 
 // The progress-class subscriber of the open dialog: progress windows that
 // other work opens while it is up count as the dialog's. 1 for the three

@@ -16,7 +16,8 @@ namespace {
 
 constexpr int STR_CANNOT_SAVE = 2004;
 constexpr int JPEG_QUALITY = 80;
-constexpr double POINTS_PER_MM = 72.0 / 25.4;
+constexpr double MM_PER_INCH = 25.4;
+constexpr double POINTS_PER_MM = 72.0 / MM_PER_INCH;
 
 // Saves the picture beside the target and renames it over the target.
 bool save_replacing(int image, const char* path, const ExportBitmapType& type)
@@ -57,6 +58,12 @@ int exp_bitmap(DocContext* doc, int id, const char* path, int32_t flags, int* re
     int64_t size = 0;
     const int32_t image = doc_render_page(doc, &size, exp_bitmap_edge(flags), type.bits, 0);
     if (image >= 0 && size > 0) {
+        // The picture is the page: its pixels over the page's size are its
+        // resolution.
+        int width = 0, height = 0;
+        IMG_bitmap_info(image, &width, &height, nullptr);
+        if (doc->page_width > 0 && doc->page_height > 0)
+            IMG_set_resolution(image, width * MM_PER_INCH / doc->page_width, height * MM_PER_INCH / doc->page_height);
         IMG_set_pdf_page(doc->page_width * POINTS_PER_MM, doc->page_height * POINTS_PER_MM);
         const bool saved = save_replacing(image, path, type);
         IMG_set_pdf_page(0, 0);

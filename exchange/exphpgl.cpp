@@ -73,7 +73,7 @@ constexpr ExportWriter hpgl_writer(FlattenParams flatten, void (*setup)(ExportDr
         .reset = reset,
         .finish = nullptr,
         .header = EXP_STR_HPGL_HEADER,
-        .trailer = 0,
+        .trailer = EXP_STR_HPGL_TRAILER,
         .sink = exp_line_sink,
         .settings = nullptr,
     };

@@ -9,7 +9,7 @@
 // the writers send their lines through the plot engine's send hook
 // (plot_job().hooks.drv_send), which exp_vector points at the writer's sink of the
 // export file (exchange/expfile.h) for the length of the export. Headers and trailers are string resources
-// (EPS 3100.., 3200..; HPGL 3300..; DXF 3500.., 3600..), written by
+// (EPS 3100.., 3200..; HPGL 3300.., 3400..; DXF 3500.., 3600..), written by
 // eps_write_template.
 //
 // Every writer callback returns at once when the export was aborted
@@ -61,6 +61,7 @@ enum : int {
     EXP_STR_EPS_HEADER = 3100,
     EXP_STR_EPS_TRAILER = 3200,
     EXP_STR_HPGL_HEADER = 3300,
+    EXP_STR_HPGL_TRAILER = 3400,
     EXP_STR_DXF_HEADER = 3500,
     EXP_STR_DXF_TRAILER = 3600,
 };

@@ -1,13 +1,17 @@
-// The font preview: the sample's box from the glyph extents, the sample
-// laid out into points at the scale that fills the control, filled.
+// The font preview: a logo's stored picture where it has one; else the
+// sample's box from the glyph extents, the sample laid out into points at
+// the scale that fills the control, filled.
 #include "fonts/fontpreview.h"
 
 #include "fonts/glyph.h"
 #include "geometry/geom.h"
 #include "platform/draw/dc.h"
+#include "render/bitmaps/bmpimage.h"
 #include "render/draw.h"
 #include "text/textdlg.h"
 #include "text/textlayout.h"
+
+#include <cairo.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -33,6 +37,21 @@ struct Box {
     double height() const { return bottom > top ? bottom - top : 0.0; }
 };
 
+// A logo's stored picture, as every preview area shows a picture: fitted
+// into the rectangle shrunk by 2 pixels on white, crossed when it cannot
+// be read.
+void draw_stored_picture(DrawDC* dc, const RCT& r, FontHandle* h)
+{
+    cairo_t* cr = dc_open_cairo(dc);
+    if (!cr) return;
+    const ImageHandle image = font_get_preview(h);
+    cairo_translate(cr, r.left, r.top);
+    bmp_draw_preview(cr, r.right - r.left, r.bottom - r.top, image, 0);
+    cairo_destroy(cr);
+    if (image >= 0) bmp_free(image);
+    dc_changed(dc, r.left, r.top, r.right, r.bottom);
+}
+
 }  // namespace
 
 int font_draw_preview(WINDOW win, int16_t, int id, FontHandle* h, const char* sample, int kind)
@@ -51,6 +70,10 @@ int font_draw_preview(WINDOW win, int16_t, int id, FontHandle* h, const char* sa
 int font_draw_preview_dc(DrawDC* dc, const RCT& r, FontHandle* h, const char* sample, int kind)
 {
     if (!h || !dc) return 0;
+    if (font_has_preview(h)) {
+        draw_stored_picture(dc, r, h);
+        return 0;
+    }
     const double units = text_font_units(h);
     if (units == 0) return 0;
     std::string s = sample && sample[0] ? sample : "Aa";

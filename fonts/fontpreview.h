@@ -15,8 +15,11 @@ constexpr int FONT_PREVIEW_TEXT = 1;
 
 // Draws the sample (null: "Aa") of the font into control `id` of the
 // window, scaled to fill it and centred, black on white. A sample whose
-// glyphs have no extent steps on ("Aa", "Bb", ... up to "Z"). `native` is
-// kept for callers; every window here is a toolkit window. 0.
+// glyphs have no extent steps on ("Aa", "Bb", ... up to "Z"). A logo that
+// carries a stored picture (layout 0x500, whose outline is in its objects)
+// shows that picture instead (bmp_draw_preview), or a cross when the
+// picture cannot be read. `native` is kept for callers; every window here
+// is a toolkit window. 0.
 int font_draw_preview(WINDOW win, int16_t native, int id, FontHandle* h, const char* sample, int kind);
 // The same into the rectangle r of a drawing context. 0.
 int font_draw_preview_dc(DrawDC* dc, const RCT& r, FontHandle* h, const char* sample, int kind);

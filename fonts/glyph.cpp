@@ -4,6 +4,7 @@
 #include "fonts/fontcache.h"
 #include "fonts/fontmgr.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -140,6 +141,17 @@ int16_t font_has_preview(FontHandle* h)
     m.p2 = word(&flag);
     bus_send(h->driver, FONT_MSG_HAS_PREVIEW, &m);
     return int16_t(flag);
+}
+
+int32_t font_get_preview(FontHandle* h)
+{
+    if (!h) return -1;
+    FontDriverMsg m;
+    font_msg_init(&m);
+    m.p1 = word(h->driver_font);
+    m.p3 = -1;  // a driver without pictures leaves it so
+    bus_send(h->driver, FONT_MSG_GET_PREVIEW, &m);
+    return m.p3 >= 0 && m.p3 <= INT32_MAX ? int32_t(m.p3) : -1;
 }
 
 OutlineContainer* font_get_objects(FontHandle* h)

@@ -123,6 +123,10 @@ int font_probe(int list, const char* name, const char* dir_name);
 int font_get_kind(int list, const char* dir_name, const char* name);
 // Nonzero when the logo file has a preview picture.
 int16_t font_has_preview(FontHandle* h);
+// The preview picture of such a logo file, read anew: an image the caller
+// frees (bmp_free, render/bitmaps/bmpimage.h), or a negative value when
+// the font has none or it cannot be read.
+int32_t font_get_preview(FontHandle* h);
 // The vector objects of a logo file as a new container the caller owns, or
 // null.
 OutlineContainer* font_get_objects(FontHandle* h);

@@ -6,9 +6,12 @@
 #include "document/object.h"
 #include "platform/os/charset.h"
 #include "plot/plot.h"
+#include "plot/plotwin.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -65,23 +68,69 @@ std::string named_lines(const std::vector<PlotOutsideObject>& outside, size_t ro
     return lines + others(named);
 }
 
+// The top-level objects of the job with a box, in plot order.
+template <class Fn>
+void each_boxed_object(DocContext* doc, Fn fn)
+{
+    for (DocObject* o = doc_plot_next(doc, nullptr, 0); o; o = doc_plot_next(doc, o, 0)) {
+        if (o->flags & OBJF_MEMBER) continue;
+        const DRect& b = o->bbox;
+        if (!(b.right >= b.left) || !(b.top >= b.bottom)) continue;  // an empty box: nothing is cut
+        fn(o, b);
+    }
+}
+
+// The plot area in the document's millimetres, and its size as the user is
+// told it.
+struct JudgedArea {
+    double left, bottom, right, top;
+    double width, height;  // named
+};
+
+// A QuickPlot job's page is its object's own box: its object is judged
+// against the plotter's area, laid from the job's lower left corner at the
+// job's scale and turn; an endless axis has no end.
+JudgedArea plotter_area(DocContext* doc)
+{
+    const DRect& a = plot_job().output.plot_area;
+    JudgedArea j{};
+    j.width = a.right - a.left - plot_job().settings.x_offset;
+    j.height = a.top - a.bottom - plot_job().settings.y_offset;
+    double length = plot_job().media_x >= PLOT_MEDIA_ENDLESS ? HUGE_VAL : plot_job().media_x;
+    double across = plot_job().media_y >= PLOT_MEDIA_ENDLESS ? HUGE_VAL : plot_job().media_y;
+    if (plot_job().output.axis_swap) std::swap(length, across);
+    const double scale = plot_job().params.scale > 0 ? plot_job().params.scale : 1.0;
+    j.left = j.bottom = HUGE_VAL;
+    each_boxed_object(doc, [&](DocObject*, const DRect& b) {
+        j.left = std::min(j.left, b.left);
+        j.bottom = std::min(j.bottom, b.bottom);
+    });
+    j.right = j.left + length * scale;
+    j.top = j.bottom + across * scale;
+    return j;
+}
+
+JudgedArea judged_area(DocContext* doc)
+{
+    if (plot_job().output.quickplot_job) return plotter_area(doc);
+    return JudgedArea{0, 0, doc->page_width, doc->page_height, doc->page_width, doc->page_height};
+}
+
 }  // namespace
 
 std::vector<PlotOutsideObject> plot_outside_objects(DocContext* doc)
 {
     std::vector<PlotOutsideObject> out;
     if (!doc || !(doc->page_width > 0) || !(doc->page_height > 0)) return out;
+    const JudgedArea a = judged_area(doc);
     const double tol = plot_job().output.clip_tolerance > 0 ? plot_job().output.clip_tolerance : DEFAULT_TOLERANCE;
-    for (DocObject* o = doc_plot_next(doc, nullptr, 0); o; o = doc_plot_next(doc, o, 0)) {
-        if (o->flags & OBJF_MEMBER) continue;
-        const DRect& b = o->bbox;
-        if (!(b.right >= b.left) || !(b.top >= b.bottom)) continue;  // an empty box: nothing is cut
-        const bool inside = b.left >= -tol && b.bottom >= -tol && b.right <= doc->page_width + tol &&
-                            b.top <= doc->page_height + tol;
-        if (inside) continue;
-        const bool apart = b.right <= 0 || b.left >= doc->page_width || b.top <= 0 || b.bottom >= doc->page_height;
+    each_boxed_object(doc, [&](DocObject* o, const DRect& b) {
+        const bool inside =
+            b.left >= a.left - tol && b.bottom >= a.bottom - tol && b.right <= a.right + tol && b.top <= a.top + tol;
+        if (inside) return;
+        const bool apart = b.right <= a.left || b.left >= a.right || b.top <= a.bottom || b.bottom >= a.top;
         out.push_back(PlotOutsideObject{o, apart});
-    }
+    });
     return out;
 }
 
@@ -98,9 +147,10 @@ bool plot_outside_confirm(DocContext* doc)
 {
     const std::vector<PlotOutsideObject> outside = plot_outside_objects(doc);
     if (outside.empty()) return true;
+    const JudgedArea area = judged_area(doc);
     char width[32], height[32];
-    std::snprintf(width, sizeof width, "%.0f", doc->page_width);
-    std::snprintf(height, sizeof height, "%.0f", doc->page_height);
+    std::snprintf(width, sizeof width, "%.0f", area.width);
+    std::snprintf(height, sizeof height, "%.0f", area.height);
     const std::string head = fill(STR_OUTSIDE_HEAD, width, height) + "\n";
     const std::string ask = "\n\n" + sys_load_text(STR_OUTSIDE_ASK);
     // The question holds the head, the lines that fit and the question.

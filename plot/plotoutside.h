@@ -1,6 +1,7 @@
 // The objects a job cuts other than they are seen: those that lie partly
-// or wholly outside the plot area (the page, which the job never leaves),
-// named to the user before anything is sent.
+// or wholly outside the plot area (the page, which the job never leaves;
+// a QuickPlot job's plotter area), named to the user before anything is
+// sent.
 #pragma once
 
 #include <string>
@@ -16,8 +17,10 @@ struct PlotOutsideObject {
 };
 
 // The top-level objects of the job (plot order, the job's filter) whose
-// box reaches beyond the document's page by more than the clip tolerance.
-// Empty for a document without a page size.
+// box reaches beyond the plot area by more than the clip tolerance: the
+// document's page, and for a QuickPlot job (whose page is its object's
+// own box) the plotter's area from the job's lower left corner. Empty for
+// a document without a page size.
 std::vector<PlotOutsideObject> plot_outside_objects(DocContext* doc);
 // A short name of the object for a message: its kind, and for a text its
 // first line (program characters).

@@ -1,7 +1,8 @@
 // morvek7-thumbnailer -s SIZE INPUT OUTPUT: the file manager's thumbnail of
 // a sign document (freedesktop thumbnailer, see data/morvek7.thumbnailer).
 //
-// It reads INPUT and nothing else of the document than its preview, and
+// It reads INPUT and nothing else of the document than its preview and
+// the records' tags and lengths (to know the document is whole), and
 // writes OUTPUT, a SIZE x SIZE PNG: white, with the stored preview fitted
 // in; a document without a preview gives the white square. It opens no
 // other file, starts nothing and makes no network call, so that file
@@ -11,8 +12,8 @@
 // OUTPUT is created afresh: a symbolic link standing there is refused, an
 // earlier thumbnail (a plain file of ours) is replaced.
 //
-// Exit status: 0 written; 1 when INPUT cannot be read or is no document,
-// or OUTPUT cannot be written (a message on standard error; OUTPUT is not
+// Exit status: 0 written; 1 when INPUT cannot be read, is no document or
+// is not there whole (cut short or damaged), or OUTPUT cannot be written (a message on standard error; OUTPUT is not
 // left behind half written); 2 for a wrong command line.
 #include <cerrno>
 #include <cstdio>
@@ -69,9 +70,16 @@ bool read_preview(const char* path, PrevImage* preview, bool* found)
         return false;
     }
     const PrevResult r = prev_read_preview(&stream, preview);
+    // A document the program does not read whole gets no picture: the
+    // file manager shows its own icon for it.
+    const bool whole = r != PREV_NOT_DOCUMENT && prev_document_whole(&stream);
     close(fd);
     if (r == PREV_NOT_DOCUMENT) {
         std::fprintf(stderr, "%s: %s is no Morvek document\n", NAME, path);
+        return false;
+    }
+    if (!whole) {
+        std::fprintf(stderr, "%s: %s is cut short or damaged\n", NAME, path);
         return false;
     }
     *found = r == PREV_FOUND;

@@ -105,6 +105,14 @@ class ScanReader {
     }
     bool sync() { return s_->seek(s_->data, at_); }
     void follow() { at_ = s_->tell(s_->data); }
+    // Steps over n bytes: false when the stream ends before.
+    bool skip(uint64_t n)
+    {
+        const uint64_t end = s_->length(s_->data);
+        if (at_ > end || n > end - at_) return false;
+        at_ += n;
+        return true;
+    }
 
   private:
     bool fill()
@@ -209,7 +217,72 @@ void decode_rows(const uint8_t* bmp, const BmpLayout& l, const uint8_t* palette,
     }
 }
 
+// The state of the object block the walk is in: the reader takes an
+// embedded point file's length from the object's flag word and from the
+// path count of its point-file records.
+struct ObjectWalk {
+    bool in_object = false;
+    bool float_points = false;
+    uint32_t paths = 0;
+};
+
+// The payload of a record as the document reader steps over it; false for
+// an element type without a size, which the reader cannot step over.
+bool payload_bytes(uint32_t tag, uint32_t count, const ObjectWalk& o, uint64_t* bytes)
+{
+    if (tag == TAG_EMBEDDED_POINTS && o.in_object) {
+        *bytes = doc_embedded_points_bytes(o.float_points, count, o.paths);
+        return true;
+    }
+    const int type = doc_tag_type(tag);
+    const int size = doc_elem_size(DOC_ELEM_NATIVE, type);
+    if (size < 0 || (size == 0 && type != ELEM_NONE)) return false;
+    *bytes = uint64_t(count) * uint64_t(size);
+    return true;
+}
+
+// Takes what the walk needs of the record (its first value), then steps
+// over the rest of its payload.
+bool step_record(ScanReader& in, uint32_t tag, uint64_t bytes, ObjectWalk& o)
+{
+    const bool wanted = bytes >= 4 && o.in_object && (tag == TAG_OBJ_FLAGS || tag == TAG_POINTS_PATHS);
+    if (!wanted) return in.skip(bytes);
+    uint32_t value = 0;
+    if (!in.u32(&value)) return false;
+    if (tag == TAG_OBJ_FLAGS)
+        o.float_points = (value & OBJF_FLOATPOINTS) != 0;
+    else
+        o.paths = value & 0xFFFF;
+    return in.skip(bytes - 4);
+}
+
 }  // namespace
+
+bool prev_document_whole(PrevStream* s)
+{
+    uint32_t magic = 0, version = 0, blocks = 0;
+    if (!s || !s->seek(s->data, 0) || !read_u32(s, &magic) || magic != uint32_t(doc_magic_value(DOC_MAGIC_CURRENT)) ||
+        !read_u32(s, &version) || version != uint32_t(DOC_FORMAT_VERSION) || !read_u32(s, &blocks) ||
+        blocks > uint32_t(INT32_MAX) || !s->seek(s->data, s->tell(s->data) + uint64_t(blocks) * DOC_TABLE_ENTRY))
+        return false;
+    ScanReader in(s);
+    ObjectWalk object;
+    for (uint32_t ended = 0; ended < blocks;) {
+        uint32_t tag = 0, count = 0;
+        if (!in.u32(&tag)) return false;
+        if (doc_tag_type(tag) != ELEM_NONE && !in.u32(&count)) return false;
+        if (tag == TAG_BLOCK_END) {
+            ++ended;
+            object = ObjectWalk{};
+            continue;
+        }
+        uint64_t bytes = 0;
+        if (!payload_bytes(tag, count, object, &bytes)) return false;
+        if (tag == TAG_OBJECT_TYPE) object = ObjectWalk{true, false, 0};
+        if (!step_record(in, tag, bytes, object)) return false;
+    }
+    return true;
+}
 
 PrevStream prev_stream_memory(PrevMemory* memory)
 {

@@ -86,6 +86,12 @@ enum PrevResult : int {
 // of any size is scanned in a few milliseconds.
 constexpr int PREV_SCAN_RECORDS = 4096;
 
+// Whether the document reader reads the stream whole: every block the
+// header counts is there to its end, each record with all of its payload
+// (an embedded point file's as the reader measures it). A document cut
+// short, or whose records cannot be stepped over, is not. The walk reads
+// the records' tags and steps over their payloads.
+bool prev_document_whole(PrevStream* s);
 // Scans the document block from the stream's start for the first preview
 // record that decodes (see PREV_SCAN_RECORDS for where it looks). Preview
 // records are read up to the bytes of one largest picture in all.

@@ -20,6 +20,7 @@
 #include "core/sysui.h"
 #include "colour/colchoice.h"
 #include "pointedit/digi.h"
+#include "docfile/doclayout.h"
 #include "docfile/filedlg.h"
 #include "document/clip.h"
 #include "document/menuface.h"
@@ -678,11 +679,16 @@ void show_new_page(DocContext* doc)
     invalidate_window(doc->window);
 }
 
+// The page changed in the layout dialog is an edit: one undo step, the
+// modified mark.
 void page_layout(Cmd& c)
 {
     DocContext* doc = c.doc;
     doc->doc_flags &= ~static_cast<uint32_t>(DOC_NEW);
-    if (docwin_layout_dialog(doc)) show_new_page(doc);
+    const DocPageState before = doc_page_state(doc);
+    if (!docwin_layout_dialog(doc)) return;
+    doc_layout_record(doc, before);
+    show_new_page(doc);
 }
 
 // The printer's page: only a confirmed printer choice whose page differs
@@ -731,17 +737,11 @@ const CmdRow k_doc_commands[] = {
          if (docwin_close(c.doc)) c.done = true;
      }},
     {262, "docwin_layout_dialog", page_layout},
-    {264, "plotpara_start",
-     [](Cmd& c) {
-         plot_job().print_mode = 0;
-         plotpara_start(c.doc);
-     }},
+    {264, "plotpara_start", [](Cmd& c) { plotwin_open(c.doc, false); }},
     {270, "prn_start",
      [](Cmd& c) {
-         plot_job().print_mode = 1;
          sys_printer_setup(0);
-         prn_start();
-         plotpara_start(c.doc);
+         plotwin_open(c.doc, true);
      }},
     {271, "prn_page_setup", paper_format},
     {273, "docref_place",

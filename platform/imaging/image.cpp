@@ -6,6 +6,7 @@
 #include "platform/os/bytes.h"
 #include "platform/os/osfile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -151,10 +152,10 @@ int img_dpm_to_dpi(int32_t dpm)
     return int(std::lround(double(dpm) * 0.0254));
 }
 
-int32_t img_dpi_to_dpm(int dpi)
+int32_t img_dpi_to_dpm(double dpi)
 {
-    if (dpi <= 0) return 0;
-    return int32_t(std::lround(double(dpi) / 0.0254));
+    if (!(dpi > 0)) return 0;
+    return int32_t(std::min(std::lround(dpi / 0.0254), long(INT32_MAX)));
 }
 
 static bool depth_held(int bits)
@@ -361,13 +362,33 @@ size_t IMG_dib_length(int handle)
     return img ? img->dib.size() : 0;
 }
 
-int IMG_set_resolution(int handle, int x_dpi, int y_dpi)
+int IMG_set_resolution(int handle, double x_dpi, double y_dpi)
 {
     ImgImage* img = img_get(handle);
     if (!img) return IMG_ERR_HANDLE;
-    if (x_dpi > 0) put_le32(img->dib.data() + 24, uint32_t(x_dpi));
-    if (y_dpi > 0) put_le32(img->dib.data() + 28, uint32_t(y_dpi));
+    // (a value beyond the header's range is none)
+    if (!(x_dpi < INT32_MAX)) x_dpi = 0;
+    if (!(y_dpi < INT32_MAX)) y_dpi = 0;
+    const auto whole = [](double v) { return uint32_t(std::max(std::lround(v), 1L)); };
+    if (x_dpi > 0) {
+        put_le32(img->dib.data() + 24, whole(x_dpi));
+        img->x_dpi = x_dpi;
+    }
+    if (y_dpi > 0) {
+        put_le32(img->dib.data() + 28, whole(y_dpi));
+        img->y_dpi = y_dpi;
+    }
     return 0;
+}
+
+ImgResolution img_resolution(const ImgImage& img)
+{
+    ImgResolution r;
+    if (img.dib.size() < IMG_INFO_HEADER_SIZE) return r;
+    const BmpInfoHeader h = img_get_info_header(img.dib.data());
+    r.x = img.x_dpi > 0 ? img.x_dpi : std::max(h.biXPelsPerMeter, 0);
+    r.y = img.y_dpi > 0 ? img.y_dpi : std::max(h.biYPelsPerMeter, 0);
+    return r;
 }
 
 int IMGLOW_get_palette(int handle, uint8_t* buffer)
@@ -421,8 +442,9 @@ int IMG_save_bitmap_mem(int handle, uint8_t* buffer, size_t size, int format)
     put_le32(buffer + 6, 0);
     put_le32(buffer + 10, uint32_t(offset));
     BmpInfoHeader h = img_make_header(l.width, l.height, l.bits, 0, 0, l.colours);
-    h.biXPelsPerMeter = img_dpi_to_dpm(l.h.biXPelsPerMeter);
-    h.biYPelsPerMeter = img_dpi_to_dpm(l.h.biYPelsPerMeter);
+    const ImgResolution r = img_resolution(*img);
+    h.biXPelsPerMeter = img_dpi_to_dpm(r.x);
+    h.biYPelsPerMeter = img_dpi_to_dpm(r.y);
     img_put_info_header(buffer + IMG_FILE_HEADER_SIZE, h);
     std::memcpy(buffer + IMG_FILE_HEADER_SIZE + IMG_INFO_HEADER_SIZE, l.table,
                 4 * size_t(l.colours) + size_t(l.stride) * size_t(l.height));

@@ -112,8 +112,10 @@ int IMG_count();
 // and bits go to the outs that are not null.
 const uint8_t* IMG_bitmap_info(int handle, int* width, int* height, int* bits);
 size_t IMG_dib_length(int handle);
-// Writes into the image's own header (dpi; values below 1 are skipped).
-int IMG_set_resolution(int handle, int x_dpi, int y_dpi);
+// The image's resolution in dots per inch (values not above 0 are
+// skipped): its header holds it rounded, the files the kit writes carry it
+// as closely as their format allows.
+int IMG_set_resolution(int handle, double x_dpi, double y_dpi);
 
 // Saves the image as a BMP file image (format 1) into the buffer: bytes
 // written, or a failure code (IMG_ERR_BUFFER when it does not fit). 32-bit
@@ -134,7 +136,9 @@ enum {
     IMG_FMT_PNG = 43,
     IMG_FMT_PDF = 59,      // one page of the size IMG_set_pdf_page set, carrying the image
 };
-// Writes the image in the format to the open file at its position. 0 or a
+// Writes the image in the format to the open file at its position, with
+// its resolution where the format carries one (TIFF, JPEG, PNG, PSD, BMP;
+// a TIFF or JPEG of unknown resolution says so, as square pixels). 0 or a
 // failure code (the failure text names the reason).
 int IMG_save_bitmap_fd(int handle, int fd, int format);
 // The kit-wide JPEG quality (1 .. 100, 75 at start).

@@ -14,7 +14,16 @@ struct ImgImage {
     std::vector<uint8_t> dib;                            // packed DIB: header, colour table, rows bottom-up
     int crop_x = 0, crop_y = 0, crop_w = 0, crop_h = 0;  // crop_w 0: whole image
     uint32_t rop = IMG_ROP_SRCCOPY;
+    double x_dpi = 0, y_dpi = 0;  // as IMG_set_resolution gave it, unrounded; 0: the header's
 };
+
+// The resolution an image is saved with (dots per inch): as set, else as
+// its header holds it; 0 on an axis where it is not known.
+struct ImgResolution {
+    double x = 0, y = 0;
+    bool known() const { return x > 0 && y > 0; }
+};
+ImgResolution img_resolution(const ImgImage& img);
 
 // A packed DIB taken apart; pointers into the DIB's bytes.
 struct ImgLayout {
@@ -89,7 +98,7 @@ inline int img_read_header(ImgReadFn read, const uint8_t* data, size_t size, con
 
 // Dots per metre (BMP files) to dots per inch and back, rounded.
 int img_dpm_to_dpi(int32_t dpm);
-int32_t img_dpi_to_dpm(int dpi);
+int32_t img_dpi_to_dpm(double dpi);
 
 // Colour of a 24-bit pixel over white for an alpha value.
 inline uint8_t img_over_white(unsigned v, unsigned alpha)

@@ -12,6 +12,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -65,22 +66,46 @@ int write_all(int fd, const std::vector<uint8_t>& data)
     return os_write_full(fd, data.data(), data.size()) ? 0 : img_fail(IMG_ERR_FILE, "the file cannot be written");
 }
 
-int save_png(const ImgLayout& l, std::vector<uint8_t>& out)
+void png_to_memory(png_structp png, png_bytep data, size_t length)
 {
-    std::vector<uint8_t> rgb;
-    if (!rgb_pixels(l, rgb)) return IMG_ERR_MEMORY;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(l.width);
-    image.height = png_uint_32(l.height);
-    image.format = PNG_FORMAT_RGB;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_get_memory_size(image, size, 0, rgb.data(), 0, nullptr))
-        return img_fail(IMG_ERR_CORRUPT, "PNG: %s", image.message);
-    out.resize(size);
-    if (!png_image_write_to_memory(&image, out.data(), &size, 0, rgb.data(), 0, nullptr))
-        return img_fail(IMG_ERR_CORRUPT, "PNG: %s", image.message);
-    out.resize(size);
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void png_fail(png_structp png, png_const_charp message)
+{
+    img_fail(IMG_ERR_CORRUPT, "PNG: %s", message);
+    png_longjmp(png, 1);
+}
+
+// An RGB PNG with its resolution (pHYs, pixels per metre) where known.
+int save_png(const ImgLayout& l, const ImgResolution& r, std::vector<uint8_t>& out)
+{
+    std::vector<uint8_t> row(size_t(l.width) * 3);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return img_fail(IMG_ERR_MEMORY, "PNG: no memory for the writer");
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        out.clear();
+        return IMG_ERR_CORRUPT;
+    }
+    png_set_write_fn(png, &out, png_to_memory, nullptr);
+    png_set_IHDR(png, info, png_uint_32(l.width), png_uint_32(l.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (r.known())
+        png_set_pHYs(png, info, png_uint_32(img_dpi_to_dpm(r.x)), png_uint_32(img_dpi_to_dpm(r.y)),
+                     PNG_RESOLUTION_METER);
+    png_write_info(png, info);
+    for (int y = 0; y < l.height; y++) {
+        rgb_row(l, y, row.data());
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
     return 0;
 }
 
@@ -94,7 +119,23 @@ void jpeg_fail(j_common_ptr cinfo)
     longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
 }
 
-int save_jpeg(const ImgLayout& l, std::vector<uint8_t>& out)
+// The JFIF density: dots per inch or per centimetre, whichever whole
+// numbers come the closer; unknown, the aspect of square pixels.
+void jpeg_density(jpeg_compress_struct& c, const ImgResolution& r)
+{
+    c.density_unit = 0;
+    c.X_density = c.Y_density = 1;
+    if (!r.known()) return;
+    const auto off = [](double v) { return v >= 0.5 ? std::fabs(std::round(v) - v) / v : HUGE_VAL; };
+    const double per_cm = 1 / 2.54;
+    const bool cm = off(r.x * per_cm) + off(r.y * per_cm) < off(r.x) + off(r.y);
+    const double k = cm ? per_cm : 1;
+    c.density_unit = cm ? 2 : 1;
+    c.X_density = UINT16(std::clamp(std::lround(std::min(r.x * k, 65535.0)), 1L, 65535L));
+    c.Y_density = UINT16(std::clamp(std::lround(std::min(r.y * k, 65535.0)), 1L, 65535L));
+}
+
+int save_jpeg(const ImgLayout& l, const ImgResolution& res, std::vector<uint8_t>& out)
 {
     std::vector<uint8_t> row(size_t(l.width) * 3);
     jpeg_compress_struct c{};
@@ -116,9 +157,7 @@ int save_jpeg(const ImgLayout& l, std::vector<uint8_t>& out)
     c.in_color_space = JCS_RGB;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, g_save.jpeg_quality, TRUE);
-    c.density_unit = 1;
-    c.X_density = UINT16(std::clamp(l.h.biXPelsPerMeter, 1, 65535));
-    c.Y_density = UINT16(std::clamp(l.h.biYPelsPerMeter, 1, 65535));
+    jpeg_density(c, res);
     jpeg_start_compress(&c, TRUE);
     for (int y = 0; y < l.height; y++) {
         rgb_row(l, y, row.data());
@@ -132,7 +171,7 @@ int save_jpeg(const ImgLayout& l, std::vector<uint8_t>& out)
     return 0;
 }
 
-int save_tiff(const ImgLayout& l, int fd, bool lzw)
+int save_tiff(const ImgLayout& l, const ImgResolution& r, int fd, bool lzw)
 {
     const int copy = os_dup(fd);
     if (copy < 0) return img_fail(IMG_ERR_FILE, "TIFF: the file cannot be opened");
@@ -149,9 +188,10 @@ int save_tiff(const ImgLayout& l, int fd, bool lzw)
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(t, TIFFTAG_COMPRESSION, lzw ? COMPRESSION_LZW : COMPRESSION_NONE);
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
-    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFSetField(t, TIFFTAG_XRESOLUTION, float(std::max(1, l.h.biXPelsPerMeter)));
-    TIFFSetField(t, TIFFTAG_YRESOLUTION, float(std::max(1, l.h.biYPelsPerMeter)));
+    // Unknown, the resolution is only the aspect of square pixels.
+    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, r.known() ? RESUNIT_INCH : RESUNIT_NONE);
+    TIFFSetField(t, TIFFTAG_XRESOLUTION, r.known() ? float(r.x) : 1.0f);
+    TIFFSetField(t, TIFFTAG_YRESOLUTION, r.known() ? float(r.y) : 1.0f);
     std::vector<uint8_t> row(size_t(l.width) * 3);
     bool ok = true;
     for (int y = 0; y < l.height && ok; y++) {
@@ -234,9 +274,29 @@ void be32(std::vector<uint8_t>& o, uint32_t v)
     be16(o, v >> 16), be16(o, v & 0xFFFF);
 }
 
-// Photoshop: the file header, empty colour-mode, resource and layer
-// sections, then the raw planes red, green, blue.
-int save_psd(const ImgLayout& l, std::vector<uint8_t>& out)
+// Photoshop's resolution resource (1005) where the resolution is known:
+// pixels per inch as 16.16 fixed point, shown in inches, on both axes.
+void psd_resources(std::vector<uint8_t>& o, const ImgResolution& r)
+{
+    if (!r.known()) {
+        be32(o, 0);
+        return;
+    }
+    const auto fixed = [](double v) { return uint32_t(std::clamp(std::lround(std::min(v, 32767.0) * 65536), 1L, long(INT32_MAX))); };
+    const char sig[] = "8BIM";
+    be32(o, 4 + 2 + 2 + 4 + 16);
+    o.insert(o.end(), sig, sig + 4);
+    be16(o, 1005);
+    be16(o, 0);  // no name, padded to an even length
+    be32(o, 16);
+    be32(o, fixed(r.x)), be16(o, 1), be16(o, 1);
+    be32(o, fixed(r.y)), be16(o, 1), be16(o, 1);
+}
+
+// Photoshop: the file header, an empty colour-mode section, the resources
+// (the resolution), an empty layer section, then the raw planes red,
+// green, blue.
+int save_psd(const ImgLayout& l, const ImgResolution& r, std::vector<uint8_t>& out)
 {
     if (l.width > 30000 || l.height > 30000) return img_fail(IMG_ERR_TOO_LARGE, "PSD: the image is too large");
     std::vector<uint8_t> rgb;
@@ -250,7 +310,9 @@ int save_psd(const ImgLayout& l, std::vector<uint8_t>& out)
     be32(out, uint32_t(l.width));
     be16(out, 8);
     be16(out, 3);  // RGB
-    be32(out, 0), be32(out, 0), be32(out, 0);
+    be32(out, 0);
+    psd_resources(out, r);
+    be32(out, 0);
     be16(out, 0);  // raw data
     const size_t n = size_t(l.width) * size_t(l.height);
     out.reserve(out.size() + 3 * n);
@@ -308,23 +370,24 @@ int IMG_save_bitmap_fd(int handle, int fd, int format)
     if (!img || !img_layout(img->dib, l)) return img_fail(IMG_ERR_HANDLE, "no image %d", handle);
     if (l.bits == 32) return img_fail(IMG_ERR_UNSUPPORTED, "a CMYK image is saved only after conversion to RGB");
     if (fd < 0) return img_fail(IMG_ERR_ARGUMENT, "no file");
+    const ImgResolution res = img_resolution(*img);
     std::vector<uint8_t> out;
     int rc;
     switch (format) {
     case IMG_FMT_TIFF:
     case IMG_FMT_TIFF_LZW:
-        return save_tiff(l, fd, format == IMG_FMT_TIFF_LZW);
+        return save_tiff(l, res, fd, format == IMG_FMT_TIFF_LZW);
     case IMG_FMT_JPEG:
-        rc = save_jpeg(l, out);
+        rc = save_jpeg(l, res, out);
         break;
     case IMG_FMT_PNG:
-        rc = save_png(l, out);
+        rc = save_png(l, res, out);
         break;
     case IMG_FMT_GIF:
         rc = save_gif(l, out);
         break;
     case IMG_FMT_PSD:
-        rc = save_psd(l, out);
+        rc = save_psd(l, res, out);
         break;
     case IMG_FMT_PDF:
         rc = save_pdf(handle, l, out);

@@ -5,7 +5,6 @@
 #include "core/ini.h"
 #include "core/log.h"
 #include "core/printset.h"
-#include "core/sysutil.h"
 #include "document/object.h"
 #include "platform/draw/dc.h"
 #include "platform/print/prndev.h"
@@ -42,8 +41,7 @@ struct Wprn {
     PrintDevice* dev = nullptr;
     DrawDC* page_dc = nullptr;  // the PDF device's pages as a drawing target
     std::string printer;        // the device's name
-    std::string output_file;    // the file when no queue is chosen
-    std::string doc_file;       // beside the job's document
+    std::string output_file;    // the file when no queue is chosen (tests)
     std::string doc_name;
     double page_w = PRNDEV_DEFAULT_WIDTH_MM;
     double page_h = PRNDEV_DEFAULT_HEIGHT_MM;
@@ -206,23 +204,6 @@ void close_dialog()
     g.parent = NULL_WIN;
 }
 
-std::string fallback_file()
-{
-    if (!g.output_file.empty()) return g.output_file;
-    return g.doc_file;
-}
-
-// The PDF file beside the document: its name with ".pdf" for its extension.
-std::string file_beside(DocContext* ctx)
-{
-    char path[1300] = "";
-    if (!ctx || !ctx->file.name[0] || sys_filespec_to_path(&ctx->file, path, 0) != 0 || !path[0]) return "";
-    std::string p = path;
-    size_t slash = p.rfind('/'), dot = p.rfind('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) p.erase(dot);
-    return p + ".pdf";
-}
-
 // The record's drawing target: the PDF device's pages while its document
 // is open (images are drawn on it), none otherwise.
 void set_page_dc(bool open)
@@ -234,6 +215,13 @@ void set_page_dc(bool open)
     if (prn_job().record) prn_job().record->device = g.page_dc;
 }
 
+// A print that no printer took: the printer's message, and that nothing
+// was printed.
+void tell_nothing_printed()
+{
+    dlg_message("%s\r%s", sys_load_text(WPRN_STR_NO_PRINTER).c_str(), sys_load_text(WPRN_STR_NOTHING_PRINTED).c_str());
+}
+
 // The user learns that the print went nowhere: a file that cannot be
 // written is named, a queue that cannot be reached is the printer's
 // message.
@@ -242,7 +230,7 @@ void tell_not_delivered()
     if (g.dev && prndev_info(g.dev)->to_file)
         dlg_message_res_value(WPRN_STR_NOT_SAVED, g.printer.c_str());
     else
-        dlg_message_res(WPRN_STR_NO_PRINTER);
+        tell_nothing_printed();
 }
 
 void end_device()
@@ -274,7 +262,7 @@ PrintDevice* wprn_printer_dc(char* name_out)
 {
     sys_printer_setup(0);
     const PrinterSettings* chosen = sys_printer_dc();
-    std::string name = chosen && !chosen->printer.empty() ? chosen->printer : fallback_file();
+    std::string name = chosen && !chosen->printer.empty() ? chosen->printer : g.output_file;
     if (name_out) std::snprintf(name_out, 256, "%s", name.c_str());
     if (name.empty()) return nullptr;
     PrnDevInfo info;
@@ -346,11 +334,10 @@ int wprn_begin_job(DocContext* ctx)
     g.colour = 0;
     clear_buffer();
     end_device();
-    g.doc_file = file_beside(ctx);
     char name[256] = "";
     g.dev = wprn_printer_dc(name);
     if (!g.dev) {
-        dlg_message_res(WPRN_STR_NO_PRINTER);
+        tell_nothing_printed();
         return 0;
     }
     const PrnDevInfo* info = prndev_info(g.dev);

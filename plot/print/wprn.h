@@ -1,9 +1,10 @@
 // The printer device of print mode when no plug-in print driver takes over:
-// the printer chosen in the printer settings (a CUPS queue, or a file when
-// none is chosen; platform/print/prndev.h). It supplies the six print hooks
-// (document, copy and page start and end), the modeless abort dialog with
-// its abort procedure, colour selection and polygon output on PDF devices,
-// band clips, and the PostScript passthrough on PostScript devices.
+// the printer chosen in the printer settings (a CUPS queue,
+// platform/print/prndev.h; without one nothing is printed). It supplies the
+// six print hooks (document, copy and page start and end), the modeless
+// abort dialog with its abort procedure, colour selection and polygon
+// output on PDF devices, band clips, and the PostScript passthrough on
+// PostScript devices.
 //
 // Drawing goes to the device in pixels: x = x mm x px_per_mm_x,
 // y = (page height mm - y mm) x px_per_mm_y, truncated toward zero.
@@ -38,12 +39,14 @@ struct RCT;
 struct PrintDevice;
 
 // Resources: the abort dialog ("PRTDLG"), its progress text, and the
-// messages of a printer that cannot be reached and of an output file that
-// cannot be written (missing memory is core's dlg_no_memory).
+// messages of a printer that cannot be reached (with the line that a print
+// gave nothing) and of an output file that cannot be written (missing
+// memory is core's dlg_no_memory).
 enum : int {
     WPRN_DLG_ABORT = 9070,
     WPRN_CTL_PROGRESS = 5,
     WPRN_STR_NO_PRINTER = 2007,
+    WPRN_STR_NOTHING_PRINTED = 2009,
     WPRN_STR_NOT_SAVED = 2004,  // a file that cannot be written
 };
 
@@ -105,11 +108,13 @@ int wprn_ps_page_end(DocContext* ctx);
 
 // The device of the chosen printer, opened (no document started); its name
 // into name_out (at least 256 bytes) when given. Without a chosen queue the
-// device is the output file (wprn_set_output_file), else a PDF file beside
-// the job's document. Null when the printer cannot be reached.
+// device is the output file when one is set (wprn_set_output_file), else
+// there is none. Null when the printer cannot be reached: a job then prints
+// nothing, and the user is told so (message 2007).
 PrintDevice* wprn_printer_dc(char* name_out);
-// The file printed to when no queue is chosen (program text; empty: beside
-// the document).
+// The file printed to when no queue is chosen, for the tests (program
+// text; null or empty: none, so that without a queue nothing is printed).
+// The program itself never sets one.
 void wprn_set_output_file(const char* path);
 // The device of the running job, null outside one.
 PrintDevice* wprn_device();

@@ -154,6 +154,16 @@ int bmp_draw_world(DocContext* doc, ImageHandle image, const DRect* world, DrawD
 // 0 without context or image.
 int bmp_stretch_dib(DrawDC* dc, const RCT* rect, ImageHandle image, uint32_t rop);
 
+// The rectangle an image of w x h pixels takes in a preview area whose
+// inner part (2 pixels in from every edge) has the given size: left, top,
+// width, height in *out, from the area's corner. The longer side fills the
+// inner part; the other is centred (a left edge at least 2).
+void bmp_preview_fit(int inner_w, int inner_h, int w, int h, int out[4]);
+// Draws into a preview area of w x h pixels: white inside a 2-pixel
+// margin, the image fitted (stretch: filling the inner area), or a black
+// cross for a negative image. 0.
+int bmp_draw_preview(cairo_t* cr, int w, int h, int32_t image, int stretch);
+
 // Flags of bmp_draw_hbitmap and bmp_draw_resource.
 enum : int {
     BMP_AT_POSITION = 0x1,    // draw at (x, y) as given

@@ -77,7 +77,7 @@ TEST(FileDialogPreview, ThePictureFitsTheArea)
     };
     for (const auto& c : cases) {
         int r[4];
-        filedlg_preview_fit(140, 130, c.w, c.h, r);
+        bmp_preview_fit(140, 130, c.w, c.h, r);
         EXPECT_EQ(std::vector<int>(r, r + 4), std::vector<int>(c.expected, c.expected + 4)) << c.w << "x" << c.h;
     }
 }
@@ -108,7 +108,7 @@ TEST(FileDialogPreview, DrawsTheCrossOrThePicture)
     cairo_t* cr = cairo_create(s);
     cairo_set_source_rgb(cr, 0, 0, 1);
     cairo_paint(cr);
-    filedlg_draw_preview(cr, 144, 134, -1, 0);
+    bmp_draw_preview(cr, 144, 134, -1, 0);
     EXPECT_EQ(pixel(s, 0, 0), 0x0000FFu) << "the margin stays";
     EXPECT_EQ(pixel(s, 72, 67), 0x000000u) << "the cross meets in the middle";
     EXPECT_EQ(pixel(s, 72, 10), 0xFFFFFFu);
@@ -116,12 +116,12 @@ TEST(FileDialogPreview, DrawsTheCrossOrThePicture)
     // A landscape picture: the full inner width, white above and below.
     const ImageHandle red = solid(200, 100, 1, 0, 0);
     ASSERT_GE(red, 0);
-    filedlg_draw_preview(cr, 144, 134, red, 0);
+    bmp_draw_preview(cr, 144, 134, red, 0);
     EXPECT_EQ(pixel(s, 72, 67), 0xFF0000u);
     EXPECT_EQ(pixel(s, 4, 67), 0xFF0000u);
     EXPECT_EQ(pixel(s, 72, 10), 0xFFFFFFu);
     // Stretched: the whole inner area.
-    filedlg_draw_preview(cr, 144, 134, red, 1);
+    bmp_draw_preview(cr, 144, 134, red, 1);
     EXPECT_EQ(pixel(s, 72, 10), 0xFF0000u);
     bmp_free(red);
     cairo_destroy(cr);

@@ -330,6 +330,33 @@ TEST_F(ExportReal, EzdxfAuditsTheDxfAndFindsTheOutlines)
     }
 }
 
+// Every HPGL export ends as the plot job ends, whatever it drew last (a
+// line, or an arc of the arc types): the pen lifted and put away, which
+// hp2xx reads as the pen put away at the end, without a stroke more.
+TEST_F(ExportReal, TheHpglExportsEndWithThePenUpAndPutAway)
+{
+    NEED_TOOL(hp2xx::available(), "hp2xx is not installed");
+    const Path arc_last{{PT_MOVE, 60, 10}, {PT_LINE, 80, 10}, {PT_ARC_MID, 70, 20}, {PT_LINE, 60, 10}};
+    const Path line_last{{PT_MOVE, 5, 82}, {PT_LINE, 45, 82}, {PT_LINE, 45, 60}};
+    for (const Path& last : {line_last, arc_last}) {
+        clear_objects();
+        add({{{rect(5, 5, 35, 25)}, 0xFF0000}});
+        add({{{last}, 0x000000}});
+        for (int id : {EXP_HPGL_PGL, EXP_HPGL_PLT, EXP_HPGL_HPG, EXP_HPGL_ARC_PGL, EXP_HPGL_ARC_PLT, EXP_HPGL_ARC_HPG}) {
+            SCOPED_TRACE("type " + std::to_string(id) + (&last == &arc_last ? ", an arc last" : ", a line last"));
+            const std::string hpgl = run(id, "end.plt");
+            ASSERT_GE(hpgl.size(), 9u);
+            EXPECT_EQ(hpgl.substr(hpgl.size() - 9), "PU;SP0;\r\n");
+            std::string normalised;
+            ASSERT_EQ(hp2xx::run(hpgl, "hpgl", &normalised), 0);
+            EXPECT_EQ(normalised.substr(normalised.find_last_not_of(" \r\n;") - 2, 3), "SP0") << normalised;
+            // the end draws nothing: the drawing is the one without it
+            const std::string body = hpgl.substr(0, hpgl.size() - 9);
+            EXPECT_TRUE(hp2xx::same_paths(hp2xx::read_back(hpgl), hp2xx::read_back(body), 0));
+        }
+    }
+}
+
 TEST_F(ExportReal, Hp2xxDrawsTheHpglAsTheProgramStrokesItsOutlines)
 {
     NEED_TOOL(hp2xx::available(), "hp2xx is not installed");

@@ -198,7 +198,10 @@ TEST_F(ExportWriters, HeadersAndTrailersStandAsGiven)
     for (int id : {EXP_HPGL_PGL, EXP_HPGL_ARC_PGL, EXP_HPGL_PLT, EXP_HPGL_ARC_PLT, EXP_HPGL_HPG, EXP_HPGL_ARC_HPG}) {
         const std::string hpgl = run(id, "t.plt");
         EXPECT_EQ(hpgl.substr(0, 12), "IN;PA;SP1;\r\n") << id;
-        EXPECT_EQ(hpgl.substr(hpgl.size() - 19), "PD 400.00,400.00;\r\n") << "no trailer, type " << id;
+        // The plot file ends as the plot job does: the pen up, put away.
+        const std::string tail = "PD 400.00,400.00;\r\nPU;SP0;\r\n";
+        ASSERT_GE(hpgl.size(), tail.size()) << id;
+        EXPECT_EQ(hpgl.substr(hpgl.size() - tail.size()), tail) << "type " << id;
     }
 
     const auto eps = lines_of(run(EXP_EPS, "t.eps"));

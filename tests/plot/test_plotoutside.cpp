@@ -4,6 +4,7 @@
 #include "core/dlg.h"
 #include "core/settings.h"
 #include "plot/plotoutside.h"
+#include "plot/plotwin.h"
 #include "plotjob_fixture.h"
 
 #include <cstring>
@@ -20,6 +21,8 @@ class PlotOutside : public PlotJobTest {
     }
     void TearDown() override
     {
+        plot_job().output.quickplot_job = 0;
+        plot_job().output.axis_swap = 0;
         settings_exit();
         PlotJobTest::TearDown();
     }
@@ -81,6 +84,62 @@ TEST_F(PlotOutside, TheQuestionNamesTheObjectsAndCancelStops)
 
     xvt_headless_push_answer(1);
     EXPECT_TRUE(plot_outside_confirm(&doc));
+}
+
+// A QuickPlot job's page is its object's own box, from 0, 0 to the box's
+// right and top: a text reaching below its baseline is judged against the
+// plotter's area (here 600 x 1000 mm), laid from the job's lower left
+// corner at the job's scale and turn, and that area is named.
+TEST_F(PlotOutside, AQuickPlotJobIsJudgedAgainstThePlottersArea)
+{
+    describe("CMDLANGUAGE=1\n", 600, 1000);
+    plot_job().settings.x_offset = plot_job().settings.y_offset = 0;
+    plot_job().media_x = 600;
+    plot_job().media_y = 1000;
+    plot_job().params.scale = 1;
+    doc.page_width = 268;
+    doc.page_height = 51;
+    add(outline({rect(0, -12, 268, 51)}));
+    plot_job().output.quickplot_job = 1;
+    EXPECT_TRUE(plot_outside_objects(&doc).empty());
+    EXPECT_TRUE(plot_outside_confirm(&doc));
+    EXPECT_TRUE(xvt_headless_shown().empty()) << "no question";
+
+    DocObject* longer = add(outline({rect(300, 0, 700, 40)}));
+    struct Case {
+        const char* what;
+        double media_x, scale;
+        int16_t turned;
+        bool beyond;
+    } cases[] = {
+        {"700 mm on 600 mm", 600, 1, 0, true},
+        {"endless media", PLOT_MEDIA_ENDLESS, 1, 0, false},
+        {"plotted at half the size", 600, 2, 0, false},
+        {"turned: along the 1000 mm", 600, 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plot_job().media_x = c.media_x;
+        plot_job().params.scale = c.scale;
+        plot_job().output.axis_swap = c.turned;
+        const std::vector<PlotOutsideObject> found = plot_outside_objects(&doc);
+        ASSERT_EQ(found.size(), c.beyond ? 1u : 0u);
+        if (c.beyond) {
+            EXPECT_EQ(found[0].obj, longer);
+            EXPECT_FALSE(found[0].wholly);
+        }
+    }
+    plot_job().media_x = 600;
+    plot_job().params.scale = 1;
+    plot_job().output.axis_swap = 0;
+    xvt_headless_push_answer(2);
+    EXPECT_FALSE(plot_outside_confirm(&doc));
+    ASSERT_EQ(xvt_headless_shown().size(), 1u);
+    EXPECT_NE(xvt_headless_shown()[0].text.find("(600 x 1000 mm)"), std::string::npos) << xvt_headless_shown()[0].text;
+
+    // Any other job is judged against its page.
+    plot_job().output.quickplot_job = 0;
+    EXPECT_EQ(plot_outside_objects(&doc).size(), 2u);
 }
 
 // A text is named by its kind and its first line, in the program's

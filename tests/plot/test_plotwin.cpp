@@ -2,11 +2,17 @@
 // place and size, two segments selected, and the job started; what reaches
 // the plotter's port is read back.
 #include "core/ini.h"
+#include "core/printset.h"
+#include "platform/print/printers.h"
+#include "plot/print/print.h"
+#include "plot/print/wprn.h"
 #include "plot/drivers/drvdlg.h"
 #include "plot/override.h"
 #include "document/objframe.h"
 #include "document/select.h"
 #include "plotwin_fixture.h"
+
+#include <functional>
 
 namespace {
 
@@ -128,6 +134,55 @@ TEST_F(PlotWindowTest, TheJobReachesItsWindowThroughTheSlots)
     ASSERT_EQ(plotwin_close(plotwin_state().win), 1);
     EXPECT_EQ(plot_window_handle(), NULL_WIN);
     EXPECT_EQ(plot_window_side_panel(), nullptr);
+}
+
+// Print mode lasts as long as its window. A plot window opened after it
+// plots, whoever opens it (the plot command, QuickPlot through the slot),
+// and sends what the first plot window sent; the plot command while the
+// print window is open leaves that window printing.
+TEST_F(PlotWindowTest, PrintModeEndsWithItsWindow)
+{
+    ASSERT_EQ(out_dc_init(), 0);
+    sys_printer_set_source([] { return std::vector<SysPrinter>(); });
+    sys_printer_restore("");
+    const std::string printed = dir_ + "/druck.pdf";
+    wprn_set_output_file(printed.c_str());
+    add(outline({rect(10, 10, 110, 60), rect(150, 20, 300, 200)}));
+    const auto start_label = [] { return std::string(plotwin_state().sidepanel->items[PSP_START].value.text); };
+    // The window the opener opens: it plots, and what reaches the plotter.
+    const auto plotted = [&](const char* opener, const std::function<int()>& open) {
+        SCOPED_TRACE(opener);
+        test_files::spit(out_, "");
+        EXPECT_EQ(open(), 1);
+        EXPECT_EQ(plot_job().print_mode, 0);
+        EXPECT_EQ(prn_job().active, 0);
+        EXPECT_EQ(start_label(), "Plotten");
+        EXPECT_EQ(plot_job().window.plot_copy->output_kind & OUT_PLOTTER, OUT_PLOTTER);
+        EXPECT_EQ(plotwin_start_job(), 1);
+        xvt_vobj_destroy(plotwin_state().win);
+        return test_files::slurp(out_);
+    };
+    const std::string first = plotted("the plot command", [&] { return plotwin_open(&doc, false); });
+    ASSERT_NE(first.find("PD"), std::string::npos) << first;
+
+    ASSERT_EQ(plotwin_open(&doc, true), 1);
+    EXPECT_EQ(prn_job().active, 1);
+    EXPECT_EQ(start_label(), "Drucken");
+    EXPECT_EQ(plotwin_start_job(), 1);
+    EXPECT_TRUE(test_files::exists(printed)) << "printed to the file";
+    EXPECT_EQ(plotwin_open(&doc, false), 0) << "the plot command while the print window is open";
+    EXPECT_EQ(plot_job().print_mode, 1);
+    EXPECT_EQ(prn_job().active, 1);
+    EXPECT_EQ(start_label(), "Drucken");
+    xvt_vobj_destroy(plotwin_state().win);
+    EXPECT_EQ(plot_job().print_mode, 0);
+    EXPECT_EQ(prn_job().record, nullptr);
+
+    EXPECT_EQ(plotted("QuickPlot's way, the slot", [&] { return plot_window_open(&doc); }), first);
+    EXPECT_EQ(plotted("the plot command", [&] { return plotwin_open(&doc, false); }), first);
+    wprn_set_output_file(nullptr);
+    sys_printer_set_source(os_printer_list);
+    out_dc_exit();
 }
 
 // A writer's option dialog opens centred at the foot of the plot window

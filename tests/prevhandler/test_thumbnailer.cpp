@@ -25,6 +25,8 @@
 #include "geometry/layer.h"
 #include "geometry/pool.h"
 #include "platform/toolkit/headless.h"
+#include "platform/os/bytes.h"
+#include "prevhandler/prevscan.h"
 #include "prevhandler/prevthumb.h"
 #include "render/draw.h"
 #include "render/out.h"
@@ -268,6 +270,109 @@ TEST_F(SavedDocument, WithoutAPreviewTheThumbnailIsWhite)
     EXPECT_EQ(px.rgb, std::vector<uint32_t>(64 * 64, 0xFFFFFF));
 }
 
+// Records of the current form, little-endian: a tag alone, or with its
+// count and payload.
+std::string le32(uint32_t v)
+{
+    return std::string{char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
+}
+std::string record(uint32_t tag)
+{
+    return le32(tag);
+}
+std::string record(uint32_t tag, uint32_t count, const std::string& payload)
+{
+    return le32(tag) + le32(count) + payload;
+}
+std::string int_record(uint32_t tag, int32_t v)
+{
+    return record(tag, 1, le32(uint32_t(v)));
+}
+
+// A document of two point-data objects with embedded point files (record
+// 0x9703), whose length the reader takes from the object: four float
+// points and the records of the two paths its record 0x9115 counts, for an
+// object whose flag word has its float points; three points of 6 bytes
+// for one without.
+std::string embedded_points_document()
+{
+    const uint32_t BEGIN = 0xF0FE, END = 0xF0FF;
+    double page[2] = {600, 300};
+    std::string doc_block = record(BEGIN) + record(0xE201, 1, std::string(reinterpret_cast<char*>(&page[0]), 8)) +
+                            record(0xE202, 1, std::string(reinterpret_cast<char*>(&page[1]), 8)) + record(END);
+    std::string float_points;
+    const float pts[4][2] = {{0, 0}, {50, 0}, {50, 20}, {0, 0}};
+    for (int i = 0; i < 4; ++i) {
+        const int16_t code = i == 0 ? 1 : 2;
+        float_points += std::string(reinterpret_cast<const char*>(&code), 2) +
+                        std::string(reinterpret_cast<const char*>(pts[i]), 8);
+    }
+    const std::string floats = record(BEGIN) + int_record(0xD101, 3) + int_record(0xD12F, 0x80) +
+                               int_record(0x9115, 2) +
+                               record(0x9703, 4, float_points + std::string(2 * 40, '\0')) + record(END);
+    const std::string legacy = record(BEGIN) + int_record(0xD101, 3) + int_record(0xD12F, 0) +
+                               record(0x9703, 3, std::string(3 * 6, '\x01')) + record(END);
+    const uint32_t first = 12 + 3 * 4;
+    return "XWQQ" + le32(257) + le32(3) + le32(first) + le32(first + uint32_t(doc_block.size())) +
+           le32(first + uint32_t(doc_block.size() + floats.size())) + doc_block + floats + legacy;
+}
+
+// A document that the program's reader does not read whole gets no
+// thumbnail. The bundled sample cut at many lengths, and the document of
+// embedded point files cut at every length, are refused by the reader and
+// by the thumbnailer's walk alike; the thumbnailer exits 1 with a message
+// and writes nothing. The whole documents are read and thumbnailed.
+TEST_F(SavedDocument, ADocumentCutShortGetsNoThumbnail)
+{
+    const std::string path = scratch + "/kurz.mor", png = scratch + "/kurz.png";
+    const auto read_whole = [&](const std::string& bytes) {
+        test_files::spit(path, bytes);
+        FILE* f = std::fopen(path.c_str(), "rb");
+        EXPECT_NE(f, nullptr);
+        if (!f) return false;
+        DocContext* d = docsample_empty();
+        const int read = d ? doc_read(f, d, DOC_READ_SILENT) : -1;
+        std::fclose(f);
+        docsample_free(d);
+        return read == 1;
+    };
+    const auto walked_whole = [](const std::string& bytes) {
+        PrevMemory m{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 0};
+        PrevStream st = prev_stream_memory(&m);
+        return prev_document_whole(&st);
+    };
+    const std::string sample = test_files::slurp(SAMPLE), points = embedded_points_document();
+    for (const std::string* whole : {&sample, &points}) {
+        EXPECT_TRUE(read_whole(*whole));
+        EXPECT_TRUE(walked_whole(*whole));
+        EXPECT_EQ(thumbnail(path, png, 64).status, 0);
+        std::remove(png.c_str());
+    }
+    for (size_t n = 12; n < points.size(); ++n) {
+        const std::string cut = points.substr(0, n);
+        EXPECT_FALSE(read_whole(cut)) << n;
+        EXPECT_FALSE(walked_whole(cut)) << n;
+    }
+    // The sample: lengths across it, where its blocks begin and end, and
+    // the lengths a file manager met.
+    std::vector<size_t> lengths = {5000, 100000, sample.size() - 1, sample.size() - 4};
+    for (size_t n = 16; n < sample.size(); n += sample.size() / 23) lengths.push_back(n);
+    for (int i = 1; i < 8; ++i) {
+        const size_t begin = size_t(get_le32(reinterpret_cast<const uint8_t*>(sample.data()) + 12 + 4 * i));
+        lengths.insert(lengths.end(), {begin - 1, begin, begin + 4});
+    }
+    for (size_t n : lengths) {
+        SCOPED_TRACE(n);
+        const std::string cut = sample.substr(0, n);
+        EXPECT_FALSE(read_whole(cut));
+        EXPECT_FALSE(walked_whole(cut));
+        const tool_run::Result r = thumbnail(path, png, 64);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(path), std::string::npos) << r.err;
+        EXPECT_FALSE(test_files::exists(png));
+    }
+}
+
 TEST_F(Thumbnailer, BadInputFailsWithAMessageAndWritesNothing)
 {
     const std::string dir = scratch + "/a-directory";
@@ -381,6 +486,8 @@ TEST_F(Thumbnailer, AnOutputLinkIsRefusedAndAnEarlierThumbnailReplaced)
 // block is followed by object blocks, and a 100 MB document block of small
 // records without an end, both made by a script. The bound is generous
 // (the sanitizers run); a scan of the whole file took close to a minute.
+// (Whether the document is whole is a walk over its records' tags and
+// lengths, stepping over their payloads: well under a second here.)
 TEST_F(Thumbnailer, HugeDocumentsAreThumbnailedWithoutReadingThemThrough)
 {
     const std::string python = tool_run::which("python3");

@@ -3,9 +3,13 @@
 
 #include "core/settings.h"
 #include "docfile/doclayout.h"
+#include "document/objframe.h"
+#include "document/undo.h"
+#include "ui/docopen.h"
 #include "platform/toolkit/headless.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
@@ -112,6 +116,84 @@ TEST_F(PageLayout, MarginBeyondThePageIsClampedAndCancelKeepsAll)
     EXPECT_EQ(doc_layout_dialog(d), 0);
     EXPECT_TRUE(message_shown("ungültige Randeinstellung !"));
     EXPECT_EQ(d->margin_top, 5);
+}
+
+// "Layout..." on an open document: a page changed there is an edit like
+// any other (the modified mark, one undo step that redo takes again, the
+// question on closing); OK without a change, or a cancel, is none.
+TEST_F(PageLayout, ThePageChangedThroughTheMenuIsOneUndoableEdit)
+{
+    d->page_width = 600;
+    d->page_height = 300;
+    d->margin_left = 10;
+    obj_create_page(d, 600, 300);
+    d->sheet_in_use = 1;
+    ASSERT_NE(d->sheet_object, nullptr);
+    docwin_set_modified(d, 0);
+    const auto layout = [&](std::function<void(WINDOW)> step) {
+        static std::function<void(WINDOW)> pending;
+        pending = std::move(step);
+        xvt_headless_push_step([](WINDOW dlg) { pending(dlg); });
+        xvt_headless_focus(d->window);
+        menu_command(d->window, 262, false, false);
+        xvt_app_process_pending_events();
+        EXPECT_EQ(xvt_headless_steps_left(), 0);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(WINDOW)> step;
+    } unchanged[] = {
+        {"OK as it was", [](WINDOW dlg) { xvt_headless_click_id(dlg, 1); }},
+        {"a size typed, then cancelled",
+         [](WINDOW dlg) {
+             xvt_headless_type_id(dlg, 5, "800");
+             xvt_headless_click_id(dlg, 2);
+         }},
+    };
+    for (const Case& c : unchanged) {
+        SCOPED_TRACE(c.what);
+        layout(c.step);
+        EXPECT_EQ(d->doc_flags & DOC_MODIFIED, 0u);
+        EXPECT_EQ(undo_undo(d), -1) << "no step to undo";
+        EXPECT_EQ(d->page_width, 600);
+    }
+
+    layout([](WINDOW dlg) {
+        xvt_headless_type_id(dlg, 5, "800");
+        xvt_headless_type_id(dlg, 4, "400");
+        xvt_headless_type_id(dlg, 21, "25");
+        xvt_headless_click_id(dlg, 14);  // the page frame off
+        xvt_headless_click_id(dlg, 1);
+    });
+    EXPECT_EQ(d->page_width, 800);
+    EXPECT_EQ(d->page_height, 400);
+    EXPECT_NE(d->doc_flags & DOC_MODIFIED, 0u) << "the changed page marks the document";
+    EXPECT_NE(title(d->window).find('*'), std::string::npos) << title(d->window);
+
+    docwin_set_modified(d, 0);
+    ASSERT_EQ(undo_undo(d), 0);
+    EXPECT_EQ(d->page_width, 600);
+    EXPECT_EQ(d->page_height, 300);
+    EXPECT_EQ(d->margin_left, 10);
+    EXPECT_EQ(d->sheet_in_use, 1);
+    EXPECT_EQ(d->sheet_object->width, 600) << "the page object goes back with the page";
+    EXPECT_EQ(d->sheet_object->height, 300);
+    EXPECT_NE(d->doc_flags & DOC_MODIFIED, 0u);
+    EXPECT_EQ(undo_undo(d), -1) << "one step, no more";
+    ASSERT_EQ(undo_redo(d), 0);
+    EXPECT_EQ(d->page_width, 800);
+    EXPECT_EQ(d->page_height, 400);
+    EXPECT_EQ(d->margin_left, 25);
+    EXPECT_EQ(d->sheet_in_use, 0);
+    EXPECT_EQ(d->sheet_object->width, 800);
+
+    // Closing asks; "Abbrechen" keeps the window and the new page.
+    xvt_headless_clear_shown();
+    xvt_headless_push_answer(3);
+    EXPECT_EQ(docwin_close(d), 0);
+    ASSERT_EQ(xvt_headless_shown().size(), 1u);
+    EXPECT_EQ(xvt_headless_shown()[0].kind, SHOWN_ASK);
+    EXPECT_EQ(d->page_width, 800);
 }
 
 // Info texts are cut to their limits: editor 20, date 10, texts 40.

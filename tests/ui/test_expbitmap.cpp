@@ -126,6 +126,69 @@ TEST_F(ExpBitmap, EveryTypeIsReadBackWithThePagesPixels)
     }
 }
 
+// The picture of the 300 x 200 mm page is 500 x 333 pixels: 42.333 by
+// 42.291 pixels an inch. Each format that carries a resolution carries
+// that one, as closely as its numbers allow, read back by PIL (and by
+// tiffinfo): a reader sizes the picture as the page.
+TEST_F(ExpBitmap, EveryTypeCarriesThePicturesResolution)
+{
+    NEED_TOOL(have_python_pil(), "python3-pil");
+    DocContext* d = page();
+    ASSERT_NE(d, nullptr);
+    const double x_dpi = 500 * 25.4 / 300, y_dpi = 333 * 25.4 / 200;
+    // What PIL reads of each: "unit x y" (the TIFF's, PSD's or JFIF's unit;
+    // "dpi" for PIL's inches of a PNG's pixels a metre).
+    const std::string script =
+        "import sys, struct\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
+        "if im.format == 'TIFF':\n"
+        "    t = im.tag_v2\n    print('inch' if t.get(296) == 2 else t.get(296), float(t[282]), float(t[283]))\n"
+        "elif im.format == 'PNG':\n"
+        "    print('dpi', *im.info.get('dpi', (0, 0)))\n"
+        "elif im.format == 'JPEG':\n"
+        "    print({0: 'none', 1: 'inch', 2: 'cm'}[im.info['jfif_unit']], *im.info['jfif_density'])\n"
+        "elif im.format == 'PSD':\n"
+        "    r = [data for rid, name, data in im.resources if rid == 1005]\n"
+        "    h, hu, wu, v, vu, hgu = struct.unpack('>IHHIHH', r[0]) if r else (0, 0, 0, 0, 0, 0)\n"
+        "    print('inch' if hu == 1 and vu == 1 else hu, h / 65536, v / 65536)\n";
+    struct Case {
+        int id;
+        const char* file;
+        const char* unit;
+        double x, y, tolerance;  // as the format holds them
+    } cases[] = {
+        {11, "a.tif", "inch", x_dpi, y_dpi, 1e-4},
+        {12, "b.tif", "inch", x_dpi, y_dpi, 1e-4},
+        {14, "a.psd", "inch", x_dpi, y_dpi, 1.0 / 65536},
+        // JFIF: whole dots an inch
+        {9, "a.jpg", "inch", 42, 42, 0},
+        // pHYs: whole pixels a metre (1667 and 1665), as PIL gives them in inches
+        {15, "a.png", "dpi", 1667 * 0.0254, 1665 * 0.0254, 1e-3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = dir + "/" + c.file;
+        int result = 0;
+        exp_bitmap(d, c.id, path.c_str(), 0, &result);
+        ASSERT_EQ(result, 1);
+        int st = 0;
+        const std::string got =
+            run_output("/usr/bin/python3 -c " + shell_quoted(script) + " " + shell_quoted(path) + " 2>&1", &st);
+        char unit[16] = "";
+        double x = 0, y = 0;
+        ASSERT_EQ(std::sscanf(got.c_str(), "%15s %lf %lf", unit, &x, &y), 3) << got;
+        EXPECT_STREQ(unit, c.unit) << got;
+        EXPECT_NEAR(x, c.x, c.tolerance) << got;
+        EXPECT_NEAR(y, c.y, c.tolerance) << got;
+        // the picture's size as a reader takes it from that
+        EXPECT_NEAR(500 / x * 25.4, 300, 300 * 0.5 / 42) << got;
+        EXPECT_NEAR(333 / y * 25.4, 200, 200 * 0.5 / 42) << got;
+    }
+    NEED_TOOL(run_tool::on_path("tiffinfo"), "tiffinfo (libtiff-tools)");
+    int st = 0;
+    const std::string info = run_output("tiffinfo " + shell_quoted(dir + "/a.tif") + " 2>&1", &st);
+    EXPECT_NE(info.find("Resolution: 42.3333, 42.291 pixels/inch"), std::string::npos) << info;
+}
+
 TEST_F(ExpBitmap, ThePdfHasThePagesSizeAndItsPicture)
 {
     NEED_TOOL(run_tool::on_path("pdfinfo") && run_tool::on_path("pdftoppm"), "poppler-utils");

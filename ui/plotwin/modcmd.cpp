@@ -120,11 +120,7 @@ int window_requests(int32_t code, void* arg1, void* arg2)
 {
     switch (code) {
     case 0x100D:
-        if (intptr_t(arg2) & 0xFFFF) {
-            plot_job().print_mode = 1;
-            prn_start();
-        }
-        plotpara_start(static_cast<DocContext*>(arg1));
+        plotwin_open(static_cast<DocContext*>(arg1), (intptr_t(arg2) & 0xFFFF) != 0);
         return 0;
     case 0x100E:
         if (plotwin_state().win != NULL_WIN && (!arg1 || arg1 == plot_job().params.plot_doc))

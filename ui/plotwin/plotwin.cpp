@@ -183,6 +183,9 @@ void teardown(WINDOW win)
     plot_override_end();
     plot_key_hook_remove();
     if (!plot_job().print_mode) save_settings();
+    // Print mode ends with its window: the next window plots, whoever
+    // opens it (QuickPlot, a module).
+    plot_job().print_mode = 0;
     plotwin_state().win = NULL_WIN;
     plot_job().window_open = 0;
     if (plot_job().hooks.drv_phase) {
@@ -336,6 +339,21 @@ int plotpara_start(DocContext* doc)
     if (plotwin_state().sidepanel) panel_activate_text_item(plotwin_state().sidepanel, PSP_POS_X);
     doc_menu_state(copy);
     return 1;
+}
+
+int plotwin_open(DocContext* doc, bool printing)
+{
+    // The open window keeps its mode: a print window stays one, a plot
+    // window goes on plotting.
+    if (!doc || plotwin_state().win != NULL_WIN) return 0;
+    plot_job().print_mode = printing ? 1 : 0;
+    if (printing) prn_mode_start();
+    if (plotpara_start(doc)) return 1;
+    // No window: print mode goes again (a window that was made and refused
+    // has ended it already).
+    if (plot_job().print_mode) prn_mode_end();
+    plot_job().print_mode = 0;
+    return 0;
 }
 
 int plotwin_close(WINDOW win)

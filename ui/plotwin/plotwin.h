@@ -137,6 +137,11 @@ constexpr int PLOTWIN_WIDE_SCREEN = 799;
 // Opens the plot window for a copy of the document: 1 when it is open, 0
 // when it could not be (no memory, no media, the driver refused it).
 int plotpara_start(DocContext* doc);
+// The plot window for the document, printing (print mode entered first)
+// or plotting. Print mode lasts while the window is open: it ends with the
+// window, or at once when the window cannot be opened. While a plot window
+// is open nothing changes. 1 when the window is open.
+int plotwin_open(DocContext* doc, bool printing);
 // The window's event handler.
 long plotwin_event(WINDOW win, EVENT* ep);
 // Closes the plot window. 1 when it was closed.

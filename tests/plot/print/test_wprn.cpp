@@ -295,23 +295,74 @@ TEST_F(Wprn, CancelInTheAbortDialog)
     EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
 }
 
-// Without a chosen queue and without an output file the job prints to a
-// PDF file beside its document; without either nothing can be printed.
+// Without a chosen queue the job prints only into the output file that was
+// set; without that there is no device: the job does not begin, and the
+// user learns that the printer cannot be reached and nothing was printed.
 TEST_F(Wprn, NoPrinterAtAll)
 {
-    wprn_set_output_file(nullptr);
     DocRecord doc{};
     ASSERT_EQ(sys_path_to_filespec((dir + "/Schild.v1.mor").c_str(), &doc.file), 0);
     ASSERT_EQ(wprn_begin_job(&doc), 1);
     ASSERT_NE(wprn_device(), nullptr);
-    EXPECT_EQ(prndev_info(wprn_device())->name, dir + "/Schild.v1.pdf");
+    EXPECT_EQ(prndev_info(wprn_device())->name, dir + "/out.pdf");
     EXPECT_STREQ(record.doc_name, (std::string(app_get_product_name()) + " - Schild.v1.mor").c_str());
     wprn_end_job(&doc);
-    xvt_headless_clear_shown();
-    EXPECT_EQ(wprn_begin_job(nullptr), 0);
-    ASSERT_FALSE(xvt_headless_shown().empty());
-    EXPECT_NE(xvt_headless_shown().back().text.find("Drucker"), std::string::npos);
-    EXPECT_EQ(wprn_device(), nullptr);
+    wprn_set_output_file(nullptr);
+    for (DocContext* ctx : {static_cast<DocContext*>(&doc), static_cast<DocContext*>(nullptr)}) {
+        SCOPED_TRACE(ctx ? "a document with a file" : "no document");
+        xvt_headless_clear_shown();
+        EXPECT_EQ(wprn_begin_job(ctx), 0);
+        ASSERT_EQ(xvt_headless_shown().size(), 1u);
+        const std::string said = xvt_headless_shown().back().text;
+        EXPECT_NE(said.find("Zugriff auf Drucker nicht m"), std::string::npos) << said;
+        EXPECT_NE(said.find("nichts gedruckt"), std::string::npos) << said;
+        EXPECT_EQ(wprn_device(), nullptr);
+        wprn_end_job(ctx);
+    }
+}
+
+// Without a printer "Drucken" writes nothing anywhere, however often it is
+// pressed: no file beside the document, and a file of the name a print
+// beside it would take (the user's own PDF export of the sign) stays as it
+// was, byte for byte. Each press says that nothing was printed.
+TEST_F(Wprn, WithoutAPrinterNothingIsWrittenBesideTheDocument)
+{
+    wprn_set_output_file(nullptr);
+    struct Case {
+        const char* what;
+        const char* doc_file;  // the document's file in the folder, "" none
+        const char* kept;      // a file of the user's there before, "" none
+    } cases[] = {
+        {"a saved document", "Schild.mor", ""},
+        {"a saved document beside its PDF export", "Schild.mor", "Schild.pdf"},
+        {"a document of a dotted name", "Schild.v2.mor", "Schild.v2.pdf"},
+        {"a document never saved", "", ""},
+    };
+    namespace fs = std::filesystem;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = dir + "/" + std::to_string(&c - cases);
+        fs::create_directory(folder);
+        const std::string export_bytes = "%PDF-1.5\n% the user's own export\n%%EOF\n";
+        if (c.kept[0]) test_files::spit(folder + "/" + c.kept, export_bytes);
+        DocRecord doc{};
+        if (c.doc_file[0]) ASSERT_EQ(sys_path_to_filespec((folder + "/" + c.doc_file).c_str(), &doc.file), 0);
+        for (int press = 1; press <= 3; ++press) {
+            SCOPED_TRACE(press);
+            xvt_headless_clear_shown();
+            EXPECT_EQ(wprn_begin_job(&doc), 0);
+            EXPECT_EQ(wprn_begin_copy(&doc), 0);
+            EXPECT_EQ(wprn_abort_dialog(), NULL_WIN);
+            wprn_end_job(&doc);
+            bool told = false;
+            for (const XvtShown& m : xvt_headless_shown()) told |= m.text.find("nichts gedruckt") != std::string::npos;
+            EXPECT_TRUE(told);
+        }
+        std::vector<std::string> there;
+        for (const fs::directory_entry& e : fs::directory_iterator(folder)) there.push_back(e.path().filename());
+        EXPECT_EQ(there, c.kept[0] ? std::vector<std::string>{c.kept} : std::vector<std::string>{});
+        if (c.kept[0]) EXPECT_EQ(test_files::slurp(folder + "/" + c.kept), export_bytes);
+    }
 }
 
 // An output file that cannot be written: the user is told, naming it, and

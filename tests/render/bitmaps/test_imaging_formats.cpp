@@ -4,6 +4,7 @@
 #include "img_fixture.h"
 
 #include "platform/imaging/image.h"
+#include "tests/support/need_tool.h"
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,73 @@ TEST(Formats, ResolutionComesInDotsPerInch)
     EXPECT_EQ(info.biXPelsPerMeter, 150);
     EXPECT_EQ(info.biYPelsPerMeter, 75);
     EXPECT_EQ(info.biBitCount, 32);
+}
+
+// The files the kit writes carry the image's resolution as it was set
+// (not rounded to whole dots an inch where the format holds more); an
+// image of unknown resolution claims none (square pixels), never one dot
+// an inch. PIL reads each file back.
+TEST(Formats, SavedFilesCarryTheResolution)
+{
+    NEED_TOOL(run("/usr/bin/python3 -c 'import PIL' 2>/dev/null") == 0, "python3-pil");
+    ScratchDir dir;
+    // PIL's reading: "unit x y", "none" for a file without a resolution
+    // (a BMP's 0 pixels a metre).
+    const std::string script = dir / "res.py";
+    write_file(script,
+               "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
+               "if im.format == 'TIFF':\n"
+               "    u = im.tag_v2.get(296)\n"
+               "    print({1: 'none', 2: 'inch'}.get(u, u), float(im.tag_v2.get(282, 0)), float(im.tag_v2.get(283, 0)))\n"
+               "elif im.format == 'JPEG':\n"
+               "    print({0: 'none', 1: 'inch', 2: 'cm'}[im.info['jfif_unit']], *im.info['jfif_density'])\n"
+               "else:\n"
+               "    d = im.info.get('dpi')\n"
+               "    print('inch', *d) if d and d[0] > 0 else print('none', 0, 0)\n");
+    struct Case {
+        const char* file;
+        int format;
+        const char* unit;  // as read with the resolution set
+        double x, y, tolerance;
+    } cases[] = {
+        {"r.tif", IMG_FMT_TIFF, "inch", 254, 50.8, 1e-4},
+        {"r.png", IMG_FMT_PNG, "inch", 254, 50.8, 1e-3},  // 10000 and 2000 pixels a metre
+        {"r.bmp", IMG_FMT_BMP, "inch", 254, 50.8, 1e-3},
+        {"r.jpg", IMG_FMT_JPEG, "cm", 100, 20, 0},  // whole dots a centimetre come the closer
+    };
+    for (bool known : {true, false}) {
+        BmpInfoHeader h{};
+        h.biSize = 40;
+        h.biWidth = 30;
+        h.biHeight = 20;
+        h.biPlanes = 1;
+        h.biBitCount = 24;
+        const int img = IMG_create_image(h, nullptr, 0, 0x80);
+        ASSERT_GE(img, 0);
+        if (known) ASSERT_EQ(IMG_set_resolution(img, 254, 50.8), 0);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.file) + (known ? "" : ", unknown"));
+            const std::string path = dir / c.file;
+            FILE* f = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(IMG_save_bitmap_fd(img, fileno(f), c.format), 0) << IMG_last_error();
+            std::fclose(f);
+            const std::string out = dir / "res.txt";
+            ASSERT_EQ(run("/usr/bin/python3 " + script + " " + path + " >" + out + " 2>&1"), 0) << read_file(out);
+            const std::string got = read_file(out);
+            char unit[16] = "";
+            double x = 0, y = 0;
+            ASSERT_EQ(std::sscanf(got.c_str(), "%15s %lf %lf", unit, &x, &y), 3) << got;
+            if (!known) {
+                EXPECT_STREQ(unit, "none") << got;
+                continue;
+            }
+            EXPECT_STREQ(unit, c.unit) << got;
+            EXPECT_NEAR(x, c.x, c.tolerance) << got;
+            EXPECT_NEAR(y, c.y, c.tolerance) << got;
+        }
+        IMG_delete_bitmap(img);
+    }
 }
 
 TEST(Formats, RefusalsNameTheFile)
