@@ -201,9 +201,13 @@ Step typed(std::vector<std::pair<int, const char*>> fields, std::vector<int> cli
     };
 }
 
-// The colour dialog: a green from the mixer.
+// The colour dialog: a green picked in the mixer (a mixer left untouched
+// changes no colour).
 const Step green = [](WINDOW dlg) {
-    xvt_headless_push_color(XVT_MAKE_COLOR(0, 160, 60));
+    xvt_headless_push_step([](WINDOW mixer) {
+        xvt_headless_pick_color(xvt_win_get_ctl(mixer, 710), XVT_MAKE_COLOR(0, 160, 60));
+        xvt_headless_click_id(mixer, 1);
+    });
     xvt_headless_click_id(dlg, 7);
     xvt_headless_click_id(dlg, 1);
 };
