@@ -344,8 +344,8 @@ class FirstMinute(signjob.Job):
     def step_stalled_file(self):
         """A cutter that stands still at the start of a job: a named pipe of a page, full, as the plot file.
         Stopped in the transfer question ("Unterbrechen") while the job's one block waits to go out as the
-        port closes, it gets none of the job but its whole end, in whole commands; the plot window says the
-        job was stopped and how far it got."""
+        port closes, it gets none of the job but its whole end, in whole commands; the plot window says how
+        much of the job was sent (a file cannot tell what the device behind it took)."""
         self.open_sample()
         self.doc_name = self.prog.report().document["name"].split(".")[0]
         cutter = StallingCutter(os.path.join(self.work, "steht.plt"))
@@ -359,7 +359,7 @@ class FirstMinute(signjob.Job):
         cutter.go.set()
         wait_for("the job's end", lambda: bytes(cutter.got).rstrip().endswith(CUT_END))
         self.prog.wait_report("the job ended", lambda r: any(
-            it["text"].startswith("Unterbrochen") and it["placed"] for p in r.panels for it in p["items"]))
+            it["text"].startswith("Gesendet") and it["placed"] for p in r.panels for it in p["items"]))
         got = bytes(cutter.got)[cutter.filled:]
         print("after the stop the cutter got %r" % got)
         # HPGL: two letters, numbers by commas (PA, PD, PR and PU by pairs), ";" or a line end between
@@ -373,9 +373,9 @@ class FirstMinute(signjob.Job):
             raise Failure("stopped before its first byte, the cutter got more than the job's end: %d bytes, %r ... %r"
                           % (len(got), got[:80], got[-80:]))
         r = self.prog.wait_report("the plot window's word on the stop", lambda r: any(
-            it["text"].startswith("Unterbrochen") and it["placed"] for p in r.panels for it in p["items"]))
-        note = [it["text"] for p in r.panels for it in p["items"] if it["text"].startswith("Unterbrochen")][0]
-        if note != "Unterbrochen: 0 %":
+            it["text"].startswith("Gesendet") and it["placed"] for p in r.panels for it in p["items"]))
+        note = [it["text"] for p in r.panels for it in p["items"] if it["text"].startswith("Gesendet")][0]
+        if note != "Gesendet: 0 %":
             raise Failure("the plot window says %r" % note)
         self.shot("stopped")
         cutter.close()

@@ -314,7 +314,7 @@ TEST_F(JobRunner, JobsThatEndEarly)
          -1,
          false,
          {"phase 3", "open", "init", "JOB_BEGIN", "JOB_END", "abort", "end", "close", "phase 4"},
-         "IN;;PU;PA0,0;\r\nAB;;PU;PA0,0;\r\nSP0;"},
+         "IN;;PU;PA0,0;\r\nAB;SP0;"},
     };
     job(100);
     for (const Case& c : cases) {

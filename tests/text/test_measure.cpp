@@ -75,6 +75,7 @@ TEST_F(Measure, VerticalAnchorsPlaceTheFrame)
 
 TEST_F(Measure, AFontThatCannotBeOpenedGivesTheFallbackFrame)
 {
+    const NoFontReplacement none;
     DocObject* o = make_text("AB", "NOSUCHFONT", 12);
     o->x = 10;
     o->y = 20;

@@ -267,6 +267,7 @@ TEST_F(Outline, TheFrameOfATextAlongAPathEndsInThePath)
 
 TEST_F(Outline, NothingIsDrawnWithoutFontTextOrWhileEdited)
 {
+    const NoFontReplacement none;
     DocObject* lost = make_text("AB", "NOSUCHFONT");
     text_measure(lost);
     EXPECT_TRUE(paint(lost).empty());

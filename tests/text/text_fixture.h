@@ -7,6 +7,7 @@
 
 #include "../support/font_fixture.h"
 
+#include "document/docservice.h"
 #include "document/object.h"
 #include "document/xform.h"
 #include "fonts/drivers/tt.h"
@@ -88,6 +89,16 @@ inline void capture_draw(DocContext*, const PathPoint* p)
     if (g_captured->paths.empty()) g_captured->paths.emplace_back();
     g_captured->paths.back().push_back(*p);
 }
+
+// While it stands, a font that cannot be opened has no replacement either
+// (the font lists propose one for a family they know of).
+struct NoFontReplacement {
+    decltype(DocServices::font_replacement) kept = doc_services().font_replacement;
+    NoFontReplacement() { doc_services().font_replacement = nullptr; }
+    ~NoFontReplacement() { doc_services().font_replacement = kept; }
+    NoFontReplacement(const NoFontReplacement&) = delete;
+    NoFontReplacement& operator=(const NoFontReplacement&) = delete;
+};
 
 class TextEnv : public FontEnv {
   protected:
