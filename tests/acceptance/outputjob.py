@@ -234,7 +234,8 @@ class OutputJob(firstminute.FirstMinute):
         key("Return")
         r = self.prog.wait_report("the Symbole dialog with its preview", lambda r: r.dialog(DLG_SYMBOL) is not None
                                   and ID_SYMBOL_PREVIEW in r.dialog(DLG_SYMBOL)["controls"])
-        x, y, w, h = r.dialog(DLG_SYMBOL)["controls"][ID_SYMBOL_PREVIEW]["box"]
+        dlg = r.dialog(DLG_SYMBOL)
+        x, y, w, h = dlg["controls"][ID_SYMBOL_PREVIEW]["box"]
         png = os.path.join(self.out, "symbol-preview.png")
 
         def shown():

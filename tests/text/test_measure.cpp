@@ -229,6 +229,7 @@ TEST_F(Measure, WidestLineAndCalculatedWidth)
         text_calc_width(o);
         EXPECT_NEAR(o->width, c.want, 1e-9) << c.mode << " " << c.value;
     }
+    const NoFontReplacement none;
     DocObject* lost = make_text("AB", "NOSUCHFONT");
     lost->width = 33;
     text_calc_width(lost);
