@@ -596,15 +596,22 @@ class Job:
 
     def choose_file(self, pattern, path, select="ctrl+l", first=()):
         """In the file chooser whose window is named so: the keys first, then the path typed where select
-        puts the keyboard, and Return once the chooser has taken the typed path: GTK enables its accept
-        button a moment after the last key, and a Return before that goes nowhere."""
+        puts the keyboard, and Return. GTK's chooser lets a Return go by that comes while it still takes
+        in the typed text: while the chooser stays open, with the program caught up and nothing over it,
+        Return is pressed again."""
         self.chooser_window(pattern)
         key(*first)
         key(select)
         type_text(path)
-        self.prog.wait_report("the file chooser taking " + path, lambda r: r.chooser and r.chooser["accepts"])
-        key("Return")
-        return self.prog.wait_report("the file chooser to take " + path, lambda r: not r.chooser or r.boxes)
+        self.prog.settled("the path typed into the file chooser")
+        for attempt in range(4):
+            key("Return")
+            try:
+                return self.prog.wait_report("the file chooser to take " + path,
+                                             lambda r: not r.chooser or r.boxes, 5)
+            except Failure:
+                print("the file chooser %s let Return go by; once more" % pattern)
+        raise Failure("the file chooser %s does not take %s" % (pattern, path))
 
     def menu_item(self, opener, *items):
         """A menu opened by its access key, and an item chosen by its keys once the menu is open."""
