@@ -98,19 +98,8 @@ struct LayoutCase {
     std::vector<GlyphPoint> points;
 };
 
-class LgoDriver : public FontEnv {
+class LgoDriver : public LayerFontEnv {
   protected:
-    void SetUp() override
-    {
-        FontEnv::SetUp();
-        ASSERT_EQ(layr_init(), 0);
-        ASSERT_EQ(font_init(), 0);
-    }
-    void TearDown() override
-    {
-        FontEnv::TearDown();
-        layr_exit();
-    }
     std::string put(const std::string& name, const Bytes& bytes)
     {
         std::string path = logos + "/" + name;

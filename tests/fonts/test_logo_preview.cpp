@@ -26,19 +26,8 @@ namespace {
 
 using namespace font_test;
 
-class LogoPreview : public FontEnv {
+class LogoPreview : public LayerFontEnv {
   protected:
-    void SetUp() override
-    {
-        FontEnv::SetUp();
-        ASSERT_EQ(layr_init(), 0);
-        ASSERT_EQ(font_init(), 0);
-    }
-    void TearDown() override
-    {
-        FontEnv::TearDown();
-        layr_exit();
-    }
     // A black L 60 x 40 mm: a bar 20 wide up the left side and one 15 high
     // along the foot, so that the top right is empty.
     static OutlineContainer* letter_l()

@@ -11,6 +11,7 @@
 #include "platform/os/osport.h"
 #include "platform/toolkit/xvt.h"
 #include "plot/port.h"
+#include "plot/portbuffer.h"
 #include "portfixture.h"
 
 #include <arpa/inet.h>
@@ -314,4 +315,18 @@ inline const char* port_kind_name(int kind)
     default:
         return "?";
     }
+}
+
+// The job's end as the plot job sends it after the job's commands: what is
+// held flushed, the buffer told whether the job was stopped, the end once,
+// the port closed.
+inline void send_job_end(PortChannel& ch, const std::string& end)
+{
+    port_flush(&ch);
+    const bool stopped = plot_job().output.plot_abort || plot_job().params.aborted;
+    port_buffer_ending(&ch, stopped);
+    plot_job().output.plot_abort = 0;
+    port_write(&ch, end.data(), int32_t(end.size()));
+    port_close(&ch);
+    port_buffer_end(&ch);
 }

@@ -97,13 +97,7 @@ class PortAnswer : public PortTest {
             if (plot_job().output.plot_abort) break;
             port_write(&ch, c.data(), int32_t(c.size()));
         }
-        port_flush(&ch);
-        const bool stopped = plot_job().output.plot_abort || plot_job().params.aborted;
-        port_buffer_ending(&ch, stopped);
-        plot_job().output.plot_abort = 0;
-        port_write(&ch, end.data(), int32_t(end.size()));
-        port_close(&ch);
-        port_buffer_end(&ch);
+        send_job_end(ch, end);
         return device.all();
     }
 

@@ -194,13 +194,7 @@ class PortStop : public PortTest {
         if (stop == Stop::GIVEN_UP) xvt_headless_push_answer(2);  // "Unterbrechen"
         device.start();
         hand(ch, s);
-        port_flush(&ch);
-        const bool stopped = plot_job().output.plot_abort || plot_job().params.aborted;
-        port_buffer_ending(&ch, stopped);
-        plot_job().output.plot_abort = 0;
-        port_write(&ch, end.data(), int32_t(end.size()));
-        port_close(&ch);
-        port_buffer_end(&ch);
+        send_job_end(ch, end);
         return device.all();
     }
 

@@ -14,6 +14,7 @@
 #include "fonts/fntfile.h"
 #include "fonts/fontcache.h"
 #include "fonts/fontmgr.h"
+#include "geometry/layer.h"
 #include "fonts/glyph.h"
 #include "platform/toolkit/headless.h"
 
@@ -206,6 +207,23 @@ class FontEnv : public ::testing::Test {
 
   private:
     std::vector<std::unique_ptr<EnvVar>> env_;
+};
+
+// The font lists started with the layer pools that logos of objects draw
+// into.
+class LayerFontEnv : public FontEnv {
+  protected:
+    void SetUp() override
+    {
+        FontEnv::SetUp();
+        ASSERT_EQ(layr_init(), 0);
+        ASSERT_EQ(font_init(), 0);
+    }
+    void TearDown() override
+    {
+        FontEnv::TearDown();
+        layr_exit();
+    }
 };
 
 }  // namespace font_test
