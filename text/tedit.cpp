@@ -51,8 +51,14 @@ TextEditState* state_of(DocObject* o)
 
 int32_t trunc_um(double mm)
 {
-    const double v = std::trunc(mm * 1000.0);
-    return int32_t(std::clamp(v, -2147483647.0, 2147483647.0));
+    return tedit_um_mm(mm);
+}
+
+// Positions read back from undo records may lie anywhere in the range:
+// sums of them stay in it.
+int32_t um_sum(int64_t a, int64_t b)
+{
+    return tedit_um(a + b);
 }
 
 // A new value that differs from the old by exactly 1 keeps the old one, so
@@ -458,8 +464,8 @@ void tedit_store_geometry(DocContext*, DocObject* obj)
     const double wf = obj->width_factor != 0 ? obj->width_factor : 1.0;
     for (int i = 0; i < n; ++i) {
         TextLine& l = t.lines[i];
-        l.left = int32_t(std::trunc((l.left - ox) / 1000.0 / h * 1000.0));
-        l.right = int32_t(std::trunc((l.right - ox) / 1000.0 / h * 1000.0));
+        l.left = tedit_um_mm((l.left - ox) / 1000.0 / h);
+        l.right = tedit_um_mm((l.right - ox) / 1000.0 / h);
         l.spacing /= h;
         l.width /= h * wf;
     }
@@ -581,7 +587,7 @@ bool LayoutWalk::find_range(int first, int last)
     }
     if (start_ > end_) return false;
     int32_t base = st_->origin_y;
-    for (int i = 1; i <= line_; ++i) base -= trunc_um(t_.lines[i].spacing);
+    for (int i = 1; i <= line_; ++i) base = um_sum(base, -int64_t(trunc_um(t_.lines[i].spacing)));
     px_ = st_->origin_x / 1000.0;
     base_um_ = base;
     st_->chars[start_].pen_x = st_->origin_x;
@@ -623,7 +629,7 @@ void LayoutWalk::take_run(TextEditChar& rec)
     hw_ = size_ * run_->width_factor;
     fine_ = TEXT_FINE_STEP * hw_;
     px_ += run_->x_offset;
-    rec.pen_x += trunc_um(run_->x_offset);
+    rec.pen_x = um_sum(rec.pen_x, trunc_um(run_->x_offset));
 }
 
 // A centred or right-aligned line is moved by what its width leaves.
@@ -631,14 +637,15 @@ void LayoutWalk::align_line(int i, TextLine& L)
 {
     if (p_.alignment != TEXT_ALIGN_CENTER && p_.alignment != TEXT_ALIGN_RIGHT) return;
     const double factor = p_.alignment == TEXT_ALIGN_CENTER ? 0.5 : 1.0;
-    const int32_t shift = trunc_um((st_->ref_width - (L.right - st_->chars[line_start_].pen_x) / 1000.0) * factor);
+    const int32_t shift =
+        trunc_um((st_->ref_width - (int64_t(L.right) - st_->chars[line_start_].pen_x) / 1000.0) * factor);
     for (int k = line_start_; k <= i; ++k) {
-        st_->chars[k].pen_x += shift;
-        st_->chars[k].left += shift;
-        st_->chars[k].right += shift;
+        st_->chars[k].pen_x = um_sum(st_->chars[k].pen_x, shift);
+        st_->chars[k].left = um_sum(st_->chars[k].left, shift);
+        st_->chars[k].right = um_sum(st_->chars[k].right, shift);
     }
-    L.left += shift;
-    L.right += shift;
+    L.left = um_sum(L.left, shift);
+    L.right = um_sum(L.right, shift);
 }
 
 // A line end: the line's extents, baseline and width are complete; the
@@ -648,20 +655,20 @@ void LayoutWalk::line_end(int i, TextEditChar& rec)
     TextLine& L = t_.lines[line_];
     rec.left = rec.right = rec.pen_x;
     rec.bottom = rec.baseline;
-    rec.top = rec.baseline + trunc_um(size_);
+    rec.top = um_sum(rec.baseline, trunc_um(size_));
     L.left = std::min(L.left, rec.left);
     L.right = std::max(L.right, rec.right);
     L.bottom = std::min(L.bottom, rec.bottom);
     L.top = std::max(L.top, rec.top);
-    L.baseline = line_ == 0 ? st_->origin_y : t_.lines[line_ - 1].baseline - trunc_um(L.spacing);
-    L.width = (L.right - st_->origin_x) / 1000.0;
+    L.baseline = line_ == 0 ? st_->origin_y : um_sum(t_.lines[line_ - 1].baseline, -int64_t(trunc_um(L.spacing)));
+    L.width = (int64_t(L.right) - st_->origin_x) / 1000.0;
     align_line(i, L);
     if (i < end_ && line_ + 1 < nlines_) {
         ++line_;
         line_start_ = i + 1;
         px_ = st_->origin_x / 1000.0;
         if (st_->chars[i + 1].run == last_run_) px_ += run_->x_offset;
-        base_um_ -= trunc_um(t_.lines[line_].spacing);
+        base_um_ = um_sum(base_um_, -int64_t(trunc_um(t_.lines[line_].spacing)));
         extents_empty(t_.lines[line_]);
         extra_ = 0.0;
         if (p_.block) {
@@ -716,16 +723,16 @@ void LayoutWalk::place_glyph(int i, TextEditChar& rec, uint8_t c)
     double ps = 0.0;
     if (font_ && pair_spacing(font_, &st_->text[i], &st_->text[i + 1], &ps))
         px_ += ps * pair_factor_ * hw_ / u + added_ + extra_;
-    const int32_t yb = rec.baseline + trunc_um(run_->y_offset);
-    rec.bottom = yb + trunc_um(g.ymin * size_ / u);
-    rec.top = yb + trunc_um(g.ymax * size_ / u);
-    steady(rec.left, rec.pen_x + trunc_um(g.xmin * hw_ / u));
-    steady(rec.right, rec.pen_x + trunc_um(g.xmax * hw_ / u));
+    const int32_t yb = um_sum(rec.baseline, trunc_um(run_->y_offset));
+    rec.bottom = um_sum(yb, trunc_um(g.ymin * size_ / u));
+    rec.top = um_sum(yb, trunc_um(g.ymax * size_ / u));
+    steady(rec.left, um_sum(rec.pen_x, trunc_um(g.xmin * hw_ / u)));
+    steady(rec.right, um_sum(rec.pen_x, trunc_um(g.xmax * hw_ / u)));
     rec.units = g.units;
     const double lo = tslant_ < 0 ? g.ymax : g.ymin;
     const double hi = tslant_ < 0 ? g.ymin : g.ymax;
-    const int32_t ls = rec.pen_x + trunc_um(g.xmin * hw_ / u + (lo * size_ / u) * tslant_);
-    const int32_t rs = rec.pen_x + trunc_um(g.xmax * hw_ / u + (hi * size_ / u) * tslant_);
+    const int32_t ls = um_sum(rec.pen_x, trunc_um(g.xmin * hw_ / u + (lo * size_ / u) * tslant_));
+    const int32_t rs = um_sum(rec.pen_x, trunc_um(g.xmax * hw_ / u + (hi * size_ / u) * tslant_));
     L.left = std::min(L.left, ls);
     L.right = std::max(L.right, rs);
     L.bottom = std::min(L.bottom, rec.bottom);
@@ -1102,6 +1109,13 @@ int tedit_start(DocContext* doc)
 int32_t tedit_um(int64_t um)
 {
     return int32_t(std::clamp<int64_t>(um, -INT32_MAX, INT32_MAX));
+}
+
+int32_t tedit_um_mm(double mm)
+{
+    const double v = std::trunc(mm * 1000.0);
+    if (std::isnan(v)) return 0;
+    return int32_t(std::clamp(v, -2147483647.0, 2147483647.0));
 }
 
 int tedit_write_back(DocContext* doc, DocObject* obj, int reenter)

@@ -138,6 +138,8 @@ void text_runs_to_stored(ObjTextTail& t, const char* buffer, int32_t count);
 // positions, which may lie anywhere in 32 bits), as the editor holds it:
 // beyond its 32 bits it stops at their ends.
 int32_t tedit_um(int64_t um);
+// A length in millimetres in thousandths, truncated, held the same way.
+int32_t tedit_um_mm(double mm);
 // Recomputes the baselines of lines first..last of a text with style runs
 // (-1, -1: all lines).
 void text_refresh_layout(DocObject* text, int first, int last);

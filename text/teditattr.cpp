@@ -752,8 +752,8 @@ void PieceCopy::lines_from_chars()
             if (start_pen == INT32_MIN) start_pen = c.pen_x;
             right = std::max(right, c.right);
             left = std::min(left, c.left);
-            top = std::max(top, c.top - c.baseline);
-            bottom = std::min(bottom, c.bottom - c.baseline);
+            top = std::max(top, tedit_um(int64_t(c.top) - c.baseline));
+            bottom = std::min(bottom, tedit_um(int64_t(c.bottom) - c.baseline));
         }
         if (start_pen == INT32_MIN) {
             right = left = fx_;
@@ -761,9 +761,9 @@ void PieceCopy::lines_from_chars()
             start_pen = fx_;
         }
         const int32_t line_x = i == 0 ? fx_ : st_->origin_x;
-        l.left = int32_t(std::trunc((left - line_x) / hc_));
-        l.right = int32_t(std::trunc((right - line_x) / hc_));
-        l.width = std::max(0, right - line_x) / 1000.0 / (hc_ * copy_->width_factor);
+        l.left = tedit_um_mm((double(left) - line_x) / hc_ / 1000.0);
+        l.right = tedit_um_mm((double(right) - line_x) / hc_ / 1000.0);
+        l.width = std::max(0.0, double(right) - line_x) / 1000.0 / (hc_ * copy_->width_factor);
         l.spacing = src < std::min(ot.line_count, ot.line_capacity) ? ot.lines[src].spacing / hc_ : l.spacing;
         l.top = top;
         l.bottom = bottom;

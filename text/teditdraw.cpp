@@ -146,9 +146,9 @@ void tedit_place_caret(DocContext* doc)
     const int r = std::clamp(rec.run, 0, std::max(0, t.run_count - 1));
     const TextAttr* run = t.runs ? &t.runs[r] : nullptr;
     const double yoff = run ? run->y_offset : 0.0;
-    const int32_t cy = rec.baseline + int32_t(std::trunc(yoff * 1000.0));
-    st->caret_dx = (cx - st->origin_x) * 0.001;
-    st->caret_dy = (st->origin_y - cy) * 0.001;
+    const int32_t cy = tedit_um(int64_t(rec.baseline) + tedit_um_mm(yoff));
+    st->caret_dx = (int64_t(cx) - st->origin_x) * 0.001;
+    st->caret_dy = (int64_t(st->origin_y) - cy) * 0.001;
     tedit_run_slant(doc, r);
     const double tt = st->slant[1];
     const double h = run ? run->size_factor : obj->height;

@@ -99,8 +99,13 @@ void pointer_in_frame(DocContext* doc, DocObject* obj, int32_t* x, int32_t* y)
 {
     const TextEditState* st = state_of(obj);
     const double dx = doc->pointer.x - obj->x, dy = doc->pointer.y - obj->y;
-    *x = int32_t(std::lround((obj->x + st->inv[0] * dx + st->inv[1] * dy) * 1000.0));
-    *y = int32_t(std::lround((obj->y + st->inv[2] * dx + st->inv[3] * dy) * 1000.0));
+    // (held within 32 bits: the text may stand anywhere)
+    auto um = [](double mm) {
+        const double v = std::round(mm * 1000.0);
+        return std::isnan(v) ? 0 : int32_t(std::clamp(v, -2147483647.0, 2147483647.0));
+    };
+    *x = um(obj->x + st->inv[0] * dx + st->inv[1] * dy);
+    *y = um(obj->y + st->inv[2] * dx + st->inv[3] * dy);
 }
 
 // The column of x on a line of n characters: caret i owns the cell from

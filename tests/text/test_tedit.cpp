@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <sstream>
 
@@ -298,6 +299,60 @@ TEST_F(TeditTest, WriteBackTakesStoredLinePositionsAnywhere)
             EXPECT_EQ(t.lines[i].top, std::clamp<int64_t>(c.top + dy, -INT32_MAX, INT32_MAX)) << i;
         }
         EXPECT_STREQ(t.text, "HA\r\nA");
+        close(o);
+    }
+}
+
+// The editor's origin, line spacings and run offsets come back from undo
+// records, where a damaged one may hold them anywhere: laying the text out
+// and placing the caret hold every position at the ends of the 32 bits
+// instead of overflowing.
+TEST_F(TeditTest, LayoutTakesStoredPositionsAnywhere)
+{
+    struct Case {
+        const char* what;
+        int32_t origin_x, origin_y;
+        double line_spacing, x_offset, y_offset;
+        int32_t align;
+    };
+    const Case cases[] = {
+        {"origin at the top", 0, INT32_MAX, 15.0, 0.0, 0.0, TEXT_ALIGN_LEFT},
+        {"origin at the bottom", 0, -INT32_MAX, 15.0, 0.0, 0.0, TEXT_ALIGN_LEFT},
+        {"origin far right, right aligned", INT32_MAX, 0, 15.0, 0.0, 0.0, TEXT_ALIGN_RIGHT},
+        {"origin far left, centred", -INT32_MAX, 0, 15.0, 0.0, 0.0, TEXT_ALIGN_CENTER},
+        {"huge line spacing", 0, 0, 1e300, 0.0, 0.0, TEXT_ALIGN_LEFT},
+        {"huge negative line spacing", 0, INT32_MAX, -1e300, 0.0, 0.0, TEXT_ALIGN_LEFT},
+        {"huge offsets", 0, 0, 15.0, 1e300, -1e300, TEXT_ALIGN_LEFT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DocObject* o = make_text("HA\r\nA\r\nH");
+        TextEditState* st = open(o);
+        ASSERT_NE(st, nullptr);
+        ObjTextTail& t = o->tail.text;
+        st->origin_x = c.origin_x;
+        st->origin_y = c.origin_y;
+        st->alignment = c.align;
+        for (int i = 0; i < std::min(t.line_count, t.line_capacity); ++i) t.lines[i].spacing = c.line_spacing;
+        for (int i = 0; i < t.run_count; ++i) {
+            t.runs[i].x_offset = c.x_offset;
+            t.runs[i].y_offset = c.y_offset;
+        }
+        tedit_layout(&doc, o, -1, -1);
+        for (int caret : {0, 1, st->count - 1}) {
+            st->caret = caret;
+            tedit_place_caret(&doc);
+            EXPECT_TRUE(std::isfinite(st->caret_dx) && std::isfinite(st->caret_dy)) << caret;
+        }
+        for (int i = 0; i < st->count; ++i) {
+            const TextEditChar& ch = st->chars[i];
+            for (int32_t v : {ch.pen_x, ch.baseline, ch.left, ch.right, ch.bottom, ch.top}) {
+                EXPECT_GE(v, -INT32_MAX) << i;
+            }
+        }
+        // Lines follow each other downwards, however far apart.
+        for (int i = 1; i < std::min(t.line_count, t.line_capacity); ++i)
+            if (c.line_spacing > 0) EXPECT_LE(t.lines[i].baseline, t.lines[i - 1].baseline) << i;
         close(o);
     }
 }
