@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,12 +59,20 @@ void grow_font(FntFile* f)
     f->header.version = FNT_VERSION_GROWN;
 }
 
-// Removes the glyph's points; the end of the used points moves down.
+// Removes the glyph's points; the end of the used points moves down. Points
+// that another glyph also uses (a font may let glyphs share an outline)
+// stay where they are for it: the glyph only lets go of them.
 void remove_points(FntFile* f, int g, int32_t* end)
 {
     FntCharRecord& r = f->index[size_t(g)];
     if (r.point_count <= 0 || r.first_point < 1) return;
     const int32_t first = r.first_point, count = r.point_count;
+    for (const FntCharRecord& o : f->index)
+        if (&o != &r && o.point_count > 0 && o.first_point >= 1 && o.first_point < first + count &&
+            first < o.first_point + o.point_count) {
+            r.point_count = 0;
+            return;
+        }
     const size_t from = size_t(first - 1);
     const size_t to = std::min(f->points.size(), from + size_t(count));
     if (from < f->points.size()) f->points.erase(f->points.begin() + std::ptrdiff_t(from), f->points.begin() + std::ptrdiff_t(to));
@@ -210,6 +219,9 @@ int fnt_put_glyph(FntFile* f, const LetterDraft& l)
     f->points.resize(size_t(std::max(end, 0)));
     const bool space = l.character == ' ';
     const int32_t written = space ? 0 : append_points(f, l, s);
+    // The records count points in 16 bits: a letter that would end beyond
+    // them is not stored.
+    if (int64_t(end) + written > INT16_MAX) return -2;
     FntCharRecord& r = f->index[size_t(g)];
     r.point_count = int16_t(written);
     r.first_point = int16_t(end + 1);
@@ -237,7 +249,9 @@ int fnt_store_glyph(const char* font_name, const char* directory, const LetterDr
     FntFile f;
     std::string path;
     if (fnt_open_file(font_name, directory, &f, true, &path) != 0) return -1;
-    if (fnt_put_glyph(&f, letter) != 0) return -1;
+    const int put = fnt_put_glyph(&f, letter);
+    if (put == -2) dlg_message("Die Schrift %s hat keinen Platz mehr für die Punkte dieses Buchstabens.", path.c_str());
+    if (put != 0) return -1;
     if (fnt_write_file(path.c_str(), f) != 0) {
         dlg_message("Die Schrift %s kann nicht geschrieben werden.", path.c_str());
         return -1;

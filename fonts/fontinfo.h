@@ -70,11 +70,14 @@ int fnt_has_glyph(const FontInfoTable* table, uint8_t character);
 // Creates an empty font of 146 glyphs and lists it: 0; -10 no path; -20
 // the file cannot be written.
 int fnt_create(const char* font_name, const char* directory);
-// Writes the letter into the font: 0; -1 no glyph for the character or the
-// font cannot be read or written; -2 no memory.
+// Writes the letter into the font: 0; -1 no glyph for the character, no
+// room for its points (the user is told) or the font cannot be read or
+// written; -2 no memory.
 int fnt_store_glyph(const char* font_name, const char* directory, const LetterDraft& letter);
 // The letter written into a font in memory (the stage of fnt_store_glyph
-// after reading); 0 or -1 when the character has no glyph.
+// after reading); 0, -1 when the character has no glyph, -2 when its points
+// would end beyond the 32767 a font's records can count. Points another
+// glyph shares with the old letter stay for that glyph.
 int fnt_put_glyph(FntFile* font, const LetterDraft& letter);
 // Recomputes the kerning table after asking the user (string 2327): mode 1
 // the character's row and column, else the whole table. 0; 1 declined; -1

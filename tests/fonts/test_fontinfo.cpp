@@ -5,6 +5,7 @@
 #include "fonts/fontdlg.h"
 #include "fonts/fontinfo.h"
 #include "fonts/spacing.h"
+#include "platform/os/bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,62 @@ TEST_F(FontInfo, StoringTwiceLeavesOneCopyAndLaterLettersMoveDown)
     EXPECT_EQ(std::memcmp(d1.data(), d2.data(), d1.size() * sizeof(FntPoint)), 0);
     GlyphInfo gi{};
     EXPECT_EQ(driver_points("OWN", 'A', &gi).size(), 4u);
+}
+
+// A font may let glyphs share points (a damaged one may let them overlap):
+// a new letter written over one of them leaves the others' outlines as
+// they were, and the font reads back.
+TEST_F(FontInfo, ANewLetterKeepsPointsOtherGlyphsShare)
+{
+    struct Case {
+        const char* what;
+        int first_shift, count_less;  // the sharing glyph's range against A's
+    } const cases[] = {{"the same points", 0, 0}, {"A's later points", 1, 1}, {"A's earlier points", 0, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FntFile f = sample_font();
+        const FntCharRecord& a = f.index[FntCharMap['A']];
+        FntCharRecord& d = f.index[FntCharMap['D']];
+        d = a;
+        d.first_point = int16_t(a.first_point + c.first_shift);
+        d.point_count = int16_t(a.point_count - c.count_less);
+        const std::vector<FntPoint> d_before = glyph_slots(f, 'D'), b_before = glyph_slots(f, 'B');
+        ASSERT_EQ(fnt_put_glyph(&f, letter('A')), 0);
+        ByteWriter w;
+        fnt_write(f, FNT_LITTLE_ENDIAN, w);
+        BufferReader r(w.data().data(), w.size());
+        FntFile back;
+        std::string why;
+        ASSERT_TRUE(fnt_read(r, FNT_LITTLE_ENDIAN, &back, &why)) << why;
+        for (auto [ch, before] : {std::pair{'D', d_before}, std::pair{'B', b_before}}) {
+            const std::vector<FntPoint> after = glyph_slots(back, uint8_t(ch));
+            ASSERT_EQ(after.size(), before.size()) << ch;
+            EXPECT_EQ(std::memcmp(after.data(), before.data(), after.size() * sizeof(FntPoint)), 0) << ch;
+        }
+        EXPECT_EQ(glyph_slots(back, 'A').size(), 10u);
+    }
+}
+
+// The records count points in 16 bits: a letter whose points would end
+// beyond them is refused, and the user is told; the font stays as it was.
+TEST_F(FontInfo, ALetterBeyondTheFontsRoomIsRefused)
+{
+    FntFile full = sample_font();
+    FntCharRecord& d = full.index[FntCharMap['D']];
+    d = full.index[FntCharMap['A']];
+    d.first_point = int16_t(full.points.size() + 1);
+    d.point_count = int16_t(32760 - full.points.size());
+    full.points.resize(32760, FntPoint{3, 0, 0});
+    full.header.point_total = 32760;
+    FntFile copy = full;
+    EXPECT_EQ(fnt_put_glyph(&copy, letter('C')), -2);
+    write_font(fonts, "FULL.FNT", full);
+    const std::string before = test_files::slurp(path("FULL"));
+    EXPECT_EQ(fnt_store_glyph("FULL", "", letter('C')), -1);
+    EXPECT_TRUE(test_files::slurp(path("FULL")) == before) << "the font was written";
+    bool told = false;
+    for (const XvtShown& s : xvt_headless_shown()) told = told || s.text.find("keinen Platz mehr") != std::string::npos;
+    EXPECT_TRUE(told);
 }
 
 TEST_F(FontInfo, LoopEndsAndTheSpace)
