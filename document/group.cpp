@@ -357,12 +357,24 @@ static void take_member_kind(DocObject* grp, const DocObject* o)
     grp->opmask |= o->opmask & OPM_INHERITED;
 }
 
+// Whether the object sits in the member chain of another group: it names
+// a group of the list by its id.
+static bool in_a_chain(const DocContext* doc, const DocObject* o)
+{
+    if (o->group_id == 0) return false;
+    for (const DocObject* g = doc->first_object; g; g = g->next)
+        if (g != o && g->type == OBJ_GROUP && g->id == o->group_id) return true;
+    return false;
+}
+
 void grp_link_members(DocContext* doc, DocObject* grp)
 {
     if (!doc || !grp) return;
     chain_members(doc, grp, false, [grp](const DocObject* o) { take_member_kind(grp, o); });
-    // The caller selects again afterwards; only the head and count go.
-    grp->chain_prev = nullptr;
+    // The caller selects again afterwards; only the head and count go, and
+    // the group's link back in the selection. A group that is a member keeps
+    // its place in the chain of the group it belongs to.
+    if (!in_a_chain(doc, grp)) grp->chain_prev = nullptr;
     doc->current_object = nullptr;
     doc->selected_count = 0;
 }
@@ -386,6 +398,9 @@ void grp_link_listed(DocContext* doc, const std::vector<DocObject*>& listed)
     for (DocObject* o : listed)
         if (o->type == OBJ_GROUP) groups[o->id].push_back(o);
     for (auto& [id, list] : groups) {
+        // A group's link back in the selection goes; a group that is a
+        // member gets its place in its group's chain below.
+        for (DocObject* g : list) g->chain_prev = nullptr;
         if (list.size() != 1) continue;
         ObjGroupTail& t = list[0]->tail.group;
         t.first_member = t.last_member = nullptr;
@@ -408,12 +423,11 @@ void grp_link_listed(DocContext* doc, const std::vector<DocObject*>& listed)
         ++t.member_count;
         take_member_kind(grp, o);
     }
-    for (auto& [id, list] : groups) {
-        if (list.size() == 1)
-            list[0]->chain_prev = nullptr;
-        else  // ids shared by several groups: each as grp_link_members links it (the first holds the members)
+    // Ids shared by several groups: each as grp_link_members links it (the
+    // first holds the members).
+    for (auto& [id, list] : groups)
+        if (list.size() != 1)
             for (DocObject* g : list) grp_link_members(doc, g);
-    }
     doc->current_object = nullptr;
     doc->selected_count = 0;
 }
@@ -434,19 +448,27 @@ static bool chain_holds(const DocContext* doc, const DocObject* first, const Doc
     return false;
 }
 
+// The member leaves every chain that reaches it. A damaged file may have
+// linked the chains so that the member's own links do not lead back to
+// every object that reaches it: each link to it, wherever it is, takes the
+// member's place, so that none is left to an object about to be freed.
 void grp_unlink_member(DocContext* doc, DocObject* m)
 {
     if (!doc || !m) return;
+    DocObject* const after = m->chain_next != m ? m->chain_next : nullptr;
+    DocObject* const before = m->chain_prev != m ? m->chain_prev : nullptr;
     for (DocObject* g = doc->first_object; g; g = g->next) {
         if (g->type != OBJ_GROUP || g == m) continue;
         ObjGroupTail& t = g->tail.group;
-        if (!chain_holds(doc, t.first_member, m)) continue;
-        if (t.first_member == m) t.first_member = m->chain_next;
-        if (t.last_member == m) t.last_member = m->chain_prev;
-        if (t.member_count > 0) t.member_count--;
+        if (chain_holds(doc, t.first_member, m) && t.member_count > 0) t.member_count--;
+        if (t.first_member == m) t.first_member = after;
+        if (t.last_member == m) t.last_member = before;
     }
-    if (m->chain_prev && m->chain_prev->chain_next == m) m->chain_prev->chain_next = m->chain_next;
-    if (m->chain_next && m->chain_next->chain_prev == m) m->chain_next->chain_prev = m->chain_prev;
+    for (DocObject* o = doc->first_object; o; o = o->next) {
+        if (o == m) continue;
+        if (o->chain_next == m) o->chain_next = after;
+        if (o->chain_prev == m) o->chain_prev = before;
+    }
     m->chain_prev = m->chain_next = nullptr;
 }
 

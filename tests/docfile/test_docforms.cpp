@@ -671,4 +671,21 @@ TEST_F(HandForms, ASoundPairIsLinkedAndAnOrphanedPartnerShows)
     }
 }
 
+// A file of the older form (found by fuzzing) with two groups of one id,
+// the second empty and a member after others: linking lost its place in
+// the chain, the reader dropped it, and freeing the document afterwards
+// read it again.
+TEST_F(DocForms, AGroupDroppedFromDamagedChainsIsFreedOnce)
+{
+    const std::string input = test_files::slurp(std::string(MORVEK_SOURCE_DIR) +
+                                                "/fuzz/corpus/docforms_read/member-chain-through-a-dropped-group");
+    ASSERT_FALSE(input.empty());
+    // The fuzz target puts the form's magic before the bytes after the first.
+    Bytes b = {'W', 'W', 'Q', 'Q'};
+    b.insert(b.end(), input.begin() + 1, input.end());
+    DocContext* d = read(b);
+    ASSERT_NE(d, nullptr);
+    forget(d);
+}
+
 }  // namespace

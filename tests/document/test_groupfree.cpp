@@ -1,8 +1,9 @@
 // Freeing groups with their members: a table of group shapes (flat,
-// nested two and three deep, partly freed before, side by side, groups
-// sharing an id, a group whose id another object carries too) freed by
-// closing the document and by freeing a member with the rest of its chain
-// from a group that lives on, each with and without the find index. Run
+// nested two and three deep and after a member, partly freed before, side
+// by side, groups sharing an id, a group whose id another object carries
+// too) freed by closing the document and by freeing a member with the rest
+// of its chain from a group that lives on, each with and without the find
+// index, and linked anew as reading links them. Run
 // under AddressSanitizer, a freed object reached through a chain stops the
 // test; what is left must be the chains that linking anew would give.
 #include <gtest/gtest.h>
@@ -144,6 +145,16 @@ const std::vector<Shape>& shapes()
              // From the inner group on: it goes with its members.
              return Built{inner, {inner, a, b, c, e}};
          }},
+        {"nested after a member",
+         [](DocContext* d) {
+             DocObject* c = obj_create(d, OBJ_TEXT);  // before the inner group in the list
+             DocObject* a = obj_create(d, OBJ_FRAME);
+             DocObject* b = obj_create(d, OBJ_FRAME);
+             DocObject* inner = group(d, {a, b});
+             DocObject* e = obj_create(d, OBJ_FRAME);
+             group(d, {c, inner, e});
+             return Built{inner, {inner, a, b, e}};
+         }},
         {"nested three deep",
          [](DocContext* d) {
              DocObject* a = obj_create(d, OBJ_FRAME);
@@ -268,6 +279,46 @@ TEST_F(GroupFree, FreeingTheRestOfAChainRelinksTheGroupThatLivesOn)
             expect_chains_sound(d, what);
             docwin_destroy(d);
         }
+    }
+}
+
+// Linking every group anew, as reading a document does, gives each shape
+// sound chains: a group that is a member keeps its place in the chain of
+// the group it belongs to.
+TEST_F(GroupFree, LinkingAllGroupsAnewGivesSoundChains)
+{
+    for (const Shape& s : shapes()) {
+        DocContext* d = hidden_doc();
+        ASSERT_NE(d, nullptr);
+        s.build(d);
+        grp_link_all(d);
+        expect_chains_sound(d, std::string(s.name) + ", linked anew");
+        docwin_destroy(d);
+    }
+}
+
+// A group that is a member, after a sibling in its group's chain, freed
+// alone once the document is linked anew (as the reader drops an empty
+// group after linking): its group's chain goes on behind it, and closing
+// the document afterwards reads none that is gone (once the linking lost
+// the group's link back and the sibling kept a link to it).
+TEST_F(GroupFree, AGroupMemberFreedAloneAfterLinkingLeavesItsChainSound)
+{
+    for (const bool empty : {true, false}) {
+        const std::string what = empty ? "an empty group" : "a group with members";
+        DocContext* d = hidden_doc();
+        ASSERT_NE(d, nullptr);
+        DocObject* c = obj_create(d, OBJ_TEXT);
+        std::vector<DocObject*> inside;
+        if (!empty) inside = {obj_create(d, OBJ_FRAME), obj_create(d, OBJ_FRAME)};
+        DocObject* inner = group(d, inside);
+        DocObject* e = obj_create(d, OBJ_FRAME);
+        group(d, {c, inner, e});
+        grp_link_all(d);
+        expect_chains_sound(d, what + ", linked anew");
+        obj_unlink_free(d, inner, 0, 0);
+        expect_chains_sound(d, what + " freed");
+        docwin_destroy(d);
     }
 }
 
