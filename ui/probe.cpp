@@ -379,15 +379,17 @@ void write_input(std::string& out)
 
 // The file chooser that is open: its title, folder, filter in use, its
 // buttons' texts, 1 when its accept button takes a press, the files
-// selected and the entries listed (-1 before it lists any), then its
-// filters in order.
+// selected, the entries listed (-1 before it lists any), the text of its
+// location field, the file its accept button would take now and 1 while
+// the location field's completions are shown, then its filters in order.
 void write_chooser(std::string& out)
 {
     XvtChooserView v;
     if (!xvt_dm_get_shown_chooser(&v)) return;
     out += "chooser\t" + field(v.title.c_str()) + "\t" + field(v.folder.c_str()) + "\t" + std::to_string(v.filter) +
            "\t" + field(v.accept.c_str()) + "\t" + field(v.cancel.c_str()) + "\t" + (v.accept_enabled ? "1" : "0") +
-           "\t" + std::to_string(v.selected) + "\t" + std::to_string(v.listed) + "\n";
+           "\t" + std::to_string(v.selected) + "\t" + std::to_string(v.listed) + "\t" + field(v.location.c_str()) +
+           "\t" + field(v.file.c_str()) + "\t" + (v.completing ? "1" : "0") + "\n";
     for (size_t i = 0; i < v.filters.size(); ++i)
         out += "filter\t" + std::to_string(i) + "\t" + field(v.filters[i].c_str()) + "\n";
 }

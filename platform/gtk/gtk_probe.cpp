@@ -163,6 +163,34 @@ static GtkTreeView* file_list(GtkWidget* chooser)
     return found;
 }
 
+// The chooser's location field, where a path is typed, while it shows.
+static GtkWidget* location_field(GtkWidget* chooser)
+{
+    GtkWidget* found = nullptr;
+    gtk_each_widget(chooser, [&](GtkWidget* w) {
+        if (!found && GTK_IS_ENTRY(w) && gtk_widget_is_visible(w) &&
+            std::string(G_OBJECT_TYPE_NAME(w)) == "GtkFileChooserEntry")
+            found = w;
+    });
+    return found;
+}
+
+// Whether the list of completions of the entry is shown: a popup window
+// attached to it. While it is, a Return closes the list.
+static bool completions_shown(GtkWidget* entry)
+{
+    bool shown = false;
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* t = tops; t; t = t->next) {
+        GtkWindow* w = GTK_WINDOW(t->data);
+        if (gtk_window_get_window_type(w) == GTK_WINDOW_POPUP && gtk_widget_get_mapped(GTK_WIDGET(w)) &&
+            gtk_window_get_attached_to(w) == entry)
+            shown = true;
+    }
+    g_list_free(tops);
+    return shown;
+}
+
 bool gtk_probe_chooser_view(GtkWidget* chooser, XvtChooserView& v)
 {
     if (!chooser) return false;
@@ -190,6 +218,16 @@ bool gtk_probe_chooser_view(GtkWidget* chooser, XvtChooserView& v)
         GtkTreeModel* m = gtk_tree_view_get_model(list);
         v.listed = m ? gtk_tree_model_iter_n_children(m, nullptr) : -1;
         v.selected = gtk_tree_selection_count_selected_rows(gtk_tree_view_get_selection(list));
+    }
+    if (GtkWidget* entry = location_field(chooser)) {
+        v.location = prog(gtk_entry_get_text(GTK_ENTRY(entry)));
+        v.completing = completions_shown(entry);
+    }
+    // The file a press of its accept button takes now: for a typed path,
+    // once the location field has taken the whole of it.
+    if (gchar* file = gtk_file_chooser_get_filename(fc)) {
+        v.file = os_path_from_native(file);
+        g_free(file);
     }
     return true;
 }

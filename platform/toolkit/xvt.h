@@ -372,8 +372,11 @@ struct XvtChooserView {
     std::vector<std::string> filters;
     int filter = -1;
     bool accept_enabled = false;
-    int selected = 0;  // entries selected in its list of files
-    int listed = -1;   // entries its list shows; -1 while it shows none
+    int selected = 0;         // entries selected in its list of files
+    int listed = -1;          // entries its list shows; -1 while it shows none
+    std::string location;     // the text of its location field while that shows
+    std::string file;         // the file it would answer with now
+    bool completing = false;  // its location field's completions are shown
 };
 bool xvt_dm_get_shown_chooser(XvtChooserView* view);
 // The language of the desktop's own texts (the choosers' buttons and

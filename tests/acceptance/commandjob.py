@@ -102,6 +102,8 @@ class CommandJob(signjob.Job):
         def fresh():
             if not p.alive():
                 raise Failure("the program ended (exit %s)" % p.proc.returncode)
+            if not p.listening():
+                return None
             p.proc.send_signal(signal.SIGUSR1)
             try:
                 with open(p.probe_file, encoding="utf-8") as f:

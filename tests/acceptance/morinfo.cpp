@@ -11,6 +11,11 @@
 // morinfo --glyph FONTFILE CODE: FreeType's reading of one character of a
 // font file, "glyph CONTOURS WIDTH HEIGHT" in font units (exit 1 when the
 // font or the character is missing).
+//
+// morinfo --naming FONT IN.mor OUT.mor: writes IN.mor as OUT.mor with its
+// first text outside groups (the object and its runs) naming FONT, a font
+// the machine may lack (exit 1 when IN.mor has no such text or a file
+// cannot be read or written).
 #include "core/bus.h"
 #include "core/tempfile.h"
 #include "docfile/docfile.h"
@@ -55,13 +60,32 @@ static int glyph_info(const char* file, unsigned long code)
     return status;
 }
 
+// The first text outside groups and its runs name `font`.
+static bool name_first_text(DocContext* doc, const char* font)
+{
+    for (DocObject* o = doc->first_object; o; o = o->next) {
+        if (o->type != OBJ_TEXT || (o->flags & OBJF_MEMBER)) continue;
+        std::snprintf(o->name, sizeof o->name, "%s", font);
+        std::snprintf(o->style_name, sizeof o->style_name, "Normal");
+        ObjTextTail& t = o->tail.text;
+        for (int i = 0; t.runs && i < t.run_count; ++i) {
+            std::snprintf(t.runs[i].font_name, sizeof t.runs[i].font_name, "%s", font);
+            std::snprintf(t.runs[i].font_dir, sizeof t.runs[i].font_dir, "Normal");
+        }
+        return true;
+    }
+    return false;
+}
+
 int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "--glyph") == 0) return glyph_info(argv[2], std::strtoul(argv[3], nullptr, 0));
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FILE.mor\n", argv[0]);
+    const bool naming = argc == 5 && std::strcmp(argv[1], "--naming") == 0;
+    if (argc != 2 && !naming) {
+        std::fprintf(stderr, "usage: %s FILE.mor | --naming FONT IN.mor OUT.mor\n", argv[0]);
         return 2;
     }
+    const char* in = naming ? argv[3] : argv[1];
     xvt_headless_open(800, 600);
     layr_init();
     floors_serve_document();
@@ -70,10 +94,14 @@ int main(int argc, char** argv)
     out_screen_init();
     vcache_init();
     DocContext* doc = docsample_empty();
-    FILE* f = os_fopen(argv[1], "rb");
+    FILE* f = os_fopen(in, "rb");
     const int read = f && doc ? doc_read(f, doc, DOC_READ_SILENT) : 0;
     if (f) std::fclose(f);
-    if (read) {
+    bool ok = read != 0;
+    if (read && naming) {
+        ok = name_first_text(doc, argv[2]) && doc_save_quiet(doc, argv[4], 0, DOC_MODE_CURRENT) == 1;
+        if (!ok) std::fprintf(stderr, "%s: no text outside groups, or %s cannot be written\n", in, argv[4]);
+    } else if (read) {
         std::printf("objects %d\n", (int)doc->object_count);
         int i = 0;
         for (DocObject* o = doc->first_object; o; o = o->next, ++i) {
@@ -90,7 +118,7 @@ int main(int argc, char** argv)
                         c.name, int(c.model), int(c.c), int(c.m), int(c.y), int(c.k));
         }
     } else {
-        std::fprintf(stderr, "%s: cannot be read\n", argv[1]);
+        std::fprintf(stderr, "%s: cannot be read\n", in);
     }
     docsample_free(doc);
     vcache_exit();
@@ -98,5 +126,5 @@ int main(int argc, char** argv)
     message_cleanupModule();
     layr_exit();
     xvt_headless_close();
-    return read ? 0 : 1;
+    return ok ? 0 : 1;
 }

@@ -157,7 +157,8 @@ class Report:
                                                  "placed": int(f[11]) if len(f) > 11 else 1})
             elif f[0] == "chooser":
                 self.chooser = {"title": f[1], "folder": f[2], "filter": int(f[3]), "accept": f[4], "cancel": f[5],
-                                "accepts": int(f[6]), "selected": int(f[7]), "listed": int(f[8]), "filters": []}
+                                "accepts": int(f[6]), "selected": int(f[7]), "listed": int(f[8]),
+                                "location": f[9], "file": f[10], "completing": int(f[11]), "filters": []}
             elif f[0] == "filter" and self.chooser:
                 self.chooser["filters"].append(f[2])
             elif f[0] == "message":
@@ -256,6 +257,8 @@ class Program:
             if time.monotonic() - asked[0] > 2:
                 if not self.alive():
                     raise Failure("the program ended (exit %s)" % self.proc.returncode)
+                if not self.listening():
+                    return None
                 self.proc.send_signal(signal.SIGUSR1)
                 asked[0] = time.monotonic()
             if self.written_seq() < want:
@@ -271,6 +274,16 @@ class Program:
         r = wait_for("the state report", fresh, PATIENCE, 0.02, slowing=False)
         self.seq = r.seq
         return r
+
+    def listening(self):
+        """Whether the program has set up its state report: until then the signal that asks for one
+        would end it."""
+        try:
+            with open("/proc/%d/status" % self.proc.pid) as f:
+                caught = next(int(l.split()[1], 16) for l in f if l.startswith("SigCgt:"))
+        except (OSError, StopIteration, ValueError):
+            return False
+        return bool(caught & (1 << (signal.SIGUSR1 - 1)))
 
     def written_seq(self):
         """The number of the report in the file, 0 when there is none yet."""
@@ -293,6 +306,8 @@ class Program:
         try:
             return wait_for(what, ok, seconds, 0.05)
         except Failure:
+            if not self.alive():
+                raise Failure("the program ended (exit %s) while waiting for %s" % (self.proc.returncode, what))
             last = holder.get("r")
             raise Failure("timed out after %.0f s waiting for %s; last report%s: %s"
                           % (seconds, what, "" if not last or last.settled else " (the program busy)",
@@ -596,22 +611,39 @@ class Job:
 
     def choose_file(self, pattern, path, select="ctrl+l", first=()):
         """In the file chooser whose window is named so: the keys first, then the path typed where select
-        puts the keyboard, and Return. GTK's chooser lets a Return go by that comes while it still takes
-        in the typed text: while the chooser stays open, with the program caught up and nothing over it,
-        Return is pressed again."""
+        puts the keyboard (the pointer aside), and Return once, when the chooser has taken the whole path
+        as its file and its accept button takes a press (GTK takes typed text a moment after the keys,
+        and a Return before that goes nowhere). The report once the chooser has answered: closed, or a
+        question over it."""
         self.chooser_window(pattern)
+        # The pointer out of the way of the list of completions that GTK opens under the typed path: a
+        # row it rests on is chosen by Return instead of the path.
+        width, height = (int(v) for v in xdo("getdisplaygeometry").split())
+        move_pointer(width - 1, height - 1)
         key(*first)
         key(select)
         type_text(path)
-        self.prog.settled("the path typed into the file chooser")
-        for attempt in range(4):
-            key("Return")
-            try:
-                return self.prog.wait_report("the file chooser to take " + path,
-                                             lambda r: not r.chooser or r.boxes, 5)
-            except Failure:
-                print("the file chooser %s let Return go by; once more" % pattern)
-        raise Failure("the file chooser %s does not take %s" % (pattern, path))
+        name = os.path.basename(path)
+
+        def taken(r):
+            return r.chooser and r.chooser["accepts"] and os.path.basename(r.chooser["file"]) == name
+        r = self.prog.wait_report("the file chooser %s to take %s as its file" % (pattern, path), taken)
+        if r.chooser["completing"]:
+            # GTK's list of completions under the path may take a Return for one of its rows: Right
+            # closes it and leaves the path as typed.
+            key("Right")
+            r = self.prog.wait_report("the completions closed", lambda r: taken(r) and not r.chooser["completing"])
+        asked = len(r.dialogs)
+        key("Return")
+        seen = {}
+
+        def answered(r):
+            seen["chooser"] = r.chooser
+            return not r.chooser or r.boxes or len(r.dialogs) > asked
+        try:
+            return self.prog.wait_report("the file chooser to take " + path, answered)
+        except Failure as e:
+            raise Failure("%s; the chooser: %s" % (e, seen.get("chooser")))
 
     def menu_item(self, opener, *items):
         """A menu opened by its access key, and an item chosen by its keys once the menu is open."""

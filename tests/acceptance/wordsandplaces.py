@@ -11,7 +11,8 @@ opened from, and the converter replaces an existing file only when the user says
 questions whether to replace a symbol or a document and whether to delete files change nothing when
 answered by Escape or their close box, "Dateien löschen..." chooses nothing by itself and keeps a
 document that is open in a window and a logo that an open sign uses, and "Sichern als" onto a document
-open in another window is refused. Without the state report, the task window comes in front of
+open in another window is refused. A sign whose text names a font the machine lacks names that font in the
+dialog that asks for another, and the text removed there and brought back by Undo is drawn. Without the state report, the task window comes in front of
 other programs' windows and the start picture goes as the user leaves it.
 
 usage: wordsandplaces.py PROGRAM X11PROBE INKBOX MORINFO SAMPLE OUTDIR [--wm] [--morfconv=PATH]
@@ -19,6 +20,7 @@ usage: wordsandplaces.py PROGRAM X11PROBE INKBOX MORINFO SAMPLE OUTDIR [--wm] [-
 Exit 0 when every step passed, 1 on a failure, 77 when a tool is missing outside CI.
 """
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -32,7 +34,8 @@ import signjob  # noqa: E402
 from signjob import Failure, click, control, focused, key, set_field, wait_for  # noqa: E402
 from signjob import window_named, xdo  # noqa: E402
 
-OBJ_LOGO, OBJ_GROUP = 2, 6
+OBJ_TEXT, OBJ_LOGO, OBJ_GROUP = 1, 2, 6
+DLG_TEXT = 152
 DLG_ABOUT, DLG_VECTORISE, DLG_NAME, DLG_SYMBOL, DLG_FONT_CHOICE = 9050, 1001, 141, 135, 161
 DLG_YES_NO, DLG_MESSAGE = 142, 9053
 ID_OK, ID_CANCEL, ID_NAME, ID_LOGO_LIST, ID_FONT_NAME = 1, 2, 4, 4, 13
@@ -407,13 +410,8 @@ class Places(signjob.Job):
         self.prog.wait_report("the logos listed", lambda r: r.chooser and r.chooser["listed"] >= 1)
         seen = len(self.prog.report().messages)
         # The logo's file named in the chooser's location (the folder may hold other logos) and
-        # "Löschen" pressed by Return once the chooser has taken the typed path (its button then
-        # enabled: a Return before goes nowhere, as for a user who presses it at once).
-        self.chooser_window("^Dateien löschen$")
-        key("ctrl+l")
-        signjob.type_text(logos[0])
-        self.prog.wait_report("the chooser taking the logo's path", lambda r: r.chooser and r.chooser["accepts"])
-        key("Return")
+        # "Löschen" pressed by Return.
+        self.choose_file("^Dateien löschen$", logos[0])
         self.prog.wait_report("the answer to deleting the logo",
                               lambda r: r.dialog(DLG_MESSAGE) or r.dialog(DLG_YES_NO))
         self.message_answered(seen, "wird im Fenster 'schild.mor' benutzt", "delete-logo-in-use")
@@ -423,19 +421,65 @@ class Places(signjob.Job):
         r = self.prog.report()
         if r.dialog(DLG_YES_NO):
             raise Failure("deleting only the logo in use still asks: %s" % r.dialog(DLG_YES_NO))
-        # The first Escape may close the chooser's location field the path was typed into.
+        # The first Escape may close the chooser's location field the path was typed into: Escape
+        # again while the program, having taken the last one, still shows the chooser.
         focused(window_named("^Dateien löschen$"))
         for attempt in range(3):
             key("Escape")
-            try:
-                self.prog.wait_report("the delete chooser closed", lambda r: not r.chooser, 5)
+            r = self.prog.settled("the Escape taken")
+            if not r.chooser:
                 break
-            except Failure:
-                print("the delete chooser stays after Escape; once more")
+            print("the delete chooser stays after Escape (its location field: %r); once more" % r.chooser["location"])
         self.prog.wait_report("the delete chooser closed", lambda r: not r.chooser)
         r = self.prog.report()
         if r.tells("nicht gefunden", seen):
             raise Failure("the symbol is not found: %s" % r.messages[seen:])
+
+    def step_missing_font_undo(self):
+        """The sample with its first text naming "Keine Schrift", a font the machine lacks: the dialog that
+        asks for another font names it; Escape there removes the text, Ctrl+Z brings it back and it is
+        drawn where it stands (once it came back invisible), Ctrl+Y takes its ink away again."""
+        strange = os.path.join(self.papers, "fremd.mor")
+        out = subprocess.run([self.morinfo, "--naming", "Keine Schrift", self.sample, strange],
+                             capture_output=True, text=True)
+        if out.returncode != 0:
+            raise Failure("the sample with a missing font cannot be written: %s" % out.stderr)
+        self.restart(strange)
+        r = self.prog.wait_report("the question for the missing font",
+                                  lambda r: r.dialog(DLG_MESSAGE) or r.dialog(DLG_TEXT), signjob.STARTUP_PATIENCE)
+        if r.dialog(DLG_MESSAGE):
+            focused(window_named("^Hinweis$"))
+            key("Return")
+            r = self.prog.wait_report("the dialog for the missing font", lambda r: r.dialog(DLG_TEXT))
+        self.shot("missing-font-dialog")
+        title = r.dialog(DLG_TEXT)["title"]
+        if "'Keine Schrift'" not in title:
+            raise Failure("the dialog for the missing font does not name it: %r" % title)
+        focused(window_named("^%s" % re.escape(title[:title.index("'Keine Schrift'")])))
+        key("Escape")
+        self.win = self.doc_window("^fremd\\.mor")
+        r = self.prog.wait_report("the text removed", lambda r: not r.dialog(DLG_TEXT) and r.open_boxes() == 0
+                                  and r.document and r.document["modified"] == 1 and len(r.objects) == r.count)
+        before = {o["mm"] for o in r.objects}
+        focused(self.win)
+        key("ctrl+z")
+        r = self.prog.wait_report("the text back", lambda r: any(o["type"] == OBJ_TEXT and o["mm"] not in before
+                                                                 for o in r.objects))
+        text = next(o for o in r.objects if o["type"] == OBJ_TEXT and o["mm"] not in before)
+        # Nothing selected: the text's own ink, without handles.
+        click(*r.free_spot())
+        focused(self.win)
+        key("ctrl+u")
+        r = self.prog.wait_report("nothing selected", lambda r: r.document["selected"] == 0)
+        l, t, rr, b = text["px"]
+        inside = (l + 6, t + 6, rr - 6, b - 6)
+        back = self.ink(self.shot("missing-font-text-back"), inside)
+        focused(self.win)
+        key("ctrl+y")
+        self.prog.wait_report("the text removed again", lambda r: all(o["mm"] in before for o in r.objects))
+        gone = self.ink(self.shot("missing-font-text-gone"), inside)
+        if back - gone < 50:
+            raise Failure("the text brought back is not drawn: %d inked pixels with it, %d without" % (back, gone))
 
     # ------------------------------------------------------------ where the file choosers start
 

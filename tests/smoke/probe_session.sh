@@ -81,10 +81,17 @@ report() { poll settled_report "$1"; }
 settled_report() {
   # emptied: the program renames its new report over the file
   : >"$work/probe.txt"
-  program_alive && kill -USR1 $pid 2>/dev/null || return 1
+  program_alive && program_listening && kill -USR1 $pid 2>/dev/null || return 1
   poll report_written || return 1
   printf "%s\n" "${report_lines[@]}" >"$out/$1"
   ! report_line settled || [ "$report_line" != 0 ]
+}
+# Whether the program has set up its state report (it catches SIGUSR1):
+# until then the signal that asks for one would end it.
+program_listening() {
+  local caught
+  caught=$(awk '$1 == "SigCgt:" {print $2}' /proc/$pid/status 2>/dev/null) || return 1
+  [ -n "$caught" ] && [ $(( 0x$caught >> 9 & 1 )) = 1 ]
 }
 report_written() { mapfile -t report_lines <"$work/probe.txt" && [ ${#report_lines[@]} -gt 0 ]; }
 # Finds the first line of the last report that starts with word $1: its
@@ -125,6 +132,14 @@ shows_chooser() { awk -F"\t" -v t="${1:-.}" '$1=="chooser" && $2 ~ t {found = 1}
 lacks_chooser() { ! shows_chooser; }
 # Whether the open file chooser's accept button takes a press.
 chooser_accepts() { awk -F"\t" '$1=="chooser" && $7=="1" {found = 1} END {exit !found}' "$work/probe.txt"; }
+# Whether the open file chooser takes a file named $1 (its last part) and
+# its accept button a press.
+chooser_takes() {
+  awk -F"\t" -v n="$1" '$1=="chooser" && $7=="1" {k = split($11, p, "/"); if (p[k] == n) found = 1}
+    END {exit !found}' "$work/probe.txt"
+}
+# Whether GTK's list of completions under the chooser's location field is shown.
+chooser_completing() { awk -F"\t" '$1=="chooser" && $12=="1" {found = 1} END {exit !found}' "$work/probe.txt"; }
 # Whether the placement dialog (143) is shown, its file chosen.
 placing() { has_dialog 143 && lacks_chooser; }
 # Whether a message box open now or shown before says something matching $1.
@@ -221,16 +236,23 @@ keys_to() {
   xdotool key "$@"
 }
 # Types the path $2 into the location field of the file chooser $1
-# (opened with Ctrl+L) and waits until the chooser's accept button takes a
-# press: GTK's open dialog keeps it disabled until the chooser has taken
-# a file, for a typed path a moment after the last key, and a Return that
-# comes before goes nowhere (the chooser stays open with the path typed).
+# (opened with Ctrl+L) and waits until the chooser takes the typed file and
+# its accept button a press: GTK's open dialog keeps it disabled until the
+# chooser has taken a file, for a typed path a moment after the last key,
+# and a Return that comes before goes nowhere (the chooser stays open with
+# the path typed). GTK's list of completions, which a Return may answer
+# with one of its rows, is closed by Right.
 type_path() {
   focus_window "$1" || fail "the file chooser does not take the keys"
   taken 2 xdotool key ctrl+l || fail "the file chooser did not take Ctrl+L"
   type_text "$2" || fail "the file chooser did not take the path typed"
-  wait_report path.txt chooser_accepts || fail "the file chooser does not take the path typed as its file"
+  wait_report path.txt chooser_takes "${2##*/}" || fail "the file chooser does not take the path typed as its file"
+  if chooser_completing; then
+    taken 1 xdotool key Right || fail "the file chooser did not take Right"
+    wait_report path.txt path_as_typed "${2##*/}" || fail "the file chooser's completions stay open"
+  fi
 }
+path_as_typed() { chooser_takes "$1" && ! chooser_completing; }
 # Waits until the document window titled $1 (a regular expression) is the
 # current one and painted, with the keyboard: the program is ready for
 # keys and clicks there. Prints the window's id.
