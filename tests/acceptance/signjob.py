@@ -43,6 +43,9 @@ def need(*tools):
 # machine loaded several times over took more than a minute.
 PATIENCE = 120.0
 STARTUP_PATIENCE = 300.0
+# A file chooser is at rest when its state holds this long: GTK's completions come on its own timers
+# (a few hundred milliseconds after a key).
+CHOOSER_REST = 1.0
 
 
 def wait_for(what, check, seconds=PATIENCE, step=0.2, slowing=True):
@@ -627,12 +630,26 @@ class Job:
 
         def taken(r):
             return r.chooser and r.chooser["accepts"] and os.path.basename(r.chooser["file"]) == name
-        r = self.prog.wait_report("the file chooser %s to take %s as its file" % (pattern, path), taken)
-        if r.chooser["completing"]:
+
+        def at_rest(what):
+            """The settled report once the chooser's state has held for CHOOSER_REST seconds: GTK opens
+            and fills its list of completions on timers of its own, which the program's catching up
+            does not cover."""
+            def sample():
+                r = self.prog.settled(what)
+                c = r.chooser
+                return r, c and (c["location"], c["file"], c["accepts"], c["completing"])
+            return steady(what, sample, lambda a, b: a[1] == b[1], CHOOSER_REST)[1][0]
+
+        self.prog.wait_report("the file chooser %s to take %s as its file" % (pattern, path), taken)
+        r = at_rest("the file chooser %s with %s typed" % (pattern, path))
+        if taken(r) and r.chooser["completing"]:
             # GTK's list of completions under the path may take a Return for one of its rows: Right
             # closes it and leaves the path as typed.
             key("Right")
-            r = self.prog.wait_report("the completions closed", lambda r: taken(r) and not r.chooser["completing"])
+            r = at_rest("the completions closed")
+        if not taken(r) or r.chooser["completing"]:
+            raise Failure("the file chooser %s does not hold %s as typed: %s" % (pattern, path, r.chooser))
         asked = len(r.dialogs)
         key("Return")
         seen = {}

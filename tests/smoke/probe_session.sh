@@ -140,6 +140,22 @@ chooser_takes() {
 }
 # Whether GTK's list of completions under the chooser's location field is shown.
 chooser_completing() { awk -F"\t" '$1=="chooser" && $12=="1" {found = 1} END {exit !found}' "$work/probe.txt"; }
+# Whether the chooser's state (its accept button, location, file and
+# completions) has held for a second over the reports taken since
+# rest_state was unset: GTK opens and fills its completions on timers of
+# its own, which the program's catching up does not cover.
+chooser_rests() {
+  local state now
+  state=$(awk -F"\t" '$1=="chooser" {print $7 "|" $10 "|" $11 "|" $12}' "$work/probe.txt")
+  now=$(date +%s%N)
+  if [ "${rest_state-none}" != "$state" ]; then
+    rest_state=$state
+    rest_since=$now
+    return 1
+  fi
+  [ $(((now - rest_since) / 1000000)) -ge 1000 ]
+}
+chooser_at_rest() { unset rest_state; wait_report path.txt chooser_rests; }
 # Whether the placement dialog (143) is shown, its file chosen.
 placing() { has_dialog 143 && lacks_chooser; }
 # Whether a message box open now or shown before says something matching $1.
@@ -247,10 +263,12 @@ type_path() {
   taken 2 xdotool key ctrl+l || fail "the file chooser did not take Ctrl+L"
   type_text "$2" || fail "the file chooser did not take the path typed"
   wait_report path.txt chooser_takes "${2##*/}" || fail "the file chooser does not take the path typed as its file"
-  if chooser_completing; then
+  chooser_at_rest || fail "the file chooser does not come to rest"
+  if chooser_takes "${2##*/}" && chooser_completing; then
     taken 1 xdotool key Right || fail "the file chooser did not take Right"
-    wait_report path.txt path_as_typed "${2##*/}" || fail "the file chooser's completions stay open"
+    chooser_at_rest || fail "the file chooser does not come to rest"
   fi
+  path_as_typed "${2##*/}" || fail "the file chooser does not hold the path as typed"
 }
 path_as_typed() { chooser_takes "$1" && ! chooser_completing; }
 # Waits until the document window titled $1 (a regular expression) is the
