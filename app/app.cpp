@@ -702,6 +702,9 @@ long app_task_event_handler(WINDOW win, EVENT* ep)
         if (!ep->v.active && about_win && about_open && !about_keeps_keyboard_near()) about_close(about_win);
         break;
     case E_DESTROY:
+        // The start picture goes with the program: its timer would show
+        // texts of what the end frees.
+        if (about_win) about_close(about_win);
         app_exit();
         break;
     case E_CLOSE:
@@ -913,7 +916,12 @@ long app_about_box_cb(WINDOW win, EVENT* ep)
         if (!ep->v.active && about_open && !about_keeps_keyboard_near()) about_close(win);
         break;
     case E_DESTROY:
-        if (about_win == win) about_win = NULL_WIN, about_open = 0;
+        if (about_win == win) {
+            about_win = NULL_WIN;
+            about_open = 0;
+            if (about_timer) xvt_timer_destroy(about_timer);
+            about_timer = 0;
+        }
         break;
     default:
         break;

@@ -687,6 +687,19 @@ TEST_F(AppRun, SplashShowsPictureAndTextsAndClosesAtAKey)
 // another window and when a document opens (a later start hands it over);
 // the keyboard passing between the two (a window manager may hand it to
 // the task window as that appears) leaves it.
+// A program ended while its start picture still waits to show its texts
+// (a quick close, a start handed over at once): the picture goes with it,
+// and its timer never reads what the end has freed.
+TEST_F(AppRun, TheStartPictureGoesWithTheProgram)
+{
+    start({});
+    ASSERT_TRUE(about_box_open());
+    xvt_headless_close_box(task_);
+    EXPECT_FALSE(xvt_vobj_is_valid(task_));
+    EXPECT_FALSE(about_box_open());
+    xvt_headless_advance(1000);
+}
+
 TEST_F(AppRun, TheStartPictureGoesAsTheUserLeavesIt)
 {
     const std::string doc = root_ + "/leer.mor";
