@@ -36,7 +36,7 @@ for lang in 0 1 2 3; do
   "$prog" >"$log" 2>&1 &
   pid=$!
   win=$(wait_window "^$caption\$") || fail_lang "the main dialog \"$caption\" did not appear"
-  shows_window "^Morvek Converter\$" || fail_lang "the task window is not shown"
+  wait_window "^Morvek Converter\$" >/dev/null || fail_lang "the task window is not shown"
   shot_drawn "$win" "$out/main-dialog-$lang.png" || fail_lang "no screenshot of the dialog drawn"
   "$probe" shot root "$out/screen-$lang.png" || fail_lang "no screenshot of the screen"
   end_program "$win"
@@ -65,8 +65,7 @@ log="$out/convert.log"
 "$prog" >"$log" 2>&1 &
 pid=$!
 win=$(wait_window "^Font Converter\$") || fail "(conversion) the main dialog did not appear"
-task=$(window_named "^Morvek Converter\$")
-[ -n "$task" ] || fail "(conversion) the task window is not shown"
+task=$(wait_window "^Morvek Converter\$") || fail "(conversion) the task window is not shown"
 # The dialog laid out and drawn before it is clicked.
 shot_drawn "$win" "$out/before-conversion.png" || fail "(conversion) the main dialog is not drawn"
 # "add all" (button 5) where the dialog'"'"'s layout puts it on the screen;
