@@ -185,6 +185,9 @@ class Walk(signjob.Job):
             raise Failure("the popup %r has no access key" % path[0]["text"])
         key("alt+" + top)
         self.wait_new_window(before, "the menu %s" % path[0]["text"])
+        # A popup's window shows a moment before the toolkit gives it the keys: a key sent in between
+        # goes to the window under it. The program caught up, the popup has them.
+        self.prog.settled("the menu %s taking the keys" % path[0]["text"])
         for depth, it in enumerate(path[1:], 1):
             k = mnemonic(it["text"])
             enabled = [s for s in menu.children(it["parent"]) if s["enabled"]]
@@ -204,6 +207,7 @@ class Walk(signjob.Job):
                 # a popup selected by the arrows may have opened on its own already: counted
                 # from before the bar's menu, one window more for each level
                 self.wait_windows(before, depth + 1, "the popup %s" % it["text"])
+                self.prog.settled("the popup %s taking the keys" % it["text"])
         return before
 
     def wait_windows(self, before, count, what):
