@@ -86,8 +86,10 @@ bool says_listening(int fd)
 // is tried.
 pid_t start_broadway(int* display)
 {
+    // Each call goes on from the displays the calls before tried.
+    static int tried = 0;
     for (int tries = 0; tries < 40; ++tries) {
-        const int n = 100 + int((getpid() * 7 + tries * 13) % 800);
+        const int n = 100 + int((getpid() * 7 + tried++ * 13) % 800);
         const std::string name = ":" + std::to_string(n);
         int out[2];
         if (pipe(out) != 0) return 0;
@@ -155,18 +157,31 @@ int main(int argc, char** argv)
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
-    int display = 0;
-    const pid_t daemon = start_broadway(&display);
-    if (!daemon) {
-        std::fprintf(stderr, "broadwayd did not start\n");
-        return 1;
-    }
+    // A daemon says it listens on its socket before it takes its web port:
+    // when another run holds that port, it ends a moment later and the
+    // display cannot be opened. Another display is tried then.
     setenv("GDK_BACKEND", "broadway", 1);
-    setenv("BROADWAY_DISPLAY", (":" + std::to_string(display)).c_str(), 1);
+    pid_t daemon = 0;
+    bool opened = false;
+    for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
+        int display = 0;
+        daemon = start_broadway(&display);
+        if (!daemon) {
+            std::fprintf(stderr, "broadwayd did not start\n");
+            return 1;
+        }
+        setenv("BROADWAY_DISPLAY", (":" + std::to_string(display)).c_str(), 1);
+        opened = xvt_gtk_open(&argc, &argv);
+        if (!opened) {
+            std::fprintf(stderr, "the program found no Broadway display on :%d\n", display);
+            kill(daemon, SIGTERM);
+            waitpid(daemon, nullptr, 0);
+            daemon = 0;
+        }
+    }
+    if (!opened) return 1;
     int rc = 1;
-    if (!xvt_gtk_open(&argc, &argv)) {
-        std::fprintf(stderr, "the program found no Broadway display\n");
-    } else {
+    {
 #ifdef GDK_WINDOWING_X11
         check(!GDK_IS_X11_DISPLAY(gdk_display_get_default()), "the display is an X display");
 #endif
