@@ -176,7 +176,8 @@ static GtkWidget* location_field(GtkWidget* chooser)
 }
 
 // Whether the list of completions of the entry is shown: a popup window
-// attached to it. While it is, a Return closes the list.
+// attached to it. While it is, a Return may take one of its rows instead
+// of the typed path.
 static bool completions_shown(GtkWidget* entry)
 {
     bool shown = false;
