@@ -43,8 +43,9 @@ struct Stream {
 };
 
 // A stream of numbered commands ("<17:xxxx>") of about n bytes, handed in
-// writes of the three forms.
-Stream make_stream(size_t n, unsigned seed)
+// writes of the three forms. With long_at, the first command that starts
+// at or after that offset is long_size bytes long (a single write).
+Stream make_stream(size_t n, unsigned seed, size_t long_at = SIZE_MAX, size_t long_size = 0)
 {
     std::mt19937 rng(seed);
     Stream s;
@@ -56,6 +57,14 @@ Stream make_stream(size_t n, unsigned seed)
     };
     for (size_t k = 0; s.bytes.size() < n;) {
         const size_t from = s.bytes.size();
+        if (from >= long_at) {
+            const std::string c = "<" + std::to_string(k++) + ":" + std::string(long_size, 'L') + ">";
+            s.bytes += c;
+            s.ends.push_back(s.bytes.size());
+            s.writes.push_back({from, s.bytes.size(), Stream::Write::COMMAND});
+            long_at = SIZE_MAX;
+            continue;
+        }
         switch (rng() % 3) {
         case 0:
             command(k++);
@@ -276,12 +285,17 @@ TEST_F(PortStop, AStopDuringTheEndLeavesItWhole)
 // A device that takes nothing more after the stop: the channel is let go
 // after the time-out, the user is told once that the cutter may hold an
 // unfinished job, and the device got nothing it was not sent in order.
+// The device stands still inside a command longer than anything the
+// system's buffers could still take of it: however late the system moves
+// bytes on towards the reader (a terminal's buffers grow by pages when a
+// busy machine gets round to it), the command in flight cannot end.
 TEST_F(PortStop, ADeviceThatTakesNoMoreIsLetGoAndTheUserTold)
 {
     for (int kind : {PORT_KIND_FILE, PORT_KIND_SERIAL}) {
         SCOPED_TRACE(port_kind_name(kind));
-        const Stream s = make_stream(80 * 1024, unsigned(kind) + 200);
         auto device = stalling_device(kind, dir_, 3000);
+        const size_t long_command = 4 * device->slack() + 65536;
+        const Stream s = make_stream(80 * 1024 + long_command, unsigned(kind) + 200, 1000, long_command);
         plot_job().output.plot_abort = 0;
         plot_job().params.aborted = 0;
         PortChannel ch = channel(PORT_KIND_FILE);
@@ -304,7 +318,8 @@ TEST_F(PortStop, ADeviceThatTakesNoMoreIsLetGoAndTheUserTold)
         port_buffer_end(&ch);
         const std::string got = device->all();
         EXPECT_TRUE(port_job_bytes().end_unfinished);
-        EXPECT_EQ(got, s.bytes.substr(0, got.size()));
+        EXPECT_LT(got.size(), 1000 + long_command) << "the long command did not end";
+        EXPECT_TRUE(got == s.bytes.substr(0, got.size())) << "the job's first " << got.size() << " bytes";
         int told = 0;
         for (const XvtShown& m : xvt_headless_shown())
             if (m.text.find("unvollst") != std::string::npos) ++told;
