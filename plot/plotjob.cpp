@@ -255,11 +255,22 @@ struct ReachStep {
 };
 std::vector<ReachStep> s_reach;
 
+[[gnu::noinline]] void add_reach(uint64_t handed, int32_t done)
+{
+    s_reach.push_back(ReachStep{handed, done});
+}
+
 void note_reach()
 {
-    const PlotParams& p = plot_job().params;
-    if (!p.progress_total || plot_job().output.spool_mode) return;
-    s_reach.push_back(ReachStep{port_job_bytes().handed, p.progress_done});
+    const PlotJob& job = plot_job();
+    const PlotParams& p = job.params;
+    if (!p.progress_total || job.output.spool_mode) return;
+    // Steps that handed nothing since the last reach the same bytes.
+    const uint64_t handed = port_job_handed();
+    if (!s_reach.empty() && s_reach.back().handed == handed)
+        s_reach.back().done = std::max(s_reach.back().done, p.progress_done);
+    else
+        add_reach(handed, p.progress_done);
 }
 
 // The job's units whose bytes are among the first taken bytes.

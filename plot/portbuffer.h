@@ -49,16 +49,23 @@ struct PortPlace {
 // relative steps, which moves the job's base before it hands the block,
 // where each of them leaves the base and where the block starts from
 // (without places: every command leaves the base where the job has it).
+// A block of coordinate pairs may tell instead where its pairs begin:
+// from pairs_from on, every other comma begins a pair (",x,y"), and a
+// pair ends where the next begins; the queue finds them only when a stop
+// asks for them.
 struct PortBlockEnds {
     const uint16_t* ends = nullptr;
     int count = 0;
     const PortPlace* places = nullptr;
     PortPlace start;
+    int32_t pairs_from = -1;
 };
-// The ends of the commands inside the block of n bytes that the next
-// write hands; a write of another block ignores them.
-void port_next_write_ends(const char* block, int32_t n, const PortBlockEnds& ends);
-void port_next_write_ends_clear();
+// Sends the block of n bytes through send (the job's send, the port's
+// write) with the ends of the commands inside it told to the job's queue;
+// a write of another block that the send makes does not take them. The
+// send's answer.
+int port_send_told(int (*send)(PortChannel* ch, const char* data, int32_t length), PortChannel* ch,
+                   const char* block, int32_t n, const PortBlockEnds& ends);
 // The bytes of one command handed in several writes (a writer pacing its
 // bytes): no stop falls between them.
 void port_command_open(PortChannel* ch);
@@ -86,3 +93,5 @@ struct PortJobBytes {
     uint64_t unsent = 0;
 };
 PortJobBytes port_job_bytes();
+// The bytes the writers handed so far (port_job_bytes().handed).
+uint64_t port_job_handed();

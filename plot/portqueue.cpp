@@ -11,6 +11,26 @@
 
 // ---------------------------------------------------------------- what a write sends
 
+namespace {
+
+// Calls f(k) for each pair's start k in bytes [from, to) up to upto: the
+// commas from `from` on are a pair's start, the comma inside the pair,
+// the next pair's start, ... (the one at `from` left out with skip_first).
+template <class F>
+void each_pair_start(const char* bytes, size_t from, size_t to, bool skip_first, size_t upto, F f)
+{
+    bool starts = true;
+    for (const char* c = bytes + from; (c = static_cast<const char*>(std::memchr(c, ',', size_t(bytes + to - c))));
+         ++c) {
+        const size_t k = size_t(c - bytes);
+        if (k > upto) return;
+        if (starts && !(skip_first && k == from)) f(k);
+        starts = !starts;
+    }
+}
+
+}  // namespace
+
 PortPlace port_place_now()
 {
     return PortPlace{plot_job().output.rel_base_x, plot_job().output.rel_base_y};
@@ -49,6 +69,16 @@ void PortOutgoing::append(const char* data, size_t n, const PortBlockEnds* block
         if (e == 0 || e >= n || (!ends_.empty() && at + e <= ends_.back())) continue;
         push(at + e, placed ? block->places[i] : now);
     }
+    if (block && block->pairs_from >= 0 && size_t(block->pairs_from) < n) {
+        const PairRun run{uint32_t(at + size_t(block->pairs_from)), uint32_t(at + n), block->pairs_from == 0,
+                          now};
+        if (!nested && !open && !placed && block->count == 0) {
+            // Found when a stop asks (the block's end follows in ends_).
+            pair_runs_.push_back(run);
+        } else {
+            each_pair_start(bytes_.data(), run.from, run.to, run.skip_first, run.to, [&](size_t e) { push(e, now); });
+        }
+    }
     open_ = open;
     if (open || n == 0) return;
     push(bytes_.size(), now);
@@ -84,6 +114,7 @@ void PortOutgoing::clear()
     bytes_.clear();
     ends_.clear();
     places_.clear();
+    pair_runs_.clear();
     head = 0;
     continues_ = open_;
 }
@@ -100,8 +131,25 @@ void PortOutgoing::release()
     std::vector<char>().swap(bytes_);
     std::vector<uint32_t>().swap(ends_);
     std::vector<PortPlace>().swap(places_);
+    std::vector<PairRun>().swap(pair_runs_);
     head = 0;
     open_ = continues_ = cut = stopped = pending_ = first_pending_ = false;
+}
+
+const PortOutgoing::PairRun* PortOutgoing::run_at(size_t offset) const
+{
+    const auto it = std::upper_bound(pair_runs_.begin(), pair_runs_.end(), offset,
+                                     [](size_t o, const PairRun& r) { return o < r.to; });
+    return it != pair_runs_.end() && it->from <= offset ? &*it : nullptr;
+}
+
+size_t PortOutgoing::run_end_from(const char* bytes, const PairRun& run, size_t offset)
+{
+    size_t end = run.to;
+    each_pair_start(bytes, run.from, run.to, run.skip_first, run.to, [&](size_t k) {
+        if (k >= offset && end == run.to) end = k;
+    });
+    return end;
 }
 
 bool PortOutgoing::place_at(size_t offset, PortPlace* place) const
@@ -110,6 +158,12 @@ bool PortOutgoing::place_at(size_t offset, PortPlace* place) const
     // The ends up to offset: the last of them gives the place.
     const size_t upto = size_t(it - ends_.begin());
     if (offset == bytes_.size() && open_ && offset > 0) return false;  // an open command's end is to come
+    // A pair's end inside a block of pairs comes after every end of ends_
+    // up to offset.
+    if (const PairRun* run = run_at(offset); run && run_end_from(bytes_.data(), *run, run->from) <= offset) {
+        *place = run->place;
+        return true;
+    }
     if (upto == 0) {
         *place = first_;
         return !first_pending_;
@@ -123,17 +177,36 @@ size_t PortOutgoing::command_end(size_t offset) const
 {
     if (offset == 0 && !continues_) return 0;
     const auto it = std::lower_bound(ends_.begin(), ends_.end(), uint32_t(std::min<size_t>(offset, UINT32_MAX)));
-    return it == ends_.end() ? bytes_.size() : size_t(*it);
+    const size_t end = it == ends_.end() ? bytes_.size() : size_t(*it);
+    // The first block of pairs that ends after offset (it may begin after
+    // it too).
+    const auto run = std::upper_bound(pair_runs_.begin(), pair_runs_.end(), offset,
+                                      [](size_t o, const PairRun& r) { return o < r.to; });
+    return run == pair_runs_.end() ? end : std::min(end, run_end_from(bytes_.data(), *run, offset));
 }
 
 void PortOutgoing::drop_after(size_t offset)
 {
     if (offset >= bytes_.size()) return;
-    bytes_.resize(offset);
+    // The pairs' ends of a block cut inside are kept in ends_, up to
+    // offset; the blocks after it go.
+    const PairRun* cut_run = run_at(offset);
+    const PairRun run = cut_run ? *cut_run : PairRun{};
+    while (!pair_runs_.empty() && pair_runs_.back().to > offset) pair_runs_.pop_back();
     const auto keep = std::upper_bound(ends_.begin(), ends_.end(), uint32_t(offset));
     places_.resize(size_t(keep - ends_.begin()));
     ends_.erase(keep, ends_.end());
     if (pending_from_ >= ends_.size()) pending_ = false;
+    // (A block's pairs are never pending: they leave the base where it
+    // was when the block came.)
+    if (cut_run) {
+        each_pair_start(bytes_.data(), run.from, run.to, run.skip_first, offset, [&](size_t e) {
+            if (!ends_.empty() && ends_.back() >= e) return;
+            ends_.push_back(uint32_t(e));
+            places_.push_back(run.place);
+        });
+    }
+    bytes_.resize(offset);
     open_ = false;
 }
 
@@ -349,11 +422,12 @@ struct JobQueue {
 };
 JobQueue s_queue;
 
-// The command ends a writer told for its next block.
+// The command ends a writer told for its next block (its record, which
+// stays until the write).
 struct WriteEnds {
     const char* block = nullptr;
     int32_t n = 0;
-    PortBlockEnds ends;
+    const PortBlockEnds* ends = nullptr;
 };
 WriteEnds s_ends;
 
@@ -394,7 +468,7 @@ bool port_queued(const PortChannel* ch)
 void port_append_write(PortOutgoing& out, const char* data, int32_t length, bool open, bool nested)
 {
     const bool told = s_ends.block == data && s_ends.n == length;
-    out.append(data, size_t(length), told ? &s_ends.ends : nullptr, open, nested);
+    out.append(data, size_t(length), told ? s_ends.ends : nullptr, open, nested);
     s_ends = WriteEnds{};
 }
 
@@ -496,14 +570,13 @@ void port_buffer_end(PortChannel* ch)
     s_queue.cls = nullptr;
 }
 
-void port_next_write_ends(const char* block, int32_t n, const PortBlockEnds& ends)
+int port_send_told(int (*send)(PortChannel* ch, const char* data, int32_t length), PortChannel* ch,
+                   const char* block, int32_t n, const PortBlockEnds& ends)
 {
-    s_ends = WriteEnds{block, n, ends};
-}
-
-void port_next_write_ends_clear()
-{
+    s_ends = WriteEnds{block, n, &ends};
+    const int r = send(ch, block, n);
     s_ends = WriteEnds{};
+    return r;
 }
 
 void port_command_open(PortChannel* ch)
@@ -521,4 +594,9 @@ void port_command_close(PortChannel* ch)
 PortJobBytes port_job_bytes()
 {
     return s_queue.now();
+}
+
+uint64_t port_job_handed()
+{
+    return s_queue.bytes.handed;
 }

@@ -86,17 +86,15 @@ int drv_send_pair(const char* a, const char* b, long x, long y, const char* tail
 int drv_send_block(const char* begin, const char* end, const PortBlockEnds* told)
 {
     const int32_t n = int32_t(end - begin);
-    if (n <= 0 || !plot_job().hooks.drv_send) return 0;
-    if (told) port_next_write_ends(begin, n, *told);
-    const int r = plot_job().hooks.drv_send(&plot_job().settings.port, begin, n);
-    // A send that is not the port's leaves them.
-    if (told) port_next_write_ends_clear();
-    return r;
+    PlotJob& job = plot_job();
+    if (n <= 0 || !job.hooks.drv_send) return 0;
+    if (told) return port_send_told(job.hooks.drv_send, &job.settings.port, begin, n, *told);
+    return job.hooks.drv_send(&job.settings.port, begin, n);
 }
 
 uint64_t drv_job_bytes_handed()
 {
-    return port_job_bytes().handed;
+    return port_job_handed();
 }
 
 bool drv_job_bytes_dropped(uint64_t* taken)
@@ -143,9 +141,7 @@ struct Gathered {
             told.count = count;
             told.places = places;
             told.start = start;
-            port_next_write_ends(bytes, used, told);
-            send(ch, bytes, used);
-            port_next_write_ends_clear();
+            port_send_told(send, ch, bytes, used, told);
         }
         used = 0;
         count = 0;

@@ -43,6 +43,14 @@ inline constexpr std::array<char, 200> DRV_TWO_DIGITS = [] {
     return t;
 }();
 
+// 10^k for k = 0 .. 19 (10^19 is the first past a long).
+inline constexpr std::array<unsigned long, 20> DRV_POWERS_OF_TEN = [] {
+    std::array<unsigned long, 20> t{};
+    unsigned long v = 1;
+    for (size_t k = 0; k < t.size(); ++k, v *= 10) t[k] = v;
+    return t;
+}();
+
 inline char* drv_put_long(char* p, long v)
 {
     // Relative steps are mostly of one or two digits, and change sign and
@@ -60,14 +68,22 @@ inline char* drv_put_long(char* p, long v)
         std::memcpy(p, &DRV_TWO_DIGITS[2 * u + one], 2);
         return p + 2 - one;
     }
+    // The length by comparisons, then the digits two at a time from the
+    // end.
     int n = 3;
-    for (unsigned long t = u / 100; t >= 10; t /= 10) ++n;
+    while (n < 20 && u >= DRV_POWERS_OF_TEN[n]) ++n;
     char* const after = p + n;
     char* d = after;
-    do {
-        *--d = char('0' + u % 10);
-        u /= 10;
-    } while (u);
+    while (u >= 100) {
+        const unsigned long r = u % 100;
+        u /= 100;
+        d -= 2;
+        std::memcpy(d, &DRV_TWO_DIGITS[2 * r], 2);
+    }
+    if (u >= 10)
+        std::memcpy(d - 2, &DRV_TWO_DIGITS[2 * u], 2);
+    else
+        d[-1] = char('0' + u);
     return after;
 }
 

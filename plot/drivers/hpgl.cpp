@@ -319,20 +319,15 @@ constexpr std::array<uint64_t, 199> COMMA_SMALL = [] {
 // The block of a run's steps.
 constexpr size_t RUN_BLOCK = 8192;
 
-// Where the pairs of the block being written begin (their commas), as
-// they are written: a pair ends where the next begins (the port's stop
-// cuts only there). A pair takes four bytes at least.
-struct PairStarts {
-    uint16_t at[RUN_BLOCK / 4 + 1];
-    int count = 0;
-};
-PairStarts s_pairs;
+// Where the pairs of the block being written begin: from this offset on,
+// every other comma begins one (",x,y"); a pair ends where the next
+// begins, and the port's stop cuts only there. The port finds them only
+// when a stop asks.
+int32_t s_pairs_from = 0;
 
-// Writes the pair ",x,y" at p in block (see put_comma_long), its start
-// noted; answers its end.
-[[gnu::always_inline]] inline char* put_pair(const char* block, char* p, long x, long y)
+// Writes the pair ",x,y" at p (see put_comma_long); answers its end.
+[[gnu::always_inline]] inline char* put_pair(char* p, long x, long y)
 {
-    s_pairs.at[s_pairs.count++] = uint16_t(p - block);
     return put_comma_long(put_comma_long(p, x), y);
 }
 
@@ -342,10 +337,9 @@ PairStarts s_pairs;
 [[gnu::noinline]] void send_pairs(const char* block, const char* end)
 {
     PortBlockEnds told;
-    told.ends = s_pairs.at;
-    told.count = s_pairs.count;
+    told.pairs_from = s_pairs_from;
     drv_send_block(block, end, &told);
-    s_pairs.count = 0;
+    s_pairs_from = 0;
 }
 
 // A full block goes out with the base it ends at stored in the job, the
@@ -481,7 +475,7 @@ inline bool quantum_divides_unit(double q)
         if (__builtin_expect(!same_bits(next, cut), 0)) next = cut;
         b = next;
         if (!moved) continue;
-        at_end = put_pair(block, at_end, wx, wy);
+        at_end = put_pair(at_end, wx, wy);
         if (at_end > full && send_full_block(o, b, block, at_end)) {
             k = n;
             break;
@@ -528,7 +522,7 @@ void put_steps(const DrvDrawRun* run, int32_t k, char* block, size_t size, char*
             __m128d s;
             if (!rel_steps_pair<WholeUnits>(_mm_loadu_pd(&pts[k].y), off, res2, base, q2, s, wx, wy)) break;
             if ((wx | wy) == 0) continue;
-            p = put_pair(block, p, wx, wy);
+            p = put_pair(p, wx, wy);
             base = _mm_add_pd(base, s);
             if (p > full && send_full_block(o, base, block, p)) {
                 k = n;
@@ -545,7 +539,7 @@ void put_steps(const DrvDrawRun* run, int32_t k, char* block, size_t size, char*
         const double sx = rel_step<WholeUnits>(pts[k].x, off_x, res, base_x, q, wx);
         const double sy = rel_step<WholeUnits>(pts[k].y, off_y, res, base_y, q, wy);
         if (sx == 0 && sy == 0) continue;
-        p = put_pair(block, p, wx, wy);
+        p = put_pair(p, wx, wy);
         base_x += sx;
         base_y += sy;
         // A failing port stops the job at its write.
@@ -571,9 +565,10 @@ void hpgl_draw_run(DocContext* ctx, const DrvDrawRun* run)
     PlotOutputState& o = job.output;
     if (o.plot_abort) return;
     const bool whole_units = !(o.rel_quantum > 0) || o.rel_quantum == 1.0;
-    char block[RUN_BLOCK];
+    // On a cache line of its own start: the block is written byte by byte
+    // while the run's points are read.
+    alignas(64) char block[RUN_BLOCK];
     char* p = block;
-    s_pairs.count = 0;
     // Up to the first step written, as hpgl_draw writes it: the prefix
     // when it is due, the separator the command asks for. Every later
     // pair of the run follows a comma.
@@ -592,6 +587,7 @@ void hpgl_draw_run(DocContext* ctx, const DrvDrawRun* run)
         ++k;
         break;
     }
+    s_pairs_from = int32_t(p - block);
     if (whole_units)
         put_steps<true>(run, k, block, sizeof block, p);
     else

@@ -218,9 +218,8 @@ void drv10_draw_run(DocContext* ctx, const DrvDrawRun* run)
             PortBlockEnds told;
             told.ends = ends;
             told.count = n / PACKET8_WIRE_SIZE;
-            port_next_write_ends(block, n, told);
-            if (port_write(ch, block, n) == n) std::memcpy(previous, block + n - PACKET8_WIRE_SIZE, PACKET8_WIRE_SIZE);
-            port_next_write_ends_clear();
+            if (port_send_told(port_write, ch, block, n, told) == n)
+                std::memcpy(previous, block + n - PACKET8_WIRE_SIZE, PACKET8_WIRE_SIZE);
         }
         n = 0;
     };

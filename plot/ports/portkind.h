@@ -172,6 +172,20 @@ class PortOutgoing {
     std::vector<char> bytes_;
     std::vector<uint32_t> ends_;    // ascending offsets where commands end
     std::vector<PortPlace> places_;  // the place after each of them
+    // Blocks of coordinate pairs whose ends are found when asked: from
+    // `from` on, every other comma begins a pair (the one at `from` too
+    // unless skip_first); they end before `to`, which is in ends_. No end
+    // of ends_ lies between from and to; each leaves the base at place.
+    struct PairRun {
+        uint32_t from, to;
+        bool skip_first;
+        PortPlace place;
+    };
+    std::vector<PairRun> pair_runs_;  // ascending
+    // The run that holds offset (from <= offset < to), or null.
+    const PairRun* run_at(size_t offset) const;
+    // The first end of the run at or after offset; run.to when none.
+    static size_t run_end_from(const char* bytes, const PairRun& run, size_t offset);
     // The places of the ends from pending_from_ on (and first_ with
     // first_pending_) are the base when the writer's next write comes.
     void resolve(const PortPlace& place);
@@ -217,7 +231,7 @@ bool port_queued(const PortChannel* ch);
 // A write to the job's queue: as port_write.
 int port_queue_write(PortChannel* ch, const char* data, int32_t length);
 // Appends a write's bytes to out with the command ends its writer told
-// (port_next_write_ends), which they use up.
+// (port_send_told), which they use up.
 void port_append_write(PortOutgoing& out, const char* data, int32_t length, bool open = false, bool nested = false);
 // The job's relative base now.
 PortPlace port_place_now();

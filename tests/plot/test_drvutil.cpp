@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -100,6 +101,27 @@ TEST_F(DrvPair, PairsAreTheBytesOfThePrintfForm)
         const int n = drv_send_pair(c.a, c.b, c.x, c.y, c.tail);
         EXPECT_EQ(take(), want);
         EXPECT_EQ(n, int(std::strlen(want)));
+    }
+}
+
+// Numbers of every length, each side of every power of ten, and many
+// drawn at random, are written as "%ld" writes them.
+TEST(DrvNumbers, AreThePrintfFormAtEveryLength)
+{
+    std::vector<long> values{0, LONG_MAX, LONG_MIN, LONG_MIN + 1};
+    for (long p = 1; p <= LONG_MAX / 10; p *= 10)
+        for (long v : {p - 1, p, p + 1, 10 * p - 1, 10 * p}) {
+            values.push_back(v);
+            values.push_back(-v);
+        }
+    std::mt19937_64 rng(7);
+    for (int i = 0; i < 20000; ++i) values.push_back(long(rng() >> (rng() % 64)) * (i % 2 ? 1 : -1));
+    for (long v : values) {
+        char want[32], got[48];
+        std::snprintf(want, sizeof want, "%ld", v);
+        char* end = drv_put_long(got, v);
+        *end = 0;
+        ASSERT_STREQ(got, want);
     }
 }
 

@@ -155,8 +155,7 @@ class PortStop : public PortTest {
                 told.places = places.data();
                 told.start = place(first);
                 move_to(place(last));
-                port_next_write_ends(data, n, told);
-                port_write(&ch, data, n);
+                port_send_told(port_write, &ch, data, n, told);
                 continue;
             }
             port_write(&ch, data, n);
@@ -330,3 +329,105 @@ TEST_F(PortStop, ADeviceThatTakesNoMoreIsLetGoAndTheUserTold)
 }
 
 }  // namespace
+
+namespace {
+
+// Blocks of coordinate pairs as the HPGL runs hand them: a first block
+// with a command's prefix and its first pair, then ",x,y" pairs, the
+// later blocks starting at a pair. Where a pair begins: the offsets of
+// the pairs' commas.
+struct PairBlock {
+    std::string bytes;
+    int32_t pairs_from;
+    std::vector<uint16_t> starts;
+};
+
+PairBlock pair_block(std::mt19937& rng, bool first)
+{
+    PairBlock b;
+    auto number = [&] { return std::to_string(int(rng() % 40001) - 20000); };
+    if (first) b.bytes = rng() % 2 ? "PU;PR" : ";PD" + std::string(rng() % 2 ? "," : "");
+    if (first) b.bytes += number() + "," + number();
+    b.pairs_from = int32_t(b.bytes.size());
+    for (unsigned n = rng() % 40; n > 0; --n) {
+        b.starts.push_back(uint16_t(b.bytes.size()));
+        b.bytes += "," + number() + "," + number();
+    }
+    return b;
+}
+
+}  // namespace
+
+// A block of pairs told by where its pairs begin ends its commands where
+// the same block told by the list of its ends does: for every offset the
+// command's end and the place the commands before it leave, also after
+// the bytes were cut at a command's end, among single commands and other
+// blocks handed before and after.
+TEST_F(PortStop, PairBlocksEndWhereTheirListedEndsWould)
+{
+    for (unsigned seed = 0; seed < 200; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        PortOutgoing listed, found;
+        std::string all;
+        const int writes = 1 + int(rng() % 8);
+        for (int w = 0; w < writes; ++w) {
+            // Each write moves the job's base, so the places tell the
+            // writes apart.
+            plot_job().output.rel_base_x = w + 1;
+            plot_job().output.rel_base_y = -w;
+            if (rng() % 4 == 0) {
+                const std::string c = "SP" + std::to_string(w) + ";";
+                listed.append(c.data(), c.size());
+                found.append(c.data(), c.size());
+                all += c;
+                continue;
+            }
+            const PairBlock b = pair_block(rng, rng() % 2);
+            PortBlockEnds by_list, by_pairs;
+            by_list.ends = b.starts.data();
+            by_list.count = int(b.starts.size());
+            by_pairs.pairs_from = b.pairs_from;
+            listed.append(b.bytes.data(), b.bytes.size(), &by_list);
+            found.append(b.bytes.data(), b.bytes.size(), &by_pairs);
+            all += b.bytes;
+        }
+        ASSERT_EQ(found.size(), all.size());
+        auto same = [&](const char* when) {
+            for (size_t at = 0; at <= listed.size(); ++at) {
+                PortPlace a, b;
+                const bool ka = listed.place_at(listed.command_end(at), &a);
+                const bool kb = found.place_at(found.command_end(at), &b);
+                ASSERT_EQ(found.command_end(at), listed.command_end(at)) << when << ", offset " << at;
+                ASSERT_EQ(kb, ka) << when << ", offset " << at;
+                if (ka) {
+                    ASSERT_EQ(b.x, a.x) << when << ", offset " << at;
+                    ASSERT_EQ(b.y, a.y) << when << ", offset " << at;
+                }
+            }
+        };
+        same("as handed");
+        const size_t cut = listed.command_end(rng() % (all.size() + 1));
+        listed.drop_after(cut);
+        found.drop_after(cut);
+        ASSERT_EQ(found.size(), listed.size());
+        same("cut");
+        // More after the cut, then the bytes cleared: the place they
+        // leave is the one the next bytes start from.
+        plot_job().output.rel_base_x = 99;
+        const PairBlock more = pair_block(rng, false);
+        PortBlockEnds by_list, by_pairs;
+        by_list.ends = more.starts.data();
+        by_list.count = int(more.starts.size());
+        by_pairs.pairs_from = more.pairs_from;
+        listed.append(more.bytes.data(), more.bytes.size(), &by_list, true);
+        found.append(more.bytes.data(), more.bytes.size(), &by_pairs, true);
+        same("a block left open after the cut");
+        listed.clear();
+        found.clear();
+        PortPlace a, b;
+        ASSERT_EQ(found.place_at(0, &b), listed.place_at(0, &a));
+        EXPECT_EQ(b.x, a.x);
+        EXPECT_EQ(b.y, a.y);
+    }
+}
