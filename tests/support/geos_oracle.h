@@ -205,6 +205,42 @@ class GeosOracle {
         return b;
     }
 
+    // The same polygons with every ring drawn from another point (the one
+    // `share` of the way along it) and, with reversed, the other way
+    // round. GEOS's buffer depends on both: before it offsets a ring it
+    // drops shallow inward corners in a pass along the ring from its first
+    // point, and which corners go decides where the sharp corners that
+    // stay send their mitres.
+    GEOSGeometry* redrawn(const GEOSGeometry* g, double share, bool reversed) const
+    {
+        const auto ring = [&](const GEOSGeometry* r) {
+            const GEOSCoordSequence* cs = GEOSGeom_getCoordSeq_r(h_, r);
+            unsigned n = 0;
+            GEOSCoordSeq_getSize_r(h_, cs, &n);
+            if (n < 4) return GEOSGeom_clone_r(h_, r);
+            const unsigned m = n - 1, from = unsigned(share * m) % m;
+            GEOSCoordSequence* out = GEOSCoordSeq_create_r(h_, n, 2);
+            for (unsigned i = 0; i <= m; ++i) {
+                const unsigned k = reversed ? (from + m - i % m) % m : (from + i) % m;
+                double x, y;
+                GEOSCoordSeq_getXY_r(h_, cs, k, &x, &y);
+                GEOSCoordSeq_setXY_r(h_, out, i, x, y);
+            }
+            return GEOSGeom_createLinearRing_r(h_, out);
+        };
+        std::vector<GEOSGeometry*> polys;
+        for (int i = 0; i < GEOSGetNumGeometries_r(h_, g); i++) {
+            const GEOSGeometry* p = GEOSGetGeometryN_r(h_, g, i);
+            if (GEOSGeomTypeId_r(h_, p) != GEOS_POLYGON || GEOSisEmpty_r(h_, p)) continue;
+            std::vector<GEOSGeometry*> holes;
+            for (int k = 0; k < GEOSGetNumInteriorRings_r(h_, p); k++)
+                holes.push_back(ring(GEOSGetInteriorRingN_r(h_, p, k)));
+            polys.push_back(GEOSGeom_createPolygon_r(h_, ring(GEOSGetExteriorRing_r(h_, p)), holes.data(),
+                                                     unsigned(holes.size())));
+        }
+        return GEOSGeom_createCollection_r(h_, GEOS_MULTIPOLYGON, polys.data(), unsigned(polys.size()));
+    }
+
     // The loops (shells and holes) of a polygonal geometry of at least the
     // area, once the geometry has grown by a hundred-thousandth of a
     // millimetre: a channel narrower than that (where two offset lines run

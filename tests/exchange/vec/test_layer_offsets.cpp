@@ -357,25 +357,72 @@ TEST_F(CutPathOffsets, ToolCompensationCutsGeosBuffer)
 // difference within a thousandth of it and as many loops; at 30 degrees
 // between GEOS's buffers mitred at the two limits that bracket that rule
 // (a sharp corner's cut is GEOS's at the one, a blunter corner's mitre
-// GEOS's at the other).
+// GEOS's at the other). GEOS's buffer of one region is not one: it
+// changes with the point each ring starts at and the way it runs (the
+// same noisy outline offset by 13 mm with unlimited mitres: 2,463.9,
+// 2,505.2 or 2,574.6 mm^2); where that spread is wider than the
+// tolerance, the offset lies within it, with as many loops as one of
+// those buffers.
 void expect_geos_buffer(const GeosOracle& geos, PathLayer* result, const GEOSGeometry* region, double g, int32_t flags,
                         double limit)
 {
     GEOSGeometry* ours = geos.nonzero_region(layer_rings(result));
     const bool bracket = (flags & OFFS_CORNERS) && limit != MITRE_ANGLE;
-    GEOSGeometry* a = geos.mitred_buffer(region, g, (flags & OFFS_CORNERS) ? MITRE : FULL_MITRE);
-    GEOSGeometry* b = bracket ? geos.mitred_buffer(region, g, 1 / std::sin(15 * M_PI / 180)) : nullptr;
-    GEOSGeometry* both = b ? GEOSIntersection_r(geos.h(), a, b) : GEOSGeom_clone_r(geos.h(), a);
-    GEOSGeometry* either = b ? GEOSUnion_r(geos.h(), a, b) : GEOSGeom_clone_r(geos.h(), a);
-    GEOSGeometry* missed = GEOSDifference_r(geos.h(), both, ours);
-    GEOSGeometry* extra = GEOSDifference_r(geos.h(), ours, either);
-    const double area = geos.area(a), tol = std::max(RELATIVE * area, COUNTED_LOOP);
-    EXPECT_LE(geos.area(missed), tol) << "of GEOS's buffer (area " << area << ") not covered";
-    EXPECT_LE(geos.area(extra), tol) << "covered beyond GEOS's buffer (area " << area << ")";
-    if (!bracket) {
-        EXPECT_EQ(geos.loops(ours, COUNTED_LOOP), geos.loops(a, COUNTED_LOOP)) << "loops";
+    const double mitres[] = {(flags & OFFS_CORNERS) ? MITRE : FULL_MITRE, 1 / std::sin(15 * M_PI / 180)};
+    std::vector<GEOSGeometry*> buffers{geos.mitred_buffer(region, g, mitres[0])};
+    if (bracket) buffers.push_back(geos.mitred_buffer(region, g, mitres[1]));
+    const double area = geos.area(buffers[0]), tol = std::max(RELATIVE * area, COUNTED_LOOP);
+    double missed = 0, extra = 0;
+    // Ours against the buffers: covering all of them and within any.
+    const auto measure = [&] {
+        GEOSGeometry* both = GEOSGeom_clone_r(geos.h(), buffers[0]);
+        GEOSGeometry* either = GEOSGeom_clone_r(geos.h(), buffers[0]);
+        for (size_t i = 1; i < buffers.size(); i++) {
+            GEOSGeometry* b = GEOSIntersection_r(geos.h(), both, buffers[i]);
+            GEOSGeometry* e = GEOSUnion_r(geos.h(), either, buffers[i]);
+            geos.free(both);
+            geos.free(either);
+            both = b;
+            either = e;
+        }
+        GEOSGeometry* m = GEOSDifference_r(geos.h(), both, ours);
+        GEOSGeometry* x = GEOSDifference_r(geos.h(), ours, either);
+        missed = geos.area(m);
+        extra = geos.area(x);
+        for (GEOSGeometry* y : {both, either, m, x}) geos.free(y);
+    };
+    measure();
+    // Where ours differs, GEOS's own buffers of the region drawn from
+    // other points of its rings and the other way round count as well:
+    // where their spread is wider than the tolerance (sharp corners whose
+    // mitres come and go with the inward corners GEOS drops first), ours
+    // must lie within it.
+    bool spread = false;
+    if (missed > tol || extra > tol) {
+        for (double share : {0.0, 1 / 3.0, 2 / 3.0})
+            for (bool reversed : {false, true}) {
+                if (share == 0 && !reversed) continue;
+                GEOSGeometry* r = geos.redrawn(region, share, reversed);
+                for (int i = 0; i < (bracket ? 2 : 1); i++) {
+                    GEOSGeometry* b = geos.mitred_buffer(r, g, mitres[i]);
+                    spread = spread || std::fabs(geos.area(b) - area) > tol;
+                    buffers.push_back(b);
+                }
+                geos.free(r);
+            }
+        measure();
     }
-    for (GEOSGeometry* x : {ours, a, b, both, either, missed, extra}) geos.free(x);
+    EXPECT_LE(missed, tol) << "of GEOS's buffer (area " << area << ") not covered";
+    EXPECT_LE(extra, tol) << "covered beyond GEOS's buffer (area " << area << ")";
+    if (!bracket) {
+        // As many loops as GEOS's buffer, or as one of its others.
+        const int n = geos.loops(ours, COUNTED_LOOP), want = geos.loops(buffers[0], COUNTED_LOOP);
+        bool any = n == want;
+        for (size_t i = 1; spread && !any && i < buffers.size(); i++) any = n == geos.loops(buffers[i], COUNTED_LOOP);
+        EXPECT_TRUE(any) << "loops: " << n << ", GEOS's buffer " << want;
+    }
+    geos.free(ours);
+    for (GEOSGeometry* b : buffers) geos.free(b);
 }
 
 // The offset of a copy of the layer by the request (the layer stays the
@@ -811,13 +858,15 @@ double median_segment(PathLayer* l)
 // fine_outline), offset at 10 and 100 times their median segment either
 // way: the offset lines sweep over many small concavities. Each as the
 // callers give it (see offset_variants), against GEOS's buffer. The run
-// takes one seed of each kind; MORVEK_FINE_OFFSET_SWEEP=first:end takes a
-// range instead, for a broad search by hand.
+// takes one seed of each kind and a noisy outline whose sharp corners
+// GEOS's buffer gives differently by where its ring starts (seed 75);
+// MORVEK_FINE_OFFSET_SWEEP=first:end takes a range instead, for a broad
+// search by hand.
 TEST_F(OffsetSweep, FinelyDrawnOutlinesAgreeWithGeos)
 {
     using namespace traced_shapes;
     const std::vector<std::string> fonts = installed_families();
-    std::vector<unsigned> seeds{0, 50, 51, 53};
+    std::vector<unsigned> seeds{0, 50, 51, 53, 75};
     if (std::getenv("MORVEK_FINE_OFFSET_SWEEP")) {
         unsigned first = 0, end = 0;
         sweep_range("MORVEK_FINE_OFFSET_SWEEP", &first, &end);
