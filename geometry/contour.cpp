@@ -1739,12 +1739,13 @@ bool offset_one(PointPool* src, const std::vector<PathPoint>& before, const Offs
     if (n < 2) return hand_back(before.data(), static_cast<int>(before.size()));
 
     facts.closed = pool_is_closed(src, CLOSED_TOLERANCE) != 0;
-    // An outline that encloses next to nothing (a speck of a tracing, a
-    // closed path folded back onto itself) has no inward contour: the
-    // cuts of its folded corners would reach out of it.
+    // An outline smaller than a disc of the distance holds no point that
+    // far from its edge: it has no inward contour (a speck of a tracing,
+    // a closed path folded back onto itself: the cuts of its folded
+    // corners would reach out of it).
     const bool outline = facts.ccw == inverted, inward = inverted ? req->distance > 0 : req->distance < 0;
     if (facts.closed && !(req->flags & OFFS_RAW) && outline && inward &&
-        std::fabs(twice_area_ccw(pool_points(src), size_t(n))) < 2 * TINY_LOOP_AREA)
+        std::fabs(twice_area_ccw(pool_points(src), size_t(n))) < 2 * PI * req->distance * req->distance)
         return true;
 
     const PathPoint* s = pool_points(src);

@@ -559,35 +559,46 @@ PathLayer* object_offset(PathLayer* layer, double d)
 }
 
 // A speck of a tracing made valid: three points 0.01 mm apart, closed by
-// the tolerance, folded back onto itself (2.5e-5 mm^2). Alone and beside
-// a square, its loops run either way, with every caller's flags, offset
-// inwards: it has no contour, and the square's is GEOS's. The cuts of its
-// folded corners left a piece of 0.13 mm^2 a millimetre beside it.
+// the tolerance, folded back onto itself (2.5e-5 mm^2), and the same
+// shape 10 and 30 times larger. Alone and beside a square, its loops run
+// either way, with every caller's flags, offset inwards further than a
+// disc of its area reaches: it has no contour, and the square's is
+// GEOS's. The cuts of its folded corners left a piece of 0.13 mm^2 a
+// millimetre beside the speck; the larger ones left their offset lines
+// crossed into a triangle of their own.
+// The speck, `scale` times its size, clockwise.
+testpools::Pts speck(double scale)
+{
+    return {{14.78, 9.48}, {14.78 + 0.01 * scale, 9.48 + 0.01 * scale}, {14.78 + 0.005 * scale, 9.48}};
+}
+
 TEST_F(DrawnOffsets, SpeckOfNoAreaHasNoInwardContour)
 {
-    const testpools::Pts speck{{14.78, 9.48}, {14.79, 9.49}, {14.785, 9.48}};
     const testpools::Pts square{{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}};
-    for (const testpools::Rings& given : {testpools::Rings{speck}, testpools::Rings{square, speck}})
-        for (bool ccw : {false, true})
-            for (const FlagSet& f : flag_sets)
-                for (double size : {0.2, 1.414}) {
-                    SCOPED_TRACE(std::string(f.caller) + (given.size() > 1 ? ", beside a square" : ", alone") +
-                                 (ccw ? ", counter-clockwise" : ", clockwise") + ", distance " + std::to_string(size));
-                    testpools::Rings rings = given;
-                    for (testpools::Pts& r : rings)
-                        if (ccw) std::reverse(r.begin(), r.end());
-                    PathLayer* layer = testpools::make_layer(rings);
-                    GEOSGeometry* region = geos_.parity_region(rings);
-                    // Inwards: the distance whose GEOS buffer is -size.
-                    const double d = ccw && !(f.flags & OFFS_ORIENT) ? size : -size;
-                    const double limit = (f.flags & OFFS_CORNERS) ? 30 : 0;
-                    PathLayer* res = offset_of(layer, f.flags, f.mirrored ? -d : d, limit);
-                    ASSERT_NE(res, nullptr);
-                    expect_geos_buffer(geos_, res, region, geos_distance(f.flags, d, ccw), f.flags, limit);
-                    geos_.free(region);
-                    layr_free(res);
-                    layr_free(layer);
-                }
+    for (double scale : {1.0, 10.0, 30.0})
+        for (const testpools::Rings& given : {testpools::Rings{speck(scale)}, testpools::Rings{square, speck(scale)}})
+            for (bool ccw : {false, true})
+                for (const FlagSet& f : flag_sets)
+                    for (double size : {0.2, 1.414}) {
+                        SCOPED_TRACE(std::string(f.caller) + ", speck " + std::to_string(scale) + " times" +
+                                     (given.size() > 1 ? ", beside a square" : ", alone") +
+                                     (ccw ? ", counter-clockwise" : ", clockwise") + ", distance " +
+                                     std::to_string(size));
+                        testpools::Rings rings = given;
+                        for (testpools::Pts& r : rings)
+                            if (ccw) std::reverse(r.begin(), r.end());
+                        PathLayer* layer = testpools::make_layer(rings);
+                        GEOSGeometry* region = geos_.parity_region(rings);
+                        // Inwards: the distance whose GEOS buffer is -size.
+                        const double d = ccw && !(f.flags & OFFS_ORIENT) ? size : -size;
+                        const double limit = (f.flags & OFFS_CORNERS) ? 30 : 0;
+                        PathLayer* res = offset_of(layer, f.flags, f.mirrored ? -d : d, limit);
+                        ASSERT_NE(res, nullptr);
+                        expect_geos_buffer(geos_, res, region, geos_distance(f.flags, d, ccw), f.flags, limit);
+                        geos_.free(region);
+                        layr_free(res);
+                        layr_free(layer);
+                    }
 }
 
 // The outer outline of a traced ring as potrace's flattened output gives
@@ -840,8 +851,11 @@ PathLayer* fine_outline(unsigned k, const std::vector<std::string>& fonts, std::
                                        : k % 8 < 6 ? sign_picture(k, fonts, scale * 0.75, 2, 30)
                                                    : script_picture(scale, 2, 30, k);
         const bool ours = k % 4 == 1;
-        *name = std::string(k % 8 < 2 ? "ring" : k % 8 < 4 ? "star logo" : k % 8 < 6 ? "sign" : "script") + " at " +
-                std::to_string(dpi) + " dpi, " + (ours ? "our tracer" : "potrace");
+        *name = std::string(k % 8 < 2   ? "ring"
+                            : k % 8 < 4 ? "star logo"
+                            : k % 8 < 6 ? "sign"
+                                        : "script") +
+                " at " + std::to_string(dpi) + " dpi, " + (ours ? "our tracer" : "potrace");
         return ours ? traced_layer(pic, dpi, 0, GRID, 16) : potrace_layer(pic, dpi, GRID, dpi / 75);
     }
     case 2: {
