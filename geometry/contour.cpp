@@ -4,6 +4,7 @@
 #include "geometry/bands.h"
 #include "geometry/contlayer.h"
 #include "geometry/layerops.h"
+#include "geometry/overlay.h"
 #include "geometry/plane.h"
 #include "geometry/pool.h"
 #include "geometry/seggrid.h"
@@ -91,6 +92,20 @@ class PoolOffsetter {
     // The line is closed and trimmed by winding: inner corners get their
     // miter, or strokes inside the band (see inner_corner).
     void trimmed_by_winding() { by_winding_ = true; }
+    // The line goes into the union of the layer's raw lines by winding:
+    // every corner that turns towards the offset side, however little,
+    // is joined through the corner point itself (the end of the one
+    // offset segment, the corner point, the start of the next), or by its
+    // mitre where that winds as they would (see inner_join). The raw
+    // line then is the path plus, for each segment, the band it sweeps,
+    // plus, for each outer corner, the wedge its mitre or cut closes, each
+    // winding round its ground the same way; the places where the lines
+    // wind round at least once are the offset region exactly.
+    void united_by_winding()
+    {
+        via_point_ = true;
+        bevel_inner_ = true;
+    }
 
   private:
     void emit(double x, double y, int32_t code) { raw_.push_back(PathPoint{code, x, y}); }
@@ -106,6 +121,11 @@ class PoolOffsetter {
     // segments of a traced outline, a sliver the length of the outline.)
     void emit_straight(int j, const SegDir& in, const SegDir& out)
     {
+        if (via_point_ && turns_inward(in, out)) {
+            const double ts = std::fabs(in.cs * out.sn - in.sn * out.cs), tc = in.cs * out.cs + in.sn * out.sn;
+            inner_join(j, std::fabs(d_) * ts / (1 + tc), in, out);
+            return;
+        }
         if (spline_at(j - 1)) {
             emit_normal(pt_[j], out, pt_[j].code);
             return;
@@ -122,13 +142,43 @@ class PoolOffsetter {
     {
         if (!inner) return false;
         const PathPoint& p = pt_[j];
-        if (by_winding_) {
+        if (via_point_) {
+            inner_join(j, back(), in, out);
+        } else if (by_winding_) {
             inner_corner(j, back(), in, out);
         } else {
             emit_normal(p, in, j == n_ - 1 ? PT_LINE : p.code);
             emit_normal(p, out, p.code);
         }
         return true;
+    }
+    // Whether the turn from in to out goes towards the offset side.
+    bool turns_inward(const SegDir& in, const SegDir& out) const
+    {
+        const double ts = in.cs * out.sn - in.sn * out.cs;
+        return d_ > 0 ? ts > 0 : ts < 0;
+    }
+    // An inner corner of a line to unite, whose mitre lies `back` from the
+    // corner point along both segments. Where the path turns by a quarter
+    // turn at most and the mitre lies within half of each segment, the
+    // two small triangles between the corner point, the ends of the
+    // offset segments and the mitre lie in the bands of both segments
+    // (and no other corner's triangles reach them): the mitre alone
+    // leaves the winding there at least once either side of the rule, as
+    // the way through the corner point does. Elsewhere the line goes
+    // through the corner point.
+    void inner_join(int j, double back, const SegDir& in, const SegDir& out)
+    {
+        const PathPoint& p = pt_[j];
+        if (in.cs * out.cs + in.sn * out.sn >= 0 && back <= in.len / 2 && back <= out.len / 2) {
+            double mx, my;
+            mitre(p, in, out, &mx, &my);
+            emit(mx, my, p.code);
+            return;
+        }
+        emit_normal(p, in, j == n_ - 1 ? PT_LINE : p.code);
+        emit(p.x, p.y, PT_LINE);
+        emit_normal(p, out, PT_LINE);
     }
     bool setup_run(int j, int k);
     int slot_of(int j) const;
@@ -145,6 +195,7 @@ class PoolOffsetter {
     bool corners_;
     bool bevel_inner_ = false;
     bool by_winding_ = false;
+    bool via_point_ = false;
     double limit_;
     double cos_limit_;
     double* work_;
@@ -535,19 +586,17 @@ double segment_distance2(const PathPoint& p, const PathPoint& a, const PathPoint
     return ex * ex + ey * ey;
 }
 
-// The points of a closed path without its notches on the side the offset
-// goes to: corner points that turn towards that side and lie closer than
-// tol to the point kept before them. A notch far smaller than the
-// distance (the rounding of a traced outline, say) cannot show in the
-// contour, but the sharp corners at its ends would send their cut mitres
-// far out. Dropped in passes along the path until none is left (each
-// judged against the point kept before it, so the first two points and the
-// last stay). Which points go depends on the way the passes run: they run
-// the way the orientation rule runs the path (backwards along a path that
-// runs against it), so that a path and its mirror image, or a layer and
-// its inverted twin, lose the same points. False when nothing was
-// dropped.
-bool drop_notches(const PathPoint* p, int n, bool left, double tol, bool backwards, std::vector<PathPoint>& out)
+// The points of a closed path with the corners `drops` names taken out,
+// in passes along the path until none goes: drops(at, i, k, l) judges
+// point k between the points kept before (i) and after it (l), `at`
+// giving the path's points by index; after a point goes, the pass goes
+// on from the point after it. The first two points and the last stay. Which
+// points go depends on the way the passes run: they run the way the
+// orientation rule runs the path (backwards along a path that runs
+// against it), so that a path and its mirror image, or a layer and its
+// inverted twin, lose the same points. False when nothing was dropped.
+template <class Drops>
+bool drop_corners(const PathPoint* p, int n, bool backwards, Drops drops, std::vector<PathPoint>& out)
 {
     const auto at = [&](int k) -> const PathPoint& { return p[backwards ? n - 1 - k : k]; };
     // The points kept, as a chain of the next kept point after each.
@@ -558,15 +607,12 @@ bool drop_notches(const PathPoint* p, int n, bool left, double tol, bool backwar
         changed = false;
         for (int i = 1; i < n && next[size_t(i)] < n - 1;) {
             const int k = next[size_t(i)], l = next[size_t(k)];
-            const PathPoint q[3] = {at(i), at(k), at(l)};
-            const double dx = q[1].x - q[0].x, dy = q[1].y - q[0].y;
-            const bool notch = pt_kind(q[1].code) == PT_LINE && turns_to_offset_side(q, 0, 1, 2, left != backwards) &&
-                               dx * dx + dy * dy < tol * tol;
-            if (notch) {
+            const bool drop = drops(at, i, k, l);
+            if (drop) {
                 next[size_t(i)] = l;
                 changed = dropped = true;
             }
-            i = notch ? l : k;
+            i = drop ? l : k;
         }
     }
     if (!dropped) return false;
@@ -574,6 +620,52 @@ bool drop_notches(const PathPoint* p, int n, bool left, double tol, bool backwar
     for (int k = 0; k < n; k = next[size_t(k)]) out.push_back(at(k));
     if (backwards) std::reverse(out.begin(), out.end());
     return true;
+}
+
+// The points of a closed path without its notches on the side the offset
+// goes to: corner points that turn towards that side and lie closer than
+// tol to the point kept before them. A notch far smaller than the
+// distance (the rounding of a traced outline, say) cannot show in the
+// contour, but the sharp corners at its ends would send their cut mitres
+// far out (see drop_corners).
+bool drop_notches(const PathPoint* p, int n, bool left, double tol, bool backwards, std::vector<PathPoint>& out)
+{
+    return drop_corners(
+        p, n, backwards,
+        [&](const auto& at, int i, int k, int l) {
+            const PathPoint q[3] = {at(i), at(k), at(l)};
+            const double dx = q[1].x - q[0].x, dy = q[1].y - q[0].y;
+            return pt_kind(q[1].code) == PT_LINE && turns_to_offset_side(q, 0, 1, 2, left != backwards) &&
+                   dx * dx + dy * dy < tol * tol;
+        },
+        out);
+}
+
+// The points of a closed path without its shallow concavities on the side
+// the offset goes to, as GEOS and JTS take them out before they buffer a
+// ring: a corner point that turns towards that side goes when it lies
+// closer than tol to the line from the point kept before it to the one
+// kept after it, and closer than tol to the lines from the point before
+// it to every tenth of the points (dropped ones too) up to the one after
+// it, the first of which is that point itself (so the side before it is
+// shorter than tol too). Such a point cannot show in the offset, and the
+// offsets of the points that stay, united, are GEOS's buffer of them.
+bool drop_shallow(const PathPoint* p, int n, bool left, double tol, bool backwards, std::vector<PathPoint>& out)
+{
+    const double tol2 = tol * tol;
+    return drop_corners(
+        p, n, backwards,
+        [&](const auto& at, int i, int k, int l) {
+            const PathPoint q[3] = {at(i), at(k), at(l)};
+            if (pt_kind(q[1].code) != PT_LINE || !turns_to_offset_side(q, 0, 1, 2, left != backwards) ||
+                segment_distance2(q[1], q[0], q[2]) >= tol2)
+                return false;
+            const int step = std::max(1, (l - i) / 10);
+            for (int m = i; m < l; m += step)
+                if (segment_distance2(q[1], q[0], at(m)) >= tol2) return false;
+            return true;
+        },
+        out);
 }
 
 // ---------------------------------------------------------------------------
@@ -1720,10 +1812,61 @@ bool prepare_pool(PointPool* src, std::vector<PathPoint>& before)
     return true;
 }
 
+// Whether every closed pool of the layer is made of straight segments (no
+// spline runs), so that the layer's raw lines can be united by winding.
+bool straight_closed_paths(PathLayer* layer)
+{
+    for (int i = 0; i < layr_pool_count(layer); ++i) {
+        PointPool* p = layr_pool(layer, i);
+        if (!pool_is_closed(p, CLOSED_TOLERANCE)) continue;
+        const PathPoint* s = pool_points(p);
+        if (std::any_of(s, s + pool_point_count(p), [](const PathPoint& q) { return is_spline(q.code); }))
+            return false;
+    }
+    return true;
+}
+
+// The union of the raw lines of the layer's closed paths by their winding:
+// the places round which they wind at least once the way the layer's
+// outlines run (clockwise, or counter-clockwise in an inverted layer), as
+// loops that run as the layer's rule asks, appended to the result. false
+// when memory ran out.
+bool unite_raw_lines(const std::vector<std::vector<PathPoint>>& lines, bool inverted, PathLayer* result)
+{
+    if (lines.empty()) return true;
+    Overlay ov;
+    size_t total = 0;
+    for (const auto& l : lines) total += l.size();
+    ov.reserve(total);
+    for (const auto& l : lines) ov.add_view(l.data(), static_cast<int>(l.size()), 0, true);
+    if (!ov.build()) return false;
+    const int sign = inverted ? -1 : 1;
+    for (const auto& loop : ov.link([sign](const OvlWinding& w) { return sign * w.w[0] >= 1; }, false)) {
+        PointPool* p = overlay_loop_pool(ov, loop);
+        if (!p) return false;
+        double area = 0;
+        pool_area(p, &area);
+        // Loops that enclose less than a speck are the overlay's dust.
+        if (std::fabs(area) < TINY_LOOP_AREA) {
+            pool_free(p);
+            continue;
+        }
+        if (inverted) pool_reverse(p);
+        if (layr_append_pool(result, &p) < 0) {
+            pool_free(p);
+            return false;
+        }
+    }
+    layr_update_bbox(result);
+    return true;
+}
+
 // Offsets one source pool of the layer (made ready and oriented) and
-// appends its contour to the result; false when memory ran out.
+// appends its contour to the result, or with `united` its raw line to
+// those to unite when it is closed; false when memory ran out.
 bool offset_one(PointPool* src, const std::vector<PathPoint>& before, const OffsetParams* req, double limit,
-                double* work, bool inverted, PoolFacts& facts, PathLayer* result, std::vector<char>* kept_ccw)
+                double* work, bool inverted, PoolFacts& facts, PathLayer* result, std::vector<char>* kept_ccw,
+                std::vector<std::vector<PathPoint>>* united)
 {
     if (before.empty() && pool_query(src, POOLQ_COUNT, nullptr) == 0) return true;
     const int n = pool_query(src, POOLQ_COUNT, nullptr);
@@ -1759,16 +1902,21 @@ bool offset_one(PointPool* src, const std::vector<PathPoint>& before, const Offs
     }
     int m = n;
     std::vector<PathPoint> notchless;
+    const auto drop = united ? drop_shallow : drop_notches;
     if (facts.closed && !(req->flags & OFFS_RAW) && req->distance != 0 &&
-        drop_notches(pts, n, req->distance > 0, NOTCH_FACTOR * std::fabs(req->distance), inverted, notchless)) {
+        drop(pts, n, req->distance > 0, NOTCH_FACTOR * std::fabs(req->distance), inverted, notchless)) {
         pts = notchless.data();
         m = static_cast<int>(notchless.size());
     }
     std::vector<PathPoint> raw;
     raw.reserve(m + m / 4 + 4);
     PoolOffsetter off(pts, m, facts.closed, req->distance, (req->flags & OFFS_CORNERS) != 0, limit, work, raw);
+    const bool unite = united && facts.closed;
     if (!(req->flags & OFFS_RAW)) off.bevel_inner_corners();
-    if (!(req->flags & OFFS_RAW) && facts.closed) off.trimmed_by_winding();
+    if (unite)
+        off.united_by_winding();
+    else if (!(req->flags & OFFS_RAW) && facts.closed)
+        off.trimmed_by_winding();
     bool tiny = off.run();
     if (facts.closed && !raw.empty() && !tiny) {
         raw.front() = raw.back();
@@ -1798,6 +1946,10 @@ bool offset_one(PointPool* src, const std::vector<PathPoint>& before, const Offs
         }
         raw.resize(w);
         if (raw.size() < 3) return unchanged();
+    }
+    if (unite) {
+        united->push_back(std::move(raw));
+        return true;
     }
     // Loops are checked against a path of straight segments (a spline's
     // knots lie off the curve its offset follows).
@@ -1853,17 +2005,26 @@ int contour_offset_layer(OffsetParams* req)
         // Which loops of the result run counter-clockwise, as the trimming
         // found them (pools handed back unchanged count as clockwise).
         std::vector<char> result_ccw;
+        // A layer of straight closed paths: their raw lines are united by
+        // winding (see PoolOffsetter::united_by_winding); the open paths'
+        // lines are trimmed on their own.
+        const bool unite = ok && src && !(req->flags & OFFS_RAW) && req->distance != 0 && straight_closed_paths(src);
+        std::vector<std::vector<PathPoint>> united;
         for (int i = 0; ok && i < npools; ++i) {
             facts[i].ccw = ccw[size_t(i)] != 0;
             ok = offset_one(layr_pool(src, i), before[size_t(i)], req, limit, work, inverted, facts[i], result,
-                            &result_ccw);
+                            &result_ccw, unite ? &united : nullptr);
             result_ccw.resize(size_t(layr_pool_count(result)), 0);
         }
-        // Inward is to the right of the rule's outlines (clockwise), to the
-        // left of inverted ones.
-        const bool inward = inverted ? req->distance > 0 : req->distance < 0;
-        if (ok && inward && !(req->flags & OFFS_RAW))
-            ok = contour_settle_inward(result, CLOSED_TOLERANCE, inverted, result_ccw);
+        if (ok && unite) {
+            ok = unite_raw_lines(united, inverted, result);
+        } else {
+            // Inward is to the right of the rule's outlines (clockwise), to
+            // the left of inverted ones.
+            const bool inward = inverted ? req->distance > 0 : req->distance < 0;
+            if (ok && inward && !(req->flags & OFFS_RAW))
+                ok = contour_settle_inward(result, CLOSED_TOLERANCE, inverted, result_ccw);
+        }
     } catch (const std::bad_alloc&) {
         ok = false;
     }

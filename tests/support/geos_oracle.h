@@ -4,6 +4,8 @@
 
 #include <geos_c.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -239,6 +241,119 @@ class GeosOracle {
                                                      unsigned(holes.size())));
         }
         return GEOSGeom_createCollection_r(h_, GEOS_MULTIPOLYGON, polys.data(), unsigned(polys.size()));
+    }
+
+    // GEOS's buffer of the polygons taken whole (not ring by ring), small
+    // rings split as for mitred_buffer.
+    GEOSGeometry* whole_buffer(const GEOSGeometry* g, double d, double mitre) const
+    {
+        GEOSGeometry* dense = with_small_rings_split(g);
+        GEOSGeometry* b =
+            GEOSBufferWithStyle_r(h_, dense ? dense : g, d, 8, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_MITRE, mitre);
+        if (dense) GEOSGeom_destroy_r(h_, dense);
+        return b;
+    }
+
+    // The offset of polygons by its definition, built from pieces: every
+    // side of every ring sweeps a band of the distance to the side the
+    // offset goes (outwards for d > 0), and every corner that turns away
+    // from that side closes the gap between its two bands with its mitre,
+    // (the crossing of the two offset lines), or, where the corner angle
+    // (taken no smaller than 0.001) is below `cut_below` (radians; 0:
+    // never), with the mitre cut square to the bisector 1.5 times the
+    // distance from the corner point. The offset is the polygons with
+    // the pieces added (d > 0) or taken away (d < 0). GEOS draws the
+    // pieces' union; unlike its buffer, no point of the rings is dropped
+    // first, so this is the offset of the rings exactly as given.
+    GEOSGeometry* exact_offset(const GEOSGeometry* g, double d, double cut_below) const
+    {
+        const double D = d < 0 ? -d : d;
+        std::vector<GEOSGeometry*> pieces;
+        const auto polygon = [&](const std::vector<std::pair<double, double>>& pts) {
+            GEOSCoordSequence* cs = GEOSCoordSeq_create_r(h_, unsigned(pts.size() + 1), 2);
+            for (unsigned i = 0; i <= pts.size(); ++i)
+                GEOSCoordSeq_setXY_r(h_, cs, i, pts[i % pts.size()].first, pts[i % pts.size()].second);
+            GEOSGeometry* poly = GEOSGeom_createPolygon_r(h_, GEOSGeom_createLinearRing_r(h_, cs), nullptr, 0);
+            if (!GEOSisValid_r(h_, poly)) {
+                GEOSGeometry* v = GEOSMakeValid_r(h_, poly);
+                GEOSGeom_destroy_r(h_, poly);
+                poly = v;
+            }
+            pieces.push_back(poly);
+        };
+        // The ring's pieces, its points run so that the offset lies on
+        // their right.
+        const auto ring_pieces = [&](const GEOSGeometry* ring, bool hole) {
+            const GEOSCoordSequence* cs = GEOSGeom_getCoordSeq_r(h_, ring);
+            unsigned n = 0;
+            GEOSCoordSeq_getSize_r(h_, cs, &n);
+            if (n < 4) return;
+            std::vector<std::pair<double, double>> p(n - 1);
+            double area2 = 0;
+            for (unsigned i = 0; i + 1 < n; ++i) GEOSCoordSeq_getXY_r(h_, cs, i, &p[i].first, &p[i].second);
+            for (size_t i = 0; i < p.size(); ++i) {
+                const auto& a = p[i];
+                const auto& b = p[(i + 1) % p.size()];
+                area2 += a.first * b.second - b.first * a.second;
+            }
+            // Outwards: shells counter-clockwise, holes clockwise.
+            if ((area2 > 0) != ((d > 0) != hole)) std::reverse(p.begin(), p.end());
+            const size_t m = p.size();
+            std::vector<std::pair<double, double>> dir(m);
+            for (size_t i = 0; i < m; ++i) {
+                const auto& a = p[i];
+                const auto& b = p[(i + 1) % m];
+                const double l = std::hypot(b.first - a.first, b.second - a.second);
+                dir[i] = l > 0 ? std::make_pair((b.first - a.first) / l, (b.second - a.second) / l)
+                               : std::make_pair(0.0, 0.0);
+                if (l > 0) {
+                    const double nx = dir[i].second * D, ny = -dir[i].first * D;
+                    polygon({a, b, {b.first + nx, b.second + ny}, {a.first + nx, a.second + ny}});
+                }
+            }
+            for (size_t i = 0; i < m; ++i) {
+                const auto& in = dir[(i + m - 1) % m];
+                const auto& out = dir[i];
+                if ((in.first == 0 && in.second == 0) || (out.first == 0 && out.second == 0)) continue;
+                const double turn = std::atan2(in.first * out.second - in.second * out.first,
+                                               in.first * out.first + in.second * out.second);
+                if (turn <= 0) continue;  // turns towards the offset: the bands overlap
+                const double corner = std::max(M_PI - turn, 0.001), half = turn / 2;
+                // Sides that run right back: their offset lines are
+                // parallel and meet nowhere.
+                if (1 - std::cos(M_PI - turn) <= 1e-12) continue;
+                const auto& c = p[i];
+                const std::pair<double, double> q1{c.first + in.second * D, c.second - in.first * D};
+                const std::pair<double, double> q2{c.first + out.second * D, c.second - out.first * D};
+                double bx = in.second + out.second, by = -in.first - out.first;
+                const double bl = std::hypot(bx, by);
+                bx /= bl;
+                by /= bl;
+                if (cut_below > 0 && corner < cut_below) {
+                    // Along each offset line from its band's end to the cut.
+                    const double k = (1.5 * D - D * std::cos(half)) / std::sin(half);
+                    polygon({c, q1, {q1.first + in.first * k, q1.second + in.second * k},
+                             {q2.first - out.first * k, q2.second - out.second * k}, q2});
+                } else {
+                    const double ml = D / std::cos(half);
+                    polygon({c, q1, {c.first + bx * ml, c.second + by * ml}, q2});
+                }
+            }
+        };
+        for (int i = 0; i < GEOSGetNumGeometries_r(h_, g); i++) {
+            const GEOSGeometry* poly = GEOSGetGeometryN_r(h_, g, i);
+            if (GEOSGeomTypeId_r(h_, poly) != GEOS_POLYGON || GEOSisEmpty_r(h_, poly)) continue;
+            ring_pieces(GEOSGetExteriorRing_r(h_, poly), false);
+            for (int k = 0; k < GEOSGetNumInteriorRings_r(h_, poly); k++)
+                ring_pieces(GEOSGetInteriorRingN_r(h_, poly, k), true);
+        }
+        GEOSGeometry* all =
+            GEOSGeom_createCollection_r(h_, GEOS_GEOMETRYCOLLECTION, pieces.data(), unsigned(pieces.size()));
+        GEOSGeometry* swept = GEOSUnaryUnion_r(h_, all);
+        GEOSGeom_destroy_r(h_, all);
+        GEOSGeometry* out = d > 0 ? GEOSUnion_r(h_, g, swept) : GEOSDifference_r(h_, g, swept);
+        GEOSGeom_destroy_r(h_, swept);
+        return out;
     }
 
     // The loops (shells and holes) of a polygonal geometry of at least the

@@ -76,6 +76,15 @@ struct Traced {
     bool ccw;
 };
 
+// How a loop runs, read as the offset reads it: a path whose ends lie up
+// to 1 mm apart is closed (a traced loop whose last point stops 0.01 mm
+// short of its first is a loop, not a line).
+int loop_orientation(PointPool* p)
+{
+    const double offsets_closing = 1.0;
+    return pool_orientation(p, &offsets_closing);
+}
+
 // The layer with every hole turned to run as the outlines do (clockwise,
 // or counter-clockwise with ccw), as a tracer or an import that does not
 // orient its loops hands them on.
@@ -83,7 +92,7 @@ PathLayer* holes_as_outlines(PathLayer* l, bool ccw)
 {
     PathLayer* c = layr_clone(l);
     for (int i = 0; i < layr_pool_count(c); i++)
-        if (pool_orientation(layr_pool(c, i), nullptr) == (ccw ? ORIENT_CW : ORIENT_CCW)) pool_reverse(layr_pool(c, i));
+        if (loop_orientation(layr_pool(c, i)) == (ccw ? ORIENT_CW : ORIENT_CCW)) pool_reverse(layr_pool(c, i));
     return c;
 }
 
@@ -412,15 +421,56 @@ void expect_geos_buffer(const GeosOracle& geos, PathLayer* result, const GEOSGeo
             }
         measure();
     }
+    // Still apart: GEOS drops the points of a ring that lie within a
+    // hundredth of the distance of the line past them before it offsets
+    // it, which at a distance of many segments changes which corners send
+    // mitres (a line of lettering 66 mm high offset by 31 mm: 45,748.5
+    // mm^2 by GEOS, 47,679.8 by the definition). There the offset lies
+    // between GEOS's buffer, taken ring by ring or whole, and the offset
+    // of the rings exactly as given (every side's band and every corner's
+    // mitre or cut, united by GEOS), with as many loops as one of them.
+    GEOSGeometry* exact = nullptr;
+    if (missed > tol || extra > tol) {
+        const double cut = (flags & OFFS_CORNERS) ? (limit != 0 ? limit : 30) * M_PI / 180 : 0;
+        exact = geos.exact_offset(region, g, cut);
+        buffers.push_back(geos.whole_buffer(region, g, mitres[0]));
+        const auto between = [&](const GEOSGeometry* b) {
+            GEOSGeometry* both = GEOSIntersection_r(geos.h(), b, exact);
+            GEOSGeometry* either = GEOSUnion_r(geos.h(), b, exact);
+            GEOSGeometry* m = GEOSDifference_r(geos.h(), both, ours);
+            GEOSGeometry* x = GEOSDifference_r(geos.h(), ours, either);
+            const double mm = geos.area(m), xx = geos.area(x);
+            for (GEOSGeometry* y : {both, either, m, x}) geos.free(y);
+            return std::make_pair(mm, xx);
+        };
+        for (const GEOSGeometry* b : {buffers[0], buffers.back()}) {
+            const auto [mm, xx] = between(b);
+            if (std::max(mm, xx) < std::max(missed, extra)) {
+                missed = mm;
+                extra = xx;
+            }
+        }
+    }
     EXPECT_LE(missed, tol) << "of GEOS's buffer (area " << area << ") not covered";
     EXPECT_LE(extra, tol) << "covered beyond GEOS's buffer (area " << area << ")";
     if (!bracket) {
-        // As many loops as GEOS's buffer, or as one of its others.
+        // As many loops as GEOS's buffer, or as one of its others (taken
+        // whole, two loops that meet at a point may come apart), or as the
+        // offset of the rings as given.
         const int n = geos.loops(ours, COUNTED_LOOP), want = geos.loops(buffers[0], COUNTED_LOOP);
         bool any = n == want;
-        for (size_t i = 1; spread && !any && i < buffers.size(); i++) any = n == geos.loops(buffers[i], COUNTED_LOOP);
+        if (!any) {
+            if (!exact) {
+                buffers.push_back(geos.whole_buffer(region, g, mitres[0]));
+                any = n == geos.loops(buffers.back(), COUNTED_LOOP);
+            }
+            for (size_t i = 1; (spread || exact) && !any && i < buffers.size(); i++)
+                any = n == geos.loops(buffers[i], COUNTED_LOOP);
+            if (exact && !any) any = n == geos.loops(exact, COUNTED_LOOP);
+        }
         EXPECT_TRUE(any) << "loops: " << n << ", GEOS's buffer " << want;
     }
+    geos.free(exact);
     geos.free(ours);
     for (GEOSGeometry* b : buffers) geos.free(b);
 }
@@ -720,7 +770,7 @@ void offset_variants(const GeosOracle& geos, PathLayer* layer, const GEOSGeometr
             const bool outline = depth[size_t(i)] % 2 == 0;
             const bool ccw = how < 2 ? outline == (how == 1) : how < 4 ? how == 3 : rng() % 2 == 1;
             PointPool* p = layr_pool(given, i);
-            if ((pool_orientation(p, nullptr) == ORIENT_CCW) != ccw) pool_reverse(p);
+            if ((loop_orientation(p) == ORIENT_CCW) != ccw) pool_reverse(p);
         }
         for (int n = 0; n < 2; n++) {
             const double d = distance();
@@ -904,15 +954,19 @@ double median_segment(PathLayer* l)
 // fine_outline), offset at 10 and 100 times their median segment either
 // way: the offset lines sweep over many small concavities. Each as the
 // callers give it (see offset_variants), against GEOS's buffer. The run
-// takes one seed of each kind and a noisy outline whose sharp corners
-// GEOS's buffer gives differently by where its ring starts (seed 75);
+// takes one seed of each kind, a noisy outline whose sharp corners
+// GEOS's buffer gives differently by where its ring starts (seed 75), a
+// potrace sign whose loop stops 0.01 mm short of its first point (380),
+// one with two loops that meet at a point (52) and a traced ring whose
+// tool compensation inwards once lost its whole cut where the offset
+// lines of a pixel edge's steps ran along each other (545);
 // MORVEK_FINE_OFFSET_SWEEP=first:end takes a range instead, for a broad
 // search by hand.
 TEST_F(OffsetSweep, FinelyDrawnOutlinesAgreeWithGeos)
 {
     using namespace traced_shapes;
     const std::vector<std::string> fonts = installed_families();
-    std::vector<unsigned> seeds{0, 50, 51, 53, 75};
+    std::vector<unsigned> seeds{0, 50, 51, 52, 53, 75, 380, 545};
     if (std::getenv("MORVEK_FINE_OFFSET_SWEEP")) {
         unsigned first = 0, end = 0;
         sweep_range("MORVEK_FINE_OFFSET_SWEEP", &first, &end);
