@@ -103,7 +103,10 @@ TEST_F(HostServices, FinishingANewObject)
     EXPECT_EQ(doc.undo->count, steps + 1) << "one undo step";
     undo_undo(&doc);
     EXPECT_EQ(doc.object_count, 1) << "the reference is back, the new object gone";
-    EXPECT_NE(doc.first_object, made);
+    // By its number: the restored reference may take the freed object's
+    // memory.
+    ASSERT_NE(doc.first_object, nullptr);
+    EXPECT_EQ(doc.first_object->id, ref_id);
 
     // Two selected objects become one group; no undo step asked for.
     DocObject* a = make(OBJ_FRAME, 3);
