@@ -264,7 +264,8 @@ class GeosOracle {
     // distance from the corner point. The offset is the polygons with
     // the pieces added (d > 0) or taken away (d < 0). GEOS draws the
     // pieces' union; unlike its buffer, no point of the rings is dropped
-    // first, so this is the offset of the rings exactly as given.
+    // first, so this is the offset of the rings exactly as given. Null
+    // where GEOS fails on the pieces.
     GEOSGeometry* exact_offset(const GEOSGeometry* g, double d, double cut_below) const
     {
         const double D = d < 0 ? -d : d;
@@ -279,7 +280,7 @@ class GeosOracle {
                 GEOSGeom_destroy_r(h_, poly);
                 poly = v;
             }
-            pieces.push_back(poly);
+            if (poly) pieces.push_back(poly);
         };
         // The ring's pieces, its points run so that the offset lies on
         // their right.
@@ -351,6 +352,7 @@ class GeosOracle {
             GEOSGeom_createCollection_r(h_, GEOS_GEOMETRYCOLLECTION, pieces.data(), unsigned(pieces.size()));
         GEOSGeometry* swept = GEOSUnaryUnion_r(h_, all);
         GEOSGeom_destroy_r(h_, all);
+        if (!swept) return nullptr;  // GEOS could not unite the pieces
         GEOSGeometry* out = d > 0 ? GEOSUnion_r(h_, g, swept) : GEOSDifference_r(h_, g, swept);
         GEOSGeom_destroy_r(h_, swept);
         return out;
@@ -400,20 +402,25 @@ class GeosOracle {
             const GEOSGeometry* p = GEOSGetGeometryN_r(h_, g, i);
             if (GEOSGeomTypeId_r(h_, p) != GEOS_POLYGON || GEOSisEmpty_r(h_, p)) continue;
             GEOSGeometry* part = buffered(GEOSGetExteriorRing_r(h_, p), d);
-            for (int k = 0; k < GEOSGetNumInteriorRings_r(h_, p); k++) {
+            for (int k = 0; part && k < GEOSGetNumInteriorRings_r(h_, p); k++) {
                 GEOSGeometry* hole = buffered(GEOSGetInteriorRingN_r(h_, p, k), -d);
-                GEOSGeometry* rest = GEOSDifference_r(h_, part, hole);
+                GEOSGeometry* rest = hole ? GEOSDifference_r(h_, part, hole) : nullptr;
                 GEOSGeom_destroy_r(h_, part);
-                GEOSGeom_destroy_r(h_, hole);
+                if (hole) GEOSGeom_destroy_r(h_, hole);
                 part = rest;
             }
-            parts.push_back(part);
+            // Where GEOS fails on a ring (a topology error on a tracing's
+            // touching rings), the polygon is buffered whole.
+            if (!part) part = GEOSBufferWithStyle_r(h_, p, d, 8, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_MITRE, mitre);
+            if (part) parts.push_back(part);
         }
         GEOSGeometry* all =
             GEOSGeom_createCollection_r(h_, GEOS_GEOMETRYCOLLECTION, parts.data(), unsigned(parts.size()));
         GEOSGeometry* out = GEOSUnaryUnion_r(h_, all);
         GEOSGeom_destroy_r(h_, all);
-        return out;
+        // No buffer at all: an empty one, which the offset is then measured
+        // against (and fails) instead of the test ending.
+        return out ? out : GEOSGeom_createEmptyPolygon_r(h_);
     }
 
     // The polygons with every ring of fewer than nine points given three

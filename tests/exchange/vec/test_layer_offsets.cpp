@@ -435,10 +435,15 @@ void expect_geos_buffer(const GeosOracle& geos, PathLayer* result, const GEOSGeo
         exact = geos.exact_offset(region, g, cut);
         buffers.push_back(geos.whole_buffer(region, g, mitres[0]));
         const auto between = [&](const GEOSGeometry* b) {
+            if (!exact || !b) return std::make_pair(missed, extra);
             GEOSGeometry* both = GEOSIntersection_r(geos.h(), b, exact);
             GEOSGeometry* either = GEOSUnion_r(geos.h(), b, exact);
-            GEOSGeometry* m = GEOSDifference_r(geos.h(), both, ours);
-            GEOSGeometry* x = GEOSDifference_r(geos.h(), ours, either);
+            GEOSGeometry* m = both ? GEOSDifference_r(geos.h(), both, ours) : nullptr;
+            GEOSGeometry* x = either ? GEOSDifference_r(geos.h(), ours, either) : nullptr;
+            if (!m || !x) {
+                for (GEOSGeometry* y : {both, either, m, x}) geos.free(y);
+                return std::make_pair(missed, extra);
+            }
             const double mm = geos.area(m), xx = geos.area(x);
             for (GEOSGeometry* y : {both, either, m, x}) geos.free(y);
             return std::make_pair(mm, xx);
@@ -462,10 +467,10 @@ void expect_geos_buffer(const GeosOracle& geos, PathLayer* result, const GEOSGeo
         if (!any) {
             if (!exact) {
                 buffers.push_back(geos.whole_buffer(region, g, mitres[0]));
-                any = n == geos.loops(buffers.back(), COUNTED_LOOP);
+                any = buffers.back() && n == geos.loops(buffers.back(), COUNTED_LOOP);
             }
             for (size_t i = 1; (spread || exact) && !any && i < buffers.size(); i++)
-                any = n == geos.loops(buffers[i], COUNTED_LOOP);
+                any = buffers[i] && n == geos.loops(buffers[i], COUNTED_LOOP);
             if (exact && !any) any = n == geos.loops(exact, COUNTED_LOOP);
         }
         EXPECT_TRUE(any) << "loops: " << n << ", GEOS's buffer " << want;
