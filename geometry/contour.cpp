@@ -101,11 +101,8 @@ class PoolOffsetter {
     // plus, for each outer corner, the wedge its mitre or cut closes, each
     // winding round its ground the same way; the places where the lines
     // wind round at least once are the offset region exactly.
-    void united_by_winding()
-    {
-        via_point_ = true;
-        bevel_inner_ = true;
-    }
+    // (With bevel_inner_corners, which finds the inner corners.)
+    void united_by_winding() { via_point_ = true; }
 
   private:
     void emit(double x, double y, int32_t code) { raw_.push_back(PathPoint{code, x, y}); }
