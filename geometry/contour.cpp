@@ -29,6 +29,7 @@ constexpr double CLOSE_POINTS = 0.01;
 constexpr double SPLINE_PROBE = 0.05;    // parameter step to the probe point of a spline segment
 constexpr double TINY_LOOP_AREA = 1e-4;  // mm^2
 constexpr double NOTCH_FACTOR = 0.01;    // notches: corners within this share of the distance
+constexpr double FINE_FACTOR = 0.001;    // fine runs: corners within this share of the distance
 constexpr int MAX_RUN_POINTS = SPLINE_LAST_KNOT - SPLINE_FIRST_KNOT - 1;  // 1004
 
 // Direction of one straight segment (or chord of a spline). The angle is
@@ -64,6 +65,17 @@ SegDir seg_dir(double px, double py, double qx, double qy)
         s.cs = 0;
     }
     return s;
+}
+
+// Whether the line to unite joins an inner corner of a path offset by d,
+// turning from segment in to segment out, by its mitre (else through the
+// corner point; see PoolOffsetter::inner_join).
+bool inner_mitred(double d, const SegDir& in, const SegDir& out)
+{
+    const double tc = in.cs * out.cs + in.sn * out.sn;
+    if (tc < 0) return false;
+    const double back = std::fabs(d) * std::fabs(in.cs * out.sn - in.sn * out.cs) / (1 + tc);
+    return back <= in.len / 2 && back <= out.len / 2;
 }
 
 bool is_spline(int32_t code)
@@ -119,8 +131,7 @@ class PoolOffsetter {
     void emit_straight(int j, const SegDir& in, const SegDir& out)
     {
         if (via_point_ && turns_inward(in, out)) {
-            const double ts = std::fabs(in.cs * out.sn - in.sn * out.cs), tc = in.cs * out.cs + in.sn * out.sn;
-            inner_join(j, std::fabs(d_) * ts / (1 + tc), in, out);
+            inner_join(j, in, out);
             return;
         }
         if (spline_at(j - 1)) {
@@ -140,7 +151,7 @@ class PoolOffsetter {
         if (!inner) return false;
         const PathPoint& p = pt_[j];
         if (via_point_) {
-            inner_join(j, back(), in, out);
+            inner_join(j, in, out);
         } else if (by_winding_) {
             inner_corner(j, back(), in, out);
         } else {
@@ -164,10 +175,10 @@ class PoolOffsetter {
     // leaves the winding there at least once either side of the rule, as
     // the way through the corner point does. Elsewhere the line goes
     // through the corner point.
-    void inner_join(int j, double back, const SegDir& in, const SegDir& out)
+    void inner_join(int j, const SegDir& in, const SegDir& out)
     {
         const PathPoint& p = pt_[j];
-        if (in.cs * out.cs + in.sn * out.sn >= 0 && back <= in.len / 2 && back <= out.len / 2) {
+        if (inner_mitred(d_, in, out)) {
             double mx, my;
             mitre(p, in, out, &mx, &my);
             emit(mx, my, p.code);
@@ -596,17 +607,22 @@ template <class Drops>
 bool drop_corners(const PathPoint* p, int n, bool backwards, Drops drops, std::vector<PathPoint>& out)
 {
     const auto at = [&](int k) -> const PathPoint& { return p[backwards ? n - 1 - k : k]; };
-    // The points kept, as a chain of the next kept point after each.
-    std::vector<int32_t> next(static_cast<size_t>(n));
-    for (int k = 0; k < n; ++k) next[size_t(k)] = k + 1;
+    // The points kept, as a chain of the next and the last kept point
+    // after and before each.
+    std::vector<int32_t> next(static_cast<size_t>(n)), prev(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        next[size_t(k)] = k + 1;
+        prev[size_t(k)] = k - 1;
+    }
     bool dropped = false;
     for (bool changed = true; changed;) {
         changed = false;
         for (int i = 1; i < n && next[size_t(i)] < n - 1;) {
             const int k = next[size_t(i)], l = next[size_t(k)];
-            const bool drop = drops(at, i, k, l);
+            const bool drop = drops(at, i, k, l, prev[size_t(i)], l < n - 1 ? next[size_t(l)] : -1);
             if (drop) {
                 next[size_t(i)] = l;
+                prev[size_t(l)] = i;
                 changed = dropped = true;
             }
             i = drop ? l : k;
@@ -629,7 +645,7 @@ bool drop_notches(const PathPoint* p, int n, bool left, double tol, bool backwar
 {
     return drop_corners(
         p, n, backwards,
-        [&](const auto& at, int i, int k, int l) {
+        [&](const auto& at, int i, int k, int l, int, int) {
             const PathPoint q[3] = {at(i), at(k), at(l)};
             const double dx = q[1].x - q[0].x, dy = q[1].y - q[0].y;
             return pt_kind(q[1].code) == PT_LINE && turns_to_offset_side(q, 0, 1, 2, left != backwards) &&
@@ -652,7 +668,7 @@ bool drop_shallow(const PathPoint* p, int n, bool left, double tol, bool backwar
     const double tol2 = tol * tol;
     return drop_corners(
         p, n, backwards,
-        [&](const auto& at, int i, int k, int l) {
+        [&](const auto& at, int i, int k, int l, int, int) {
             const PathPoint q[3] = {at(i), at(k), at(l)};
             if (pt_kind(q[1].code) != PT_LINE || !turns_to_offset_side(q, 0, 1, 2, left != backwards) ||
                 segment_distance2(q[1], q[0], q[2]) >= tol2)
@@ -660,6 +676,41 @@ bool drop_shallow(const PathPoint* p, int n, bool left, double tol, bool backwar
             const int step = std::max(1, (l - i) / 10);
             for (int m = i; m < l; m += step)
                 if (segment_distance2(q[1], q[0], at(m)) >= tol2) return false;
+            return true;
+        },
+        out);
+}
+
+// The points of a closed path offset by d without the corners of its
+// fine runs that the line to unite would join through the corner point:
+// such a corner, turning towards the offset side between two corners kept
+// that turn that way too, goes when it and every point from the one kept
+// before it to the one kept after it (dropped ones too) lie closer than
+// tol to the line between those two. No point of the path moves farther
+// than tol from where it was, and every corner that turns away keeps its
+// segments and so its mitre or cut: no point of the offset moves farther
+// than tol either. Where a finely drawn curve turns towards the offset
+// side more tightly than the distance, each of its corners sends two
+// strokes the length of the distance to its corner point, across the
+// offset lines of the whole run; the run keeps a corner only as often as
+// tol allows instead.
+bool drop_fine(const PathPoint* p, int n, double d, double tol, bool backwards, std::vector<PathPoint>& out)
+{
+    const double tol2 = tol * tol;
+    return drop_corners(
+        p, n, backwards,
+        [&](const auto& at, int i, int k, int l, int h, int m) {
+            if (m < 0) return false;
+            const PathPoint q[5] = {at(h), at(i), at(k), at(l), at(m)};
+            const bool left = (d > 0) != backwards;
+            if (pt_kind(q[2].code) != PT_LINE || !turns_to_offset_side(q, 1, 2, 3, left) ||
+                !turns_to_offset_side(q, 0, 1, 2, left) || !turns_to_offset_side(q, 2, 3, 4, left))
+                return false;
+            if (inner_mitred(d, seg_dir(q[1].x, q[1].y, q[2].x, q[2].y), seg_dir(q[2].x, q[2].y, q[3].x, q[3].y)))
+                return false;
+            for (int t = i + 1; t < l; ++t) {
+                if (pt_kind(at(t).code) != PT_LINE || segment_distance2(at(t), q[1], q[3]) >= tol2) return false;
+            }
             return true;
         },
         out);
@@ -1904,6 +1955,12 @@ bool offset_one(PointPool* src, const std::vector<PathPoint>& before, const Offs
         drop(pts, n, req->distance > 0, NOTCH_FACTOR * std::fabs(req->distance), inverted, notchless)) {
         pts = notchless.data();
         m = static_cast<int>(notchless.size());
+    }
+    std::vector<PathPoint> fine;
+    if (united && facts.closed && !(req->flags & OFFS_RAW) && req->distance != 0 &&
+        drop_fine(pts, m, req->distance, FINE_FACTOR * std::fabs(req->distance), inverted, fine)) {
+        pts = fine.data();
+        m = static_cast<int>(fine.size());
     }
     std::vector<PathPoint> raw;
     raw.reserve(m + m / 4 + 4);
