@@ -595,14 +595,16 @@ double segment_distance2(const PathPoint& p, const PathPoint& a, const PathPoint
 }
 
 // The points of a closed path with the corners `drops` names taken out,
-// in passes along the path until none goes: drops(at, i, k, l) judges
-// point k between the points kept before (i) and after it (l), `at`
-// giving the path's points by index; after a point goes, the pass goes
-// on from the point after it. The first two points and the last stay. Which
-// points go depends on the way the passes run: they run the way the
-// orientation rule runs the path (backwards along a path that runs
-// against it), so that a path and its mirror image, or a layer and its
-// inverted twin, lose the same points. False when nothing was dropped.
+// in passes along the path until none goes: drops(at, i, k, l, h, m)
+// judges point k between the points kept before (i) and after it (l),
+// with the points kept before i (h) and after l (m, -1 at the path's
+// last point), `at` giving the path's points by index; after a point
+// goes, the pass goes on from the point after it. The first two points
+// and the last stay. Which points go depends on the way the passes run:
+// they run the way the orientation rule runs the path (backwards along a
+// path that runs against it), so that a path and its mirror image, or a
+// layer and its inverted twin, lose the same points. False when nothing
+// was dropped.
 template <class Drops>
 bool drop_corners(const PathPoint* p, int n, bool backwards, Drops drops, std::vector<PathPoint>& out)
 {
