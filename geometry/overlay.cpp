@@ -791,8 +791,21 @@ std::vector<int32_t> Overlay::Impl::number_edges(const std::vector<Run>& runs, c
     std::vector<int32_t> lead_runs;
     for (size_t r = 0; r < runs.size(); ++r)
         if (runs[r].run || group[r] == int32_t(r)) lead_runs.push_back(int32_t(r));
-    std::sort(lead_runs.begin(), lead_runs.end(),
-              [&](int32_t x, int32_t y) { return runs[size_t(x)].key < runs[size_t(y)].key; });
+    // Every run's key is a piece of its own (a group's, the lowest of its
+    // runs'): the leading runs go in the order of the pieces.
+    {
+        std::vector<int32_t> by_piece(pieces.size(), -1);
+        for (int32_t r : lead_runs) by_piece[size_t(runs[size_t(r)].key)] = r;
+        std::vector<int32_t> in_order;
+        in_order.reserve(lead_runs.size());
+        for (int32_t r : by_piece)
+            if (r >= 0) in_order.push_back(r);
+        if (in_order.size() == lead_runs.size())
+            lead_runs.swap(in_order);
+        else
+            std::sort(lead_runs.begin(), lead_runs.end(),
+                      [&](int32_t x, int32_t y) { return runs[size_t(x)].key < runs[size_t(y)].key; });
+    }
     std::vector<int32_t> id(runs.size(), -1);
     edge.assign(lead_runs.size(), Edge{0, 0, 0, 0, 0, 0, true, false, {}, {}});
     for (size_t e = 0; e < lead_runs.size(); ++e) {
@@ -964,16 +977,16 @@ int32_t Overlay::Impl::make_faces(std::vector<int32_t>& face) const
     auto from_of = [&](size_t h) { return h % 2 ? edge[h / 2].b : edge[h / 2].a; };
     // The nodes at the edges' ends (far fewer than the nodes where runs
     // pass through), numbered in their order.
-    std::vector<int32_t> ends(nh);
-    for (size_t h = 0; h < nh; ++h) ends[h] = from_of(h);
-    std::sort(ends.begin(), ends.end());
-    ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+    std::vector<int32_t> end_of(nx.size(), -1);
+    for (size_t h = 0; h < nh; ++h) end_of[size_t(from_of(h))] = 0;
+    int32_t ends = 0;
+    for (int32_t& k : end_of)
+        if (k == 0) k = ends++;
     std::vector<int32_t> from_end(nh);
-    for (size_t h = 0; h < nh; ++h)
-        from_end[h] = int32_t(std::lower_bound(ends.begin(), ends.end(), from_of(h)) - ends.begin());
+    for (size_t h = 0; h < nh; ++h) from_end[h] = end_of[size_t(from_of(h))];
     // Half-edge h ^ 1 starts where h ends.
     auto to_end = [&](size_t h) { return from_end[h ^ 1]; };
-    std::vector<int32_t> start(ends.size() + 1, 0), order(nh);
+    std::vector<int32_t> start(size_t(ends) + 1, 0), order(nh);
     for (size_t h = 0; h < nh; ++h) ++start[size_t(from_end[h]) + 1];
     for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
     {
