@@ -265,6 +265,19 @@ struct Overlay::Impl {
         lead(h, x, y);
         return std::atan2(y - ny[size_t(u)], x - nx[size_t(u)]);
     }
+    // A number that grows with lead_angle(h) over its range (-pi, pi],
+    // cheaper to make: the sine and cosine of the direction in a diamond
+    // instead of a circle, for sorting the half-edges round a node.
+    double lead_order(size_t h) const
+    {
+        const int32_t u = h % 2 ? edge[h / 2].b : edge[h / 2].a;
+        double x, y;
+        lead(h, x, y);
+        const double dx = x - nx[size_t(u)], dy = y - ny[size_t(u)];
+        if (dx == 0 && dy == 0) return 0;
+        const double c = dx / (std::fabs(dx) + std::fabs(dy));
+        return dy < 0 ? c - 1 : 1 - c;
+    }
     // The piece of the edge whose midpoint its side ray starts from: the
     // first in the order of the pieces.
     int32_t ray_piece(int32_t e) const
@@ -1000,7 +1013,7 @@ int32_t Overlay::Impl::make_faces(std::vector<int32_t>& face) const
     for (size_t n = 0; n + 1 < start.size(); ++n) {
         if (start[n + 1] - start[n] > 2) {
             angle.clear();
-            for (int32_t k = start[n]; k < start[n + 1]; ++k) angle.push_back(lead_angle(size_t(order[size_t(k)])));
+            for (int32_t k = start[n]; k < start[n + 1]; ++k) angle.push_back(lead_order(size_t(order[size_t(k)])));
             std::vector<int32_t> idx(angle.size());
             for (size_t k = 0; k < idx.size(); ++k) idx[k] = int32_t(k);
             std::sort(idx.begin(), idx.end(),
