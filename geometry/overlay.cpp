@@ -87,18 +87,23 @@ double orient(double ax, double ay, double bx, double by, double cx, double cy)
     return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
 }
 
-// Whether point p lies within eps of the segment a-b.
-bool near_segment(const PathPoint& p, const PathPoint& a, const PathPoint& b, double eps)
+// How near point p lies to the segment a-b: 2 within eps, 1 within
+// 2 eps, 0 farther (near_segment at both tolerances, the distance made
+// once).
+int nearness(const PathPoint& p, const PathPoint& a, const PathPoint& b, double eps)
 {
-    if (p.x < std::min(a.x, b.x) - eps || p.x > std::max(a.x, b.x) + eps || p.y < std::min(a.y, b.y) - eps ||
-        p.y > std::max(a.y, b.y) + eps)
-        return false;
+    const double e2 = 2 * eps;
+    const double lx = std::min(a.x, b.x), hx = std::max(a.x, b.x), ly = std::min(a.y, b.y), hy = std::max(a.y, b.y);
+    if (p.x < lx - e2 || p.x > hx + e2 || p.y < ly - e2 || p.y > hy + e2) return 0;
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double len2 = dx * dx + dy * dy;
     double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
     t = std::clamp(t, 0.0, 1.0);
     const double ex = p.x - (a.x + t * dx), ey = p.y - (a.y + t * dy);
-    return ex * ex + ey * ey <= eps * eps;
+    const double d2 = ex * ex + ey * ey;
+    if (d2 > e2 * e2) return 0;
+    const bool in_box = !(p.x < lx - eps || p.x > hx + eps || p.y < ly - eps || p.y > hy + eps);
+    return in_box && d2 <= eps * eps ? 2 : 1;
 }
 
 // Union-find over the places that become nodes.
@@ -453,20 +458,26 @@ void Overlay::Impl::test_pair(int32_t s, int32_t t)
     // An end that is exactly an end of the other segment (as between the
     // segments of one path) splits nothing: it is already a node of both.
     auto same = [](const PathPoint& a, const PathPoint& b) { return a.x == b.x && a.y == b.y; };
-    // An end near the other segment may share a node with a place on it.
+    // An end near the other segment may share a node with a place on it
+    // (within twice the tolerance); an end within the tolerance lies on it.
+    int p_near[2], q_near[2];
     for (int k = 0; k < 2; ++k) {
-        if (near_segment(*pp[k], q1, q2, 2 * eps)) involved[size_t(ps[k])] = 1;
-        if (near_segment(*qq[k], p1, p2, 2 * eps)) involved[size_t(qs[k])] = 1;
+        p_near[k] = nearness(*pp[k], q1, q2, eps);
+        q_near[k] = nearness(*qq[k], p1, p2, eps);
+        if (p_near[k]) involved[size_t(ps[k])] = 1;
+        if (q_near[k]) involved[size_t(qs[k])] = 1;
     }
     const int64_t key = int64_t(s) << 32 | int64_t(t);
     bool touch = false;
-    for (const PathPoint* p : {&p1, &p2})
-        if (near_segment(*p, q1, q2, eps)) {
+    for (int k = 0; k < 2; ++k)
+        if (p_near[k] == 2) {
+            const PathPoint* p = pp[k];
             if (!same(*p, q1) && !same(*p, q2)) hits.push_back(Hit{t, p->x, p->y, key});
             touch = true;
         }
-    for (const PathPoint* q : {&q1, &q2})
-        if (near_segment(*q, p1, p2, eps)) {
+    for (int k = 0; k < 2; ++k)
+        if (q_near[k] == 2) {
+            const PathPoint* q = qq[k];
             if (!same(*q, p1) && !same(*q, p2)) hits.push_back(Hit{s, q->x, q->y, key});
             touch = true;
         }
