@@ -564,7 +564,15 @@ void Overlay::Impl::make_nodes()
         const double x = order[a].x, y = order[a].y;
         for (size_t run = a; run < m && order[run].x <= x + eps;) {
             const double rx = order[run].x;
-            const size_t end = size_t(std::upper_bound(order.begin() + long(run), order.end(), rx,
+            // The run's end, looked for in growing steps from its start:
+            // most runs hold one place.
+            size_t known = run, probe = run + 1;
+            for (size_t step = 1; probe < m && order[probe].x == rx; probe = run + step) {
+                known = probe;
+                step *= 2;
+            }
+            const size_t end = size_t(std::upper_bound(order.begin() + long(known + 1),
+                                                       order.begin() + long(std::min(probe, m)), rx,
                                                        [](double v, const Place& k) { return v < k.x; }) -
                                       order.begin());
             size_t k = size_t(std::lower_bound(order.begin() + long(run), order.begin() + long(end), y - eps,
@@ -1020,16 +1028,16 @@ int32_t Overlay::Impl::make_faces(std::vector<int32_t>& face) const
     // Around a node the leaving half-edges go by angle; where only one or
     // two leave, any order is that order.
     std::vector<double> angle;
-    std::vector<int32_t> pos(nh);
+    std::vector<int32_t> pos(nh), idx, sorted;
     for (size_t n = 0; n + 1 < start.size(); ++n) {
         if (start[n + 1] - start[n] > 2) {
             angle.clear();
             for (int32_t k = start[n]; k < start[n + 1]; ++k) angle.push_back(lead_order(size_t(order[size_t(k)])));
-            std::vector<int32_t> idx(angle.size());
+            idx.resize(angle.size());
             for (size_t k = 0; k < idx.size(); ++k) idx[k] = int32_t(k);
             std::sort(idx.begin(), idx.end(),
                       [&](int32_t p, int32_t q) { return angle[size_t(p)] < angle[size_t(q)]; });
-            std::vector<int32_t> sorted(idx.size());
+            sorted.resize(idx.size());
             for (size_t k = 0; k < idx.size(); ++k) sorted[k] = order[size_t(start[n] + idx[k])];
             std::copy(sorted.begin(), sorted.end(), order.begin() + start[n]);
         }
