@@ -623,9 +623,13 @@ void Overlay::Impl::make_pieces()
     // Hits by segment (in their order on a segment): their indices in the
     // order of the segments; the hits are few beside the segments.
     std::vector<int32_t> order(hits.size());
-    for (size_t i = 0; i < hits.size(); ++i) order[i] = int32_t(i);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int32_t x, int32_t y) { return hits[size_t(x)].seg < hits[size_t(y)].seg; });
+    {
+        // Counted by segment, each segment's hits in their order.
+        std::vector<int32_t> at(segs.size() + 1, 0);
+        for (const Hit& h : hits) ++at[size_t(h.seg) + 1];
+        for (size_t k = 1; k < at.size(); ++k) at[k] += at[k - 1];
+        for (size_t i = 0; i < hits.size(); ++i) order[size_t(at[size_t(hits[i].seg)]++)] = int32_t(i);
+    }
     size_t next_hit = 0;
     std::vector<std::pair<double, int32_t>> on;
     pieces.reserve(nx.size() + hits.size());
