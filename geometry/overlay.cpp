@@ -172,7 +172,7 @@ struct Overlay::Impl {
     std::vector<int32_t> edge_pieces;
     std::vector<char> input_isolated;
     // Pieces of loops by x (rays upwards) and by y (rays to the right),
-    // built when the rays are many.
+    // built when the rays are many, each when a ray first runs its way.
     mutable SegmentBands up, right;
     // The banded units' ends, pieces and sets (-1 for a path's).
     struct UnitSeg {
@@ -181,7 +181,9 @@ struct Overlay::Impl {
     };
     mutable std::vector<UnitSeg> unit_seg;
     mutable bool bands_built = false;
+    mutable bool up_built = false, right_built = false;
     void build_bands() const;
+    const SegmentBands& bands(bool upward) const;
 
     void make_segments();
     void find_hits(const std::function<void(int)>& progress);
@@ -934,7 +936,7 @@ OvlWinding Overlay::Impl::ray(double x, double y, int32_t skip_edge, int32_t ski
         cross(pc, pc.unit + j, ax, ay, bx, by);
     };
     if (bands_built) {
-        (upward ? up : right).query(along, [&](int32_t u) {
+        bands(upward).query(along, [&](int32_t u) {
             const UnitSeg& k = unit_seg[size_t(u)];
             cross(pieces[size_t(k.piece)], u, k.ax, k.ay, k.bx, k.by);
         });
@@ -1080,15 +1082,23 @@ void Overlay::Impl::build_bands() const
             k.set = set;
         }
     }
-    auto extent = [&](size_t u, bool by_x, double& a, double& b) {
-        const UnitSeg& k = unit_seg[u];
-        if (k.set < 0) return false;
-        a = by_x ? std::min(k.ax, k.bx) : std::min(k.ay, k.by);
-        b = by_x ? std::max(k.ax, k.bx) : std::max(k.ay, k.by);
-        return true;
-    };
-    up.build(size_t(units), [&](size_t u, double& a, double& b) { return extent(u, true, a, b); });
-    right.build(size_t(units), [&](size_t u, double& a, double& b) { return extent(u, false, a, b); });
+}
+
+const SegmentBands& Overlay::Impl::bands(bool upward) const
+{
+    bool& built = upward ? up_built : right_built;
+    SegmentBands& b = upward ? up : right;
+    if (!built) {
+        built = true;
+        b.build(size_t(units), [&](size_t u, double& a, double& e) {
+            const UnitSeg& k = unit_seg[u];
+            if (k.set < 0) return false;
+            a = upward ? std::min(k.ax, k.bx) : std::min(k.ay, k.by);
+            e = upward ? std::max(k.ax, k.bx) : std::max(k.ay, k.by);
+            return true;
+        });
+    }
+    return b;
 }
 
 void Overlay::Impl::classify()
