@@ -62,6 +62,9 @@ class PlotWindowTest : public PlotJobTest {
         app_init_done = 0;
         menu_exit();
         docwin_list_exit();
+        // The panels' fonts go before the toolkit's: kept, they would name
+        // fonts the next test's toolkit makes at the same addresses.
+        panel_exit();
         xvt_headless_close();
         plot_job().print_mode = 0;
         PlotJobTest::TearDown();
