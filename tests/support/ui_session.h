@@ -22,6 +22,7 @@
 #include "ui/doccontext.h"
 #include "ui/docwin.h"
 #include "ui/menu.h"
+#include "ui/panel.h"
 #include "env_var.h"
 
 #include <memory>
@@ -86,6 +87,8 @@ class UiSession : public ::testing::Test {
         app_init_done = 0;
         menu_exit();
         docwin_list_exit();
+        // The panels' fonts go before the toolkit's (see PlotWindowTest).
+        panel_exit();
         xvt_headless_close();
         EXPECT_EQ(message_cleanupModule(), 0);
         EXPECT_EQ(layr_exit(), 0);
