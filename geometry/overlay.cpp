@@ -1022,8 +1022,6 @@ int32_t Overlay::Impl::make_faces(std::vector<int32_t>& face) const
         if (k == 0) k = ends++;
     std::vector<int32_t> from_end(nh);
     for (size_t h = 0; h < nh; ++h) from_end[h] = end_of[size_t(from_of(h))];
-    // Half-edge h ^ 1 starts where h ends.
-    auto to_end = [&](size_t h) { return from_end[h ^ 1]; };
     std::vector<int32_t> start(size_t(ends) + 1, 0), order(nh);
     for (size_t h = 0; h < nh; ++h) ++start[size_t(from_end[h]) + 1];
     for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
@@ -1034,7 +1032,8 @@ int32_t Overlay::Impl::make_faces(std::vector<int32_t>& face) const
     // Around a node the leaving half-edges go by angle; where only one or
     // two leave, any order is that order.
     std::vector<double> angle;
-    std::vector<int32_t> pos(nh), idx, sorted;
+    // The half-edge after h round its face: half-edge h ^ 1 leaves h's end.
+    std::vector<int32_t> next(nh), idx, sorted;
     for (size_t n = 0; n + 1 < start.size(); ++n) {
         if (start[n + 1] - start[n] > 2) {
             angle.clear();
@@ -1047,20 +1046,14 @@ int32_t Overlay::Impl::make_faces(std::vector<int32_t>& face) const
             for (size_t k = 0; k < idx.size(); ++k) sorted[k] = order[size_t(start[n] + idx[k])];
             std::copy(sorted.begin(), sorted.end(), order.begin() + start[n]);
         }
-        for (int32_t k = start[n]; k < start[n + 1]; ++k) pos[size_t(order[size_t(k)])] = k;
+        const int32_t a = start[n], b = start[n + 1];
+        for (int32_t k = a; k < b; ++k) next[size_t(order[size_t(k)] ^ 1)] = order[size_t(k > a ? k - 1 : b - 1)];
     }
-    auto next_of = [&](size_t h) {
-        const size_t back = h ^ 1;  // leaves h's end
-        const int32_t v = to_end(h);
-        int32_t k = pos[back] - 1;
-        if (k < start[size_t(v)]) k = start[size_t(v) + 1] - 1;
-        return size_t(order[size_t(k)]);
-    };
     face.assign(nh, -1);
     int32_t faces = 0;
     for (size_t h0 = 0; h0 < nh; ++h0) {
         if (face[h0] >= 0) continue;
-        for (size_t h = h0; face[h] < 0; h = next_of(h)) face[h] = faces;
+        for (size_t h = h0; face[h] < 0; h = size_t(next[h])) face[h] = faces;
         ++faces;
     }
     return faces;
