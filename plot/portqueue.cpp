@@ -500,9 +500,11 @@ int port_queue_write(PortChannel* ch, const char* data, int32_t length)
 {
     JobQueue& q = s_queue;
     // The writer of the command in flight went on: the base is where that
-    // command left it.
+    // command left it (where a block whose writer tells its places starts
+    // from: that writer moved the base before it handed the block).
     if (q.out.cut_place_pending && !q.out.open()) {
-        q.out.cut_place = port_place_now();
+        const bool placed = s_ends.block == data && s_ends.n == length && s_ends.ends->places;
+        q.out.cut_place = placed ? s_ends.ends->start : port_place_now();
         q.out.cut_place_pending = false;
     }
     if (!q.ending) q.bytes.handed += uint64_t(length);

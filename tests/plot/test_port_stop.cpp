@@ -230,7 +230,7 @@ class PortStop : public PortTest {
 
     // The job on the device: its stream, then its end, stopped as asked
     // when the device stands still.
-    std::string run(StallingDevice& device, const Stream& s, Stop stop, const std::string& end)
+    std::string run(StallingDevice& device, const Stream& s, Stop stop, const std::string& end, int late = 0)
     {
         plot_job().output.plot_abort = 0;
         plot_job().params.aborted = 0;
@@ -265,7 +265,7 @@ class PortStop : public PortTest {
         };
         if (stop == Stop::GIVEN_UP) xvt_headless_push_answer(2);  // "Unterbrechen"
         device.start();
-        hand(ch, s);
+        hand(ch, s, false, late);
         send_job_end(ch, end);
         return device.all();
     }
@@ -341,6 +341,42 @@ TEST_F(PortStop, AStopDuringTheEndLeavesItWhole)
         EXPECT_TRUE(got == s.bytes + end) << "got " << got.size() << " of " << s.bytes.size() + end.size() << " bytes";
         EXPECT_FALSE(port_job_bytes().cut);
         check_told(Stop::DURING_END);
+    }
+}
+
+// The stop cuts the job at the end of a single command, whose writer
+// moves the job's base only after it handed it, and the writer notices
+// the stop one write late: a block whose writer moved the base before it
+// handed it, and told where it starts from. The block is dropped, and the
+// job's base goes back to where the single command left it, not to where
+// the dropped block's writer left it. The device stands still inside the
+// single command, longer than the system's buffers hold.
+TEST_F(PortStop, AWriterThatNoticesTheStopLateLeavesTheBaseWhereTheDeviceIs)
+{
+    for (int kind : {PORT_KIND_FILE, PORT_KIND_SERIAL}) {
+        SCOPED_TRACE(port_kind_name(kind));
+        auto device = stalling_device(kind, dir_, 3000);
+        const size_t long_command = 4 * device->slack() + 65536;
+        // A stream whose long command is followed by a block.
+        Stream s;
+        size_t cut = 0;
+        for (unsigned seed = 300;; ++seed) {
+            s = make_stream(8 * 1024 + long_command, seed, 1000, long_command);
+            const auto it = std::find_if(s.writes.begin(), s.writes.end(),
+                                         [&](const Stream::Write& w) { return w.to - w.from > long_command; });
+            if (it + 1 < s.writes.end() && it[1].how == Stream::Write::BLOCK) {
+                cut = it->to;
+                break;
+            }
+        }
+        const std::string end = job_end(false);
+        const std::string got = run(*device, s, Stop::USER, end, 1);
+        const PortJobBytes b = port_job_bytes();
+        ASSERT_TRUE(b.cut);
+        EXPECT_TRUE(got == s.bytes.substr(0, cut) + end) << "the job up to the long command's end, then the end";
+        EXPECT_EQ(b.cut_place.x, s.place_after(cut).x);
+        EXPECT_EQ(b.cut_place.y, s.place_after(cut).y);
+        check_told(Stop::USER);
     }
 }
 
