@@ -142,6 +142,58 @@ Stream make_stream(size_t n, unsigned seed, size_t long_at = SIZE_MAX, size_t lo
     return s;
 }
 
+void move_to(const PortPlace& p)
+{
+    plot_job().output.rel_base_x = p.x;
+    plot_job().output.rel_base_y = p.y;
+}
+
+// What the writer of a write tells the job's queue, and how it moves the
+// job's base: a block tells the ends of its commands and where each
+// leaves the base, which its writer moves before it hands the block; a
+// block of pairs tells where its pairs begin and leaves the base as it
+// is; a writer of single commands moves the base after it handed one
+// (made before the write, after() after it).
+struct Told {
+    std::vector<uint16_t> ends;
+    std::vector<PortPlace> places;
+    PortBlockEnds told;
+    const PortBlockEnds* block = nullptr;
+    PortPlace moved_after;
+    bool moves_after = false;
+
+    Told(const Stream& s, const Stream::Write& w)
+    {
+        // The commands that end in this write: first .. last.
+        const size_t first = size_t(std::upper_bound(s.ends.begin(), s.ends.end(), w.from) - s.ends.begin());
+        const size_t last = size_t(std::upper_bound(s.ends.begin(), s.ends.end(), w.to) - s.ends.begin());
+        if (w.how == Stream::Write::PAIRS) {
+            told.pairs_from = w.pairs_from;
+            block = &told;
+        } else if (w.how == Stream::Write::BLOCK) {
+            for (size_t k = first; k < last; ++k) {
+                ends.push_back(uint16_t(s.ends[k] - w.from));
+                places.push_back(place(k + 1));
+            }
+            told.ends = ends.data();
+            told.count = int(ends.size());
+            told.places = places.data();
+            told.start = place(first);
+            block = &told;
+            move_to(place(last));
+        } else {
+            moves_after = last > first;
+            moved_after = place(last);
+        }
+    }
+    Told(const Told&) = delete;
+    Told& operator=(const Told&) = delete;
+    void after() const
+    {
+        if (moves_after) move_to(moved_after);
+    }
+};
+
 // How the job is stopped where the device stands still.
 enum class Stop { USER, GIVEN_UP, DURING_END, USER_LATE };
 
@@ -174,12 +226,6 @@ class PortStop : public PortTest {
         return e + ">";
     }
 
-    static void move_to(const PortPlace& p)
-    {
-        plot_job().output.rel_base_x = p.x;
-        plot_job().output.rel_base_y = p.y;
-    }
-
     // Hands the stream to the job's queue as the writers do, stopping
     // when the job is stopped; a writer that notices the stop `late`
     // writes late (at its next object, say) hands that many more. With
@@ -195,36 +241,15 @@ class PortStop : public PortTest {
             if (pump && w.how != Stream::Write::PART_LAST) xvt_app_process_pending_events();
             if (plot_job().output.plot_abort && w.how != Stream::Write::PART_LAST && late-- <= 0) break;
             if (w.how == Stream::Write::PART_FIRST) port_command_open(&ch);
+            const Told told(s, w);
             const char* data = s.bytes.data() + w.from;
             const int32_t n = int32_t(w.to - w.from);
-            // The commands that end in this write: first .. last.
-            const size_t first = size_t(std::upper_bound(s.ends.begin(), s.ends.end(), w.from) - s.ends.begin());
-            const size_t last = size_t(std::upper_bound(s.ends.begin(), s.ends.end(), w.to) - s.ends.begin());
-            if (w.how == Stream::Write::PAIRS) {
-                PortBlockEnds told;
-                told.pairs_from = w.pairs_from;
-                port_send_told(port_write, &ch, data, n, told);
-                continue;
-            }
-            if (w.how == Stream::Write::BLOCK) {
-                std::vector<uint16_t> ends;
-                std::vector<PortPlace> places;
-                for (size_t k = first; k < last; ++k) {
-                    ends.push_back(uint16_t(s.ends[k] - w.from));
-                    places.push_back(place(k + 1));
-                }
-                PortBlockEnds told;
-                told.ends = ends.data();
-                told.count = int(ends.size());
-                told.places = places.data();
-                told.start = place(first);
-                move_to(place(last));
-                port_send_told(port_write, &ch, data, n, told);
-                continue;
-            }
-            port_write(&ch, data, n);
+            if (told.block)
+                port_send_told(port_write, &ch, data, n, *told.block);
+            else
+                port_write(&ch, data, n);
             if (w.how == Stream::Write::PART_LAST) port_command_close(&ch);
-            if (last > first) move_to(place(last));
+            told.after();
         }
     }
 
@@ -487,28 +512,11 @@ TEST_F(PortStop, TheCutEndsTheCommandInFlightWhereverTheDeviceHolds)
             PortOutgoing out;
             move_to(place(0));
             for (const Stream::Write& w : s.writes) {
-                const size_t first = size_t(std::upper_bound(s.ends.begin(), s.ends.end(), w.from) - s.ends.begin());
-                const size_t last = size_t(std::upper_bound(s.ends.begin(), s.ends.end(), w.to) - s.ends.begin());
                 const bool part = w.how == Stream::Write::PART_FIRST || w.how == Stream::Write::PART_LAST;
-                std::vector<uint16_t> ends;
-                std::vector<PortPlace> places;
-                PortBlockEnds told;
-                if (w.how == Stream::Write::BLOCK) {
-                    for (size_t k = first; k < last; ++k) {
-                        ends.push_back(uint16_t(s.ends[k] - w.from));
-                        places.push_back(place(k + 1));
-                    }
-                    told.ends = ends.data();
-                    told.count = int(ends.size());
-                    told.places = places.data();
-                    told.start = place(first);
-                    move_to(place(last));
-                }
-                if (w.how == Stream::Write::PAIRS) told.pairs_from = w.pairs_from;
-                const bool blocks = w.how == Stream::Write::BLOCK || w.how == Stream::Write::PAIRS;
-                out.append(s.bytes.data() + w.from, w.to - w.from, blocks ? &told : nullptr, part);
+                const Told told(s, w);
+                out.append(s.bytes.data() + w.from, w.to - w.from, told.block, part);
                 if (w.how == Stream::Write::PART_LAST) out.close_command();
-                if (!blocks && last > first) move_to(place(last));
+                told.after();
             }
             g_holding = HoldingDevice{};
             g_holding.stall = stall;
@@ -620,8 +628,8 @@ class WindowStop : public PortStop {
 // that reads a piece a round (the stop mostly comes while the port waits
 // for it) and one that reads all there is (the port seldom waits: the stop
 // comes between the writer's commands), on every kind; the writers hand
-// single commands, blocks and runs of pairs (a pump between two parts of
-// one command is no writer's).
+// single commands, blocks and runs of pairs (a command handed in parts,
+// the question coming between them, is not among them).
 TEST_F(WindowStop, NothingHandedAfterThePressGoesOut)
 {
     struct Pace {
@@ -660,7 +668,8 @@ TEST_F(WindowStop, NothingHandedAfterThePressGoesOut)
                 }
                 const size_t c = body.size();
                 if (c > s.bytes.size() || body != s.bytes.substr(0, c)) {
-                    const size_t at = size_t(std::mismatch(body.begin(), body.end(), s.bytes.begin()).first - body.begin());
+                    const size_t at =
+                        size_t(std::mismatch(body.begin(), body.end(), s.bytes.begin(), s.bytes.end()).first - body.begin());
                     ADD_FAILURE() << "only the job's own bytes: they differ at " << at << ": " << body.substr(at, 40);
                     continue;
                 }
