@@ -708,6 +708,9 @@ bool drop_fine(const PathPoint* p, int n, double d, double tol, bool backwards, 
             if (pt_kind(q[2].code) != PT_LINE || !turns_to_offset_side(q, 1, 2, 3, left) ||
                 !turns_to_offset_side(q, 0, 1, 2, left) || !turns_to_offset_side(q, 2, 3, 4, left))
                 return false;
+            // The corner itself first: on most outlines it lies too far
+            // from the line.
+            if (segment_distance2(q[2], q[1], q[3]) >= tol2) return false;
             if (inner_mitred(d, seg_dir(q[1].x, q[1].y, q[2].x, q[2].y), seg_dir(q[2].x, q[2].y, q[3].x, q[3].y)))
                 return false;
             for (int t = i + 1; t < l; ++t) {

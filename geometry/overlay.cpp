@@ -87,18 +87,23 @@ double orient(double ax, double ay, double bx, double by, double cx, double cy)
     return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
 }
 
-// Whether point p lies within eps of the segment a-b.
-bool near_segment(const PathPoint& p, const PathPoint& a, const PathPoint& b, double eps)
+// How near point p lies to the segment a-b: 2 within eps, 1 within
+// 2 eps, 0 farther (near_segment at both tolerances, the distance made
+// once).
+int nearness(const PathPoint& p, const PathPoint& a, const PathPoint& b, double eps)
 {
-    if (p.x < std::min(a.x, b.x) - eps || p.x > std::max(a.x, b.x) + eps || p.y < std::min(a.y, b.y) - eps ||
-        p.y > std::max(a.y, b.y) + eps)
-        return false;
+    const double e2 = 2 * eps;
+    const double lx = std::min(a.x, b.x), hx = std::max(a.x, b.x), ly = std::min(a.y, b.y), hy = std::max(a.y, b.y);
+    if (p.x < lx - e2 || p.x > hx + e2 || p.y < ly - e2 || p.y > hy + e2) return 0;
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double len2 = dx * dx + dy * dy;
     double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
     t = std::clamp(t, 0.0, 1.0);
     const double ex = p.x - (a.x + t * dx), ey = p.y - (a.y + t * dy);
-    return ex * ex + ey * ey <= eps * eps;
+    const double d2 = ex * ex + ey * ey;
+    if (d2 > e2 * e2) return 0;
+    const bool in_box = !(p.x < lx - eps || p.x > hx + eps || p.y < ly - eps || p.y > hy + eps);
+    return in_box && d2 <= eps * eps ? 2 : 1;
 }
 
 // Union-find over the places that become nodes.
@@ -167,7 +172,7 @@ struct Overlay::Impl {
     std::vector<int32_t> edge_pieces;
     std::vector<char> input_isolated;
     // Pieces of loops by x (rays upwards) and by y (rays to the right),
-    // built when the rays are many.
+    // built when the rays are many, each when a ray first runs its way.
     mutable SegmentBands up, right;
     // The banded units' ends, pieces and sets (-1 for a path's).
     struct UnitSeg {
@@ -176,7 +181,9 @@ struct Overlay::Impl {
     };
     mutable std::vector<UnitSeg> unit_seg;
     mutable bool bands_built = false;
+    mutable bool up_built = false, right_built = false;
     void build_bands() const;
+    const SegmentBands& bands(bool upward) const;
 
     void make_segments();
     void find_hits(const std::function<void(int)>& progress);
@@ -264,6 +271,19 @@ struct Overlay::Impl {
         double x, y;
         lead(h, x, y);
         return std::atan2(y - ny[size_t(u)], x - nx[size_t(u)]);
+    }
+    // A number that grows with lead_angle(h) over its range (-pi, pi],
+    // cheaper to make: the sine and cosine of the direction in a diamond
+    // instead of a circle, for sorting the half-edges round a node.
+    double lead_order(size_t h) const
+    {
+        const int32_t u = h % 2 ? edge[h / 2].b : edge[h / 2].a;
+        double x, y;
+        lead(h, x, y);
+        const double dx = x - nx[size_t(u)], dy = y - ny[size_t(u)];
+        if (dx == 0 && dy == 0) return 0;
+        const double c = dx / (std::fabs(dx) + std::fabs(dy));
+        return dy < 0 ? c - 1 : 1 - c;
     }
     // The piece of the edge whose midpoint its side ray starts from: the
     // first in the order of the pieces.
@@ -440,20 +460,26 @@ void Overlay::Impl::test_pair(int32_t s, int32_t t)
     // An end that is exactly an end of the other segment (as between the
     // segments of one path) splits nothing: it is already a node of both.
     auto same = [](const PathPoint& a, const PathPoint& b) { return a.x == b.x && a.y == b.y; };
-    // An end near the other segment may share a node with a place on it.
+    // An end near the other segment may share a node with a place on it
+    // (within twice the tolerance); an end within the tolerance lies on it.
+    int p_near[2], q_near[2];
     for (int k = 0; k < 2; ++k) {
-        if (near_segment(*pp[k], q1, q2, 2 * eps)) involved[size_t(ps[k])] = 1;
-        if (near_segment(*qq[k], p1, p2, 2 * eps)) involved[size_t(qs[k])] = 1;
+        p_near[k] = nearness(*pp[k], q1, q2, eps);
+        q_near[k] = nearness(*qq[k], p1, p2, eps);
+        if (p_near[k]) involved[size_t(ps[k])] = 1;
+        if (q_near[k]) involved[size_t(qs[k])] = 1;
     }
     const int64_t key = int64_t(s) << 32 | int64_t(t);
     bool touch = false;
-    for (const PathPoint* p : {&p1, &p2})
-        if (near_segment(*p, q1, q2, eps)) {
+    for (int k = 0; k < 2; ++k)
+        if (p_near[k] == 2) {
+            const PathPoint* p = pp[k];
             if (!same(*p, q1) && !same(*p, q2)) hits.push_back(Hit{t, p->x, p->y, key});
             touch = true;
         }
-    for (const PathPoint* q : {&q1, &q2})
-        if (near_segment(*q, p1, p2, eps)) {
+    for (int k = 0; k < 2; ++k)
+        if (q_near[k] == 2) {
+            const PathPoint* q = qq[k];
             if (!same(*q, p1) && !same(*q, p2)) hits.push_back(Hit{s, q->x, q->y, key});
             touch = true;
         }
@@ -540,7 +566,15 @@ void Overlay::Impl::make_nodes()
         const double x = order[a].x, y = order[a].y;
         for (size_t run = a; run < m && order[run].x <= x + eps;) {
             const double rx = order[run].x;
-            const size_t end = size_t(std::upper_bound(order.begin() + long(run), order.end(), rx,
+            // The run's end, looked for in growing steps from its start:
+            // most runs hold one place.
+            size_t known = run, probe = run + 1;
+            for (size_t step = 1; probe < m && order[probe].x == rx; probe = run + step) {
+                known = probe;
+                step *= 2;
+            }
+            const size_t end = size_t(std::upper_bound(order.begin() + long(known + 1),
+                                                       order.begin() + long(std::min(probe, m)), rx,
                                                        [](double v, const Place& k) { return v < k.x; }) -
                                       order.begin());
             size_t k = size_t(std::lower_bound(order.begin() + long(run), order.begin() + long(end), y - eps,
@@ -591,9 +625,13 @@ void Overlay::Impl::make_pieces()
     // Hits by segment (in their order on a segment): their indices in the
     // order of the segments; the hits are few beside the segments.
     std::vector<int32_t> order(hits.size());
-    for (size_t i = 0; i < hits.size(); ++i) order[i] = int32_t(i);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int32_t x, int32_t y) { return hits[size_t(x)].seg < hits[size_t(y)].seg; });
+    {
+        // Counted by segment, each segment's hits in their order.
+        std::vector<int32_t> at(segs.size() + 1, 0);
+        for (const Hit& h : hits) ++at[size_t(h.seg) + 1];
+        for (size_t k = 1; k < at.size(); ++k) at[k] += at[k - 1];
+        for (size_t i = 0; i < hits.size(); ++i) order[size_t(at[size_t(hits[i].seg)]++)] = int32_t(i);
+    }
     size_t next_hit = 0;
     std::vector<std::pair<double, int32_t>> on;
     pieces.reserve(nx.size() + hits.size());
@@ -791,8 +829,21 @@ std::vector<int32_t> Overlay::Impl::number_edges(const std::vector<Run>& runs, c
     std::vector<int32_t> lead_runs;
     for (size_t r = 0; r < runs.size(); ++r)
         if (runs[r].run || group[r] == int32_t(r)) lead_runs.push_back(int32_t(r));
-    std::sort(lead_runs.begin(), lead_runs.end(),
-              [&](int32_t x, int32_t y) { return runs[size_t(x)].key < runs[size_t(y)].key; });
+    // Every run's key is a piece of its own (a group's, the lowest of its
+    // runs'): the leading runs go in the order of the pieces.
+    {
+        std::vector<int32_t> by_piece(pieces.size(), -1);
+        for (int32_t r : lead_runs) by_piece[size_t(runs[size_t(r)].key)] = r;
+        std::vector<int32_t> in_order;
+        in_order.reserve(lead_runs.size());
+        for (int32_t r : by_piece)
+            if (r >= 0) in_order.push_back(r);
+        if (in_order.size() == lead_runs.size())
+            lead_runs.swap(in_order);
+        else
+            std::sort(lead_runs.begin(), lead_runs.end(),
+                      [&](int32_t x, int32_t y) { return runs[size_t(x)].key < runs[size_t(y)].key; });
+    }
     std::vector<int32_t> id(runs.size(), -1);
     edge.assign(lead_runs.size(), Edge{0, 0, 0, 0, 0, 0, true, false, {}, {}});
     for (size_t e = 0; e < lead_runs.size(); ++e) {
@@ -885,7 +936,7 @@ OvlWinding Overlay::Impl::ray(double x, double y, int32_t skip_edge, int32_t ski
         cross(pc, pc.unit + j, ax, ay, bx, by);
     };
     if (bands_built) {
-        (upward ? up : right).query(along, [&](int32_t u) {
+        bands(upward).query(along, [&](int32_t u) {
             const UnitSeg& k = unit_seg[size_t(u)];
             cross(pieces[size_t(k.piece)], u, k.ax, k.ay, k.bx, k.by);
         });
@@ -964,16 +1015,16 @@ int32_t Overlay::Impl::make_faces(std::vector<int32_t>& face) const
     auto from_of = [&](size_t h) { return h % 2 ? edge[h / 2].b : edge[h / 2].a; };
     // The nodes at the edges' ends (far fewer than the nodes where runs
     // pass through), numbered in their order.
-    std::vector<int32_t> ends(nh);
-    for (size_t h = 0; h < nh; ++h) ends[h] = from_of(h);
-    std::sort(ends.begin(), ends.end());
-    ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+    std::vector<int32_t> end_of(nx.size(), -1);
+    for (size_t h = 0; h < nh; ++h) end_of[size_t(from_of(h))] = 0;
+    int32_t ends = 0;
+    for (int32_t& k : end_of)
+        if (k == 0) k = ends++;
     std::vector<int32_t> from_end(nh);
-    for (size_t h = 0; h < nh; ++h)
-        from_end[h] = int32_t(std::lower_bound(ends.begin(), ends.end(), from_of(h)) - ends.begin());
+    for (size_t h = 0; h < nh; ++h) from_end[h] = end_of[size_t(from_of(h))];
     // Half-edge h ^ 1 starts where h ends.
     auto to_end = [&](size_t h) { return from_end[h ^ 1]; };
-    std::vector<int32_t> start(ends.size() + 1, 0), order(nh);
+    std::vector<int32_t> start(size_t(ends) + 1, 0), order(nh);
     for (size_t h = 0; h < nh; ++h) ++start[size_t(from_end[h]) + 1];
     for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
     {
@@ -983,16 +1034,16 @@ int32_t Overlay::Impl::make_faces(std::vector<int32_t>& face) const
     // Around a node the leaving half-edges go by angle; where only one or
     // two leave, any order is that order.
     std::vector<double> angle;
-    std::vector<int32_t> pos(nh);
+    std::vector<int32_t> pos(nh), idx, sorted;
     for (size_t n = 0; n + 1 < start.size(); ++n) {
         if (start[n + 1] - start[n] > 2) {
             angle.clear();
-            for (int32_t k = start[n]; k < start[n + 1]; ++k) angle.push_back(lead_angle(size_t(order[size_t(k)])));
-            std::vector<int32_t> idx(angle.size());
+            for (int32_t k = start[n]; k < start[n + 1]; ++k) angle.push_back(lead_order(size_t(order[size_t(k)])));
+            idx.resize(angle.size());
             for (size_t k = 0; k < idx.size(); ++k) idx[k] = int32_t(k);
             std::sort(idx.begin(), idx.end(),
                       [&](int32_t p, int32_t q) { return angle[size_t(p)] < angle[size_t(q)]; });
-            std::vector<int32_t> sorted(idx.size());
+            sorted.resize(idx.size());
             for (size_t k = 0; k < idx.size(); ++k) sorted[k] = order[size_t(start[n] + idx[k])];
             std::copy(sorted.begin(), sorted.end(), order.begin() + start[n]);
         }
@@ -1031,15 +1082,23 @@ void Overlay::Impl::build_bands() const
             k.set = set;
         }
     }
-    auto extent = [&](size_t u, bool by_x, double& a, double& b) {
-        const UnitSeg& k = unit_seg[u];
-        if (k.set < 0) return false;
-        a = by_x ? std::min(k.ax, k.bx) : std::min(k.ay, k.by);
-        b = by_x ? std::max(k.ax, k.bx) : std::max(k.ay, k.by);
-        return true;
-    };
-    up.build(size_t(units), [&](size_t u, double& a, double& b) { return extent(u, true, a, b); });
-    right.build(size_t(units), [&](size_t u, double& a, double& b) { return extent(u, false, a, b); });
+}
+
+const SegmentBands& Overlay::Impl::bands(bool upward) const
+{
+    bool& built = upward ? up_built : right_built;
+    SegmentBands& b = upward ? up : right;
+    if (!built) {
+        built = true;
+        b.build(size_t(units), [&](size_t u, double& a, double& e) {
+            const UnitSeg& k = unit_seg[u];
+            if (k.set < 0) return false;
+            a = upward ? std::min(k.ax, k.bx) : std::min(k.ay, k.by);
+            e = upward ? std::max(k.ax, k.bx) : std::max(k.ay, k.by);
+            return true;
+        });
+    }
+    return b;
 }
 
 void Overlay::Impl::classify()

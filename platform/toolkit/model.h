@@ -7,6 +7,7 @@
 
 #include <cairo.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,9 @@ struct ScrollState {
 };
 
 struct XvtWin {
+    // Told apart from a window made later at the same address: what was
+    // queued for this one is not that one's.
+    uint64_t serial = 0;
     WIN_TYPE type = W_NONE;
     XvtWin* parent = nullptr;
     std::vector<XvtWin*> children;  // controls and child windows, creation order

@@ -18,6 +18,7 @@ namespace {
 
 struct QueuedEvent {
     XvtWin* win;
+    uint64_t serial;  // the window's, when the event was queued
     EVENT ev;
 };
 
@@ -34,6 +35,7 @@ struct State {
     std::vector<XvtWin*> tops;  // top-level windows (children of the screen), creation order
     std::vector<XvtWin*> graveyard;
     std::deque<QueuedEvent> queue;
+    uint64_t windows_made = 0;
     std::map<long, Timer> timers;
     long next_timer = 1;
     int depth = 0;  // handlers running
@@ -97,6 +99,7 @@ XvtWin* top_of(XvtWin* w)
 XvtWin* new_window(WIN_TYPE type, XvtWin* parent, const RCT& rct)
 {
     XvtWin* w = new XvtWin;
+    w->serial = ++g->windows_made;
     w->type = type;
     w->parent = parent;
     w->rect = rct;
@@ -133,7 +136,7 @@ long dispatch(XvtWin* w, EVENT* ev)
 
 void post(XvtWin* w, const EVENT& ev)
 {
-    if (g && w) g->queue.push_back({w, ev});
+    if (g && w) g->queue.push_back({w, w->serial, ev});
 }
 
 // Whether a queued focus event that says its window became active came
@@ -384,7 +387,9 @@ void xvt_app_run_queue()
     while (n-- > 0 && !g->queue.empty()) {
         QueuedEvent q = g->queue.front();
         g->queue.pop_front();
-        if (!g->live.count(q.win) || focus_overtaken(q.win, q.ev)) continue;
+        // A window closed since, and one made later where it was, get
+        // nothing of it.
+        if (!g->live.count(q.win) || q.win->serial != q.serial || focus_overtaken(q.win, q.ev)) continue;
         if (q.ev.type == E_UPDATE) {
             if (!q.win->update_queued) continue;  // already run by xvt_dwin_update
             xvt_dwin_update(q.win);

@@ -9,11 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -586,6 +589,58 @@ TEST_F(Toolkit, WindowDestroyedInItsOwnHandler)
     // Its timer went with it; events to it are dropped.
     xvt_headless_advance(1000);
     EXPECT_EQ(g_events.size(), 5u);
+}
+
+// An event still queued for a window that was closed reaches no window
+// made later, also one that the memory allocator puts where the closed
+// one was (seen as a plot job's stop, queued for the test's hand of one
+// job, taken by the hand of the next).
+TEST_F(Toolkit, EventsQueuedForAClosedWindowReachNoWindowMadeInItsPlace)
+{
+    bool reused = false;
+    for (int attempt = 0; attempt < 50 && !reused; ++attempt) {
+        const WINDOW closed = plain();
+        EVENT ev{};
+        ev.type = E_USER;
+        ev.v.user.id = 7;
+        xvt_win_post_event(closed, &ev);
+        xvt_vobj_destroy(closed);
+        g_events.clear();
+        const WINDOW made = plain();
+        reused = made == closed;
+        xvt_app_process_pending_events();
+        for (const Recorded& r : g_events)
+            EXPECT_FALSE(r.win == made && r.ev.type == E_USER) << "the closed window's event reached the new one";
+        xvt_vobj_destroy(made);
+        xvt_app_process_pending_events();
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer holds freed memory back, so no window takes a
+    // closed one's place: the case runs again in a process without that
+    // quarantine.
+    if (!reused && !std::getenv("MORVEK_NO_QUARANTINE")) {
+        const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+        const std::string filter = std::string("--gtest_filter=") +
+                                   ::testing::UnitTest::GetInstance()->current_test_suite()->name() + "." +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        const std::string options = std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+                                    "quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
+        std::vector<std::string> env{options, "MORVEK_NO_QUARANTINE=1"};
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0) env.emplace_back(*e);
+        std::vector<char*> envp, argv{const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()), nullptr};
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the case without the quarantine failed";
+        return;
+    }
+#endif
+    EXPECT_TRUE(reused) << "no window was made where a closed one was: the case did not arise";
 }
 
 TEST_F(Toolkit, InvalidAreasCollectIntoOneUpdate)
