@@ -9,6 +9,7 @@
 #include "plot/driver.h"
 #include "plot/plot.h"
 #include "plot/plotwin.h"
+#include "plot/portbuffer.h"
 #include "plot/weed.h"
 #include "render/bitmaps/bmpimage.h"
 #include "document/doccontext.h"
@@ -350,8 +351,14 @@ long plotwin_interrupt_dlg_cb(WINDOW dlg, EVENT* ev)
 void plotwin_interrupt()
 {
     const int16_t was_down = plot_job().output.pen_down;
+    // The pen-up waits for the answer: a stopped job's device does not get
+    // it, whether the stop came while the port waited for the device or
+    // between the writer's commands.
+    PortChannel* port = &plot_job().settings.port;
+    port_question_begin(port);
     if (plot_job().hooks.drv_pen_state) plot_job().hooks.drv_pen_state(1);
     xvt_dlg_create_res(WD_MODAL, DLG_INTERRUPT, EM_ALL, plotwin_interrupt_dlg_cb, 0);
+    port_question_end(port);
     // Going on lowers the pen again where it was down; an interrupted job
     // leaves it up.
     if (plot_job().output.plot_abort) return;

@@ -20,11 +20,13 @@
 // up) is the same on every kind: once the device holds bytes back after
 // the stop, the command it was taking goes out whole and what followed it
 // is dropped, and the job's commands handed after that are dropped too;
-// then the job's end (port_buffer_ending) is sent whole. A device that
-// stands still for the time-out once the job was stopped is let go: the
-// channel closes and the user is told, once a job, that the cutter may
-// hold an unfinished job. Before the stop, a device standing still asks
-// the transfer question, whose "give up" is such a stop.
+// what a writer hands after a stop that came between its writes is
+// dropped at once, whatever the device would take. Then the job's end
+// (port_buffer_ending) is sent whole. A device that stands still for the
+// time-out once the job was stopped is let go: the channel closes and the
+// user is told, once a job, that the cutter may hold an unfinished job.
+// Before the stop, a device standing still asks the transfer question,
+// whose "give up" is such a stop.
 #pragma once
 
 #include <cstdint>
@@ -66,6 +68,14 @@ struct PortBlockEnds {
 // send's answer.
 int port_send_told(int (*send)(PortChannel* ch, const char* data, int32_t length), PortChannel* ch,
                    const char* block, int32_t n, const PortBlockEnds& ends);
+// The user is asked whether to stop the job (the plot window's question
+// after its stop button, Escape or close box): what the job's channel is
+// handed meanwhile (the window's pen-up) waits in the queue, as it does
+// when the question comes while the port waits for the device. After
+// "go on" it goes with the job's next bytes; once the job was stopped it
+// is dropped with the rest of the job, the command in flight going on.
+void port_question_begin(PortChannel* ch);
+void port_question_end(PortChannel* ch);
 // The bytes of one command handed in several writes (a writer pacing its
 // bytes): no stop falls between them.
 void port_command_open(PortChannel* ch);

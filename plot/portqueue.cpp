@@ -398,6 +398,10 @@ struct JobQueue {
     bool writing = false;       // a send under way: what comes meanwhile joins it
     bool ending = false;        // what comes is the job's end
     bool command_open = false;  // a command's bytes come in several writes
+    // The user is asked whether to stop: what comes meanwhile waits from
+    // asked_from on.
+    bool asking = false;
+    size_t asked_from = 0;
     PortJobBytes bytes;
     // Where the send under way began: the queue's head, the bytes taken.
     size_t send_from = 0;
@@ -458,6 +462,26 @@ int send_queue(JobQueue& q)
     return r;
 }
 
+// The stop reached the job's queue while no send was under way (the
+// user's stop pressed between the writer's commands, a writer that goes
+// on a while before it notices the stop): what came from `from` on was
+// handed after the stop and is dropped; what the queue holds from before
+// it goes out as a stop lets it (once the device holds bytes back, the
+// command it takes is the last); then the job's commands handed later are
+// dropped as after a cut, and the job's base is where the commands the
+// device got left it.
+void stop_between_writes(JobQueue& q, size_t from)
+{
+    q.out.drop_after(from);
+    send_queue(q);
+    if (q.out.cut) return;
+    q.out.cut_head = q.out.head;
+    q.out.cut_place_pending = !q.out.place_at(q.out.head, &q.out.cut_place);
+    q.out.cut = q.out.stopped = true;
+    q.bytes.cut = true;
+    q.bytes.cut_at = q.bytes.taken;
+}
+
 }  // namespace
 
 bool port_queued(const PortChannel* ch)
@@ -476,9 +500,11 @@ int port_queue_write(PortChannel* ch, const char* data, int32_t length)
 {
     JobQueue& q = s_queue;
     // The writer of the command in flight went on: the base is where that
-    // command left it.
+    // command left it (where a block whose writer tells its places starts
+    // from: that writer moved the base before it handed the block).
     if (q.out.cut_place_pending && !q.out.open()) {
-        q.out.cut_place = port_place_now();
+        const bool placed = s_ends.block == data && s_ends.n == length && s_ends.ends->places;
+        q.out.cut_place = placed ? s_ends.ends->start : port_place_now();
         q.out.cut_place_pending = false;
     }
     if (!q.ending) q.bytes.handed += uint64_t(length);
@@ -486,6 +512,14 @@ int port_queue_write(PortChannel* ch, const char* data, int32_t length)
         const int r = send_queue(q);
         if (r < 0) return r;
         if (ch->handle < 0) return PORT_ERR_CLOSED;
+    }
+    // A write after the stop that no send under way met: the job's rest
+    // begins with it. Appended first, it tells where the commands before
+    // it leave the base.
+    if (!q.out.cut && !q.ending && !q.writing && !q.out.open() && stop_now()) {
+        const size_t from = q.out.size();
+        port_append_write(q.out, data, length);
+        stop_between_writes(q, from);
     }
     // After a stop cut the job's commands, the rest of the job is dropped
     // (the rest of a command in flight that comes in parts is not).
@@ -495,7 +529,7 @@ int port_queue_write(PortChannel* ch, const char* data, int32_t length)
     }
     const size_t at = q.out.size();
     port_append_write(q.out, data, length, q.command_open, q.writing);
-    if (q.cls->gathers || q.writing) return length;
+    if (q.cls->gathers || q.writing || q.asking) return length;
     const int r = send_now(q);
     const long took = std::clamp<long>(long(q.out.head) - long(at), 0, length);
     q.out.clear();
@@ -577,6 +611,26 @@ int port_send_told(int (*send)(PortChannel* ch, const char* data, int32_t length
     const int r = send(ch, block, n);
     s_ends = WriteEnds{};
     return r;
+}
+
+void port_question_begin(PortChannel* ch)
+{
+    JobQueue& q = s_queue;
+    // A command in parts goes on as its writer hands it.
+    if (!port_queued(ch) || q.asking || q.command_open || q.out.open()) return;
+    q.asking = true;
+    q.asked_from = q.out.size();
+}
+
+void port_question_end(PortChannel* ch)
+{
+    JobQueue& q = s_queue;
+    if (!port_queued(ch) || !q.asking) return;
+    q.asking = false;
+    // A send under way that waited for the device meanwhile cuts on its
+    // own; one that goes on sends what waited.
+    if (q.writing || q.ending || q.out.cut || !stop_now()) return;
+    stop_between_writes(q, q.asked_from);
 }
 
 void port_command_open(PortChannel* ch)

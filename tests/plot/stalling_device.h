@@ -100,7 +100,9 @@ class StallingDevice {
     size_t limit;
     std::function<void()> on_stall = [] {};
     std::function<bool()> resume = [] { return true; };
-    // What it reads a round once it reads again: all there is, or a piece.
+    // What it reads a round up to its limit, and once it reads again: all
+    // there is, or a piece.
+    size_t piece = 512;
     size_t again_piece = SIZE_MAX;
     std::string got;
 
@@ -131,7 +133,7 @@ class StallingDevice {
     void round()
     {
         if (state_ == READING) {
-            take(std::min<size_t>(512, limit - std::min(limit, got.size())));
+            take(std::min(piece, limit - std::min(limit, got.size())));
             if (got.size() < limit) return;
             state_ = STALLED;
             on_stall();
