@@ -358,9 +358,10 @@ void plotwin_interrupt()
     port_question_begin(port);
     if (plot_job().hooks.drv_pen_state) plot_job().hooks.drv_pen_state(1);
     xvt_dlg_create_res(WD_MODAL, DLG_INTERRUPT, EM_ALL, plotwin_interrupt_dlg_cb, 0);
-    port_question_end(port);
     // Going on lowers the pen again where it was down; an interrupted job
-    // leaves it up.
-    if (plot_job().output.plot_abort) return;
-    if (!plot_job().output.pen_down && plot_job().hooks.drv_pen_state) plot_job().hooks.drv_pen_state(int16_t(!was_down));
+    // leaves it up. (Both wait as the pen-up did: inside a command handed
+    // in parts they follow that command.)
+    if (!plot_job().output.plot_abort && !plot_job().output.pen_down && plot_job().hooks.drv_pen_state)
+        plot_job().hooks.drv_pen_state(int16_t(!was_down));
+    port_question_end(port);
 }

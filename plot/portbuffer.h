@@ -74,6 +74,7 @@ int port_send_told(int (*send)(PortChannel* ch, const char* data, int32_t length
 // when the question comes while the port waits for the device. After
 // "go on" it goes with the job's next bytes; once the job was stopped it
 // is dropped with the rest of the job, the command in flight going on.
+// Asked inside a command handed in parts, it follows that command.
 void port_question_begin(PortChannel* ch);
 void port_question_end(PortChannel* ch);
 // The bytes of one command handed in several writes (a writer pacing its

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string>
+#include <vector>
 
 // ---------------------------------------------------------------- what a write sends
 
@@ -402,6 +404,11 @@ struct JobQueue {
     // asked_from on.
     bool asking = false;
     size_t asked_from = 0;
+    // Asked while a command handed in parts is open (a writer pacing its
+    // bytes waits between them): what comes meanwhile is kept aside, to
+    // follow that command once it closes.
+    bool asking_aside = false, asked_in_command = false;
+    std::vector<std::string> aside;
     PortJobBytes bytes;
     // Where the send under way began: the queue's head, the bytes taken.
     size_t send_from = 0;
@@ -499,6 +506,10 @@ void port_append_write(PortOutgoing& out, const char* data, int32_t length, bool
 int port_queue_write(PortChannel* ch, const char* data, int32_t length)
 {
     JobQueue& q = s_queue;
+    if (q.asking_aside) {
+        q.aside.emplace_back(data, size_t(length));
+        return length;
+    }
     // The writer of the command in flight went on: the base is where that
     // command left it (where a block whose writer tells its places starts
     // from: that writer moved the base before it handed the block).
@@ -616,8 +627,13 @@ int port_send_told(int (*send)(PortChannel* ch, const char* data, int32_t length
 void port_question_begin(PortChannel* ch)
 {
     JobQueue& q = s_queue;
-    // A command in parts goes on as its writer hands it.
-    if (!port_queued(ch) || q.asking || q.command_open || q.out.open()) return;
+    if (!port_queued(ch) || q.asking || q.asking_aside) return;
+    // A command in parts goes on as its writer hands it: what comes
+    // meanwhile waits until it has closed.
+    if (q.command_open || q.out.open()) {
+        q.asking_aside = q.asked_in_command = true;
+        return;
+    }
     q.asking = true;
     q.asked_from = q.out.size();
 }
@@ -625,7 +641,15 @@ void port_question_begin(PortChannel* ch)
 void port_question_end(PortChannel* ch)
 {
     JobQueue& q = s_queue;
-    if (!port_queued(ch) || !q.asking) return;
+    if (!port_queued(ch)) return;
+    if (q.asking_aside) {
+        // A stopped job's device gets the rest of the command in flight,
+        // then its end.
+        q.asking_aside = false;
+        if (stop_now()) q.aside.clear();
+        return;
+    }
+    if (!q.asking) return;
     q.asking = false;
     // A send under way that waited for the device meanwhile cuts on its
     // own; one that goes on sends what waited.
@@ -641,8 +665,23 @@ void port_command_open(PortChannel* ch)
 void port_command_close(PortChannel* ch)
 {
     if (!port_queued(ch)) return;
-    s_queue.command_open = false;
-    s_queue.out.close_command();
+    JobQueue& q = s_queue;
+    q.command_open = false;
+    q.out.close_command();
+    if (!q.asked_in_command) return;
+    q.asked_in_command = false;
+    // The job was stopped while it asked: the command in flight was the
+    // last (as when the stop comes between commands).
+    if (stop_now() && !q.out.cut && !q.ending && !q.writing) {
+        q.aside.clear();
+        stop_between_writes(q, q.out.size());
+        return;
+    }
+    // What the question kept aside follows the command, as the writes it
+    // was handed as.
+    std::vector<std::string> aside;
+    aside.swap(q.aside);
+    for (const std::string& a : aside) port_queue_write(ch, a.data(), int32_t(a.size()));
 }
 
 PortJobBytes port_job_bytes()

@@ -229,8 +229,9 @@ class PortStop : public PortTest {
     // Hands the stream to the job's queue as the writers do, stopping
     // when the job is stopped; a writer that notices the stop `late`
     // writes late (at its next object, say) hands that many more. With
-    // pump, the job's events run before each command, as the job's pump
-    // lets them run between a writer's commands. A writer of single
+    // pump, the job's events run before each write, as the job's pump
+    // lets them run between a writer's commands and a writer pacing a
+    // command's bytes between them. A writer of single
     // commands moves the job's base after sending each; a writer of blocks
     // moves it before the block goes and tells where each command leaves
     // it.
@@ -238,7 +239,7 @@ class PortStop : public PortTest {
     {
         move_to(place(0));
         for (const Stream::Write& w : s.writes) {
-            if (pump && w.how != Stream::Write::PART_LAST) xvt_app_process_pending_events();
+            if (pump) xvt_app_process_pending_events();
             if (plot_job().output.plot_abort && w.how != Stream::Write::PART_LAST && late-- <= 0) break;
             if (w.how == Stream::Write::PART_FIRST) port_command_open(&ch);
             const Told told(s, w);
@@ -628,8 +629,9 @@ class WindowStop : public PortStop {
 // that reads a piece a round (the stop mostly comes while the port waits
 // for it) and one that reads all there is (the port seldom waits: the stop
 // comes between the writer's commands), on every kind; the writers hand
-// single commands, blocks and runs of pairs (a command handed in parts,
-// the question coming between them, is not among them).
+// single commands, blocks, runs of pairs and commands in parts (a writer
+// pacing its bytes, the question coming between them: the window's pen-up
+// and pen-down follow that command, or go with the stopped job's rest).
 TEST_F(WindowStop, NothingHandedAfterThePressGoesOut)
 {
     struct Pace {
@@ -647,7 +649,7 @@ TEST_F(WindowStop, NothingHandedAfterThePressGoesOut)
                              pace.name + ", " + (answer == INTERRUPT ? "Unterbrechen" : "Weitermachen") + " after " +
                              std::to_string(limit) + " bytes, the writer " + std::to_string(late) +
                              " writes late, seed " + std::to_string(seed));
-                const Stream s = make_stream(k.bytes, seed++, SIZE_MAX, 0, COMMANDS | BLOCKS | PAIR_RUNS);
+                const Stream s = make_stream(k.bytes, seed++, SIZE_MAX, 0, ALL_FORMS);
                 auto device = stalling_device(k.kind, dir_, limit);
                 device->piece = device->again_piece = pace.piece;
                 const std::string end = job_end(false);
