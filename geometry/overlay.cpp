@@ -211,7 +211,17 @@ struct Overlay::Impl {
     // of edge skip_edge left out.
     OvlWinding ray(double x, double y, int32_t skip_edge, int32_t skip_unit, bool upward) const;
     OvlWinding edge_delta(int32_t e) const;
-    void sides_by_ray(int32_t e);
+    // A ray of classify's: from the middle of one piece of edge e, upwards
+    // or to the right, and the windings it meets.
+    struct SideRay {
+        int32_t edge, unit;
+        double along, from;
+        bool upward, ray_on_left;
+        OvlWinding w;
+    };
+    SideRay side_ray(int32_t e) const;
+    void cast(std::vector<SideRay>& rays) const;
+    void set_sides(const SideRay& r);
     int32_t make_faces(std::vector<int32_t>& face) const;
     bool closed_piece(int32_t p) const { return inputs[size_t(pieces[size_t(p)].input)].closed; }
     int32_t piece_set(int32_t p) const { return inputs[size_t(pieces[size_t(p)].input)].set; }
@@ -462,10 +472,21 @@ void Overlay::Impl::test_pair(int32_t s, int32_t t)
     auto same = [](const PathPoint& a, const PathPoint& b) { return a.x == b.x && a.y == b.y; };
     // An end near the other segment may share a node with a place on it
     // (within twice the tolerance); an end within the tolerance lies on it.
+    // An end whose distance from the other segment's line (its orient
+    // over that segment's length) is beyond four times the tolerance is
+    // near nothing there; only the others are measured.
+    const double d1 = orient(q1.x, q1.y, q2.x, q2.y, p1.x, p1.y);
+    const double d2 = orient(q1.x, q1.y, q2.x, q2.y, p2.x, p2.y);
+    const double d3 = orient(p1.x, p1.y, p2.x, p2.y, q1.x, q1.y);
+    const double d4 = orient(p1.x, p1.y, p2.x, p2.y, q2.x, q2.y);
+    const double lp2 = (p2.x - p1.x) * (p2.x - p1.x) + (p2.y - p1.y) * (p2.y - p1.y);
+    const double lq2 = (q2.x - q1.x) * (q2.x - q1.x) + (q2.y - q1.y) * (q2.y - q1.y);
+    const double far2 = 16 * eps * eps;
+    const double dp[2] = {d1, d2}, dq[2] = {d3, d4};
     int p_near[2], q_near[2];
     for (int k = 0; k < 2; ++k) {
-        p_near[k] = nearness(*pp[k], q1, q2, eps);
-        q_near[k] = nearness(*qq[k], p1, p2, eps);
+        p_near[k] = dp[k] * dp[k] > far2 * lq2 ? 0 : nearness(*pp[k], q1, q2, eps);
+        q_near[k] = dq[k] * dq[k] > far2 * lp2 ? 0 : nearness(*qq[k], p1, p2, eps);
         if (p_near[k]) involved[size_t(ps[k])] = 1;
         if (q_near[k]) involved[size_t(qs[k])] = 1;
     }
@@ -484,10 +505,6 @@ void Overlay::Impl::test_pair(int32_t s, int32_t t)
             touch = true;
         }
     if (touch) return;
-    const double d1 = orient(q1.x, q1.y, q2.x, q2.y, p1.x, p1.y);
-    const double d2 = orient(q1.x, q1.y, q2.x, q2.y, p2.x, p2.y);
-    const double d3 = orient(p1.x, p1.y, p2.x, p2.y, q1.x, q1.y);
-    const double d4 = orient(p1.x, p1.y, p2.x, p2.y, q2.x, q2.y);
     if (!((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0))) return;
     if (!((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return;
     const double u = d1 / (d1 - d2);
@@ -525,7 +542,21 @@ void Overlay::Impl::find_hits(const std::function<void(int)>& progress)
     std::vector<segpairs::Chain>().swap(chains);
     // The hits in the order of the pairs that found them, so that the
     // places they give do not depend on the order of the search.
-    std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.pair < b.pair; });
+    // A pair is its two segments' numbers (s < t): the hits are counted
+    // into place by t, then by s, each pass keeping the order of the one
+    // before.
+    {
+        std::vector<Hit> by(hits.size());
+        std::vector<int32_t> at(segs.size() + 1);
+        for (int shift : {0, 32}) {
+            auto seg_of = [shift](const Hit& h) { return size_t(uint64_t(h.pair) >> shift & 0xFFFFFFFFu); };
+            std::fill(at.begin(), at.end(), 0);
+            for (const Hit& h : hits) ++at[seg_of(h) + 1];
+            for (size_t k = 1; k < at.size(); ++k) at[k] += at[k - 1];
+            for (const Hit& h : hits) by[size_t(at[seg_of(h)]++)] = h;
+            hits.swap(by);
+        }
+    }
     if (progress) progress(100);
 }
 
@@ -551,7 +582,15 @@ void Overlay::Impl::make_nodes()
     for (const Input& in : inputs)
         for (int32_t k = 0; k < in.count; ++k)
             if (involved[size_t(in.first + k)]) add_place(size_t(in.first + k), in.src[k].x, in.src[k].y);
-    for (size_t h = 0; h < hits.size(); ++h) add_place(np + h, hits[h].x, hits[h].y);
+    // A hit at the very place of the hit before it (the second of a
+    // crossing's two) has that hit's neighbours and comes after it: it
+    // takes that hit's node.
+    auto twin = [&](size_t h) {
+        return h > 0 && hits[h].x == hits[h - 1].x && hits[h].y == hits[h - 1].y && std::isfinite(hits[h].x) &&
+               std::isfinite(hits[h].y);
+    };
+    for (size_t h = 0; h < hits.size(); ++h)
+        if (!twin(h)) add_place(np + h, hits[h].x, hits[h].y);
     const size_t m = order.size();
     // The places by their numbers.
     const std::vector<Place> place(order);
@@ -602,7 +641,9 @@ void Overlay::Impl::make_nodes()
         (i < np ? pt_node[i] : hit_node[i - np]) = id[size_t(r)];
     }
     for (size_t h = 0; h < hits.size(); ++h)
-        if (hit_node[h] < 0) {
+        if (twin(h))
+            hit_node[h] = hit_node[h - 1];
+        else if (hit_node[h] < 0) {
             hit_node[h] = int32_t(nx.size());
             nx.push_back(hits[h].x);
             ny.push_back(hits[h].y);
@@ -974,33 +1015,79 @@ OvlWinding Overlay::Impl::edge_delta(int32_t e) const
     return delta;
 }
 
-void Overlay::Impl::sides_by_ray(int32_t e)
+Overlay::Impl::SideRay Overlay::Impl::side_ray(int32_t e) const
 {
     // The ray starts from the middle of one piece of the edge, seen in
     // the edge's direction.
-    Edge& g = edge[size_t(e)];
+    const Edge& g = edge[size_t(e)];
     const int32_t p = ray_piece(e);
     double ax = nx[size_t(g.a)], ay = ny[size_t(g.a)], bx = nx[size_t(g.b)], by = ny[size_t(g.b)];
     if (g.run) unit_ends(pieces[size_t(p)], 0, ax, ay, bx, by);
     const double mx = (ax + bx) / 2, my = (ay + by) / 2;
-    const OvlWinding delta = edge_delta(e);
-    const int32_t unit = pieces[size_t(p)].unit;
-    bool ray_on_left;
-    OvlWinding w;
-    if (std::fabs(bx - ax) >= std::fabs(by - ay)) {
-        w = ray(mx, my, e, unit, true);
-        ray_on_left = bx > ax;
-    } else {
-        w = ray(mx, my, e, unit, false);
-        ray_on_left = by < ay;
+    SideRay r;
+    r.edge = e;
+    r.unit = pieces[size_t(p)].unit;
+    r.upward = std::fabs(bx - ax) >= std::fabs(by - ay);
+    r.ray_on_left = r.upward ? bx > ax : by < ay;
+    r.along = r.upward ? mx : my;
+    r.from = r.upward ? my : mx;
+    return r;
+}
+
+// The windings the rays meet, all in one pass over the units of the loops
+// for each way: a unit is crossed by the rays whose line runs through its
+// extent (the rays in the order of their lines).
+void Overlay::Impl::cast(std::vector<SideRay>& rays) const
+{
+    for (bool upward : {true, false}) {
+        std::vector<int32_t> by;
+        for (size_t i = 0; i < rays.size(); ++i)
+            if (rays[i].upward == upward) by.push_back(int32_t(i));
+        if (by.empty()) continue;
+        std::sort(by.begin(), by.end(), [&](int32_t a, int32_t b) { return rays[size_t(a)].along < rays[size_t(b)].along; });
+        std::vector<double> line(by.size());
+        for (size_t k = 0; k < by.size(); ++k) line[k] = rays[size_t(by[k])].along;
+        const double lo_all = line.front(), hi_all = line.back();
+        auto cross = [&](const Piece& pc, int32_t u, double ax, double ay, double bx, double by_) {
+            const double a0 = upward ? ax : ay, a1 = upward ? ay : ax;
+            const double b0 = upward ? bx : by_, b1 = upward ? by_ : bx;
+            // The rays along lines from the lower end of the extent up to,
+            // not including, its upper end.
+            const double lo = std::min(a0, b0), hi = std::max(a0, b0);
+            if (hi <= lo_all || lo > hi_all) return;
+            size_t k = size_t(std::lower_bound(line.begin(), line.end(), lo) - line.begin());
+            const int32_t set = inputs[size_t(pc.input)].set;
+            const int step = (b0 > a0) == upward ? 1 : -1;
+            for (; k < line.size() && line[k] < hi; ++k) {
+                SideRay& r = rays[size_t(by[k])];
+                if (u == r.unit || (pc.edge == r.edge && !edge[size_t(r.edge)].run)) continue;
+                if (a1 <= r.from && b1 <= r.from) continue;
+                const double at = a1 + (r.along - a0) * (b1 - a1) / (b0 - a0);
+                if (at > r.from) r.w.w[set] += step;
+            }
+        };
+        for (const Piece& pc : pieces) {
+            if (!inputs[size_t(pc.input)].closed) continue;
+            for (int32_t j = 0; j <= pc.nmid; ++j) {
+                double ax, ay, bx, bby;
+                unit_ends(pc, j, ax, ay, bx, bby);
+                cross(pc, pc.unit + j, ax, ay, bx, bby);
+            }
+        }
     }
+}
+
+void Overlay::Impl::set_sides(const SideRay& r)
+{
+    Edge& g = edge[size_t(r.edge)];
+    const OvlWinding delta = edge_delta(r.edge);
     for (int s = 0; s < OVL_SETS; ++s) {
-        if (ray_on_left) {
-            g.left.w[s] = w.w[s];
-            g.right.w[s] = w.w[s] - delta.w[s];
+        if (r.ray_on_left) {
+            g.left.w[s] = r.w.w[s];
+            g.right.w[s] = r.w.w[s] - delta.w[s];
         } else {
-            g.right.w[s] = w.w[s];
-            g.left.w[s] = w.w[s] + delta.w[s];
+            g.right.w[s] = r.w.w[s];
+            g.left.w[s] = r.w.w[s] + delta.w[s];
         }
     }
 }
@@ -1012,41 +1099,58 @@ void Overlay::Impl::sides_by_ray(int32_t e)
 int32_t Overlay::Impl::make_faces(std::vector<int32_t>& face) const
 {
     const size_t nh = edge.size() * 2;
-    auto from_of = [&](size_t h) { return h % 2 ? edge[h / 2].b : edge[h / 2].a; };
     // The nodes at the edges' ends (far fewer than the nodes where runs
-    // pass through), numbered in their order.
+    // pass through), numbered in their order, and how many half-edges
+    // leave each.
     std::vector<int32_t> end_of(nx.size(), -1);
-    for (size_t h = 0; h < nh; ++h) end_of[size_t(from_of(h))] = 0;
+    for (const Edge& g : edge) end_of[size_t(g.a)] = end_of[size_t(g.b)] = 0;
     int32_t ends = 0;
     for (int32_t& k : end_of)
         if (k == 0) k = ends++;
-    std::vector<int32_t> from_end(nh);
-    for (size_t h = 0; h < nh; ++h) from_end[h] = end_of[size_t(from_of(h))];
     std::vector<int32_t> start(size_t(ends) + 1, 0), order(nh);
-    for (size_t h = 0; h < nh; ++h) ++start[size_t(from_end[h]) + 1];
+    for (const Edge& g : edge) {
+        ++start[size_t(end_of[size_t(g.a)]) + 1];
+        ++start[size_t(end_of[size_t(g.b)]) + 1];
+    }
     for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+    // The half-edges by the node they leave, and the direction of each
+    // that leaves a node where more than two leave (where only one or two
+    // leave, any order is their order round it).
+    std::vector<double> key(nh);
     {
         std::vector<int32_t> at(start.begin(), start.end() - 1);
-        for (size_t h = 0; h < nh; ++h) order[size_t(at[size_t(from_end[h])]++)] = int32_t(h);
-    }
-    // Around a node the leaving half-edges go by angle; where only one or
-    // two leave, any order is that order.
-    std::vector<double> angle;
-    // The half-edge after h round its face: half-edge h ^ 1 leaves h's end.
-    std::vector<int32_t> next(nh), idx, sorted;
-    for (size_t n = 0; n + 1 < start.size(); ++n) {
-        if (start[n + 1] - start[n] > 2) {
-            angle.clear();
-            for (int32_t k = start[n]; k < start[n + 1]; ++k) angle.push_back(lead_order(size_t(order[size_t(k)])));
-            idx.resize(angle.size());
-            for (size_t k = 0; k < idx.size(); ++k) idx[k] = int32_t(k);
-            std::sort(idx.begin(), idx.end(),
-                      [&](int32_t p, int32_t q) { return angle[size_t(p)] < angle[size_t(q)]; });
-            sorted.resize(idx.size());
-            for (size_t k = 0; k < idx.size(); ++k) sorted[k] = order[size_t(start[n] + idx[k])];
-            std::copy(sorted.begin(), sorted.end(), order.begin() + start[n]);
+        for (size_t h = 0; h < nh; ++h) {
+            const Edge& g = edge[h / 2];
+            const size_t n = size_t(end_of[size_t(h % 2 ? g.b : g.a)]);
+            order[size_t(at[n]++)] = int32_t(h);
+            if (start[n + 1] - start[n] > 2) key[h] = lead_order(h);
         }
-        const int32_t a = start[n], b = start[n + 1];
+    }
+    // Around a node the leaving half-edges go by their direction.
+    std::vector<std::pair<double, int32_t>> many;
+    // The half-edge after h round its face: half-edge h ^ 1 leaves h's end.
+    std::vector<int32_t> next(nh);
+    for (size_t n = 0; n + 1 < start.size(); ++n) {
+        const int32_t a = start[n], b = start[n + 1], deg = b - a;
+        if (deg > 2 && deg <= 16) {
+            // A few: put in order by insertion, as the sort below does
+            // with so few (equal directions keep their order).
+            std::pair<double, int32_t> few[16];
+            for (int32_t k = 0; k < deg; ++k) {
+                const int32_t h = order[size_t(a + k)];
+                const std::pair<double, int32_t> v{key[size_t(h)], h};
+                int32_t j = k;
+                for (; j > 0 && v.first < few[j - 1].first; --j) few[j] = few[j - 1];
+                few[j] = v;
+            }
+            for (int32_t k = 0; k < deg; ++k) order[size_t(a + k)] = few[k].second;
+        } else if (deg > 2) {
+            many.clear();
+            for (int32_t k = a; k < b; ++k) many.emplace_back(key[size_t(order[size_t(k)])], order[size_t(k)]);
+            std::sort(many.begin(), many.end(), [](const std::pair<double, int32_t>& p,
+                                                   const std::pair<double, int32_t>& q) { return p.first < q.first; });
+            for (int32_t k = a; k < b; ++k) order[size_t(k)] = many[size_t(k - a)].second;
+        }
         for (int32_t k = a; k < b; ++k) next[size_t(order[size_t(k)] ^ 1)] = order[size_t(k > a ? k - 1 : b - 1)];
     }
     face.assign(nh, -1);
@@ -1113,21 +1217,24 @@ void Overlay::Impl::classify()
         std::vector<int32_t> at(fstart.begin(), fstart.end() - 1);
         for (size_t h = 0; h < face.size(); ++h) fhalf[size_t(at[size_t(face[h])]++)] = int32_t(h);
     }
+    // The faces in the order the windings spread to them: from each
+    // connected part's first edge (the faces on its two sides, which its
+    // ray gives) over the edges between faces.
+    struct Reach {
+        int32_t face, from, half;  // from -1: a side of the ray's edge half / 2
+    };
+    std::vector<Reach> reach;
+    reach.reserve(nf);
+    std::vector<SideRay> rays;
     std::vector<int32_t> queue;
-    // A few rays go through all the pieces; for many the pieces are banded
-    // first.
-    int rays = 0;
     for (size_t e = 0; e < edge.size(); ++e) {
         if (known[size_t(face[2 * e])]) continue;
-        if (++rays > 8) build_bands();
-        sides_by_ray(int32_t(e));
-        fw[size_t(face[2 * e])] = edge[e].left;
-        known[size_t(face[2 * e])] = 1;
-        queue.push_back(face[2 * e]);
-        if (!known[size_t(face[2 * e + 1])]) {
-            fw[size_t(face[2 * e + 1])] = edge[e].right;
-            known[size_t(face[2 * e + 1])] = 1;
-            queue.push_back(face[2 * e + 1]);
+        rays.push_back(side_ray(int32_t(e)));
+        for (size_t h : {2 * e, 2 * e + 1}) {
+            if (known[size_t(face[h])]) continue;
+            reach.push_back(Reach{face[h], -1, int32_t(h)});
+            known[size_t(face[h])] = 1;
+            queue.push_back(face[h]);
         }
         while (!queue.empty()) {
             const int32_t f = queue.back();
@@ -1136,12 +1243,23 @@ void Overlay::Impl::classify()
                 const int32_t h = fhalf[size_t(k)];
                 const int32_t g = face[size_t(h ^ 1)];
                 if (known[size_t(g)]) continue;
-                const OvlWinding d = edge_delta(h / 2);
-                for (int s = 0; s < OVL_SETS; ++s) fw[size_t(g)].w[s] = fw[size_t(f)].w[s] - (h % 2 ? -d.w[s] : d.w[s]);
+                reach.push_back(Reach{g, f, h});
                 known[size_t(g)] = 1;
                 queue.push_back(g);
             }
         }
+    }
+    cast(rays);
+    for (const SideRay& r : rays) set_sides(r);
+    for (const Reach& r : reach) {
+        if (r.from < 0) {
+            const Edge& g = edge[size_t(r.half / 2)];
+            fw[size_t(r.face)] = r.half % 2 ? g.right : g.left;
+            continue;
+        }
+        const OvlWinding d = edge_delta(r.half / 2);
+        for (int s = 0; s < OVL_SETS; ++s)
+            fw[size_t(r.face)].w[s] = fw[size_t(r.from)].w[s] - (r.half % 2 ? -d.w[s] : d.w[s]);
     }
     for (size_t e = 0; e < edge.size(); ++e) {
         edge[e].left = fw[size_t(face[2 * e])];
