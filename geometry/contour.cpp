@@ -616,16 +616,24 @@ bool drop_corners(const PathPoint* p, int n, bool backwards, Drops drops, std::v
         next[size_t(k)] = k + 1;
         prev[size_t(k)] = k - 1;
     }
+    // A point kept by a judgement is judged again only when a point
+    // within two kept points of it has gone since: the judgement reads
+    // nothing else.
+    std::vector<char> judged(static_cast<size_t>(n), 0);
     bool dropped = false;
     for (bool changed = true; changed;) {
         changed = false;
         for (int i = 1; i < n && next[size_t(i)] < n - 1;) {
             const int k = next[size_t(i)], l = next[size_t(k)];
-            const bool drop = drops(at, i, k, l, prev[size_t(i)], l < n - 1 ? next[size_t(l)] : -1);
+            const bool drop =
+                !judged[size_t(k)] && drops(at, i, k, l, prev[size_t(i)], l < n - 1 ? next[size_t(l)] : -1);
+            judged[size_t(k)] = 1;
             if (drop) {
                 next[size_t(i)] = l;
                 prev[size_t(l)] = i;
                 changed = dropped = true;
+                for (int j : {prev[size_t(i)], i, l, l < n - 1 ? next[size_t(l)] : -1})
+                    if (j >= 0) judged[size_t(j)] = 0;
             }
             i = drop ? l : k;
         }
