@@ -171,19 +171,17 @@ struct Overlay::Impl {
     std::vector<Edge> edge;
     std::vector<int32_t> edge_pieces;
     std::vector<char> input_isolated;
-    // Pieces of loops by x (rays upwards) and by y (rays to the right),
-    // built when the rays are many, each when a ray first runs its way.
-    mutable SegmentBands up, right;
-    // The banded units' ends, pieces and sets (-1 for a path's).
+    // The units of loops by x, for the windings at points asked for
+    // (rays upwards), built at the first such question.
+    mutable SegmentBands up;
+    // The banded units' ends and sets (-1 for a path's).
     struct UnitSeg {
         double ax, ay, bx, by;
-        int32_t piece, set;
+        int32_t set;
     };
     mutable std::vector<UnitSeg> unit_seg;
     mutable bool bands_built = false;
-    mutable bool up_built = false, right_built = false;
     void build_bands() const;
-    const SegmentBands& bands(bool upward) const;
 
     void make_segments();
     void find_hits(const std::function<void(int)>& progress);
@@ -207,9 +205,8 @@ struct Overlay::Impl {
     void fill_edges(const std::vector<Run>& runs, const std::vector<int32_t>& group, const std::vector<int32_t>& id);
     void mark_isolated();
     void classify();
-    // The windings on a ray from (x, y) upwards or to the right, the pieces
-    // of edge skip_edge left out.
-    OvlWinding ray(double x, double y, int32_t skip_edge, int32_t skip_unit, bool upward) const;
+    // The windings on a ray from (x, y) upwards.
+    OvlWinding ray_up(double x, double y) const;
     OvlWinding edge_delta(int32_t e) const;
     // A ray of classify's: from the middle of one piece of edge e, upwards
     // or to the right, and the windings it meets.
@@ -472,9 +469,9 @@ void Overlay::Impl::test_pair(int32_t s, int32_t t)
     auto same = [](const PathPoint& a, const PathPoint& b) { return a.x == b.x && a.y == b.y; };
     // An end near the other segment may share a node with a place on it
     // (within twice the tolerance); an end within the tolerance lies on it.
-    // An end whose distance from the other segment's line (its orient
-    // over that segment's length) is beyond four times the tolerance is
-    // near nothing there; only the others are measured.
+    // An end farther than four times the tolerance from the other
+    // segment's line (its orient over that segment's length) is near
+    // nothing there; only the others are measured.
     const double d1 = orient(q1.x, q1.y, q2.x, q2.y, p1.x, p1.y);
     const double d2 = orient(q1.x, q1.y, q2.x, q2.y, p2.x, p2.y);
     const double d3 = orient(p1.x, p1.y, p2.x, p2.y, q1.x, q1.y);
@@ -952,51 +949,18 @@ void Overlay::Impl::mark_isolated()
     }
 }
 
-OvlWinding Overlay::Impl::ray(double x, double y, int32_t skip_edge, int32_t skip_unit, bool upward) const
+OvlWinding Overlay::Impl::ray_up(double x, double y) const
 {
-    // Upwards the units are met by x, the winding taken across from the
-    // left; to the right by y, taken across from below. The axis-swapped
-    // form of one is the other with the sense of its crossings turned.
-    // The ray starts on unit skip_unit, which it does not count, nor the
-    // pieces lying along it (those of its edge unless the edge is a run).
+    // The units are met by x, the winding taken across from the left.
+    build_bands();
     OvlWinding w;
-    const double along = upward ? x : y, from = upward ? y : x;
-    const bool skip_all = skip_edge >= 0 && !edge[size_t(skip_edge)].run;
-    auto cross = [&](const Piece& pc, int32_t u, double ax, double ay, double bx, double by) {
-        const double a0 = upward ? ax : ay, a1 = upward ? ay : ax;
-        const double b0 = upward ? bx : by, b1 = upward ? by : bx;
-        if ((a0 > along) == (b0 > along)) return;
-        if (u == skip_unit || (skip_all && pc.edge == skip_edge)) return;
-        if (a1 <= from && b1 <= from) return;
-        const double at = a1 + (along - a0) * (b1 - a1) / (b0 - a0);
-        if (at > from) w.w[inputs[size_t(pc.input)].set] += (b0 > a0) == upward ? 1 : -1;
-    };
-    auto test = [&](const Piece& pc, int32_t j) {
-        double ax, ay, bx, by;
-        unit_ends(pc, j, ax, ay, bx, by);
-        cross(pc, pc.unit + j, ax, ay, bx, by);
-    };
-    if (bands_built) {
-        bands(upward).query(along, [&](int32_t u) {
-            const UnitSeg& k = unit_seg[size_t(u)];
-            cross(pieces[size_t(k.piece)], u, k.ax, k.ay, k.bx, k.by);
-        });
-        return w;
-    }
-    for (const Piece& pc : pieces) {
-        if (!inputs[size_t(pc.input)].closed) continue;
-        test(pc, 0);
-        if (pc.nmid == 0) continue;
-        // The units between the points passed on, which most pass by.
-        const PathPoint* mid = passed(pc);
-        for (int32_t k = 0; k + 1 < pc.nmid; ++k) {
-            const PathPoint& a = mid[k];
-            const PathPoint& b = mid[k + 1];
-            if (((upward ? a.x : a.y) > along) != ((upward ? b.x : b.y) > along))
-                cross(pc, pc.unit + k + 1, a.x, a.y, b.x, b.y);
-        }
-        test(pc, pc.nmid);
-    }
+    up.query(x, [&](int32_t u) {
+        const UnitSeg& k = unit_seg[size_t(u)];
+        if ((k.ax > x) == (k.bx > x)) return;
+        if (k.ay <= y && k.by <= y) return;
+        const double at = k.ay + (x - k.ax) * (k.by - k.ay) / (k.bx - k.ax);
+        if (at > y) w.w[k.set] += k.bx > k.ax ? 1 : -1;
+    });
     return w;
 }
 
@@ -1175,27 +1139,16 @@ void Overlay::Impl::build_bands() const
         for (int32_t j = 0; j <= pc.nmid; ++j) {
             UnitSeg& k = unit_seg[size_t(pc.unit + j)];
             unit_ends(pc, j, k.ax, k.ay, k.bx, k.by);
-            k.piece = int32_t(p);
             k.set = set;
         }
     }
-}
-
-const SegmentBands& Overlay::Impl::bands(bool upward) const
-{
-    bool& built = upward ? up_built : right_built;
-    SegmentBands& b = upward ? up : right;
-    if (!built) {
-        built = true;
-        b.build(size_t(units), [&](size_t u, double& a, double& e) {
-            const UnitSeg& k = unit_seg[u];
-            if (k.set < 0) return false;
-            a = upward ? std::min(k.ax, k.bx) : std::min(k.ay, k.by);
-            e = upward ? std::max(k.ax, k.bx) : std::max(k.ay, k.by);
-            return true;
-        });
-    }
-    return b;
+    up.build(size_t(units), [&](size_t u, double& a, double& e) {
+        const UnitSeg& k = unit_seg[u];
+        if (k.set < 0) return false;
+        a = std::min(k.ax, k.bx);
+        e = std::max(k.ax, k.bx);
+        return true;
+    });
 }
 
 void Overlay::Impl::classify()
@@ -1309,8 +1262,7 @@ bool Overlay::sets_touch(int a, int b) const
 
 OvlWinding Overlay::winding_at(double x, double y) const
 {
-    d_->build_bands();
-    return d_->ray(x, y, -1, -1, true);
+    return d_->ray_up(x, y);
 }
 
 int Overlay::edges() const
