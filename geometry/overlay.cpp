@@ -625,6 +625,10 @@ void Overlay::Impl::make_nodes()
     // its own for every other hit; other input points get theirs when a
     // piece ends there.
     std::vector<int32_t> id(m, -1);
+    // Room for every node there can be: each input point and each hit at
+    // most one (pages only touched as the nodes come).
+    nx.reserve(np + hits.size());
+    ny.reserve(np + hits.size());
     pt_node.assign(np, -1);
     hit_node.assign(hits.size(), -1);
     for (size_t k = 0; k < m; ++k) {
@@ -718,7 +722,18 @@ void Overlay::Impl::make_pieces()
                 on.emplace_back(std::clamp(t, 0.0, 1.0), node);
             }
             on.emplace_back(1.0, n1);
-            std::stable_sort(on.begin() + 1, on.end() - 1);
+            // In the order of the places along the segment (pairs that
+            // are equal are the same place): a few by insertion.
+            if (on.size() <= 18) {
+                for (size_t k = 2; k + 1 < on.size(); ++k) {
+                    const std::pair<double, int32_t> v = on[k];
+                    size_t j = k;
+                    for (; j > 1 && v < on[j - 1]; --j) on[j] = on[j - 1];
+                    on[j] = v;
+                }
+            } else {
+                std::sort(on.begin() + 1, on.end() - 1);
+            }
             int32_t from = on[0].second, from_pt = sg.p0;
             const size_t first = pieces.size();
             for (size_t k = 1; k < on.size(); ++k) {
