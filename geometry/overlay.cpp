@@ -1023,7 +1023,8 @@ void Overlay::Impl::cast(std::vector<SideRay>& rays) const
         for (size_t i = 0; i < rays.size(); ++i)
             if (rays[i].upward == upward) by.push_back(int32_t(i));
         if (by.empty()) continue;
-        std::sort(by.begin(), by.end(), [&](int32_t a, int32_t b) { return rays[size_t(a)].along < rays[size_t(b)].along; });
+        std::sort(by.begin(), by.end(),
+                  [&](int32_t a, int32_t b) { return rays[size_t(a)].along < rays[size_t(b)].along; });
         std::vector<double> line(by.size());
         for (size_t k = 0; k < by.size(); ++k) line[k] = rays[size_t(by[k])].along;
         const double lo_all = line.front(), hi_all = line.back();
@@ -1126,8 +1127,10 @@ int32_t Overlay::Impl::make_faces(std::vector<int32_t>& face) const
         } else if (deg > 2) {
             many.clear();
             for (int32_t k = a; k < b; ++k) many.emplace_back(key[size_t(order[size_t(k)])], order[size_t(k)]);
-            std::sort(many.begin(), many.end(), [](const std::pair<double, int32_t>& p,
-                                                   const std::pair<double, int32_t>& q) { return p.first < q.first; });
+            std::sort(many.begin(), many.end(),
+                      [](const std::pair<double, int32_t>& p, const std::pair<double, int32_t>& q) {
+                          return p.first < q.first;
+                      });
             for (int32_t k = a; k < b; ++k) order[size_t(k)] = many[size_t(k - a)].second;
         }
         for (int32_t k = a; k < b; ++k) next[size_t(order[size_t(k)] ^ 1)] = order[size_t(k > a ? k - 1 : b - 1)];
