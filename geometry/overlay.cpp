@@ -1035,7 +1035,11 @@ void Overlay::Impl::cast(std::vector<SideRay>& rays) const
             // not including, its upper end.
             const double lo = std::min(a0, b0), hi = std::max(a0, b0);
             if (hi <= lo_all || lo > hi_all) return;
-            size_t k = size_t(std::lower_bound(line.begin(), line.end(), lo) - line.begin());
+            size_t k = 0;
+            if (line.size() > 8)
+                k = size_t(std::lower_bound(line.begin(), line.end(), lo) - line.begin());
+            else
+                while (line[k] < lo) ++k;
             const int32_t set = inputs[size_t(pc.input)].set;
             const int step = (b0 > a0) == upward ? 1 : -1;
             for (; k < line.size() && line[k] < hi; ++k) {
@@ -1048,11 +1052,18 @@ void Overlay::Impl::cast(std::vector<SideRay>& rays) const
         };
         for (const Piece& pc : pieces) {
             if (!inputs[size_t(pc.input)].closed) continue;
-            for (int32_t j = 0; j <= pc.nmid; ++j) {
-                double ax, ay, bx, bby;
-                unit_ends(pc, j, ax, ay, bx, bby);
-                cross(pc, pc.unit + j, ax, ay, bx, bby);
+            const double fx = nx[size_t(pc.from)], fy = ny[size_t(pc.from)];
+            const double tx = nx[size_t(pc.to)], ty = ny[size_t(pc.to)];
+            if (pc.nmid == 0) {
+                cross(pc, pc.unit, fx, fy, tx, ty);
+                continue;
             }
+            // From the node through the points passed on to the node.
+            const PathPoint* mid = passed(pc);
+            cross(pc, pc.unit, fx, fy, mid[0].x, mid[0].y);
+            for (int32_t k = 0; k + 1 < pc.nmid; ++k)
+                cross(pc, pc.unit + k + 1, mid[k].x, mid[k].y, mid[k + 1].x, mid[k + 1].y);
+            cross(pc, pc.unit + pc.nmid, mid[pc.nmid - 1].x, mid[pc.nmid - 1].y, tx, ty);
         }
     }
 }
