@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -595,9 +596,43 @@ void Overlay::Impl::make_nodes()
     // root of a cluster (its smallest number) is its first place, an input
     // point where there is one, and gives the node its position.
     Clusters cl(m);
-    std::sort(order.begin(), order.end(), [](const Place& a, const Place& b) {
-        return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.i < b.i;
-    });
+    // In the order of x, then y, then the place: x by a radix sort of its
+    // bits (which go in the order of the numbers once their sign is
+    // turned into the top bit, -0 taken as 0), the places of one x by y.
+    {
+        struct Keyed {
+            uint64_t key;
+            int32_t k;
+        };
+        std::vector<Keyed> ks(m), tmp(m);
+        for (size_t k = 0; k < m; ++k) {
+            const double x = place[k].x == 0 ? 0.0 : place[k].x;
+            uint64_t b;
+            std::memcpy(&b, &x, sizeof b);
+            ks[k] = Keyed{b >> 63 ? ~b : b | uint64_t(1) << 63, int32_t(k)};
+        }
+        constexpr int bits = 11;
+        std::vector<int32_t> at((size_t(1) << bits) + 1);
+        for (int shift = 0; shift < 64; shift += bits) {
+            auto digit = [shift](const Keyed& e) { return size_t(e.key >> shift & ((uint64_t(1) << bits) - 1)); };
+            std::fill(at.begin(), at.end(), 0);
+            for (const Keyed& e : ks) ++at[digit(e) + 1];
+            // A digit that all share orders nothing.
+            if (m == 0 || at[digit(ks[0]) + 1] == int32_t(m)) continue;
+            for (size_t d = 1; d < at.size(); ++d) at[d] += at[d - 1];
+            for (const Keyed& e : ks) tmp[size_t(at[digit(e)]++)] = e;
+            ks.swap(tmp);
+        }
+        for (size_t j = 0; j < m; ++j) order[j] = place[size_t(ks[j].k)];
+        for (size_t j = 0; j < m;) {
+            size_t e = j + 1;
+            while (e < m && ks[e].key == ks[j].key) ++e;
+            if (e - j > 1)
+                std::sort(order.begin() + long(j), order.begin() + long(e),
+                          [](const Place& a, const Place& b) { return a.y != b.y ? a.y < b.y : a.i < b.i; });
+            j = e;
+        }
+    }
     for (size_t a = 0; a < m; ++a) {
         const double x = order[a].x, y = order[a].y;
         for (size_t run = a; run < m && order[run].x <= x + eps;) {
