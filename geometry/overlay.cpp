@@ -596,10 +596,16 @@ void Overlay::Impl::make_nodes()
     // root of a cluster (its smallest number) is its first place, an input
     // point where there is one, and gives the node its position.
     Clusters cl(m);
-    // In the order of x, then y, then the place: x by a radix sort of its
-    // bits (which go in the order of the numbers once their sign is
-    // turned into the top bit, -0 taken as 0), the places of one x by y.
-    {
+    // In the order of x, then y, then the place. Many places: x by a radix
+    // sort of its bits (which go in the order of the numbers once their
+    // sign is turned into the top bit, -0 taken as 0), the places of one x
+    // by y.
+    const auto by_x = [](const Place& a, const Place& b) {
+        return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.i < b.i;
+    };
+    if (m < 4096) {
+        std::sort(order.begin(), order.end(), by_x);
+    } else {
         struct Keyed {
             uint64_t key;
             int32_t k;
@@ -618,7 +624,7 @@ void Overlay::Impl::make_nodes()
             std::fill(at.begin(), at.end(), 0);
             for (const Keyed& e : ks) ++at[digit(e) + 1];
             // A digit that all share orders nothing.
-            if (m == 0 || at[digit(ks[0]) + 1] == int32_t(m)) continue;
+            if (at[digit(ks[0]) + 1] == int32_t(m)) continue;
             for (size_t d = 1; d < at.size(); ++d) at[d] += at[d - 1];
             for (const Keyed& e : ks) tmp[size_t(at[digit(e)]++)] = e;
             ks.swap(tmp);
@@ -627,9 +633,7 @@ void Overlay::Impl::make_nodes()
         for (size_t j = 0; j < m;) {
             size_t e = j + 1;
             while (e < m && ks[e].key == ks[j].key) ++e;
-            if (e - j > 1)
-                std::sort(order.begin() + long(j), order.begin() + long(e),
-                          [](const Place& a, const Place& b) { return a.y != b.y ? a.y < b.y : a.i < b.i; });
+            if (e - j > 1) std::sort(order.begin() + long(j), order.begin() + long(e), by_x);
             j = e;
         }
     }
