@@ -154,8 +154,8 @@ TEST(Overlay, AnOpenPathKeepsItsPointsInsideALoopCutAtTheCrossings)
 
 TEST(Overlay, ManyRingsApartAreToldTheirWindings)
 {
-    // Twelve rings (outline clockwise, hole counter-clockwise), enough for
-    // the side rays to go through bands, each side cut in many points.
+    // Twelve rings (outline clockwise, hole counter-clockwise), each a part
+    // with a side ray of its own, each side cut in many points.
     auto ring = [](double x0, double y0, double size, bool clockwise) {
         std::vector<PathPoint> v;
         const int n = 10;
@@ -192,6 +192,71 @@ TEST(Overlay, ManyRingsApartAreToldTheirWindings)
     const auto loops = ov.link([](const OvlWinding& w) { return w.w[0] > 0; }, false);
     ASSERT_EQ(loops.size(), 24u);
     for (const auto& loop : loops) EXPECT_EQ(ov.loop_point_count(loop), 41u);
+}
+
+// Twice the area a loop of path points encloses, positive clockwise (y up).
+double twice_area_cw(const std::vector<PathPoint>& v)
+{
+    double a = 0;
+    for (size_t i = 0, j = v.size() - 1; i < v.size(); j = i++) a += (v[j].x + v[i].x) * (v[j].y - v[i].y);
+    return a;
+}
+
+std::vector<PathPoint> rect_cw(double x0, double y0, double x1, double y1, bool steep_first)
+{
+    // Clockwise (y up); the first side vertical or horizontal.
+    std::vector<PathPoint> v{{PT_LINE, x0, y0}, {PT_LINE, x0, y1}, {PT_LINE, x1, y1}, {PT_LINE, x1, y0}};
+    if (!steep_first) std::rotate(v.begin(), v.begin() + 1, v.end());
+    return v;
+}
+
+TEST(Overlay, AGridOfCrossedBarsInAFrameIsToldItsWindingsAndUnion)
+{
+    // n bars across and n along, crossing in 4 n^2 places on shared x and y
+    // (the first bar along starts at x = -0 on the first bar across), inside a
+    // frame, beside ten tall bars whose first side is steep (their rays run
+    // to the right).
+    const int n = 36;
+    const double len = 10.0 * n;
+    Overlay ov;
+    add(ov, rect_cw(-50, -50, len + 200, len + 50, false), 0, true);
+    for (int k = 0; k < n; ++k) {
+        add(ov, rect_cw(-5, 10.0 * k, len, 10.0 * k + 2, false), 0, true);
+        add(ov, k == 0 ? rect_cw(-0.0, 0, 2, len, false) : rect_cw(10.0 * k + 3, 0, 10.0 * k + 5, len, false), 0, true);
+    }
+    for (int k = 0; k < 10; ++k) add(ov, rect_cw(len + 20 + 10.0 * k, 10, len + 24 + 10.0 * k, 300, true), 0, true);
+    ASSERT_TRUE(ov.build());
+    struct Case {
+        double x, y;
+        int w;
+    } cases[] = {{-20, -20, 1},
+                 {6, 5, 1},
+                 {-3, 1, 2},
+                 {1, 5, 2},
+                 {1, 1, 3},
+                 {74, 5, 2},
+                 {74, 91, 3},
+                 {100, 201, 2},
+                 {len + 22, 100, 2},
+                 {len + 27, 100, 1},
+                 {len - 1, 10.0 * (n - 1) + 1, 2}};
+    for (const Case& c : cases) EXPECT_EQ(ov.winding_at(c.x, c.y).w[0], c.w) << c.x << ", " << c.y;
+    // Where the bars lie: one outline round the grid with a hole in every
+    // cell between the bars, and the ten tall bars; the area is the bars'
+    // less their crossings.
+    const auto bars = ov.link([](const OvlWinding& w) { return w.w[0] >= 2; }, false);
+    EXPECT_EQ(bars.size(), size_t(1 + (n - 1) * (n - 1) + 10));
+    double area2 = 0;
+    for (const auto& loop : bars) {
+        std::vector<PathPoint> pts(ov.loop_point_count(loop));
+        ov.loop_path(loop, pts.data());
+        pts.pop_back();
+        area2 += twice_area_cw(pts);
+    }
+    EXPECT_NEAR(area2 / 2, 2.0 * n * (len + 5) + 2.0 * n * len - 4.0 * n * n + 10 * 4 * 290, 1e-6);
+    // Where they cross: n^2 squares of 2 by 2.
+    const auto crossings = ov.link([](const OvlWinding& w) { return w.w[0] >= 3; }, false);
+    EXPECT_EQ(crossings.size(), size_t(n * n));
 }
 
 }  // namespace
