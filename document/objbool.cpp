@@ -200,7 +200,8 @@ int poly_offset_object(DocObject* obj, double distance)
         if (contour_offset_layer(&req) != 0 || !req.layer) return -20;
         PathLayer* res = req.layer;
         res->colour = src->colour;
-        layr_unite_pools(&res);
+        // A result that is one union already stays as it is.
+        if (!req.united) layr_unite_pools(&res);
         cnta_set_layer(obj->outline, l, &res);
         layr_free(src);
     }

@@ -78,6 +78,25 @@ bool inner_mitred(double d, const SegDir& in, const SegDir& out)
     return back <= in.len / 2 && back <= out.len / 2;
 }
 
+// A cheap test that inner_mitred holds for the corner p-q-r (no root, no
+// division), true only where it surely does: the segments turn by less
+// than a quarter and |d| sin(turn) / (1 + cos(turn)) lies clearly below
+// half of each segment's length. With a = q - p, b = r - q the mitre
+// reaches back |d| |a x b| / (|a| |b| + a . b), which is at most
+// |d| |a x b| / (2 a . b); against |a| / 2 (and |b| / 2) and squared, the
+// test needs no length.
+bool surely_mitred(double d, const PathPoint& p, const PathPoint& q, const PathPoint& r)
+{
+    const double ax = q.x - p.x, ay = q.y - p.y, bx = r.x - q.x, by = r.y - q.y;
+    const double dot = ax * bx + ay * by;
+    if (!(dot > 0)) return false;
+    const double cross = ax * by - ay * bx;
+    const double m2 = std::min(ax * ax + ay * ay, bx * bx + by * by) * dot * dot;
+    // Too small to judge apart from rounding: the full test decides.
+    if (!(m2 > 1e-24 * d * d)) return false;
+    return d * d * cross * cross * (1 + 1e-6) < m2;
+}
+
 bool is_spline(int32_t code)
 {
     return code == PT_SPLINE_CLOSED || code == PT_SPLINE;
@@ -719,7 +738,8 @@ bool drop_fine(const PathPoint* p, int n, double d, double tol, bool backwards, 
             // The corner itself first: on most outlines it lies too far
             // from the line.
             if (segment_distance2(q[2], q[1], q[3]) >= tol2) return false;
-            if (inner_mitred(d, seg_dir(q[1].x, q[1].y, q[2].x, q[2].y), seg_dir(q[2].x, q[2].y, q[3].x, q[3].y)))
+            if (surely_mitred(d, q[1], q[2], q[3]) ||
+                inner_mitred(d, seg_dir(q[1].x, q[1].y, q[2].x, q[2].y), seg_dir(q[2].x, q[2].y, q[3].x, q[3].y)))
                 return false;
             for (int t = i + 1; t < l; ++t) {
                 if (pt_kind(at(t).code) != PT_LINE || segment_distance2(at(t), q[1], q[3]) >= tol2) return false;
@@ -2031,6 +2051,7 @@ bool offset_one(PointPool* src, const std::vector<PathPoint>& before, const Offs
 int contour_offset_layer(OffsetParams* req)
 {
     if (!req) return CONTOUR_ERR_MEMORY;
+    req->united = 0;
     PathLayer* src = req->layer;
     double* work = static_cast<double*>(std::calloc(SPLINE_WORK_SIZE, sizeof(double)));
     if (!work) {
@@ -2084,6 +2105,8 @@ int contour_offset_layer(OffsetParams* req)
             result_ccw.resize(size_t(layr_pool_count(result)), 0);
         }
         if (ok && unite) {
+            // Only the union's loops: nothing came back on its own.
+            req->united = layr_pool_count(result) == 0;
             ok = unite_raw_lines(united, inverted, result);
         } else {
             // Inward is to the right of the rule's outlines (clockwise), to
@@ -2101,6 +2124,7 @@ int contour_offset_layer(OffsetParams* req)
         log_trace("contour: no memory, the contour was abandoned");
         if (result) layr_free(result);
         req->layer = nullptr;
+        req->united = 0;
         return CONTOUR_ERR_MEMORY;
     }
     if ((req->flags & OFFS_FREE_SOURCE) && src) layr_free(src);

@@ -45,6 +45,11 @@ struct OffsetParams {
     // OFFS_PLOTTER_DOTS; 0 when there is none. The plot module fills it
     // from the plotter description when it compensates cut paths.
     double plotter_resolution;
+    // Out: 1 when the result is one union of the layer's offset regions
+    // read by winding, its loops neither crossing nor overlapping one
+    // another (every path was a straight closed one and none came back on
+    // its own), so that uniting its pools again changes nothing; else 0.
+    int32_t united;
 };
 
 // One side of a crossing of the raw offset path with itself.

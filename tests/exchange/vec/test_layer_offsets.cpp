@@ -261,7 +261,7 @@ TEST_F(LayerOffsets, EveryCallersFlagsGiveGeosBuffer)
                     const Buffer& buf = buffer(i, geos_distance(f.flags, d, t.ccw), corners ? MITRE : FULL_MITRE);
                     const GEOSGeometry* want = buf.g;
                     OffsetParams req{f.flags | OFFS_FREE_SOURCE, layr_clone(source), f.mirrored ? -d : d,
-                                     corners ? MITRE_ANGLE : 0, 0};
+                                     corners ? MITRE_ANGLE : 0, 0, 0};
                     ASSERT_EQ(contour_offset_layer(&req), 0);
                     ASSERT_NE(req.layer, nullptr);
                     const Measured& m = measure(req.layer, seen[corners], [&](const GEOSGeometry* ours, Measured& r) {
@@ -484,7 +484,7 @@ void expect_geos_buffer(const GeosOracle& geos, PathLayer* result, const GEOSGeo
 // caller's); null when the engine failed.
 PathLayer* offset_of(PathLayer* layer, int32_t flags, double d, double limit)
 {
-    OffsetParams req{flags | OFFS_FREE_SOURCE, layr_clone(layer), d, limit, 0};
+    OffsetParams req{flags | OFFS_FREE_SOURCE, layr_clone(layer), d, limit, 0, 0};
     EXPECT_EQ(contour_offset_layer(&req), 0);
     return req.layer;
 }

@@ -1,4 +1,5 @@
 #include "geometry/contour.h"
+#include "geometry/layerbool.h"
 #include "geometry/layerops.h"
 #include "geometry/spline.h"
 #include "geotest.h"
@@ -20,7 +21,7 @@ class Contour : public ::testing::Test {
     // Offsets the layer (which stays the caller's) and returns the result.
     static PathLayer* offset(PathLayer* src, double d, int flags = OFFS_CORNERS, double limit = 0)
     {
-        OffsetParams req{flags, src, d, limit, 0};
+        OffsetParams req{flags, src, d, limit, 0, 0};
         int rc = contour_offset_layer(&req);
         EXPECT_EQ(rc, 0);
         return req.layer;
@@ -632,6 +633,64 @@ TEST_F(Contour, PathsWithoutAContourComeBackUnchanged)
     }
 }
 
+// The result tells when it is one union of the layer's offset regions, so
+// that the object offset need not unite its loops again: then uniting them
+// again changes no loop.
+TEST_F(Contour, TellsWhenTheResultIsOneUnion)
+{
+    struct Case {
+        const char* name;
+        std::vector<Pts> pools;
+        double d;
+        int flags;
+        int32_t united;
+    };
+    auto mirrored = [](Pts p) {
+        for (auto& q : p) q.first = -q.first;
+        return p;
+    };
+    const Pts open_path = {{0, -10}, {30, -12}, {40, -5}};
+    const std::vector<Case> cases = {
+        {"overlapping squares out", {square(20), square(20, 10, 10)}, 1, OFFS_CORNERS, 1},
+        {"overlapping squares in", {square(20), square(20, 10, 10)}, -1, OFFS_CORNERS, 1},
+        {"squares whose offsets meet", {square(10), square(10, 12, 0), square(10, 6, 11)}, 1, OFFS_CORNERS, 1},
+        {"square with hole out", {square(40), square(10, 15, 15, true)}, 2, OFFS_CORNERS, 1},
+        {"square with hole in", {square(40), square(10, 15, 15, true)}, -2, OFFS_CORNERS, 1},
+        {"star with round hole", {star(6, 30, 18), circle(6, 48, 0, 0, true)}, 1.5, OFFS_CORNERS, 1},
+        {"mirrored star with round hole",
+         {mirrored(star(6, 30, 18)), mirrored(circle(6, 48, 0, 0, true))},
+         1.5,
+         OFFS_CORNERS,
+         1},
+        {"inverted rule", {square(20, 0, 0, true), square(20, 10, 10, true)}, 1,
+         OFFS_CORNERS | OFFS_ORIENT | OFFS_ORIENT_INVERT, 1},
+        {"wavy outline", {wavy(2000, 50, 3, 40)}, 4, OFFS_CORNERS, 1},
+        {"with an open path", {square(20), open_path}, 1, OFFS_CORNERS, 0},
+        {"with a speck handed back", {square(20), {{70, 70}}}, 1, OFFS_CORNERS, 0},
+        {"raw lines", {square(20), square(20, 10, 10)}, 1, OFFS_RAW, 0},
+        {"distance zero", {square(20), square(20, 10, 10)}, 0, OFFS_CORNERS, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PathLayer* src = make_layer(c.pools);
+        OffsetParams req{c.flags, src, c.d, 0, 0, -1};
+        ASSERT_EQ(contour_offset_layer(&req), 0);
+        EXPECT_EQ(req.united, c.united);
+        PathLayer* res = req.layer;
+        ASSERT_NE(res, nullptr);
+        if (req.united) {
+            const int n = layr_query(res, LAYRQ_POOLS, nullptr);
+            std::vector<Pts> before;
+            for (int i = 0; i < n; ++i) before.push_back(pool_pts(layer_pool(res, i)));
+            layr_unite_pools(&res);
+            ASSERT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), n);
+            for (int i = 0; i < n; ++i) EXPECT_EQ(pool_pts(layer_pool(res, i)), before[size_t(i)]) << "loop " << i;
+        }
+        layr_free(res);
+        layr_free(src);
+    }
+}
+
 TEST_F(Contour, RawOffsetKeepsASingleSegment)
 {
     PathLayer* src = make_layer({{{0, 0}, {10, 0}}});
@@ -675,7 +734,7 @@ TEST_F(Contour, EmptySourceAndFreedSource)
     layr_free(empty);
 
     PathLayer* src = make_layer({square(10)});
-    OffsetParams req{OFFS_CORNERS | OFFS_FREE_SOURCE, src, 1, 0, 0};
+    OffsetParams req{OFFS_CORNERS | OFFS_FREE_SOURCE, src, 1, 0, 0, 0};
     ASSERT_EQ(contour_offset_layer(&req), 0);
     EXPECT_NE(req.layer, src);
     EXPECT_EQ(layr_query(req.layer, LAYRQ_POOLS, nullptr), 1);
