@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 
 namespace {
@@ -46,10 +47,10 @@ struct InputPoints {
 };
 
 // A place found on a segment: a crossing or a vertex of another segment.
+// The pair of segments whose test found it is seg and other.
 struct Hit {
-    int32_t seg;
     double x, y;
-    int64_t pair = 0;  // the pair of segments whose test found it
+    int32_t seg, other;
 };
 
 // A piece of input `input` between two nodes: a part of a segment between
@@ -171,6 +172,8 @@ struct Overlay::Impl {
     int32_t units = 0;  // of all pieces
     std::vector<Edge> edge;
     std::vector<int32_t> edge_pieces;
+    // How the windings step across each edge (edge_delta), made with it.
+    std::vector<OvlWinding> edge_step;
     std::vector<char> input_isolated;
     // The units of loops by x, for the windings at points asked for
     // (rays upwards), built at the first such question.
@@ -220,7 +223,7 @@ struct Overlay::Impl {
     SideRay side_ray(int32_t e) const;
     void cast(std::vector<SideRay>& rays) const;
     void set_sides(const SideRay& r);
-    int32_t make_faces(std::vector<int32_t>& face) const;
+    std::vector<int32_t> make_faces(std::vector<int32_t>& face, std::vector<int32_t>& first_half) const;
     bool closed_piece(int32_t p) const { return inputs[size_t(pieces[size_t(p)].input)].closed; }
     int32_t piece_set(int32_t p) const { return inputs[size_t(pieces[size_t(p)].input)].set; }
     int32_t piece_input(int32_t p) const { return pieces[size_t(p)].input; }
@@ -488,18 +491,17 @@ void Overlay::Impl::test_pair(int32_t s, int32_t t)
         if (p_near[k]) involved[size_t(ps[k])] = 1;
         if (q_near[k]) involved[size_t(qs[k])] = 1;
     }
-    const int64_t key = int64_t(s) << 32 | int64_t(t);
     bool touch = false;
     for (int k = 0; k < 2; ++k)
         if (p_near[k] == 2) {
             const PathPoint* p = pp[k];
-            if (!same(*p, q1) && !same(*p, q2)) hits.push_back(Hit{t, p->x, p->y, key});
+            if (!same(*p, q1) && !same(*p, q2)) hits.push_back(Hit{p->x, p->y, t, s});
             touch = true;
         }
     for (int k = 0; k < 2; ++k)
         if (q_near[k] == 2) {
             const PathPoint* q = qq[k];
-            if (!same(*q, p1) && !same(*q, p2)) hits.push_back(Hit{s, q->x, q->y, key});
+            if (!same(*q, p1) && !same(*q, p2)) hits.push_back(Hit{q->x, q->y, s, t});
             touch = true;
         }
     if (touch) return;
@@ -507,8 +509,8 @@ void Overlay::Impl::test_pair(int32_t s, int32_t t)
     if (!((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return;
     const double u = d1 / (d1 - d2);
     const double x = p1.x + u * (p2.x - p1.x), y = p1.y + u * (p2.y - p1.y);
-    hits.push_back(Hit{s, x, y, key});
-    hits.push_back(Hit{t, x, y, key});
+    hits.push_back(Hit{x, y, s, t});
+    hits.push_back(Hit{x, y, t, s});
 }
 
 void Overlay::Impl::find_hits(const std::function<void(int)>& progress)
@@ -546,8 +548,10 @@ void Overlay::Impl::find_hits(const std::function<void(int)>& progress)
     {
         std::vector<Hit> by(hits.size());
         std::vector<int32_t> at(segs.size() + 1);
-        for (int shift : {0, 32}) {
-            auto seg_of = [shift](const Hit& h) { return size_t(uint64_t(h.pair) >> shift & 0xFFFFFFFFu); };
+        for (bool higher : {true, false}) {
+            auto seg_of = [higher](const Hit& h) {
+                return size_t(higher == (h.seg > h.other) ? h.seg : h.other);
+            };
             std::fill(at.begin(), at.end(), 0);
             for (const Hit& h : hits) ++at[seg_of(h) + 1];
             for (size_t k = 1; k < at.size(); ++k) at[k] += at[k - 1];
@@ -961,6 +965,10 @@ void Overlay::Impl::fill_edges(const std::vector<Run>& runs, const std::vector<i
                                const std::vector<int32_t>& id)
 {
     edge_pieces.assign(pieces.size(), 0);
+    // The winding steps across an edge by one for every loop piece on it:
+    // left minus right is -1 for a piece running from a to b. A run is
+    // crossed through one of its pieces.
+    edge_step.assign(edge.size(), OvlWinding{});
     for (size_t r = 0; r < runs.size(); ++r) {
         const Run& u = runs[r];
         const int32_t e = u.run ? id[r] : id[size_t(group[r])];
@@ -981,7 +989,10 @@ void Overlay::Impl::fill_edges(const std::vector<Run>& runs, const std::vector<i
         }
         g.count += u.count;
         g.sets |= uint8_t(1u << in.set);
-        if (in.closed) g.open_only = false;
+        if (in.closed) {
+            g.open_only = false;
+            edge_step[size_t(e)].w[in.set] += u.run || pieces[size_t(u.first)].from == g.a ? -1 : 1;
+        }
     }
 }
 
@@ -1020,17 +1031,7 @@ OvlWinding Overlay::Impl::ray_up(double x, double y) const
 
 OvlWinding Overlay::Impl::edge_delta(int32_t e) const
 {
-    // The winding steps across the edge by one for every loop piece on it:
-    // left minus right is -1 for a piece running from a to b.
-    // A run is crossed through one of its pieces.
-    const Edge& g = edge[size_t(e)];
-    OvlWinding delta;
-    for (int32_t k = g.first; k < g.first + (g.run ? 1 : g.count); ++k) {
-        const int32_t p = edge_pieces[size_t(k)];
-        if (!closed_piece(p)) continue;
-        delta.w[piece_set(p)] += piece_forward(p) ? -1 : 1;
-    }
-    return delta;
+    return edge_step[size_t(e)];
 }
 
 Overlay::Impl::SideRay Overlay::Impl::side_ray(int32_t e) const
@@ -1125,8 +1126,9 @@ void Overlay::Impl::set_sides(const SideRay& r)
 // The faces of the arrangement: half-edge 2e runs along edge e from a to
 // b, 2e + 1 back; the face on a half-edge's left continues with the
 // leaving half-edge next clockwise from its way back. Every half-edge gets
-// its face's number; returns the number of faces.
-int32_t Overlay::Impl::make_faces(std::vector<int32_t>& face) const
+// its face's number, every face its first half-edge; returns the half-edge
+// after each round its face.
+std::vector<int32_t> Overlay::Impl::make_faces(std::vector<int32_t>& face, std::vector<int32_t>& first_half) const
 {
     const size_t nh = edge.size() * 2;
     // The nodes at the edges' ends (far fewer than the nodes where runs
@@ -1146,7 +1148,8 @@ int32_t Overlay::Impl::make_faces(std::vector<int32_t>& face) const
     // The half-edges by the node they leave, and the direction of each
     // that leaves a node where more than two leave (where only one or two
     // leave, any order is their order round it).
-    std::vector<double> key(nh);
+    // (Only those of such nodes are made: no need to clear them first.)
+    std::unique_ptr<double[]> key(new double[nh]);
     {
         std::vector<int32_t> at(start.begin(), start.end() - 1);
         for (size_t h = 0; h < nh; ++h) {
@@ -1165,15 +1168,20 @@ int32_t Overlay::Impl::make_faces(std::vector<int32_t>& face) const
         if (deg > 2 && deg <= 16) {
             // A few: put in order by insertion, as the sort below does
             // with so few (equal directions keep their order).
-            std::pair<double, int32_t> few[16];
+            double few_key[16];
+            int32_t few[16];
             for (int32_t k = 0; k < deg; ++k) {
                 const int32_t h = order[size_t(a + k)];
-                const std::pair<double, int32_t> v{key[size_t(h)], h};
+                const double v = key[size_t(h)];
                 int32_t j = k;
-                for (; j > 0 && v.first < few[j - 1].first; --j) few[j] = few[j - 1];
-                few[j] = v;
+                for (; j > 0 && v < few_key[j - 1]; --j) {
+                    few_key[j] = few_key[j - 1];
+                    few[j] = few[j - 1];
+                }
+                few_key[j] = v;
+                few[j] = h;
             }
-            for (int32_t k = 0; k < deg; ++k) order[size_t(a + k)] = few[k].second;
+            for (int32_t k = 0; k < deg; ++k) order[size_t(a + k)] = few[k];
         } else if (deg > 2) {
             many.clear();
             for (int32_t k = a; k < b; ++k) many.emplace_back(key[size_t(order[size_t(k)])], order[size_t(k)]);
@@ -1186,13 +1194,14 @@ int32_t Overlay::Impl::make_faces(std::vector<int32_t>& face) const
         for (int32_t k = a; k < b; ++k) next[size_t(order[size_t(k)] ^ 1)] = order[size_t(k > a ? k - 1 : b - 1)];
     }
     face.assign(nh, -1);
-    int32_t faces = 0;
+    first_half.clear();
     for (size_t h0 = 0; h0 < nh; ++h0) {
         if (face[h0] >= 0) continue;
-        for (size_t h = h0; face[h] < 0; h = size_t(next[h])) face[h] = faces;
-        ++faces;
+        const int32_t f = int32_t(first_half.size());
+        for (size_t h = h0; face[h] < 0; h = size_t(next[h])) face[h] = f;
+        first_half.push_back(int32_t(h0));
     }
-    return faces;
+    return next;
 }
 
 void Overlay::Impl::build_bands() const
@@ -1225,19 +1234,12 @@ void Overlay::Impl::classify()
     // the edge's pieces; so one ray per connected part of the arrangement
     // gives the windings of its first edge, and they spread from face to
     // face over the edges between them.
-    std::vector<int32_t> face;
-    const int32_t faces = make_faces(face);
-    const size_t nf = static_cast<size_t>(faces);
+    std::vector<int32_t> face, first_half;
+    // The half-edges of every face: round it from its first.
+    const std::vector<int32_t> next = make_faces(face, first_half);
+    const size_t nf = first_half.size();
     std::vector<OvlWinding> fw(nf);
     std::vector<char> known(nf, 0);
-    // The half-edges of every face.
-    std::vector<int32_t> fstart(nf + 1, 0), fhalf(face.size());
-    for (int32_t f : face) ++fstart[size_t(f) + 1];
-    for (size_t i = 1; i <= nf; ++i) fstart[i] += fstart[i - 1];
-    {
-        std::vector<int32_t> at(fstart.begin(), fstart.end() - 1);
-        for (size_t h = 0; h < face.size(); ++h) fhalf[size_t(at[size_t(face[h])]++)] = int32_t(h);
-    }
     // The faces in the order the windings spread to them: from each
     // connected part's first edge (the faces on its two sides, which its
     // ray gives) over the edges between faces.
@@ -1260,14 +1262,17 @@ void Overlay::Impl::classify()
         while (!queue.empty()) {
             const int32_t f = queue.back();
             queue.pop_back();
-            for (int32_t k = fstart[size_t(f)]; k < fstart[size_t(f) + 1]; ++k) {
-                const int32_t h = fhalf[size_t(k)];
+            const int32_t h0 = first_half[size_t(f)];
+            int32_t h = h0;
+            do {
                 const int32_t g = face[size_t(h ^ 1)];
-                if (known[size_t(g)]) continue;
-                reach.push_back(Reach{g, f, h});
-                known[size_t(g)] = 1;
-                queue.push_back(g);
-            }
+                if (!known[size_t(g)]) {
+                    reach.push_back(Reach{g, f, h});
+                    known[size_t(g)] = 1;
+                    queue.push_back(g);
+                }
+                h = next[size_t(h)];
+            } while (h != h0);
         }
     }
     cast(rays);

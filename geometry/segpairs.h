@@ -202,21 +202,23 @@ void find_pairs(std::vector<Chain>& chains, double margin, bool across_groups_on
         yhi = i ? std::max(yhi, b.y1 + margin) : b.y1 + margin;
     }
     size_t ns = finite && nc >= 64 && yhi > ylo ? nc / 8 : 1;
-    double h = 1;
+    // The strips per unit of y (a strip is found by a multiplication: any
+    // rule that grows with y tells the strips apart).
+    double per_h = 1;
     auto strip = [&](double y) {
-        const double c = (y - ylo) / h;
+        const double c = (y - ylo) * per_h;
         if (!(c >= 0)) return size_t(0);
         return c >= double(ns) ? ns - 1 : size_t(c);
     };
     for (; ns > 1; ns /= 2) {
-        h = (yhi - ylo) / double(ns);
+        per_h = double(ns) / (yhi - ylo);
         size_t total = 0;
         for (const Chain& c : chains) total += strip(c.box.y1 + margin) - strip(c.box.y0 - margin) + 1;
         if (total <= 2 * nc + 64) break;
     }
     if (ns <= 1) {
         ns = 1;
-        h = 1;
+        per_h = 1;
     }
     std::vector<int32_t> start(ns + 1, 0), listed;
     for (const Chain& c : chains)
