@@ -635,7 +635,8 @@ TEST_F(Contour, PathsWithoutAContourComeBackUnchanged)
 
 // The result tells when it is one union of the layer's offset regions, so
 // that the object offset need not unite its loops again: then uniting them
-// again changes no loop.
+// again, by the rule they run by (outlines clockwise, or counter-clockwise
+// in a mirrored layer), changes no loop.
 TEST_F(Contour, TellsWhenTheResultIsOneUnion)
 {
     struct Case {
@@ -644,6 +645,7 @@ TEST_F(Contour, TellsWhenTheResultIsOneUnion)
         double d;
         int flags;
         int32_t united;
+        bool mirrored;  // its outlines run counter-clockwise
     };
     auto mirrored = [](Pts p) {
         for (auto& q : p) q.first = -q.first;
@@ -651,24 +653,38 @@ TEST_F(Contour, TellsWhenTheResultIsOneUnion)
     };
     const Pts open_path = {{0, -10}, {30, -12}, {40, -5}};
     const std::vector<Case> cases = {
-        {"overlapping squares out", {square(20), square(20, 10, 10)}, 1, OFFS_CORNERS, 1},
-        {"overlapping squares in", {square(20), square(20, 10, 10)}, -1, OFFS_CORNERS, 1},
-        {"squares whose offsets meet", {square(10), square(10, 12, 0), square(10, 6, 11)}, 1, OFFS_CORNERS, 1},
-        {"square with hole out", {square(40), square(10, 15, 15, true)}, 2, OFFS_CORNERS, 1},
-        {"square with hole in", {square(40), square(10, 15, 15, true)}, -2, OFFS_CORNERS, 1},
-        {"star with round hole", {star(6, 30, 18), circle(6, 48, 0, 0, true)}, 1.5, OFFS_CORNERS, 1},
+        {"overlapping squares out", {square(20), square(20, 10, 10)}, 1, OFFS_CORNERS, 1, false},
+        {"overlapping squares in", {square(20), square(20, 10, 10)}, -1, OFFS_CORNERS, 1, false},
+        {"squares whose offsets meet", {square(10), square(10, 12, 0), square(10, 6, 11)}, 1, OFFS_CORNERS, 1, false},
+        {"square with hole out", {square(40), square(10, 15, 15, true)}, 2, OFFS_CORNERS, 1, false},
+        {"square with hole in", {square(40), square(10, 15, 15, true)}, -2, OFFS_CORNERS, 1, false},
+        {"star with round hole", {star(6, 30, 18), circle(6, 48, 0, 0, true)}, 1.5, OFFS_CORNERS, 1, false},
+        {"wavy outline", {wavy(2000, 50, 3, 40)}, 4, OFFS_CORNERS, 1, false},
         {"mirrored star with round hole",
          {mirrored(star(6, 30, 18)), mirrored(circle(6, 48, 0, 0, true))},
-         1.5,
+         -1.5,
          OFFS_CORNERS,
-         1},
-        {"inverted rule", {square(20, 0, 0, true), square(20, 10, 10, true)}, 1,
-         OFFS_CORNERS | OFFS_ORIENT | OFFS_ORIENT_INVERT, 1},
-        {"wavy outline", {wavy(2000, 50, 3, 40)}, 4, OFFS_CORNERS, 1},
-        {"with an open path", {square(20), open_path}, 1, OFFS_CORNERS, 0},
-        {"with a speck handed back", {square(20), {{70, 70}}}, 1, OFFS_CORNERS, 0},
-        {"raw lines", {square(20), square(20, 10, 10)}, 1, OFFS_RAW, 0},
-        {"distance zero", {square(20), square(20, 10, 10)}, 0, OFFS_CORNERS, 0},
+         1,
+         true},
+        {"mirrored squares whose offsets meet",
+         {mirrored(square(10)), mirrored(square(10, 12, 0)), mirrored(square(10, 6, 11))},
+         -1,
+         OFFS_CORNERS,
+         1,
+         true},
+        {"inverted rule",
+         {square(20, 0, 0, true), square(20, 10, 10, true)},
+         1,
+         OFFS_CORNERS | OFFS_ORIENT | OFFS_ORIENT_INVERT,
+         1,
+         true},
+        {"with an open path", {square(20), open_path}, 1, OFFS_CORNERS, 0, false},
+        {"with a speck handed back", {square(20), {{70, 70}}}, 1, OFFS_CORNERS, 0, false},
+        {"raw lines", {square(20), square(20, 10, 10)}, 1, OFFS_RAW, 0, false},
+        {"distance zero", {square(20), square(20, 10, 10)}, 0, OFFS_CORNERS, 0, false},
+    };
+    auto reverse_all = [](PathLayer* l) {
+        for (int i = 0; i < layr_query(l, LAYRQ_POOLS, nullptr); ++i) pool_reverse(layer_pool(l, i));
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -678,11 +694,14 @@ TEST_F(Contour, TellsWhenTheResultIsOneUnion)
         EXPECT_EQ(req.united, c.united);
         PathLayer* res = req.layer;
         ASSERT_NE(res, nullptr);
+        const int n = layr_query(res, LAYRQ_POOLS, nullptr);
         if (req.united) {
-            const int n = layr_query(res, LAYRQ_POOLS, nullptr);
+            EXPECT_GT(n, 0);
             std::vector<Pts> before;
             for (int i = 0; i < n; ++i) before.push_back(pool_pts(layer_pool(res, i)));
+            if (c.mirrored) reverse_all(res);
             layr_unite_pools(&res);
+            if (c.mirrored) reverse_all(res);
             ASSERT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), n);
             for (int i = 0; i < n; ++i) EXPECT_EQ(pool_pts(layer_pool(res, i)), before[size_t(i)]) << "loop " << i;
         }
