@@ -64,7 +64,7 @@ struct Geos {
 double ours_once(const std::vector<PathPoint>& pts, double d)
 {
     PathLayer* src = make_layer(pts);
-    OffsetParams req{OFFS_CORNERS, src, d, 0, 0, 0};
+    OffsetParams req{OFFS_CORNERS, src, d, 0, 0, 0, 0};
     auto t0 = std::chrono::steady_clock::now();
     int rc = contour_offset_layer(&req);
     auto t1 = std::chrono::steady_clock::now();
@@ -91,7 +91,7 @@ void BM_Contour(benchmark::State& state)
     double d = state.range(1) / 1000.0;
     for (auto _ : state) {
         PathLayer* src = make_layer(pts);
-        OffsetParams req{OFFS_CORNERS, src, d, 0, 0, 0};
+        OffsetParams req{OFFS_CORNERS, src, d, 0, 0, 0, 0};
         benchmark::DoNotOptimize(contour_offset_layer(&req));
         state.PauseTiming();
         if (req.layer) layr_free(req.layer);

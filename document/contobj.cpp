@@ -68,7 +68,7 @@ bool add_contour(const DocObject* obj, PathLayer* work, double d, int negations,
         return false;
     }
     PathLayer* out = rq.layer;
-    if (obj->flags2 & CONT_MERGE) layr_unite_pools(&out);
+    if (obj->flags2 & CONT_MERGE) layr_unite_pools_by_rule(&out, rq.inverted != 0);
     const bool ok = layr_append_layer(result, out, 1) >= 0;
     layr_free(out);
     return ok;

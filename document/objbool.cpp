@@ -201,7 +201,7 @@ int poly_offset_object(DocObject* obj, double distance)
         PathLayer* res = req.layer;
         res->colour = src->colour;
         // A result that is one union already stays as it is.
-        if (!req.united) layr_unite_pools(&res);
+        if (!req.united) layr_unite_pools_by_rule(&res, req.inverted != 0);
         cnta_set_layer(obj->outline, l, &res);
         layr_free(src);
     }

@@ -90,7 +90,7 @@ PathLayer* offset_outer(PathLayer* loops, double distance)
     rq.distance = distance;
     if (contour_offset_layer(&rq) < 0 || !rq.layer) return nullptr;
     PathLayer* out = rq.layer;
-    layr_unite_pools(&out);
+    layr_unite_pools_by_rule(&out, rq.inverted != 0);
     if (out) keep_outer_loops(out);
     return out;
 }

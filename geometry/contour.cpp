@@ -2052,6 +2052,7 @@ int contour_offset_layer(OffsetParams* req)
 {
     if (!req) return CONTOUR_ERR_MEMORY;
     req->united = 0;
+    req->inverted = 0;
     PathLayer* src = req->layer;
     double* work = static_cast<double*>(std::calloc(SPLINE_WORK_SIZE, sizeof(double)));
     if (!work) {
@@ -2090,6 +2091,7 @@ int contour_offset_layer(OffsetParams* req)
             ok && src &&
             contour_orient_closed(src, CLOSED_TOLERANCE, (req->flags & OFFS_ORIENT) != 0,
                                   (req->flags & OFFS_ORIENT_INVERT) != 0, boxes, ccw);
+        req->inverted = inverted;
         // Which loops of the result run counter-clockwise, as the trimming
         // found them (pools handed back unchanged count as clockwise).
         std::vector<char> result_ccw;

@@ -50,6 +50,11 @@ struct OffsetParams {
     // another (every path was a straight closed one and none came back on
     // its own), so that uniting its pools again changes nothing; else 0.
     int32_t united;
+    // Out: 1 when the layer's paths were taken by the mirrored rule, so
+    // that the result's outlines run counter-clockwise and its holes
+    // clockwise (a union of its pools must take that rule,
+    // layr_unite_pools_by_rule); else 0.
+    int32_t inverted;
 };
 
 // One side of a crossing of the raw offset path with itself.

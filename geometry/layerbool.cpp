@@ -72,6 +72,16 @@ void layr_unite_pools(PathLayer** layer)
     layr_update_bbox(l);
 }
 
+void layr_unite_pools_by_rule(PathLayer** layer, bool inverted)
+{
+    auto reverse_all = [](PathLayer* l) {
+        for (int i = 0; i < layr_pool_count(l); ++i) pool_reverse(layr_pool(l, i));
+    };
+    if (inverted && layer && *layer) reverse_all(*layer);
+    layr_unite_pools(layer);
+    if (inverted && layer && *layer) reverse_all(*layer);
+}
+
 // ---------------------------------------------------------------------------
 // Pairwise union of the clockwise pools.
 

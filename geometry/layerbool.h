@@ -21,6 +21,11 @@ enum : int {
 // out the layer keeps what was built so far.
 void layr_unite_pools(PathLayer** layer);
 
+// The same for a layer whose paths run by the mirrored rule when inverted
+// (outlines counter-clockwise, holes clockwise): its pools are united as
+// their mirror image would be, and the loops made run by that rule too.
+void layr_unite_pools_by_rule(PathLayer** layer, bool inverted);
+
 // A new layer with the clockwise pools of the layer united pairwise
 // (pools of other orientations are left out); adds the number of unions
 // made to *count (may be null). Null for a null layer or no memory.

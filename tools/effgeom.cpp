@@ -192,7 +192,7 @@ PathLayer* effgeom_offset(PathLayer* layer, double distance)
     layr_free(src);
     if (rc != 0 || !rq.layer) return nullptr;
     PathLayer* out = rq.layer;
-    layr_unite_pools(&out);
+    layr_unite_pools_by_rule(&out, rq.inverted != 0);
     if (out) {
         LayerRequest orq{LAYRO_ORIENT, out};
         layr_orient(&orq, EFFGEOM_LOOP_TOLERANCE);

@@ -412,18 +412,40 @@ TEST_F(BoolTest, UnitePoolsOfALayer)
 {
     Geos g;
     // A chain of overlapping squares, one apart, one inside, and a hole of
-    // the separate square that must stay a hole.
+    // the separate square that must stay a hole; and the same mirrored (its
+    // outlines counter-clockwise, its hole clockwise), united by that rule,
+    // whose loops mirrored back are the same region and run by its rule.
     Rings rings{rect(0, 0, 10, 10), rect(8, 2, 18, 12),  rect(16, -3, 24, 6),
                 rect(2, 2, 4, 4),   rect(40, 0, 50, 10), rect(43, 3, 47, 7, true)};
-    PathLayer* l = make_layer(rings);
-    layr_unite_pools(&l);
-    Rings r = layer_rings(l);
-    EXPECT_EQ(r.size(), 3u);
+    auto mirror = [](Rings rs) {
+        for (Pts& r : rs)
+            for (auto& q : r) q.first = -q.first;
+        return rs;
+    };
     GEOSGeometry* e = g.read("MULTIPOLYGON(((0 0,0 10,8 10,8 12,18 12,18 6,24 6,24 -3,16 -3,16 2,10 2,10 0,0 0)),"
                              "((40 0,40 10,50 10,50 0,40 0),(43 3,47 3,47 7,43 7,43 3)))");
-    expect_region(g, r, e);
+    for (bool mirrored : {false, true}) {
+        SCOPED_TRACE(mirrored ? "mirrored" : "plain");
+        PathLayer* l = make_layer(mirrored ? mirror(rings) : rings);
+        if (mirrored)
+            layr_unite_pools_by_rule(&l, true);
+        else
+            layr_unite_pools(&l);
+        Rings r = layer_rings(l);
+        EXPECT_EQ(r.size(), 3u);
+        expect_region(g, mirrored ? mirror(r) : r, e);
+        // Outlines clockwise (a positive area here), holes the other way;
+        // mirrored, each the other way round.
+        double signed_area = 0;
+        for (int i = 0; i < layr_pool_count(l); ++i) {
+            double a = 0;
+            pool_area(layr_pool(l, i), &a);
+            signed_area += a;
+        }
+        EXPECT_NEAR(signed_area, mirrored ? -g.area(e) : g.area(e), 1e-6);
+        layr_free(l);
+    }
     g.free(e);
-    layr_free(l);
 }
 
 TEST_F(BoolTest, UniteOverlappingClockwisePools)

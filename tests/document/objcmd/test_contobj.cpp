@@ -4,6 +4,7 @@
 #include "objcmd_fixture.h"
 
 #include "document/contobj.h"
+#include "document/outlinecmd.h"
 
 #include <cstdlib>
 
@@ -23,6 +24,7 @@ TEST_F(ContourAttribute, RenderStageDrawsTheContoursOfTheDistances)
         int16_t keep_own;
         int16_t mirror_x;
         Rings expected;
+        uint32_t flags2 = 0;
     } cases[] = {
         {"one contour with the outline", {2}, 1, 0, {rect_ring(10, 10, 20, 20), rect_ring(12, 12, 18, 18)}},
         {"the contour alone", {2}, 0, 0, {rect_ring(12, 12, 18, 18)}},
@@ -34,6 +36,13 @@ TEST_F(ContourAttribute, RenderStageDrawsTheContoursOfTheDistances)
          0,
          {rect_ring(11, 11, 19, 19), rect_ring(12, 12, 18, 18), rect_ring(13, 13, 17, 17), rect_ring(14, 14, 16, 16),
           rect_ring(9, 9, 21, 21)}},
+        // The square's path runs counter-clockwise: its contour's loops
+        // run so too, and merged they stay.
+        {"merged", {2}, 0, 0, {rect_ring(12, 12, 18, 18)}, CONT_MERGE},
+        {"merged, outside", {-2}, 0, 0, {rect_ring(8, 8, 22, 22)}, CONT_MERGE},
+        {"merged, mirrored", {2}, 0, 1, {rect_ring(12, 12, 18, 18)}, CONT_MERGE},
+        {"loop direction, mirrored", {-2}, 0, 1, {rect_ring(12, 12, 18, 18)}, CONT_LOOP_DIRECTION},
+        {"merged, loop direction, mirrored", {-2}, 0, 1, {rect_ring(12, 12, 18, 18)}, CONT_MERGE | CONT_LOOP_DIRECTION},
     };
     doc.view_flags |= VIEW_AUX_CONTOURS;
     for (const Case& c : cases) {
@@ -42,6 +51,7 @@ TEST_F(ContourAttribute, RenderStageDrawsTheContoursOfTheDistances)
         o->contour_on = 1;
         o->contour_mode = c.keep_own;
         o->mirror_x = c.mirror_x;
+        o->flags2 |= c.flags2;
         for (size_t i = 0; i < c.dist.size(); ++i) o->contour_dist[i] = c.dist[i];
         recompute(&doc, o);
         const Rings got = drawn(o);

@@ -261,7 +261,7 @@ TEST_F(LayerOffsets, EveryCallersFlagsGiveGeosBuffer)
                     const Buffer& buf = buffer(i, geos_distance(f.flags, d, t.ccw), corners ? MITRE : FULL_MITRE);
                     const GEOSGeometry* want = buf.g;
                     OffsetParams req{f.flags | OFFS_FREE_SOURCE, layr_clone(source), f.mirrored ? -d : d,
-                                     corners ? MITRE_ANGLE : 0, 0, 0};
+                                     corners ? MITRE_ANGLE : 0, 0, 0, 0};
                     ASSERT_EQ(contour_offset_layer(&req), 0);
                     ASSERT_NE(req.layer, nullptr);
                     const Measured& m = measure(req.layer, seen[corners], [&](const GEOSGeometry* ours, Measured& r) {
@@ -484,7 +484,7 @@ void expect_geos_buffer(const GeosOracle& geos, PathLayer* result, const GEOSGeo
 // caller's); null when the engine failed.
 PathLayer* offset_of(PathLayer* layer, int32_t flags, double d, double limit)
 {
-    OffsetParams req{flags | OFFS_FREE_SOURCE, layr_clone(layer), d, limit, 0, 0};
+    OffsetParams req{flags | OFFS_FREE_SOURCE, layr_clone(layer), d, limit, 0, 0, 0};
     EXPECT_EQ(contour_offset_layer(&req), 0);
     return req.layer;
 }
@@ -671,6 +671,9 @@ TEST_F(DrawnOffsets, FinelyTracedRingAtDistancesBeyondItsSegments)
     ASSERT_EQ(rings.size(), 1u);
     ASSERT_EQ(rings[0].size(), 960u);
     PathLayer* layer = testpools::make_layer(rings);
+    testpools::Rings back = rings;
+    std::reverse(back[0].begin(), back[0].end());
+    PathLayer* reversed = testpools::make_layer(back);
     GEOSGeometry* region = geos_.parity_region(rings);
     ToolCompensation comp;
     for (double d : {0.2, 1.0, 1.5, 3.0, 5.0, -0.4, -1.5, -3.0}) {
@@ -691,6 +694,14 @@ TEST_F(DrawnOffsets, FinelyTracedRingAtDistancesBeyondItsSegments)
             layr_free(res);
         }
         {
+            // Its loops run by the rule of the path: counter-clockwise.
+            SCOPED_TRACE("object, the ring run the other way round");
+            PathLayer* res = object_offset(reversed, d);
+            expect_geos_buffer(geos_, res, region, geos_distance(OFFS_CORNERS, d, true), OFFS_CORNERS, 30);
+            EXPECT_EQ(slivers(res), 0);
+            layr_free(res);
+        }
+        {
             SCOPED_TRACE("tool compensation");
             PathLayer* res = comp.cut(layer, d);
             ASSERT_NE(res, nullptr);
@@ -701,6 +712,7 @@ TEST_F(DrawnOffsets, FinelyTracedRingAtDistancesBeyondItsSegments)
     }
     geos_.free(region);
     layr_free(layer);
+    layr_free(reversed);
 }
 
 // Traced pictures drawn from seeds: signs (a ring with a star, a triangle

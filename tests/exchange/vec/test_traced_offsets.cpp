@@ -104,7 +104,7 @@ const double distances[] = {0.2, 0.5, 1.0, 1.5, 3.0, -0.4, -1.5};
 PathLayer* contour(PathLayer* src, double d, double limit)
 {
     PathLayer* work = layr_clone(src);
-    OffsetParams req{OFFS_CORNERS | OFFS_ORIENT, work, d, limit, 0, 0};
+    OffsetParams req{OFFS_CORNERS | OFFS_ORIENT, work, d, limit, 0, 0, 0};
     EXPECT_EQ(contour_offset_layer(&req), 0);
     layr_free(work);
     if (req.layer) layr_unite_pools(&req.layer);

@@ -21,7 +21,7 @@ class Contour : public ::testing::Test {
     // Offsets the layer (which stays the caller's) and returns the result.
     static PathLayer* offset(PathLayer* src, double d, int flags = OFFS_CORNERS, double limit = 0)
     {
-        OffsetParams req{flags, src, d, limit, 0, 0};
+        OffsetParams req{flags, src, d, limit, 0, 0, 0};
         int rc = contour_offset_layer(&req);
         EXPECT_EQ(rc, 0);
         return req.layer;
@@ -634,9 +634,9 @@ TEST_F(Contour, PathsWithoutAContourComeBackUnchanged)
 }
 
 // The result tells when it is one union of the layer's offset regions, so
-// that the object offset need not unite its loops again: then uniting them
-// again, by the rule they run by (outlines clockwise, or counter-clockwise
-// in a mirrored layer), changes no loop.
+// that the object offset need not unite its loops again (then uniting them
+// again by the rule they run by changes no loop), and which rule its loops
+// run by: outlines clockwise, or counter-clockwise in a mirrored layer.
 TEST_F(Contour, TellsWhenTheResultIsOneUnion)
 {
     struct Case {
@@ -683,15 +683,13 @@ TEST_F(Contour, TellsWhenTheResultIsOneUnion)
         {"raw lines", {square(20), square(20, 10, 10)}, 1, OFFS_RAW, 0, false},
         {"distance zero", {square(20), square(20, 10, 10)}, 0, OFFS_CORNERS, 0, false},
     };
-    auto reverse_all = [](PathLayer* l) {
-        for (int i = 0; i < layr_query(l, LAYRQ_POOLS, nullptr); ++i) pool_reverse(layer_pool(l, i));
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PathLayer* src = make_layer(c.pools);
-        OffsetParams req{c.flags, src, c.d, 0, 0, -1};
+        OffsetParams req{c.flags, src, c.d, 0, 0, -1, -1};
         ASSERT_EQ(contour_offset_layer(&req), 0);
         EXPECT_EQ(req.united, c.united);
+        EXPECT_EQ(req.inverted, c.mirrored);
         PathLayer* res = req.layer;
         ASSERT_NE(res, nullptr);
         const int n = layr_query(res, LAYRQ_POOLS, nullptr);
@@ -699,9 +697,7 @@ TEST_F(Contour, TellsWhenTheResultIsOneUnion)
             EXPECT_GT(n, 0);
             std::vector<Pts> before;
             for (int i = 0; i < n; ++i) before.push_back(pool_pts(layer_pool(res, i)));
-            if (c.mirrored) reverse_all(res);
-            layr_unite_pools(&res);
-            if (c.mirrored) reverse_all(res);
+            layr_unite_pools_by_rule(&res, c.mirrored);
             ASSERT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), n);
             for (int i = 0; i < n; ++i) EXPECT_EQ(pool_pts(layer_pool(res, i)), before[size_t(i)]) << "loop " << i;
         }
@@ -753,7 +749,7 @@ TEST_F(Contour, EmptySourceAndFreedSource)
     layr_free(empty);
 
     PathLayer* src = make_layer({square(10)});
-    OffsetParams req{OFFS_CORNERS | OFFS_FREE_SOURCE, src, 1, 0, 0, 0};
+    OffsetParams req{OFFS_CORNERS | OFFS_FREE_SOURCE, src, 1, 0, 0, 0, 0};
     ASSERT_EQ(contour_offset_layer(&req), 0);
     EXPECT_NE(req.layer, src);
     EXPECT_EQ(layr_query(req.layer, LAYRQ_POOLS, nullptr), 1);
