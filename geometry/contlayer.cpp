@@ -434,7 +434,6 @@ bool append_united(PathLayer* result, const std::vector<PointPool*>& pools, bool
     PathLayer* region = layr_new(int(pools.size()));
     bool ok = region != nullptr;
     for (PointPool* p : pools) {
-        if (inverted) pool_reverse(p);
         if (!ok || layr_append_pool(region, &p) < 0) {
             pool_free(p);
             ok = false;
@@ -444,11 +443,10 @@ bool append_united(PathLayer* result, const std::vector<PointPool*>& pools, bool
         if (region) layr_free(region);
         return false;
     }
-    layr_unite_pools(&region);
+    layr_unite_pools_by_rule(&region, inverted);
     while (layr_pool_count(region) > 0) {
         PointPool* p = layr_pool(region, 0);
         layr_remove_pools(region, 0, 1);
-        if (inverted) pool_reverse(p);
         if (layr_append_pool(result, &p) < 0) {
             pool_free(p);
             ok = false;

@@ -2126,7 +2126,7 @@ int contour_offset_layer(OffsetParams* req)
         log_trace("contour: no memory, the contour was abandoned");
         if (result) layr_free(result);
         req->layer = nullptr;
-        req->united = 0;
+        req->united = req->inverted = 0;
         return CONTOUR_ERR_MEMORY;
     }
     if ((req->flags & OFFS_FREE_SOURCE) && src) layr_free(src);
