@@ -664,6 +664,20 @@ bool drop_corners(const PathPoint* p, int n, bool backwards, Drops drops, std::v
     return true;
 }
 
+// Whether two neighbours among the points a pass of drop_corners judges
+// first (the second to the last but one) lie closer than tol: the corners
+// that drop_notches and drop_shallow take out lie that close to the point
+// kept before them, which is their neighbour until a point has gone.
+bool has_close_neighbours(const PathPoint* p, int n, double tol)
+{
+    const double tol2 = tol * tol;
+    for (int j = 1; j + 2 < n; ++j) {
+        const double dx = p[j + 1].x - p[j].x, dy = p[j + 1].y - p[j].y;
+        if (dx * dx + dy * dy < tol2) return true;
+    }
+    return false;
+}
+
 // The points of a closed path without its notches on the side the offset
 // goes to: corner points that turn towards that side and lie closer than
 // tol to the point kept before them. A notch far smaller than the
@@ -672,6 +686,7 @@ bool drop_corners(const PathPoint* p, int n, bool backwards, Drops drops, std::v
 // far out (see drop_corners).
 bool drop_notches(const PathPoint* p, int n, bool left, double tol, bool backwards, std::vector<PathPoint>& out)
 {
+    if (!has_close_neighbours(p, n, tol)) return false;
     return drop_corners(
         p, n, backwards,
         [&](const auto& at, int i, int k, int l, int, int) {
@@ -694,6 +709,7 @@ bool drop_notches(const PathPoint* p, int n, bool left, double tol, bool backwar
 // offsets of the points that stay, united, are GEOS's buffer of them.
 bool drop_shallow(const PathPoint* p, int n, bool left, double tol, bool backwards, std::vector<PathPoint>& out)
 {
+    if (!has_close_neighbours(p, n, tol)) return false;
     const double tol2 = tol * tol;
     return drop_corners(
         p, n, backwards,
@@ -730,19 +746,21 @@ bool drop_fine(const PathPoint* p, int n, double d, double tol, bool backwards, 
         p, n, backwards,
         [&](const auto& at, int i, int k, int l, int h, int m) {
             if (m < 0) return false;
-            const PathPoint q[5] = {at(h), at(i), at(k), at(l), at(m)};
             const bool left = (d > 0) != backwards;
-            if (pt_kind(q[2].code) != PT_LINE || !turns_to_offset_side(q, 1, 2, 3, left) ||
-                !turns_to_offset_side(q, 0, 1, 2, left) || !turns_to_offset_side(q, 2, 3, 4, left))
+            const PathPoint &a = at(i), &b = at(k), &c = at(l);
+            // The corner itself first, and the cheap tests before the
+            // dear ones: on most outlines the corner turns away, lies too
+            // far from the line or is joined by its mitre.
+            const double turn = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
+            if (pt_kind(b.code) != PT_LINE || !(left ? turn > 0 : turn < 0) || surely_mitred(d, a, b, c) ||
+                segment_distance2(b, a, c) >= tol2)
                 return false;
-            // The corner itself first: on most outlines it lies too far
-            // from the line.
-            if (segment_distance2(q[2], q[1], q[3]) >= tol2) return false;
-            if (surely_mitred(d, q[1], q[2], q[3]) ||
-                inner_mitred(d, seg_dir(q[1].x, q[1].y, q[2].x, q[2].y), seg_dir(q[2].x, q[2].y, q[3].x, q[3].y)))
+            const PathPoint q[5] = {at(h), a, b, c, at(m)};
+            if (!turns_to_offset_side(q, 0, 1, 2, left) || !turns_to_offset_side(q, 2, 3, 4, left) ||
+                inner_mitred(d, seg_dir(a.x, a.y, b.x, b.y), seg_dir(b.x, b.y, c.x, c.y)))
                 return false;
             for (int t = i + 1; t < l; ++t) {
-                if (pt_kind(at(t).code) != PT_LINE || segment_distance2(at(t), q[1], q[3]) >= tol2) return false;
+                if (pt_kind(at(t).code) != PT_LINE || segment_distance2(at(t), a, c) >= tol2) return false;
             }
             return true;
         },
