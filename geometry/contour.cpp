@@ -69,19 +69,20 @@ SegDir seg_dir(double px, double py, double qx, double qy)
 
 // Whether the line to unite joins an inner corner of a path offset by d,
 // turning from segment in to segment out, by its mitre (else through the
-// corner point; see PoolOffsetter::inner_join).
+// corner point; see PoolOffsetter::inner_join): the path turns by a
+// quarter turn at most and the offset segments meet.
 bool inner_mitred(double d, const SegDir& in, const SegDir& out)
 {
     const double tc = in.cs * out.cs + in.sn * out.sn;
     if (tc < 0) return false;
     const double back = std::fabs(d) * std::fabs(in.cs * out.sn - in.sn * out.cs) / (1 + tc);
-    return back <= in.len / 2 && back <= out.len / 2;
+    return back <= in.len && back <= out.len;
 }
 
 // A cheap test that inner_mitred holds for the corner p-q-r (no root, no
 // division), true only where it surely does: the segments turn by less
 // than a quarter and |d| sin(turn) / (1 + cos(turn)) lies clearly below
-// half of each segment's length. With a = q - p, b = r - q the mitre
+// half of each segment's length (inner_mitred asks for the whole). With a = q - p, b = r - q the mitre
 // reaches back |d| |a x b| / (|a| |b| + a . b), which is at most
 // |d| |a x b| / (2 a . b); against |a| / 2 (and |b| / 2) and squared, the
 // test needs no length.
@@ -127,13 +128,20 @@ class PoolOffsetter {
     // every corner that turns towards the offset side, however little,
     // is joined through the corner point itself (the end of the one
     // offset segment, the corner point, the start of the next), or by its
-    // mitre where that winds as they would (see inner_join). The raw
-    // line then is the path plus, for each segment, the band it sweeps,
-    // plus, for each outer corner, the wedge its mitre or cut closes, each
-    // winding round its ground the same way; the places where the lines
-    // wind round at least once are the offset region exactly.
+    // mitre where the offset segments meet (see inner_join). Through the
+    // corner points the raw line is the path plus, for each segment, the
+    // band it sweeps, plus, for each outer corner, the wedge its mitre or
+    // cut closes, each winding round its ground the same way, and the
+    // places where the lines wind round at least once are the offset
+    // region exactly; a mitre takes the corner's kite out of that, and the
+    // parts of the kites that only one band covers go to `excess`, three
+    // points a triangle, to be added back (see unite_raw_lines).
     // (With bevel_inner_corners, which finds the inner corners.)
-    void united_by_winding() { via_point_ = true; }
+    void united_by_winding(std::vector<PathPoint>* excess)
+    {
+        via_point_ = true;
+        excess_ = excess;
+    }
 
   private:
     void emit(double x, double y, int32_t code) { raw_.push_back(PathPoint{code, x, y}); }
@@ -185,27 +193,59 @@ class PoolOffsetter {
         const double ts = in.cs * out.sn - in.sn * out.cs;
         return d_ > 0 ? ts > 0 : ts < 0;
     }
-    // An inner corner of a line to unite, whose mitre lies `back` from the
-    // corner point along both segments. Where the path turns by a quarter
-    // turn at most and the mitre lies within half of each segment, the
-    // two small triangles between the corner point, the ends of the
-    // offset segments and the mitre lie in the bands of both segments
-    // (and no other corner's triangles reach them): the mitre alone
-    // leaves the winding there at least once either side of the rule, as
-    // the way through the corner point does. Elsewhere the line goes
-    // through the corner point.
+    // An inner corner of a line to unite. Where the path turns by a
+    // quarter turn at most and the offset segments meet, the line takes
+    // their crossing, the mitre: it leaves out the kite between the corner
+    // point, the ends of the offset segments and the mitre, whose triangle
+    // on the segment in lies in the band of that segment, and the one on
+    // the segment out in its band. What of each triangle lies in the other
+    // segment's band too is wound round by both bands, and a place in the
+    // kites of several corners by at least one band more than kites (the
+    // kites' bands overlap only along a chain of corners, which has one
+    // band more than corners), unless it lies in the kite of every corner
+    // of the path: so the path's last corner goes through the corner point
+    // when all the others took their mitre. The rest of a triangle, beyond
+    // the far end of the other segment (where the offset segment is longer
+    // than that segment, as in a run of short segments that turns more
+    // tightly than the distance), is kept as an excess triangle. Elsewhere
+    // the line goes through the corner point.
     void inner_join(int j, const SegDir& in, const SegDir& out)
     {
         const PathPoint& p = pt_[j];
-        if (inner_mitred(d_, in, out)) {
+        if (inner_mitred(d_, in, out) && !(closed_ && j == n_ - 1 && inner_mitres_ == n_ - 2)) {
+            ++inner_mitres_;
             double mx, my;
             mitre(p, in, out, &mx, &my);
             emit(mx, my, p.code);
+            if (excess_) {
+                const double ts = std::fabs(in.cs * out.sn - in.sn * out.cs);
+                const double tc = in.cs * out.cs + in.sn * out.sn;
+                const double reach = std::fabs(d_) * ts, back = reach / (1 + tc);
+                const PathPoint x{PT_LINE, mx, my};
+                if (reach > out.len)
+                    add_excess(p, PathPoint{PT_LINE, p.x - d_ * in.sn, p.y + d_ * in.cs}, x, out.len, back, reach);
+                if (reach > in.len)
+                    add_excess(p, PathPoint{PT_LINE, p.x - d_ * out.sn, p.y + d_ * out.cs}, x, in.len, back, reach);
+            }
             return;
         }
         emit_normal(p, in, j == n_ - 1 ? PT_LINE : p.code);
         emit(p.x, p.y, PT_LINE);
         emit_normal(p, out, PT_LINE);
+    }
+    // The part of the kite's triangle p, o, x (o the end of an offset
+    // segment `reach` along the other segment, x the mitre `back` along it)
+    // beyond that segment's length, counter-clockwise.
+    void add_excess(const PathPoint& p, const PathPoint& o, const PathPoint& x, double len, double back, double reach)
+    {
+        const double f = len / reach, g = (len - back) / (reach - back);
+        PathPoint a{PT_MOVE, o.x, o.y};
+        PathPoint b{PT_LINE, p.x + f * (o.x - p.x), p.y + f * (o.y - p.y)};
+        PathPoint c{PT_LINE, x.x + g * (o.x - x.x), x.y + g * (o.y - x.y)};
+        if ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) < 0) std::swap(b, c);
+        excess_->push_back(a);
+        excess_->push_back(b);
+        excess_->push_back(c);
     }
     bool setup_run(int j, int k);
     int slot_of(int j) const;
@@ -223,6 +263,8 @@ class PoolOffsetter {
     bool bevel_inner_ = false;
     bool by_winding_ = false;
     bool via_point_ = false;
+    int inner_mitres_ = 0;
+    std::vector<PathPoint>* excess_ = nullptr;
     double limit_;
     double cos_limit_;
     double* work_;
@@ -1925,24 +1967,144 @@ bool straight_closed_paths(PathLayer* layer)
     return true;
 }
 
+// Which of the triangles (three points each) a segment of the loops comes
+// near: their boxes meet, or come within tol of each other. The triangles
+// go into columns by their boxes' x, so that each segment meets only the
+// triangles of the columns it spans.
+std::vector<char> near_loops(const std::vector<PathPoint>& tri, const std::vector<PointPool*>& loops, double tol)
+{
+    const size_t nt = tri.size() / 3;
+    std::vector<char> near(nt, 0);
+    if (nt == 0) return near;
+    struct Box {
+        double x0, y0, x1, y1;
+    };
+    std::vector<Box> box(nt);
+    double lo = GEO_BIG, hi = -GEO_BIG;
+    for (size_t t = 0; t < nt; ++t) {
+        const PathPoint* q = &tri[3 * t];
+        Box& b = box[t];
+        b.x0 = std::min({q[0].x, q[1].x, q[2].x}) - tol;
+        b.x1 = std::max({q[0].x, q[1].x, q[2].x}) + tol;
+        b.y0 = std::min({q[0].y, q[1].y, q[2].y}) - tol;
+        b.y1 = std::max({q[0].y, q[1].y, q[2].y}) + tol;
+        lo = std::min(lo, b.x0);
+        hi = std::max(hi, b.x1);
+    }
+    if (!(hi > lo) || !std::isfinite(lo) || !std::isfinite(hi)) {
+        std::fill(near.begin(), near.end(), 1);
+        return near;
+    }
+    const size_t columns = 4 * nt;
+    const double width = (hi - lo) / double(columns);
+    auto column = [&](double x) {
+        const double c = std::floor((x - lo) / width);
+        return size_t(std::clamp(c, 0.0, double(columns - 1)));
+    };
+    std::vector<int32_t> start(columns + 1, 0);
+    for (const Box& b : box)
+        for (size_t c = column(b.x0); c <= column(b.x1); ++c) ++start[c + 1];
+    for (size_t c = 1; c <= columns; ++c) start[c] += start[c - 1];
+    std::vector<int32_t> item(size_t(start[columns])), at(start.begin(), start.end() - 1);
+    for (size_t t = 0; t < nt; ++t)
+        for (size_t c = column(box[t].x0); c <= column(box[t].x1); ++c) item[size_t(at[c]++)] = int32_t(t);
+    for (PointPool* p : loops) {
+        const PathPoint* q = pool_points(p);
+        const int n = pool_point_count(p);
+        for (int k = 0; k + 1 < n; ++k) {
+            const double x0 = std::min(q[k].x, q[k + 1].x), x1 = std::max(q[k].x, q[k + 1].x);
+            if (x1 < lo || x0 > hi) continue;
+            const double y0 = std::min(q[k].y, q[k + 1].y), y1 = std::max(q[k].y, q[k + 1].y);
+            for (size_t c = column(x0), e = column(x1); c <= e; ++c)
+                for (int32_t i = start[c]; i < start[c + 1]; ++i) {
+                    const Box& b = box[size_t(item[size_t(i)])];
+                    if (b.x0 <= x1 && x0 <= b.x1 && b.y0 <= y1 && y0 <= b.y1) near[size_t(item[size_t(i)])] = 1;
+                }
+        }
+    }
+    return near;
+}
+
+// The loops of an overlay that the rule keeps, as pools running clockwise
+// round what they fill; false when memory ran out.
+bool linked_pools(const Overlay& ov, const OvlInside& inside, std::vector<PointPool*>& pools)
+{
+    for (const auto& loop : ov.link(inside, false)) {
+        PointPool* p = overlay_loop_pool(ov, loop);
+        if (!p) return false;
+        pools.push_back(p);
+    }
+    return true;
+}
+
 // The union of the raw lines of the layer's closed paths by their winding:
 // the places round which they wind at least once the way the layer's
 // outlines run (clockwise, or counter-clockwise in an inverted layer), as
-// loops that run as the layer's rule asks, appended to the result. false
-// when memory ran out.
-bool unite_raw_lines(const std::vector<std::vector<PathPoint>>& lines, bool inverted, PathLayer* result)
+// loops that run as the layer's rule asks, appended to the result. The
+// lines take the mitre of inner corners whose offset segments meet; the
+// parts of those corners' kites that only one band covers (`excess`, see
+// PoolOffsetter::inner_join) are then added to the region where the bands
+// wind the way of the rule (outward) and taken from it where they wind
+// the other way. false when memory ran out.
+bool unite_raw_lines(const std::vector<std::vector<PathPoint>>& lines, const std::vector<PathPoint>& excess,
+                     bool outward, bool inverted, PathLayer* result)
 {
     if (lines.empty()) return true;
-    Overlay ov;
-    size_t total = 0;
-    for (const auto& l : lines) total += l.size();
-    ov.reserve(total);
-    for (const auto& l : lines) ov.add_view(l.data(), static_cast<int>(l.size()), 0, true);
-    if (!ov.build()) return false;
-    const int sign = inverted ? -1 : 1;
-    for (const auto& loop : ov.link([sign](const OvlWinding& w) { return sign * w.w[0] >= 1; }, false)) {
-        PointPool* p = overlay_loop_pool(ov, loop);
-        if (!p) return false;
+    std::vector<PointPool*> pools, united;
+    auto free_all = [&] {
+        for (PointPool* p : pools) pool_free(p);
+        for (PointPool* p : united) pool_free(p);
+    };
+    {
+        Overlay ov;
+        size_t total = 0;
+        for (const auto& l : lines) total += l.size();
+        ov.reserve(total);
+        for (const auto& l : lines) ov.add_view(l.data(), static_cast<int>(l.size()), 0, true);
+        const int sign = inverted ? -1 : 1;
+        if (!ov.build() || !linked_pools(
+                               ov, [sign](const OvlWinding& w) { return sign * w.w[0] >= 1; }, pools)) {
+            free_all();
+            return false;
+        }
+        // The triangles that no loop comes near lie inside the region or
+        // outside it whole: those that would change nothing go.
+        std::vector<PathPoint> kept;
+        const std::vector<char> near = near_loops(excess, pools, 1e-6);
+        for (size_t t = 0; t < near.size(); ++t) {
+            const PathPoint* q = &excess[3 * t];
+            if (!near[t]) {
+                const OvlWinding w = ov.winding_at((q[0].x + q[1].x + q[2].x) / 3, (q[0].y + q[1].y + q[2].y) / 3);
+                if ((sign * w.w[0] >= 1) == outward) continue;
+            }
+            kept.insert(kept.end(), q, q + 3);
+        }
+        if (!kept.empty()) {
+            // The loops (clockwise round what they fill) and the triangles
+            // that reach across them or lie on the side the rule changes.
+            Overlay both;
+            size_t n = kept.size();
+            for (PointPool* p : pools) n += size_t(pool_point_count(p));
+            both.reserve(n);
+            for (PointPool* p : pools) both.add_view(pool_points(p), pool_point_count(p), 0, true);
+            for (size_t k = 0; k < kept.size(); k += 3) both.add_view(kept.data() + k, 3, 1, true);
+            OvlInside inside;
+            if (outward)
+                inside = [](const OvlWinding& w) { return w.w[0] >= 1 || w.w[1] != 0; };
+            else
+                inside = [](const OvlWinding& w) { return w.w[0] >= 1 && w.w[1] == 0; };
+            if (!both.build() || !linked_pools(both, inside, united)) {
+                free_all();
+                return false;
+            }
+            for (PointPool* p : pools) pool_free(p);
+            pools.clear();
+            pools.swap(united);
+        }
+    }
+    for (size_t i = 0; i < pools.size(); ++i) {
+        PointPool* p = pools[i];
+        pools[i] = nullptr;
         double area = 0;
         pool_area(p, &area);
         // Loops that enclose less than a speck are the overlay's dust.
@@ -1953,6 +2115,8 @@ bool unite_raw_lines(const std::vector<std::vector<PathPoint>>& lines, bool inve
         if (inverted) pool_reverse(p);
         if (layr_append_pool(result, &p) < 0) {
             pool_free(p);
+            for (PointPool* q : pools)
+                if (q) pool_free(q);
             return false;
         }
     }
@@ -1965,7 +2129,7 @@ bool unite_raw_lines(const std::vector<std::vector<PathPoint>>& lines, bool inve
 // those to unite when it is closed; false when memory ran out.
 bool offset_one(PointPool* src, const std::vector<PathPoint>& before, const OffsetParams* req, double limit,
                 double* work, bool inverted, PoolFacts& facts, PathLayer* result, std::vector<char>* kept_ccw,
-                std::vector<std::vector<PathPoint>>* united)
+                std::vector<std::vector<PathPoint>>* united, std::vector<PathPoint>* excess)
 {
     if (before.empty() && pool_query(src, POOLQ_COUNT, nullptr) == 0) return true;
     const int n = pool_query(src, POOLQ_COUNT, nullptr);
@@ -2019,7 +2183,7 @@ bool offset_one(PointPool* src, const std::vector<PathPoint>& before, const Offs
     const bool unite = united && facts.closed;
     if (!(req->flags & OFFS_RAW)) off.bevel_inner_corners();
     if (unite)
-        off.united_by_winding();
+        off.united_by_winding(excess);
     else if (!(req->flags & OFFS_RAW) && facts.closed)
         off.trimmed_by_winding();
     bool tiny = off.run();
@@ -2118,16 +2282,17 @@ int contour_offset_layer(OffsetParams* req)
         // lines are trimmed on their own.
         const bool unite = ok && src && !(req->flags & OFFS_RAW) && req->distance != 0 && straight_closed_paths(src);
         std::vector<std::vector<PathPoint>> united;
+        std::vector<PathPoint> excess;
         for (int i = 0; ok && i < npools; ++i) {
             facts[i].ccw = ccw[size_t(i)] != 0;
             ok = offset_one(layr_pool(src, i), before[size_t(i)], req, limit, work, inverted, facts[i], result,
-                            &result_ccw, unite ? &united : nullptr);
+                            &result_ccw, unite ? &united : nullptr, unite ? &excess : nullptr);
             result_ccw.resize(size_t(layr_pool_count(result)), 0);
         }
         if (ok && unite) {
             // Only the union's loops: nothing came back on its own.
             req->united = layr_pool_count(result) == 0;
-            ok = unite_raw_lines(united, inverted, result);
+            ok = unite_raw_lines(united, excess, (req->distance > 0) != inverted, inverted, result);
         } else {
             // Inward is to the right of the rule's outlines (clockwise), to
             // the left of inverted ones.

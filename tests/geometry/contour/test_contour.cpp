@@ -372,6 +372,37 @@ TEST_F(Contour, InwardOffsetBeyondTheShapeLeavesNothing)
     layr_free(src);
 }
 
+// A regular loop whose every corner turns towards the offset side (a
+// hole offset outwards, an outline inwards) by a distance between its
+// inradius and twice that: the offset segments of every corner meet, and
+// the place round the centre lies in every corner's kite between the
+// corner point, the ends of its offset segments and their crossing. The
+// hole fills up; of the outline nothing is left.
+TEST_F(Contour, LoopsWhoseEveryCornerTurnsInwardsByTheirMitres)
+{
+    struct Case {
+        int corners;
+        double inradius, d;
+    };
+    for (const Case& c : {Case{4, 1, 1.5}, Case{6, 1, 1.3}, Case{8, 1, 1.5}, Case{8, 1, 1.9}, Case{12, 2, 2.5}}) {
+        SCOPED_TRACE(std::to_string(c.corners) + " corners, distance " + std::to_string(c.d));
+        const double r = c.inradius / std::cos(M_PI / c.corners);
+        PathLayer* src = make_layer({square(20, -10, -10), circle(r, c.corners, 0, 0, true)});
+        PathLayer* res = offset(src, c.d);
+        ASSERT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), 1);
+        EXPECT_NEAR(layer_area(res), (20 + 2 * c.d) * (20 + 2 * c.d), 1e-9);
+        layr_free(res);
+        layr_free(src);
+        for (double d : {1.02 * c.inradius, 1.5 * c.inradius}) {
+            src = make_layer({circle(r, c.corners)});
+            res = offset(src, -d);
+            EXPECT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), 0) << "inwards by " << d;
+            layr_free(res);
+            layr_free(src);
+        }
+    }
+}
+
 TEST_F(Contour, OpenPathsAreOffsetToTheirLeftOrRight)
 {
     struct Case {
