@@ -403,6 +403,49 @@ TEST_F(Contour, LoopsWhoseEveryCornerTurnsInwardsByTheirMitres)
     }
 }
 
+// Round notches and bumps drawn in fine segments, offset towards their
+// inside by more than their radius (up to more than twice it): the offset
+// segments of neighbouring corners meet, and the kites their mitres leave
+// out lie over each other many deep beyond the centre, where fewer bands
+// than kites wind; what the mitres leave out there must come back.
+TEST_F(Contour, FineRoundNotchesNarrowerThanTheDistanceMatchGeos)
+{
+    Geos geos;
+    for (double radius : {3.0, 6.0})
+        for (double step : {0.05, 0.3})
+            for (double factor : {1.2, 1.5, 1.9, 2.5})
+                for (bool bump : {false, true}) {
+                    // A square 40 wide whose top edge dips into a half
+                    // circle round its middle (or, offset inwards, bulges
+                    // out of it).
+                    Pts p = {{-20, -40}, {-20, 0}};
+                    const int n = int(std::ceil(M_PI * radius / step));
+                    for (int i = 0; i <= n; ++i) {
+                        const double a = M_PI - M_PI * i / n;
+                        p.push_back({radius * std::cos(a), (bump ? 1 : -1) * radius * std::sin(a)});
+                    }
+                    p.push_back({20, 0});
+                    p.push_back({20, -40});
+                    const double d = (bump ? -1 : 1) * factor * radius;
+                    SCOPED_TRACE(std::string(bump ? "bump" : "notch") + " of radius " + std::to_string(radius) +
+                                 " in steps of " + std::to_string(step) + ", distance " + std::to_string(d));
+                    PathLayer* src = make_layer({closed(p)});
+                    GEOSGeometry* before = geos.parity(src);
+                    PathLayer* res = offset(src, d);
+                    ASSERT_NE(res, nullptr);
+                    GEOSGeometry* ours = geos.parity(res);
+                    GEOSGeometry* want = geos.buffer(before, d, true);
+                    EXPECT_LT(geos.xor_area(ours, want), 1e-6 * geos.area(want));
+                    EXPECT_NEAR(layer_area(res), geos.area(want), 1e-6 * geos.area(want));
+                    EXPECT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), 1);
+                    geos.free(before);
+                    geos.free(ours);
+                    geos.free(want);
+                    layr_free(res);
+                    layr_free(src);
+                }
+}
+
 TEST_F(Contour, OpenPathsAreOffsetToTheirLeftOrRight)
 {
     struct Case {
