@@ -1967,62 +1967,107 @@ bool straight_closed_paths(PathLayer* layer)
     return true;
 }
 
-// Which of the triangles (three points each) a segment of the loops comes
-// near: their boxes meet, or come within tol of each other. The triangles
-// go into columns by their boxes' x, so that each segment meets only the
-// triangles of the columns it spans.
-std::vector<char> near_loops(const std::vector<PathPoint>& tri, const std::vector<PointPool*>& loops, double tol)
-{
-    const size_t nt = tri.size() / 3;
-    std::vector<char> near(nt, 0);
-    if (nt == 0) return near;
+// Boxes sorted into columns by their x, so that a box asked about meets
+// only the boxes of the columns it spans.
+class BoxColumns {
+  public:
     struct Box {
         double x0, y0, x1, y1;
     };
-    std::vector<Box> box(nt);
-    double lo = GEO_BIG, hi = -GEO_BIG;
-    for (size_t t = 0; t < nt; ++t) {
-        const PathPoint* q = &tri[3 * t];
-        Box& b = box[t];
-        b.x0 = std::min({q[0].x, q[1].x, q[2].x}) - tol;
-        b.x1 = std::max({q[0].x, q[1].x, q[2].x}) + tol;
-        b.y0 = std::min({q[0].y, q[1].y, q[2].y}) - tol;
-        b.y1 = std::max({q[0].y, q[1].y, q[2].y}) + tol;
-        lo = std::min(lo, b.x0);
-        hi = std::max(hi, b.x1);
+    // The boxes of the triangles (three points each), widened by tol.
+    explicit BoxColumns(const std::vector<PathPoint>& tri, double tol) : box_(tri.size() / 3)
+    {
+        for (size_t t = 0; t < box_.size(); ++t) {
+            const PathPoint* q = &tri[3 * t];
+            box_[t] = Box{std::min({q[0].x, q[1].x, q[2].x}) - tol, std::min({q[0].y, q[1].y, q[2].y}) - tol,
+                          std::max({q[0].x, q[1].x, q[2].x}) + tol, std::max({q[0].y, q[1].y, q[2].y}) + tol};
+            lo_ = std::min(lo_, box_[t].x0);
+            hi_ = std::max(hi_, box_[t].x1);
+        }
+        // Coordinates no column can hold: one column for all.
+        const size_t columns = hi_ > lo_ && std::isfinite(hi_ - lo_) ? 4 * box_.size() : 1;
+        width_ = columns > 1 ? (hi_ - lo_) / double(columns) : 1;
+        columns_ = columns;
+        start_.assign(columns + 1, 0);
+        for (const Box& b : box_)
+            for (size_t c = column(b.x0), e = column(b.x1); c <= e; ++c) ++start_[c + 1];
+        for (size_t c = 1; c <= columns; ++c) start_[c] += start_[c - 1];
+        item_.resize(size_t(start_[columns]));
+        std::vector<int32_t> at(start_.begin(), start_.end() - 1);
+        for (size_t t = 0; t < box_.size(); ++t)
+            for (size_t c = column(box_[t].x0), e = column(box_[t].x1); c <= e; ++c)
+                item_[size_t(at[c]++)] = int32_t(t);
     }
-    if (!(hi > lo) || !std::isfinite(lo) || !std::isfinite(hi)) {
-        std::fill(near.begin(), near.end(), 1);
-        return near;
+    size_t size() const { return box_.size(); }
+    // Calls f(t) for each box t that meets the box q (once or more).
+    template <class F>
+    void meeting(const Box& q, F f) const
+    {
+        if (box_.empty() || q.x1 < lo_ || q.x0 > hi_) return;
+        for (size_t c = column(q.x0), e = column(q.x1); c <= e; ++c)
+            for (int32_t i = start_[c]; i < start_[c + 1]; ++i) {
+                const Box& b = box_[size_t(item_[size_t(i)])];
+                if (b.x0 <= q.x1 && q.x0 <= b.x1 && b.y0 <= q.y1 && q.y0 <= b.y1) f(size_t(item_[size_t(i)]));
+            }
     }
-    const size_t columns = 4 * nt;
-    const double width = (hi - lo) / double(columns);
-    auto column = [&](double x) {
-        const double c = std::floor((x - lo) / width);
-        return size_t(std::clamp(c, 0.0, double(columns - 1)));
-    };
-    std::vector<int32_t> start(columns + 1, 0);
-    for (const Box& b : box)
-        for (size_t c = column(b.x0); c <= column(b.x1); ++c) ++start[c + 1];
-    for (size_t c = 1; c <= columns; ++c) start[c] += start[c - 1];
-    std::vector<int32_t> item(size_t(start[columns])), at(start.begin(), start.end() - 1);
-    for (size_t t = 0; t < nt; ++t)
-        for (size_t c = column(box[t].x0); c <= column(box[t].x1); ++c) item[size_t(at[c]++)] = int32_t(t);
+
+  private:
+    size_t column(double x) const
+    {
+        if (columns_ == 1) return 0;
+        const double c = std::floor((x - lo_) / width_);
+        return size_t(std::clamp(c, 0.0, double(columns_ - 1)));
+    }
+    std::vector<Box> box_;
+    double lo_ = GEO_BIG, hi_ = -GEO_BIG, width_ = 1;
+    size_t columns_ = 1;
+    std::vector<int32_t> start_, item_;
+};
+
+// The box of a segment or of a pool's points.
+BoxColumns::Box box_of(const PathPoint* q, int n)
+{
+    BoxColumns::Box b{GEO_BIG, GEO_BIG, -GEO_BIG, -GEO_BIG};
+    for (int k = 0; k < n; ++k) {
+        b.x0 = std::min(b.x0, q[k].x);
+        b.y0 = std::min(b.y0, q[k].y);
+        b.x1 = std::max(b.x1, q[k].x);
+        b.y1 = std::max(b.y1, q[k].y);
+    }
+    return b;
+}
+
+// Which of the triangles (three points each) a segment of the loops comes
+// near: their boxes meet, or come within tol of each other.
+std::vector<char> near_loops(const std::vector<PathPoint>& tri, const std::vector<PointPool*>& loops, double tol)
+{
+    const BoxColumns columns(tri, tol);
+    std::vector<char> near(columns.size(), 0);
     for (PointPool* p : loops) {
         const PathPoint* q = pool_points(p);
         const int n = pool_point_count(p);
-        for (int k = 0; k + 1 < n; ++k) {
-            const double x0 = std::min(q[k].x, q[k + 1].x), x1 = std::max(q[k].x, q[k + 1].x);
-            if (x1 < lo || x0 > hi) continue;
-            const double y0 = std::min(q[k].y, q[k + 1].y), y1 = std::max(q[k].y, q[k + 1].y);
-            for (size_t c = column(x0), e = column(x1); c <= e; ++c)
-                for (int32_t i = start[c]; i < start[c + 1]; ++i) {
-                    const Box& b = box[size_t(item[size_t(i)])];
-                    if (b.x0 <= x1 && x0 <= b.x1 && b.y0 <= y1 && y0 <= b.y1) near[size_t(item[size_t(i)])] = 1;
-                }
-        }
+        for (int k = 0; k + 1 < n; ++k) columns.meeting(box_of(q + k, 2), [&](size_t t) { near[t] = 1; });
     }
     return near;
+}
+
+// Whether loops that run clockwise round what they fill (counter-clockwise
+// round their holes) fill the point.
+bool loops_fill(const std::vector<PointPool*>& loops, double x, double y)
+{
+    int w = 0;  // counter-clockwise positive
+    for (PointPool* p : loops) {
+        const PathPoint* q = pool_points(p);
+        const int n = pool_point_count(p);
+        for (int k = 0; k < n; ++k) {
+            const PathPoint& a = q[k];
+            const PathPoint& b = q[k + 1 < n ? k + 1 : 0];
+            const double side = (b.x - a.x) * (y - a.y) - (x - a.x) * (b.y - a.y);
+            if (a.y <= y && b.y > y && side > 0) ++w;
+            if (a.y > y && b.y <= y && side < 0) --w;
+        }
+    }
+    return -w >= 1;
 }
 
 // The loops of an overlay that the rule keeps, as pools running clockwise
@@ -2052,7 +2097,8 @@ bool unite_raw_lines(const std::vector<std::vector<PathPoint>>& lines, const std
     if (lines.empty()) return true;
     std::vector<PointPool*> pools, united;
     auto free_all = [&] {
-        for (PointPool* p : pools) pool_free(p);
+        for (PointPool* p : pools)
+            if (p) pool_free(p);
         for (PointPool* p : united) pool_free(p);
     };
     {
@@ -2069,35 +2115,55 @@ bool unite_raw_lines(const std::vector<std::vector<PathPoint>>& lines, const std
         }
         // The triangles that no loop comes near lie inside the region or
         // outside it whole: those that would change nothing go.
+        // (A few are judged against the loops themselves, many by the
+        // overlay's rays, whose bands cost more to make.)
         std::vector<PathPoint> kept;
         const std::vector<char> near = near_loops(excess, pools, 1e-6);
+        const bool few = std::count(near.begin(), near.end(), 0) <= 8;
         for (size_t t = 0; t < near.size(); ++t) {
             const PathPoint* q = &excess[3 * t];
             if (!near[t]) {
-                const OvlWinding w = ov.winding_at((q[0].x + q[1].x + q[2].x) / 3, (q[0].y + q[1].y + q[2].y) / 3);
-                if ((sign * w.w[0] >= 1) == outward) continue;
+                const double x = (q[0].x + q[1].x + q[2].x) / 3, y = (q[0].y + q[1].y + q[2].y) / 3;
+                if ((few ? loops_fill(pools, x, y) : sign * ov.winding_at(x, y).w[0] >= 1) == outward) continue;
             }
             kept.insert(kept.end(), q, q + 3);
         }
         if (!kept.empty()) {
             // The loops (clockwise round what they fill) and the triangles
             // that reach across them or lie on the side the rule changes.
+            // A loop whose box meets no such triangle neither winds round
+            // one nor comes near one: it stays as it is.
+            const BoxColumns columns(kept, 1e-6);
+            std::vector<PointPool*> through;
             Overlay both;
             size_t n = kept.size();
-            for (PointPool* p : pools) n += size_t(pool_point_count(p));
+            for (PointPool*& p : pools) {
+                bool meets = false;
+                columns.meeting(box_of(pool_points(p), pool_point_count(p)), [&](size_t) { meets = true; });
+                if (!meets) {
+                    through.push_back(p);
+                    p = nullptr;
+                    continue;
+                }
+                n += size_t(pool_point_count(p));
+            }
             both.reserve(n);
-            for (PointPool* p : pools) both.add_view(pool_points(p), pool_point_count(p), 0, true);
+            for (PointPool* p : pools)
+                if (p) both.add_view(pool_points(p), pool_point_count(p), 0, true);
             for (size_t k = 0; k < kept.size(); k += 3) both.add_view(kept.data() + k, 3, 1, true);
             OvlInside inside;
             if (outward)
                 inside = [](const OvlWinding& w) { return w.w[0] >= 1 || w.w[1] != 0; };
             else
                 inside = [](const OvlWinding& w) { return w.w[0] >= 1 && w.w[1] == 0; };
-            if (!both.build() || !linked_pools(both, inside, united)) {
+            const bool ok = both.build() && linked_pools(both, inside, united);
+            united.insert(united.end(), through.begin(), through.end());
+            if (!ok) {
                 free_all();
                 return false;
             }
-            for (PointPool* p : pools) pool_free(p);
+            for (PointPool* p : pools)
+                if (p) pool_free(p);
             pools.clear();
             pools.swap(united);
         }
