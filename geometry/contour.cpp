@@ -82,10 +82,10 @@ bool inner_mitred(double d, const SegDir& in, const SegDir& out)
 // A cheap test that inner_mitred holds for the corner p-q-r (no root, no
 // division), true only where it surely does: the segments turn by less
 // than a quarter and |d| sin(turn) / (1 + cos(turn)) lies clearly below
-// half of each segment's length (inner_mitred asks for the whole). With a = q - p, b = r - q the mitre
-// reaches back |d| |a x b| / (|a| |b| + a . b), which is at most
-// |d| |a x b| / (2 a . b); against |a| / 2 (and |b| / 2) and squared, the
-// test needs no length.
+// half of each segment's length (inner_mitred asks for the whole). With
+// a = q - p, b = r - q the mitre reaches back |d| |a x b| / (|a| |b| +
+// a . b), which is at most |d| |a x b| / (2 a . b); against |a| / 2 (and
+// |b| / 2) and squared, the test needs no length.
 bool surely_mitred(double d, const PathPoint& p, const PathPoint& q, const PathPoint& r)
 {
     const double ax = q.x - p.x, ay = q.y - p.y, bx = r.x - q.x, by = r.y - q.y;
