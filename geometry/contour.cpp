@@ -7,6 +7,7 @@
 #include "geometry/overlay.h"
 #include "geometry/plane.h"
 #include "geometry/pool.h"
+#include "geometry/poolcross.h"
 #include "geometry/seggrid.h"
 #include "geometry/spline.h"
 
@@ -2051,23 +2052,13 @@ std::vector<char> near_loops(const std::vector<PathPoint>& tri, const std::vecto
     return near;
 }
 
-// Whether loops that run clockwise round what they fill (counter-clockwise
-// round their holes) fill the point.
+// Whether the loops of an overlay's region (which neither cross nor
+// overlap) fill the point: an odd number of them lies round it.
 bool loops_fill(const std::vector<PointPool*>& loops, double x, double y)
 {
-    int w = 0;  // counter-clockwise positive
-    for (PointPool* p : loops) {
-        const PathPoint* q = pool_points(p);
-        const int n = pool_point_count(p);
-        for (int k = 0; k < n; ++k) {
-            const PathPoint& a = q[k];
-            const PathPoint& b = q[k + 1 < n ? k + 1 : 0];
-            const double side = (b.x - a.x) * (y - a.y) - (x - a.x) * (b.y - a.y);
-            if (a.y <= y && b.y > y && side > 0) ++w;
-            if (a.y > y && b.y <= y && side < 0) --w;
-        }
-    }
-    return -w >= 1;
+    int crossings = 0;
+    for (PointPool* p : loops) crossings += poly_ray_crossings(p, x, y);
+    return crossings % 2 != 0;
 }
 
 // The loops of an overlay that the rule keeps, as pools running clockwise
