@@ -358,7 +358,11 @@ void button_up(WINDOW win, EVENT* ep, DocContext* doc, bool busy)
     doc->button_down = 0;
     const ToolDescriptor* d = tool_current_descriptor(doc);
     if ((doc->kind & WINKIND_DOCUMENT) && doc_events().press_pending && d && d->click_select) {
+        // Shift is the selection tool's modifier: the click adds the object
+        // under the pointer to the selection, or takes a selected one out.
+        doc->select_extend = ep->v.mouse.shift ? 1 : 0;
         if (sel_pick(doc)) sel_draw_handles(doc, doc->current_object, nullptr);
+        doc->select_extend = 0;
         menu_update_state(doc);
     } else if (doc->rubber_active) {
         view_rubberband_end(doc);

@@ -105,6 +105,17 @@ void write_document(std::string& out, DocContext* doc)
             out += line;
         }
     }
+    // The cells of the open flyout palettes: level (1 the first), index,
+    // the tool or code the cell stands for, its place and size.
+    for (int level = 0; level < tool_palette_stack.depth; ++level) {
+        const PaletteSlot& pal = tool_palette_stack.slots[level];
+        for (int i = 0; i < pal.rows * pal.columns; ++i) {
+            std::snprintf(line, sizeof line, "flyout\t%d\t%d\t%d\t%d\t%d\t%d\t%d\n", level + 1, i,
+                          pal.list ? (int)pal.list[i] : i + 1, origin.h + pal.rect.left + TOOL_CELL * (i % pal.columns),
+                          origin.v + pal.rect.top + TOOL_CELL * (i / pal.columns), TOOL_CELL, TOOL_CELL);
+            out += line;
+        }
+    }
     index = 0;
     for (DocObject* obj = doc->first_object; obj; obj = obj->next, ++index) {
         RCT r = view_world_to_window_rect(doc, obj->frame);

@@ -224,6 +224,38 @@ TEST_F(DocEvents, ADragWhoseMovesCameMergedFollowsItsOneMove)
     }
 }
 
+// Shift is the selection tool's modifier: a click with it adds the object
+// under the pointer to the selection and takes a selected one out again; a
+// click on empty space with it keeps the selection; a plain click selects
+// one object alone.
+TEST_F(DocEvents, ShiftClickAddsAndRemoves)
+{
+    DocObject* second = add_object(d, {box(100, 20, 150, 80)}, 0x0000FF);
+    DocObject* third = add_object(d, {box(170, 20, 220, 80)}, 0x00FF00);
+    auto shift_click = [&](PNT p) {
+        xvt_headless_mouse(d->window, E_MOUSE_DOWN, p.h, p.v, true);
+        xvt_headless_mouse(d->window, E_MOUSE_UP, p.h, p.v, true);
+    };
+    click(at(d, 50, 50));
+    ASSERT_EQ(d->selected_count, 1);
+    shift_click(at(d, 125, 50));
+    EXPECT_EQ(d->selected_count, 2);
+    EXPECT_TRUE(sel_is_selected(d, obj) && sel_is_selected(d, second));
+    EXPECT_EQ(d->current_object, second) << "the object added is the current one";
+    shift_click(at(d, 195, 50));
+    EXPECT_EQ(d->selected_count, 3);
+    shift_click(at(d, 125, 50));
+    EXPECT_EQ(d->selected_count, 2);
+    EXPECT_FALSE(sel_is_selected(d, second)) << "a Shift+click on a selected object takes it out";
+    EXPECT_TRUE(sel_is_selected(d, obj) && sel_is_selected(d, third));
+    shift_click(at(d, 260, 150));
+    EXPECT_EQ(d->selected_count, 2) << "a Shift+click on nothing keeps the selection";
+    EXPECT_EQ(d->select_extend, 0) << "the switch holds only for the click";
+    click(at(d, 125, 50));
+    EXPECT_EQ(d->selected_count, 1);
+    EXPECT_TRUE(sel_is_selected(d, second));
+}
+
 // The double click selects the object alone and opens its dialog; the
 // release that follows it picks nothing (with Shift-style extending on, a
 // pick would have dropped the object from the selection again).
