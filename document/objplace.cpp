@@ -11,12 +11,64 @@
 #include "document/undo.h"
 #include "platform/toolkit/xvt.h"
 
+#include <algorithm>
+#include <vector>
+
 intptr_t view_placing_action = 1;
 
 namespace {
 // The press inside the object's frame (the window's hit code).
 constexpr int32_t HIT_INSIDE = 8;
+
+// The selections set aside by placements begun with Shift, one a document.
+struct SetAside {
+    DocContext* doc;
+    std::vector<DocObject*> objects;
+};
+std::vector<SetAside> g_set_aside;
+
+std::vector<SetAside>::iterator set_aside_of(DocContext* doc)
+{
+    return std::find_if(g_set_aside.begin(), g_set_aside.end(), [doc](const SetAside& s) { return s.doc == doc; });
+}
+
+// The selection goes before a new object is made: set aside with Shift,
+// dropped without.
+void clear_for_new_object(DocContext* doc)
+{
+    auto it = set_aside_of(doc);
+    if (it != g_set_aside.end()) g_set_aside.erase(it);
+    if (doc->shift_down && doc->current_object) {
+        SetAside kept{doc, {}};
+        for (DocObject* o = doc->current_object; o; o = o->chain_next) kept.objects.push_back(o);
+        g_set_aside.push_back(std::move(kept));
+    }
+    sel_clear(doc, 1);
+}
+
+bool in_document(const DocContext* doc, const DocObject* obj)
+{
+    for (const DocObject* o = doc->first_object; o; o = o->next)
+        if (o == obj) return true;
+    return false;
+}
 }  // namespace
+
+void view_place_give_back_selection(DocContext* doc)
+{
+    if (!doc) return;
+    auto it = set_aside_of(doc);
+    if (it == g_set_aside.end()) return;
+    const std::vector<DocObject*> kept = std::move(it->objects);
+    g_set_aside.erase(it);
+    // (An object that went meanwhile is not given back.)
+    for (DocObject* o : kept) {
+        if (!in_document(doc, o) || (o->flags & (OBJF_MEMBER | OBJF_HIDDEN)) || sel_is_selected(doc, o)) continue;
+        sel_add(doc, o, 0, 1);
+        sel_draw_handles(doc, o, nullptr);
+    }
+    doc_menu_state(doc);
+}
 
 void view_follow_pointer(DocContext* doc)
 {
@@ -39,7 +91,7 @@ int16_t view_place_new_object(DocContext* doc, int32_t type, intptr_t action,
     doc->unmarked_before = was_modified ? 0 : 1;
     DocObject* obj = obj_create(doc, type);
     if (!obj) return 0;
-    if (!doc->shift_down) sel_clear(doc, 1);
+    clear_for_new_object(doc);
     sel_add(doc, obj, 1, 1);
     doc->placing = 1;
     const int16_t ok = dialog(doc);
@@ -49,6 +101,7 @@ int16_t view_place_new_object(DocContext* doc, int32_t type, intptr_t action,
         doc->placing = 0;
         // Nothing was placed: the document is as it was.
         if (!was_modified) doc_set_modified(doc, 0);
+        view_place_give_back_selection(doc);
     } else {
         if (accepted) accepted(obj);
         obj_calc_handles(doc, obj, obj->frame, obj->handles);
@@ -58,6 +111,7 @@ int16_t view_place_new_object(DocContext* doc, int32_t type, intptr_t action,
             obj_draw(doc, obj, 1);
             sel_draw_handles(doc, obj, obj->handles);
             undo_record_created(doc, obj, action);
+            view_place_give_back_selection(doc);
         } else {
             // The pointer places the object; its drop records the insertion.
             // The window takes the pointer's moves (and the keys) again.

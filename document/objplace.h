@@ -25,6 +25,14 @@ int16_t view_place_new_object(DocContext* doc, int32_t type, intptr_t action,
                               const std::function<int16_t(DocContext*)>& dialog,
                               const std::function<void(DocObject*)>& accepted);
 
+// A placement begun with Shift held adds its object to the selection: the
+// selection of before is set aside while the new object is made and
+// placed (nothing but what the placement made follows the pointer, lands
+// or goes again), and given back, after the new object, when the
+// placement ends: landed, recorded at once, or taken back. Nothing when
+// none was set aside.
+void view_place_give_back_selection(DocContext* doc);
+
 // New objects waiting for their place (the document placing, the objects
 // lying relative to the page's origin, the first at 0, 0) follow the
 // pointer's moves until the button comes up, where they land: the pointer's

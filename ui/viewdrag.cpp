@@ -13,6 +13,7 @@
 #include "document/objcmd.h"
 #include "document/object.h"
 #include "document/objframe.h"
+#include "document/objplace.h"
 #include "tools/frame.h"
 #include "document/select.h"
 #include "document/statusface.h"
@@ -308,6 +309,8 @@ void view_move_end(DocContext* doc)
         obj_copy_array(doc, nullptr, 1, 1, dx, dy, 0, OCL_MOVE);
     else
         view_move_selection(doc, dy, dx, placing, 0);
+    // The placed objects landed: a selection they were added to comes back.
+    if (placing) view_place_give_back_selection(doc);
 }
 
 // The pointer of a placement that no mouse event has placed yet: where the
@@ -365,10 +368,12 @@ bool view_place_cancel(DocContext* doc)
     doc->hit_handle = -1;  // nothing hit
     xvt_win_release_pointer();
     // The new objects were never recorded: they go as if never made, and
-    // the document keeps the mark it had before.
+    // the document keeps the mark it had before. (The selection holds
+    // only them: one they were to be added to waits aside.)
     if (doc->current_object) obj_unlink_free(doc, nullptr, 1, 1);
     if (doc->unmarked_before) doc_set_modified(doc, 0);
     sel_clear(doc, 1);
+    view_place_give_back_selection(doc);
     menu_update_state(doc);
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -299,6 +300,70 @@ TEST_F(PlaceAtClick, APlacementIsTakenBackAndNeverLandsOffTheDrawingArea)
             // Redo after it brings nothing back to a place never clicked.
             xvt_headless_menu(d->window, 514);
             EXPECT_EQ(d->object_count, count);
+            sel_clear(d, 1);
+        }
+}
+
+// A placement begun with Shift held (the tool's cell or the command
+// chosen with Shift) makes its object and nothing else follow the pointer:
+// Escape and Undo take back only what it made, and the selection of before
+// stays in the document, unmoved, and (where the command adds to it: the
+// tools' new objects) selected again; landed, the new object is one step,
+// and undoing it leaves the plate. Once Escape freed the whole selection
+// with the new object, unrecorded and unmarked.
+TEST_F(PlaceAtClick, APlacementBegunWithShiftTakesBackOnlyWhatItMade)
+{
+    const char* adding[] = {"symbol tool", "module's object"};
+    const struct {
+        const char* how;
+        std::function<void()> end;
+        bool lands;
+    } ends[] = {
+        {"Escape", [&] { xvt_headless_key(d->window, K_ESC); }, false},
+        {"Undo", [&] { xvt_headless_menu(d->window, 513); }, false},
+        {"a click, then Undo",
+         [&] {
+             mouse(E_MOUSE_DOWN, at(d, 150, 120));
+             mouse(E_MOUSE_UP, at(d, 150, 120));
+             xvt_headless_menu(d->window, 513);
+         },
+         true},
+    };
+    for (const Command& c : placing_commands())
+        for (const auto& e : ends) {
+            SCOPED_TRACE(std::string(c.what) + ", " + e.how);
+            const bool adds = std::any_of(std::begin(adding), std::end(adding),
+                                          [&](const char* a) { return std::string(a) == c.what; });
+            click(at(d, 40, 35));
+            ASSERT_TRUE(sel_is_selected(d, plate));
+            const DPoint plate_at{plate->y, plate->x};
+            const int count = d->object_count, depth = d->undo->count;
+            d->shift_down = 1;
+            c.run();
+            ASSERT_EQ(xvt_headless_steps_left(), 0);
+            ASSERT_EQ(d->object_count, count + 1);
+            DocObject* placed = d->current_object;
+            ASSERT_NE(placed, plate);
+            if (adds) EXPECT_EQ(d->selected_count, 1) << "only the new object follows the pointer";
+            mouse(E_MOUSE_MOVE, at(d, 150, 120));
+            e.end();
+            xvt_app_process_pending_events();
+            EXPECT_EQ(d->placing, 0);
+            EXPECT_EQ(d->object_count, count) << "what the placement made is gone, and only that";
+            EXPECT_EQ(d->undo->count, depth);
+            bool plate_there = false;
+            for (DocObject* o = d->first_object; o; o = o->next) plate_there = plate_there || o == plate;
+            ASSERT_TRUE(plate_there) << "the plate selected before is kept";
+            EXPECT_EQ(plate->x, plate_at.x);
+            EXPECT_EQ(plate->y, plate_at.y);
+            if (adds && !e.lands) {
+                EXPECT_TRUE(sel_is_selected(d, plate)) << "the selection of before is selected again";
+                EXPECT_EQ(d->selected_count, 1);
+            }
+            // Redo brings back no more than the placement made.
+            xvt_headless_menu(d->window, 514);
+            EXPECT_EQ(d->object_count, count + (e.lands ? 1 : 0));
+            EXPECT_EQ(plate->x, plate_at.x);
             sel_clear(d, 1);
         }
 }
