@@ -367,9 +367,17 @@ void circle_draw_preview(WINDOW dlg, const CircleWork& k)
     }
 }
 
-void circle_after_change(WINDOW dlg, const CircleWork& k)
+// OK holds for a positive count and a radius other than 0, as the fields
+// say them: a value typed counts at once (it is taken when its field is
+// left or OK is pressed).
+void circle_enable_ok(WINDOW dlg)
 {
-    xvt_vobj_set_enabled(ctl(dlg, 1), k.rq.count > 0 && k.rq.radius != 0.0);
+    xvt_vobj_set_enabled(ctl(dlg, 1), dlg_get_int(dlg, CC_COUNT) > 0 && dlg_get_double(dlg, CC_RADIUS) != 0.0);
+}
+
+void circle_after_change(WINDOW dlg, const CircleWork&)
+{
+    circle_enable_ok(dlg);
     WINDOW frame = ctl(dlg, CC_PREVIEW);
     if (!frame) return;
     RCT r;
@@ -483,7 +491,10 @@ void circle_control(WINDOW dlg, CircleWork& k, EVENT* ev)
 {
     const int id = ev->v.ctl.id;
     if (is_edit_field(id)) {
-        if (dlg_edit_done_event(ev, id)) circle_changed(dlg, k, id);
+        if (dlg_edit_done_event(ev, id))
+            circle_changed(dlg, k, id);
+        else if (!ev->v.ctl.ci.v.edit.focus_change && (id == CC_COUNT || id == CC_RADIUS))
+            circle_enable_ok(dlg);
     } else if (id == CC_FIXED || id == CC_ON_ARC || id == CC_UNDER_ARC) {
         circle_changed(dlg, k, id);
     }

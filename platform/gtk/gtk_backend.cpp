@@ -640,6 +640,8 @@ class GtkBackend : public XvtBackend {
             {s.top, "focus-out-event", G_CALLBACK(on_focus)},
         };
         for (const auto& c : signals) g_signal_connect(c.widget, c.signal, c.handler, w);
+        // (After GTK has moved its focus.)
+        g_signal_connect_after(s.top, "set-focus", G_CALLBACK(on_set_focus), w);
 
         if (x->type == WD_MODAL || x->type == WD_MODELESS || x->type == W_DBL || x->type == W_NO_BORDER) {
             gtk_window_set_resizable(GTK_WINDOW(s.top), FALSE);
@@ -744,18 +746,21 @@ class GtkBackend : public XvtBackend {
             // dialog gives it, not GTK's default of about twenty.
             gtk_entry_set_width_chars(GTK_ENTRY(wd), 1);
             g_signal_connect(wd, "changed", G_CALLBACK(on_entry), w);
+            g_object_set_data(G_OBJECT(wd), "xvt-field", w);
             break;
         case WC_TEXTEDIT: {
             wd = gtk_scrolled_window_new(nullptr, nullptr);
             GtkWidget* tv = gtk_text_view_new();
             gtk_container_add(GTK_CONTAINER(wd), tv);
             g_signal_connect(gtk_text_view_get_buffer(GTK_TEXT_VIEW(tv)), "changed", G_CALLBACK(on_textbuf), w);
+            g_object_set_data(G_OBJECT(tv), "xvt-field", w);
             break;
         }
         case WC_LISTBUTTON:
         case WC_LISTEDIT:
             wd = x->type == WC_LISTEDIT ? gtk_combo_box_text_new_with_entry() : gtk_combo_box_text_new();
             g_signal_connect(wd, "changed", G_CALLBACK(on_combo), w);
+            if (x->type == WC_LISTEDIT) g_object_set_data(G_OBJECT(gtk_bin_get_child(GTK_BIN(wd))), "xvt-field", w);
             break;
         case WC_LBOX: {
             wd = gtk_scrolled_window_new(nullptr, nullptr);
@@ -2490,6 +2495,18 @@ class GtkBackend : public XvtBackend {
     {
         if (syncing || !gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(b))) return;
         xvt_input_click((WINDOW)data);
+        run_events();
+    }
+
+    // The keyboard came to a field by the user's click or Tab (GTK moves
+    // its focus itself): the program's focus follows it, so that the field
+    // left is told and takes what was typed into it. (A field the program
+    // gave the focus has it already.)
+    static void on_set_focus(GtkWindow*, GtkWidget* widget, gpointer)
+    {
+        WINDOW field = widget ? (WINDOW)g_object_get_data(G_OBJECT(widget), "xvt-field") : NULL_WIN;
+        if (syncing || !field || xvt_scr_get_focus_vobj() == field) return;
+        xvt_input_focus(field);
         run_events();
     }
 
