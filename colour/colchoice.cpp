@@ -13,11 +13,13 @@
 #include "document/statusface.h"
 #include "document/object.h"
 #include "document/objframe.h"
+#include "document/textrec.h"
 #include "document/undo.h"
 #include "geometry/container.h"
 #include "geometry/layer.h"
 #include "document/doccontext.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -72,11 +74,14 @@ struct ColourDialog {
     OwnerDrawList* list = nullptr;
     int16_t table_changed = 0;
     int16_t colour_changed = 0;
+    // The user chose a colour: in the list, by the mixer or by its name.
+    bool chosen = false;
     char label_text[32] = "";
     char group_text[32] = "";
-    // the caller's pair
+    // the caller's pair, and whether a colour was chosen
     int32_t* out_packed = nullptr;
     ColorSpec* out_colour = nullptr;
+    bool* out_chosen = nullptr;
     ColorTable* table = nullptr;
 };
 
@@ -235,6 +240,10 @@ void close_dialog(WINDOW dlg, ColourDialog* d, bool ok)
     }
     if (ok) {
         col_dialog_result = 1;
+        // A colour of another name than the one the dialog opened with
+        // was chosen too (a table loaded without it).
+        const bool renamed = std::strncmp(d->colour.name, d->out_colour->name, sizeof d->colour.name) != 0;
+        if (d->out_chosen) *d->out_chosen = d->chosen || renamed;
         *d->out_colour = d->colour;
         *d->out_packed = d->packed;
     }
@@ -256,6 +265,7 @@ unsigned on_list(WINDOW dlg, ColourDialog* d, const EVENT* ev)
     int index = xvt_list_get_sel_index(xvt_win_get_ctl(dlg, CTL_LIST));
     d->selected = index;
     d->colour_changed = 0;
+    d->chosen = d->chosen || index >= 0;
     if (ev->v.ctl.ci.v.lbox.dbl_click && index >= 0) {
         show(dlg, d, SHOW_COLOUR);
         close_dialog(dlg, d, true);
@@ -271,6 +281,7 @@ unsigned on_mixer(ColourDialog* d)
         std::memset(d->colour.source, 0, sizeof d->colour.source);
         col_spec_to_rgb(&d->colour, &d->packed);
         d->colour_changed = 1;
+        d->chosen = true;
     }
     return SHOW_COLOUR;
 }
@@ -289,6 +300,7 @@ unsigned take_typed_colour(ColourDialog* d, const ColorSpec& typed)
     d->colour = c;
     col_spec_to_rgb(&d->colour, &d->packed);
     d->colour_changed = 1;
+    d->chosen = true;
     return SHOW_COLOUR;
 }
 
@@ -310,6 +322,7 @@ unsigned on_name(WINDOW dlg, ColourDialog* d, const EVENT* ev, int id)
             std::memset(d->colour.name, 0, sizeof d->colour.name);
             std::memcpy(d->colour.name, name.data(), name.size());
             d->colour_changed = 1;
+            d->chosen = true;
         }
     } else {
         std::string name = get_text(dlg, CTL_TABLE_NAME, CTAB_LINE_MAX);
@@ -601,7 +614,7 @@ long import_cb(WINDOW dlg, EVENT* ev)
 
 // ---------------------------------------------------------------- calls
 
-int col_dialog(int32_t* packed, ColorSpec* spec)
+int col_dialog(int32_t* packed, ColorSpec* spec, bool* chosen)
 {
     if (!packed || !spec) return -1;
     ColorTable* table = ctab_current();
@@ -619,6 +632,7 @@ int col_dialog(int32_t* packed, ColorSpec* spec)
     d->table = table;
     d->out_colour = &start;
     d->out_packed = &start_packed;
+    d->out_chosen = chosen;
     col_dialog_result = 0;
     xvt_dlg_create_res(WD_MODAL, DLG_COLOR, EM_ALL, colour_cb, reinterpret_cast<long>(d));
     delete d;
@@ -628,7 +642,7 @@ int col_dialog(int32_t* packed, ColorSpec* spec)
     return 0;
 }
 
-int col_choose(DocContext* doc, int32_t* packed, ColorSpec* spec)
+int col_choose(DocContext* doc, int32_t* packed, ColorSpec* spec, bool* chosen)
 {
     if (!packed || !spec) return 0;
     bool control;
@@ -644,12 +658,13 @@ int col_choose(DocContext* doc, int32_t* packed, ColorSpec* spec)
     if (control) {
         const int mixed = col_cmyk_dialog(&copy, &copy_packed);
         ok = mixed != 0;
+        if (chosen) *chosen = mixed == COL_MIXER_CHANGED;
         if (mixed == COL_MIXER_CHANGED) {
             col_spec_make_name(&copy);
             col_spec_to_rgb(&copy, &copy_packed);
         }
     } else {
-        ok = col_dialog(&copy_packed, &copy) == 0;
+        ok = col_dialog(&copy_packed, &copy, chosen) == 0;
         obj_broadcast(VIEW_MSG_COLOR_TABLES, doc, nullptr);
     }
     if (!ok) return 0;
@@ -680,6 +695,64 @@ int col_import_dialog(ColorTable* table, int index)
     return 0;
 }
 
+namespace {
+
+// The object that holds an object's colour: a fitted text's or a path
+// text's partner.
+DocObject* colour_holder(DocObject* o)
+{
+    return (o->flags & (OBJF_FITTED | OBJF_ONPATH)) && o->partner ? o->partner : o;
+}
+
+bool same_spec(const ColorSpec& a, const ColorSpec& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The colour word a text run keeps for a packed colour (black as the
+// runs' own black, so that runs still merge).
+uint32_t run_colour_value(int32_t packed)
+{
+    return (packed & 0xFFFFFF) == 0 ? uint32_t(COL_PACKED_BLACK) : uint32_t(packed);
+}
+
+// Whether giving the colour changes the object: its own colour, a layer of
+// its outline or a run of its text in another colour.
+bool colour_differs(const DocObject* o, const ColorSpec& spec, int32_t packed)
+{
+    if (o->color != uint32_t(packed) || !same_spec(o->color_spec, spec)) return true;
+    if (o->outline)
+        for (int i = 0; i < cnta_layer_count(o->outline); ++i) {
+            ColorSpec have{};
+            PathLayer* layer = cnta_layer(o->outline, i);
+            if (layer && (layr_get_colour(layer, &have) != 0 || !same_spec(have, spec))) return true;
+        }
+    const ObjTextTail& t = o->tail.text;
+    if (o->type == OBJ_TEXT && t.runs)
+        for (int i = 0; i < std::min(t.run_count, t.run_capacity); ++i)
+            if (t.runs[i].colour_value != run_colour_value(packed) || !same_spec(t.runs[i].colour, spec)) return true;
+    return false;
+}
+
+// The object in the colour, whole: its own colour, every layer of its
+// outline and every run of its text.
+void give_colour(DocObject* o, const ColorSpec& spec, int32_t packed)
+{
+    o->color = uint32_t(packed);
+    o->color_spec = spec;
+    if (o->outline)
+        for (int i = 0; i < cnta_layer_count(o->outline); ++i)
+            if (PathLayer* layer = cnta_layer(o->outline, i)) layr_set_colour(layer, &spec);
+    ObjTextTail& t = o->tail.text;
+    if (o->type == OBJ_TEXT && t.runs)
+        for (int i = 0; i < std::min(t.run_count, t.run_capacity); ++i) {
+            t.runs[i].colour_value = run_colour_value(packed);
+            t.runs[i].colour = spec;
+        }
+}
+
+}  // namespace
+
 int col_set_selection_color(DocContext* doc, DocObject* obj, int16_t record_undo, int16_t use_given,
                             const ColorSpec* given, const int32_t* given_packed)
 {
@@ -690,9 +763,6 @@ int col_set_selection_color(DocContext* doc, DocObject* obj, int16_t record_undo
         sys_beep();
         return 0;
     }
-    auto colour_holder = [](DocObject* o) {
-        return (o->flags & (OBJF_FITTED | OBJF_ONPATH)) && o->partner ? o->partner : o;
-    };
     ColorSpec spec{};
     int32_t packed = 0;
     if (use_given) {
@@ -706,35 +776,35 @@ int col_set_selection_color(DocContext* doc, DocObject* obj, int16_t record_undo
         DocObject* src = colour_holder(first);
         spec = src->color_spec;
         packed = int32_t(src->color);
-        if (!col_choose(doc, &packed, &spec)) return 0;
+        bool chosen = false;
+        if (!col_choose(doc, &packed, &spec, &chosen)) return 0;
+        // Confirmed as it opened, the dialog gives no colour: nothing
+        // changes (though it shows the colour as its table holds it).
+        if (!chosen) return 0;
     }
     std::vector<DocObject*> objects;
     if (obj)
         objects.push_back(obj);
     else
         for (DocObject* o = doc->current_object; o; o = o->chain_next) objects.push_back(o);
-    // The colour lives in the common field group: the undo record takes it
-    // so that undo brings the colours back.
-    if (record_undo) undo_begin_objects(doc, obj, (obj ? 0u : URF_SELECTED) | URF_NAMES | URF_COMMON, COL_ACT_COLOR);
-    int coloured = 0;
+    // The colour lives in the common field group (with the outline) and in
+    // a text's runs: the undo record takes them so that undo brings the
+    // colours back. A record that holds no change is dropped.
+    if (record_undo)
+        undo_begin_objects(doc, obj, (obj ? 0u : URF_SELECTED) | URF_NAMES | URF_COMMON | URF_TEXT_CONTENT,
+                           COL_ACT_COLOR);
     bool changed = false;
     for (DocObject* o : objects) {
         if (o->flags & OBJF_LOCKED) continue;
         DocObject* target = colour_holder(o);
-        changed =
-            changed || target->color != uint32_t(packed) || std::memcmp(&target->color_spec, &spec, sizeof spec) != 0;
-        target->color = uint32_t(packed);
-        target->color_spec = spec;
-        if (target->outline) {
-            for (int i = 0; i < cnta_layer_count(target->outline); ++i)
-                if (PathLayer* layer = cnta_layer(target->outline, i)) layr_set_colour(layer, &spec);
-        }
+        if (!colour_differs(target, spec, packed)) continue;
+        give_colour(target, spec, packed);
         if (doc->window) obj_invalidate(doc, target, 1);
-        ++coloured;
+        changed = true;
     }
     if (record_undo) undo_end_objects(doc, nullptr);
     // The colour each already had changes nothing: no step, no mark.
-    if (coloured && changed) {
+    if (changed) {
         doc_set_modified(doc, 1);
         if (doc->window) xvt_dwin_update(static_cast<WINDOW>(doc->window));
     }

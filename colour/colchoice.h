@@ -39,11 +39,13 @@ extern int16_t col_dialog_result;
 // Asks for a colour: the mixer while Ctrl is held, the colour dialog
 // otherwise (VIEW_MSG_COLOR_TABLES follows it, also after cancel). Nonzero
 // when the user confirmed; packed (0x00RRGGBB) and the record are written
-// only then.
-int col_choose(DocContext* doc, int32_t* packed, ColorSpec* spec);
-// The colour dialog on the pair: 0 after OK (both written), -1 after
-// cancel.
-int col_dialog(int32_t* packed, ColorSpec* spec);
+// only then, and *chosen (when given) tells whether the user chose a
+// colour (false: confirmed as it opened, though the dialog may show the
+// colour as its table holds it).
+int col_choose(DocContext* doc, int32_t* packed, ColorSpec* spec, bool* chosen = nullptr);
+// The colour dialog on the pair: 0 after OK (both written, and *chosen
+// when given), -1 after cancel.
+int col_dialog(int32_t* packed, ColorSpec* spec, bool* chosen = nullptr);
 // Lets the user choose colours of another table and inserts them into the
 // table from index on. 0; -10 without a loaded table.
 int col_import_dialog(ColorTable* table, int index);

@@ -9,6 +9,10 @@
 #include "document/object.h"
 #include "document/select.h"
 #include "document/undo.h"
+#include "document/textrec.h"
+#include "geometry/pool.h"
+#include "geometry/layer.h"
+#include "geometry/container.h"
 #include "../support/files.h"
 #include "../support/ui_session.h"
 
@@ -488,6 +492,99 @@ TEST_F(ColourSelection, AValueTypedAsTheNewColoursNameIsTheColour)
         EXPECT_STREQ(o->color_spec.name, k.name);
         EXPECT_EQ(d->undo->count, steps + 1);
         EXPECT_NE(d->doc_flags & DOC_MODIFIED, 0u);
+    }
+}
+
+
+// "Farbe..." confirmed as the dialog opened gives no colour: a star whose
+// outline is drawn in its own RGB colour (the object itself named after
+// the table's colour, which the dialog shows and selects) and a text whose
+// runs have two colours stay exactly as they were, with no step and no
+// mark. Once the outline took the table's colour, undo-recorded but
+// unmarked. A colour chosen in the list, even the one the object names,
+// colours the whole object (its outline, its runs) as one step that marks
+// the document, and undo brings every colour back.
+TEST_F(ColourSelection, OkUntouchedGivesNoColourAndAChoiceColoursTheWholeObject)
+{
+    recent("vinyl.ctb");
+    DocContext* d = new_doc();
+    ColorSpec signal = named("Signalrot");
+    signal.m = signal.y = 100;
+    std::strcpy(signal.source, "TABName:vinyl.ctb");
+    signal.value = 1;
+    int32_t signal_packed = 0;
+    col_spec_to_rgb(&signal, &signal_packed);
+    ColorSpec own_red{}, own_blue{};
+    col_rgb_to_spec(0xC80000, &own_red);
+    col_rgb_to_spec(0x1E4B8C, &own_blue);
+
+    DocObject* star = obj_create(d, OBJ_VECTOR);
+    ASSERT_NE(star, nullptr);
+    OutlineContainer* c = cnta_new(1);
+    PathLayer* layer = layr_new(1);
+    PointPool* pool = pool_new(4);
+    for (const PathPoint& p : {PathPoint{PT_MOVE, 0, 0}, PathPoint{PT_LINE, 10, 0}, PathPoint{PT_LINE, 0, 10}})
+        pool_append_point(pool, &p);
+    layr_append_pool(layer, &pool);
+    layr_set_colour(layer, &own_red);
+    cnta_append_layer(c, &layer);
+    star->outline = c;
+    star->flags |= OBJF_OUTLINE;
+    star->color = uint32_t(signal_packed);
+    star->color_spec = signal;
+
+    DocObject* text = obj_create(d, OBJ_TEXT);
+    ASSERT_NE(text, nullptr);
+    ObjTextTail& t = text->tail.text;
+    t.text = strdup("AB");
+    t.runs = static_cast<TextAttr*>(std::calloc(2, sizeof(TextAttr)));
+    t.run_count = t.run_capacity = 2;
+    t.runs[0].colour = signal;
+    t.runs[0].colour_value = uint32_t(signal_packed);
+    t.runs[1].colour = own_blue;
+    t.runs[1].colour_value = 0x1E4B8C;
+    t.runs[1].start = 1;
+    text->color = uint32_t(signal_packed);
+    text->color_spec = signal;
+
+    auto layer_colour = [&] {
+        ColorSpec got{};
+        layr_get_colour(cnta_layer(star->outline, 0), &got);
+        return std::string(got.name);
+    };
+    auto runs = [&] { return std::string(t.runs[0].colour.name) + "|" + t.runs[1].colour.name; };
+    for (DocObject* o : {star, text}) {
+        SCOPED_TRACE(o == star ? "the star" : "the text");
+        sel_clear(d, 0);
+        sel_add(d, o, 1, 0);
+        docwin_set_modified(d, 0);
+        const int steps = d->undo->count;
+        const std::string layer_before = layer_colour(), runs_before = runs();
+        int shown_selected = -2;
+        xvt_headless_push_step([&](WINDOW dlg) {
+            shown_selected = selected(dlg);
+            xvt_headless_click_id(dlg, 1);
+        });
+        EXPECT_EQ(col_set_selection_color(d, nullptr, 1, 0, nullptr, nullptr), 0);
+        EXPECT_EQ(shown_selected, 0) << "the dialog shows the object's table colour";
+        EXPECT_EQ(layer_colour(), layer_before);
+        EXPECT_EQ(runs(), runs_before);
+        EXPECT_EQ(d->undo->count, steps) << "no step";
+        EXPECT_EQ(d->doc_flags & DOC_MODIFIED, 0u) << "no mark";
+
+        // The same colour chosen in the list: the whole object takes it.
+        xvt_headless_push_step([](WINDOW dlg) {
+            xvt_headless_select(xvt_win_get_ctl(dlg, 4), 0);
+            xvt_headless_click_id(dlg, 1);
+        });
+        EXPECT_EQ(col_set_selection_color(d, nullptr, 1, 0, nullptr, nullptr), 0);
+        if (o == star) EXPECT_EQ(layer_colour(), "Signalrot");
+        if (o == text) EXPECT_EQ(runs(), "Signalrot|Signalrot");
+        EXPECT_EQ(d->undo->count, steps + 1) << "one step";
+        EXPECT_NE(d->doc_flags & DOC_MODIFIED, 0u) << "the document marked";
+        undo_undo(d);
+        EXPECT_EQ(layer_colour(), layer_before) << "undo brings the outline's colour back";
+        EXPECT_EQ(runs(), runs_before) << "undo brings the runs' colours back";
     }
 }
 
