@@ -1084,6 +1084,8 @@ int tedit_start(DocContext* doc)
 {
     if (!doc) return 0;
     DocObject* obj = doc->current_object;
+    // Its arc, free form or perspective go as the editor opens on it.
+    const bool straightened = obj && obj->type == OBJ_TEXT && has_graphic_mods(obj);
     if (!may_open(doc, obj)) return 0;
     const bool created = !obj;
     const bool marked = (doc->doc_flags & DOC_MODIFIED) != 0;
@@ -1102,6 +1104,12 @@ int tedit_start(DocContext* doc)
     tedit_trailing_cr(doc, obj, 1);
     const int built = build_runs(doc, obj, st, created);
     if (built < 0 || !prepare_text(doc, obj, st, built == 1)) return fail_start(doc, obj, created, undo_open, marked);
+    // The text straightened is a change of the document at once: marked
+    // now (a close asks), recorded with the editing when the editor ends.
+    if (straightened) {
+        st->flags |= TEDIT_MODIFIED;
+        doc_set_modified(doc, 1);
+    }
     enter_edit_mode(doc, obj, st);
     return 1;
 }

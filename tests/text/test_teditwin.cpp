@@ -439,10 +439,12 @@ TEST_F(TeditWindow, GraphicModificationsAreDroppedOnlyWhenTheUserAgrees)
 
 namespace {
 
-// Leaving the editor after a text was straightened (its arc, free form or
-// perspective dropped on the user's yes), without a key typed: the change
-// is one undo step, and the document is marked changed; undo brings the
-// modification back.
+// A text straightened (its arc, free form or perspective dropped on the
+// user's yes) marks the document at once, while the editor is open: its
+// window's close asks whether to save (once the mark came only when the
+// editor was left, and a close in between lost the change without a
+// question). Leaving the editor without a key typed: the change is one
+// undo step, the document stays marked; undo brings the modification back.
 TEST_F(TeditWindow, AStraightenedTextIsAStepThatMarksTheDocument)
 {
     struct Case {
@@ -463,6 +465,17 @@ TEST_F(TeditWindow, AStraightenedTextIsAStepThatMarksTheDocument)
         const int steps = d->undo->count;
         xvt_headless_push_step([](WINDOW dlg) { xvt_headless_click_id(dlg, 1); });
         ASSERT_NE(edit(o), nullptr);
+        EXPECT_TRUE(d->doc_flags & DOC_MODIFIED) << "straightened, the document is not marked";
+        char title[256] = "";
+        xvt_vobj_get_title(d->window, title, sizeof title);
+        EXPECT_NE(std::string(title).find('*'), std::string::npos) << title;
+        xvt_headless_clear_shown();
+        xvt_headless_push_answer(XVT_ANSWER_ESCAPE);
+        xvt_headless_close_box(d->window);
+        ASSERT_TRUE(xvt_vobj_is_valid(d->window)) << "closed without a question";
+        bool asked = false;
+        for (const XvtShown& s : xvt_headless_shown()) asked = asked || s.kind == SHOWN_ASK;
+        EXPECT_TRUE(asked) << "the close asks whether to save";
         ASSERT_EQ(tedit_end(d), 1);
         EXPECT_FALSE(k.kept(o)) << "the modification was dropped";
         EXPECT_EQ(d->undo->count, steps + 1);
