@@ -9,6 +9,7 @@
 #include "plot/plot.h"
 #include "plot/plotdef.h"
 #include "plot/plotwin.h"
+#include "text/text.h"
 #include "document/doccontext.h"
 #include "document/view.h"
 
@@ -212,6 +213,11 @@ std::vector<ColorSpec> document_colours(DocContext* ctx)
     for (DocObject* o = ctx->first_object; o; o = o->next) {
         if ((o->flags & OBJF_HIDDEN) || !obj_on_screen(ctx, o)) continue;
         add_colour(colours, o->color_spec);
+        // A text's runs are drawn and plotted in their colours.
+        const ObjTextTail& t = o->tail.text;
+        if (o->type == OBJ_TEXT && t.runs)
+            for (int i = 0; i < std::min(t.run_count, t.run_capacity); ++i)
+                add_colour(colours, text_run_colour(o, t.runs[i]));
         if (!(o->flags & OBJF_OUTLINE) || !o->outline) continue;
         for (int i = 0; i < cnta_layer_count(o->outline); ++i) {
             ColorSpec c{};

@@ -973,6 +973,17 @@ PathLayer* draw_outline_plot_layer(DocContext* ctx)
     return ctx && (ctx->output_kind & OUT_PLOTTER) ? out_plot_current_layer() : nullptr;
 }
 
+PathLayer* draw_outline_current_layer(DocContext* ctx)
+{
+    if (!ctx) return nullptr;
+    const uint32_t k = ctx->output_kind;
+    if (k & OUT_SCREEN) return out_screen_current_layer();
+    if (k & OUT_PLOTTER) return out_plot_current_layer();
+    if (k & OUT_DEVICE) return out_dc_current_layer();
+    if (k & OUT_EXPORT) return out_export_current_layer();
+    return nullptr;
+}
+
 // -------------------------------------------------------------------- end
 
 int draw_outline_end(OutlineJob* job)

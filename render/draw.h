@@ -156,6 +156,9 @@ PathLayer* draw_outline_new_layer(DocContext* ctx);
 int draw_outline_end(OutlineJob* job);
 // The plotter collector's current layer when the output is the plotter.
 PathLayer* draw_outline_plot_layer(DocContext* ctx);
+// The current layer of the collector of the output kind (screen, plotter,
+// device, export: the first set); null without one.
+PathLayer* draw_outline_current_layer(DocContext* ctx);
 
 // Appends {code, x, y}, growing the array; 0, -10 without array, -20 when
 // memory runs out (the array is unchanged).

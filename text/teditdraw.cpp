@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/sysutil.h"
 #include "document/object.h"
 #include "document/menuface.h"
 #include "document/paintface.h"
@@ -20,6 +21,7 @@
 #include "text/teditdraw.h"
 #include "text/teditinput.h"
 #include "text/teditmode.h"
+#include "text/text.h"
 #include "text/textlayout.h"
 #include "text/texttabs.h"
 #include "document/doccontext.h"
@@ -452,11 +454,10 @@ void tedit_ruler_area(DocContext* doc, RCT* r)
 
 namespace {
 
-// The screen colour of a run.
-uint32_t run_rgb(const TextAttr& a)
+// The screen colour of a run: its colour as the window draws it.
+uint32_t run_rgb(const DocObject* obj, const TextAttr& a)
 {
-    if (a.colour_value == uint32_t(COL_PACKED_BLACK)) return 0;
-    return a.colour_value & 0xFFFFFF;
+    return sys_colorspec_to_colorref(&text_run_colour(obj, a));
 }
 
 // Ends the last figure: its closing point, equal to its first, dropped
@@ -531,7 +532,7 @@ int tedit_draw_glyph(DocContext* doc, DocObject* obj, int index)
     if (n < 0 || pts.empty()) return n < 0 ? 0 : 1;
     DrawDC* dc = dc_for_window(win);
     if (!dc) return 0;
-    const uint32_t rgb = run_rgb(run);
+    const uint32_t rgb = run_rgb(obj, run);
     dc_poly_polyline(dc, pts.data(), counts.data(), int(counts.size()), true, rgb, rgb);
     dc_free(dc);
     return 1;

@@ -10,6 +10,7 @@
 
 #include "core/colour.h"
 #include "core/sysui.h"
+#include "core/sysutil.h"
 #include "document/doccontext.h"
 #include "document/pointerface.h"
 #include "document/toolface.h"
@@ -20,6 +21,7 @@
 #include "text/teditattr.h"
 #include "text/teditdraw.h"
 #include "text/teditinput.h"
+#include "text/text.h"
 #include "document/view.h"
 
 // The one frame record of the running sub-mode (the session's frame).
@@ -870,9 +872,10 @@ void tedit_choose_colour(DocContext* doc)
 {
     TextEditState* st = tedit_state(doc);
     if (!st || !win_of(doc)) return;
-    COLOR c = XVT_MAKE_COLOR((st->attr.colour_value >> 16) & 0xFF, (st->attr.colour_value >> 8) & 0xFF,
-                             st->attr.colour_value & 0xFF);
-    if (st->attr.colour_value == uint32_t(COL_PACKED_BLACK)) c = COLOR_BLACK;
+    // The chooser starts from the colour the characters are drawn in.
+    const DocObject* o = tedit_object(doc);
+    const uint32_t rgb = o ? sys_colorspec_to_colorref(&text_run_colour(o, st->attr)) : 0;
+    COLOR c = XVT_MAKE_COLOR((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
     if (!xvt_dm_post_color_sel(win_of(doc), &c)) return;
     const int32_t packed = int32_t(c & 0xFFFFFF);
     const int32_t value = col_rgb_to_spec(packed, &st->attr.colour);

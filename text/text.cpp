@@ -526,3 +526,8 @@ void text_calc_width(DocObject* obj)
     if (!(obj->flags & OBJF_KERN_UNSCALED)) kern *= wf;
     obj->width = advance * h * wf + kern + TEXT_FINE_STEP * h * fine * wf + std::max(glyphs - 1, 0) * extra;
 }
+
+const ColorSpec& text_run_colour(const DocObject* obj, const TextAttr& run)
+{
+    return run.colour.name[0] ? run.colour : obj->color_spec;
+}

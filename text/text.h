@@ -145,6 +145,11 @@ int text_widest_line(DocObject* obj, FontHandle* font, double* advance, double* 
 // runs or when the font cannot be opened.
 void text_calc_width(DocObject* obj);
 
+// The colour a run's characters are drawn, plotted and exported in: the
+// run's own colour record, or the object's for a run whose record names
+// no colour (runs made without one).
+const ColorSpec& text_run_colour(const DocObject* obj, const TextAttr& run);
+
 // Painter of text objects: the glyph outlines through the render stage into
 // the collector of the context's output kind, or the measuring passes of
 // the context's draw mode. Nothing for a text being edited in place.

@@ -135,6 +135,29 @@ void set_up_runs(Painter& p)
     p.cur = p.runs;
 }
 
+// The characters of a run go into a layer of the run's colour (screen,
+// plotter, printer and export draw every layer in its colour): the
+// collector's current layer when it is of that colour or still empty, else
+// a new one like it.
+void colour_run(Painter& p)
+{
+    if (p.measuring || p.mode == DRAW_MEASURE_EXTENT) return;
+    PathLayer* cur = draw_outline_current_layer(p.ctx);
+    if (!cur) return;
+    const ColorSpec& want = text_run_colour(p.obj, *p.cur);
+    ColorSpec have{};
+    if (layr_get_colour(cur, &have) == 0 && std::memcmp(&have, &want, sizeof want) == 0) return;
+    if (layr_query(cur, LAYRQ_POOLS, nullptr) <= 0) {
+        layr_set_colour(cur, &want);
+        return;
+    }
+    PathLayer* fresh = layr_clone(cur);
+    if (!fresh) return;
+    layr_clear(fresh, 1);
+    layr_set_colour(fresh, &want);
+    if (draw_outline_add_layer(p.ctx, fresh) != 0) layr_free(fresh);
+}
+
 // Takes the run that covers character `at`: true when it changed.
 bool follow_runs(Painter& p, size_t at)
 {
@@ -146,6 +169,7 @@ bool follow_runs(Painter& p, size_t at)
     if (!changed) return false;
     p.cur = p.runs + p.run;
     open_run_font(p);
+    colour_run(p);
     p.run_changed = true;
     return true;
 }
@@ -444,6 +468,7 @@ bool set_up(Painter& p, int32_t lines)
         p.arc = text_arc_new(p.ctx, obj, &p.job);
     set_up_runs(p);
     open_run_font(p);
+    colour_run(p);
     return p.font != nullptr;
 }
 

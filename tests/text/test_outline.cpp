@@ -359,4 +359,53 @@ TEST_F(Outline, PlottedCharactersGoIntoLayersOfTheirOwn)
     settings_exit();
 }
 
+
+// A text's runs are plotted (and drawn and exported: one path for every
+// output) in their colours: each run's characters go into a layer of its
+// colour, a run without a colour of its own in the object's, whether the
+// plot puts every character into a layer of its own or not. Once every
+// layer took the object's colour, while the editor drew the runs'.
+std::vector<std::string> g_layer_colours;
+int note_layer_colour(DocContext*, DocObject* obj, int)
+{
+    g_layer_colours.push_back(obj ? obj->color_spec.name : "");
+    return 0;
+}
+
+TEST_F(Outline, RunsArePlottedInTheirColours)
+{
+    ASSERT_EQ(settings_init(), 0);
+    ASSERT_EQ(out_plot_init(), 0);
+    doc.kind = WINKIND_PLOT;
+    doc.output_kind = OUT_PLOTTER;
+    doc.draw.move_to = to_plot;
+    doc.draw.draw_to = to_plot;
+    doc.draw.path_out = note_layer_colour;
+    auto coloured = [](const char* name) {
+        TextAttr a{};
+        std::snprintf(a.colour.name, sizeof a.colour.name, "%s", name);
+        a.colour.model = COLOR_MODEL_CMYK;
+        return a;
+    };
+    for (int32_t option : {0, 0x20}) {
+        SCOPED_TRACE(option);
+        app_options->global_flags = option;
+        TextAttr red = coloured("Rot"), blue = coloured("Blau"), own{};
+        blue.start = 1;
+        own.start = 2;
+        DocObject* o = with_runs("ABAA", {red, blue, own});
+        std::snprintf(o->color_spec.name, sizeof o->color_spec.name, "Schwarz");
+        text_measure(o);
+        g_layer_colours.clear();
+        text_outline(&doc, o);
+        const std::vector<std::string> want =
+            option ? std::vector<std::string>{"Rot", "Blau", "Schwarz"}
+                   : std::vector<std::string>{"Rot", "Blau", "Schwarz", "Schwarz"};
+        EXPECT_EQ(g_layer_colours, want);
+        out_plot_clear();
+    }
+    out_plot_exit();
+    settings_exit();
+}
+
 }  // namespace
