@@ -11,6 +11,7 @@
 // and pastes nothing when one does not fit.
 #include "document/clip.h"
 
+#include "core/textcode.h"
 #include "core/arry.h"
 #include "core/colour.h"
 #include "core/dlg.h"
@@ -29,7 +30,6 @@
 #include "document/select.h"
 #include "geometry/container.h"
 #include "platform/os/bytes.h"
-#include "platform/os/charset.h"
 #include "platform/toolkit/xvt.h"
 #include "document/objplace.h"
 
@@ -129,28 +129,18 @@ int64_t page_rest(int64_t offset, int64_t size)
 }
 
 // Texts are kept in the OEM set with the euro sign as 0xFE; the desktop's
-// text is Windows-1252. One way of the two: the euro sign moves from its
-// place in one set to its place in the other, every other byte above 127
-// goes through the code-page map.
-void recode_text(std::string& s, uint8_t euro_from, uint8_t euro_to, uint8_t (*map)(uint8_t, uint8_t))
-{
-    for (char& c : s) {
-        const uint8_t b = uint8_t(c);
-        if (b == euro_from)
-            c = char(euro_to);
-        else if (b >= 0x80)
-            c = char(map(b, '?'));
-    }
-}
-
+// text is Windows-1252. A character the own set lacks becomes the nearest
+// one it has, or is left out; the user is told.
 void desktop_to_own(std::string& s)
 {
-    recode_text(s, 0x80, 0xFE, cp1252_to_cp850);
+    TextcodeChanges changed;
+    s = textcode_text_to_stored(s, &changed);
+    textcode_tell(changed);
 }
 
 void own_to_desktop(std::string& s)
 {
-    recode_text(s, 0xFE, 0x80, cp850_to_cp1252);
+    s = textcode_text_from_stored(s);
 }
 
 // ---------------------------------------------------------------- writing

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/textcode.h"
 #include "core/tooldesc.h"
 #include "document/doccontext.h"
 #include "document/menuface.h"
@@ -72,8 +73,7 @@ int to_stored(uint8_t b)
 
 uint8_t from_stored(uint8_t b)
 {
-    if (b == 0xFE) return 0x80;
-    return b < 0x80 ? b : cp850_to_cp1252(b, '?');
+    return textcode_from_stored(b);
 }
 
 uint8_t lower_1252(uint8_t b)
@@ -205,11 +205,12 @@ int tedit_insert_text(DocContext* doc, int ch, const char* text)
         if (add.empty()) return -1;
     } else {
         if (ch < 32 && ch != 13 && ch != 9) return -1;
-        const int o = to_stored(uint8_t(ch));
-        if (o < 0) {
-            xvt_scr_beep();
-            return -1;
-        }
+        // A character the text cannot hold goes in as the nearest one it
+        // can, or not at all: the user is told either way.
+        TextcodeChanges changed;
+        const int o = textcode_to_stored(uint8_t(ch), &changed);
+        textcode_tell(changed);
+        if (o < 0) return -1;
         add.assign(1, char(o));
     }
     const int len = int(add.size());

@@ -3,6 +3,7 @@
 // fits, and the text options dialog.
 #include "text/textdlg.h"
 
+#include "core/textcode.h"
 #include "core/calcedit.h"
 
 #include "core/appinfo.h"
@@ -17,7 +18,6 @@
 #include "document/undo.h"
 #include "fonts/fontmgr.h"
 #include "fonts/fontpreview.h"
-#include "platform/os/charset.h"
 #include "platform/toolkit/xvt.h"
 #include "geometry/spline.h"
 #include "geometry/geom.h"
@@ -82,22 +82,12 @@ enum OptCtl { OC_ANCHOR_FIRST = 4, OC_UNSCALED = 7 };
 // dialog shows them in the program's own (Windows-1252, euro 0x80).
 std::string oem_to_display(const char* s)
 {
-    std::string out;
-    for (; *s; ++s) {
-        const uint8_t b = uint8_t(*s);
-        out += b == 0xFE ? char(0x80) : char(cp850_to_cp1252(b));
-    }
-    return out;
+    return textcode_text_from_stored(s);
 }
 
 std::string display_to_oem(const std::string& s)
 {
-    std::string out;
-    for (char c : s) {
-        const uint8_t b = uint8_t(c);
-        out += b == 0x80 ? char(0xFE) : char(cp1252_to_cp850(b));
-    }
-    return out;
+    return textcode_text_to_stored(s, nullptr);
 }
 
 // Single CR line ends become CR LF; a lone LF (as the edit control gives
@@ -642,7 +632,15 @@ bool read_text(WINDOW dlg, TextDlg& d)
         s.resize(size_t(TEXT_DLG_MAX_CHARS));
         xvt_scr_beep();
     }
-    const std::string oem = display_to_oem(s);
+    // A character the text cannot hold is stored as the nearest one it
+    // can, or left out: the user is told, and the field shows what the
+    // text holds.
+    TextcodeChanges changed;
+    const std::string oem = textcode_text_to_stored(s, &changed);
+    if (changed.replaced + changed.left_out > 0) {
+        textcode_tell(changed);
+        xvt_vobj_set_title(xvt_win_get_ctl(dlg, TC_TEXT), oem_to_display(oem.c_str()).c_str());
+    }
     if (oem == d.text) return false;
     d.text_changed = true;
     d.text = oem;

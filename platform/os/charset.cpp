@@ -141,6 +141,44 @@ uint8_t cp1252_to_cp850(uint8_t b, uint8_t replacement)
     return o >= 0 && cp1252_high[b - 0x80] ? uint8_t(o) : replacement;
 }
 
+int cp1252_nearest_cp850(uint8_t b)
+{
+    switch (b) {
+    case 0x82:  // single low quote
+        return ',';
+    case 0x84:  // double low quote
+    case 0x93:  // left and right double quotes
+    case 0x94:
+        return '"';
+    case 0x88:  // modifier circumflex
+        return '^';
+    case 0x8A:  // S, s, Z, z with caron, Y with diaeresis
+        return 'S';
+    case 0x9A:
+        return 's';
+    case 0x8E:
+        return 'Z';
+    case 0x9E:
+        return 'z';
+    case 0x9F:
+        return 'Y';
+    case 0x8B:  // single guillemets
+        return '<';
+    case 0x9B:
+        return '>';
+    case 0x91:  // left and right single quotes
+    case 0x92:
+        return '\'';
+    case 0x96:  // en and em dash
+    case 0x97:
+        return '-';
+    case 0x98:  // small tilde
+        return '~';
+    default:
+        return -1;
+    }
+}
+
 uint8_t cp850_to_cp1252(uint8_t b, uint8_t replacement)
 {
     if (b < 0x80) return b;

@@ -32,4 +32,11 @@ bool utf8_fits_cp1252(std::string_view text);
 // lacks becomes the replacement byte.
 uint8_t cp1252_to_cp850(uint8_t b, uint8_t replacement = '?');
 uint8_t cp850_to_cp1252(uint8_t b, uint8_t replacement = '?');
+// For a Windows-1252 character that CP850 lacks, the one CP850 has that
+// reads nearest to it: a hyphen for the en and em dash, straight quotes
+// for the typographic ones, < and > for the single guillemets, a letter
+// without its caron, ^ and ~ for the lone accents. -1 when none reads near
+// enough (the ellipsis, daggers, per mille, bullet, trade mark, the
+// ligatures Œ and œ, the euro sign) and for a character CP850 has.
+int cp1252_nearest_cp850(uint8_t b);
 std::string cp850_to_utf8(std::string_view text);
