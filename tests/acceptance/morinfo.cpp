@@ -5,7 +5,11 @@
 // each text a line "font INDEX<TAB>FONT<TAB>DIRECTORY" and a line "text
 // INDEX<TAB>align ALIGNMENT<TAB>runs FONT,FONT..." (the fonts of its runs),
 // and for each object a line "colour INDEX<TAB>RRGGBB<TAB>NAME<TAB>MODEL
-// C/M/Y/K" (its packed colour and its colour record). Exit 1 when the file
+// C/M/Y/K" (its packed colour and its colour record); for each text a line
+// "chars INDEX<TAB>HEX" (its stored bytes in hexadecimal) and a line
+// "runcolours INDEX<TAB>NAME MODEL C/M/Y/K<TAB>..." (the colour record of
+// each run); for each object with an outline a line "layers INDEX<TAB>NAME
+// MODEL C/M/Y/K<TAB>..." (the colour of each layer). Exit 1 when the file
 // cannot be read.
 //
 // morinfo --glyph FONTFILE CODE: FreeType's reading of one character of a
@@ -21,6 +25,7 @@
 #include "docfile/docfile.h"
 #include "document/object.h"
 #include "document/textrec.h"
+#include "geometry/container.h"
 #include "geometry/layer.h"
 #include "platform/os/osfile.h"
 #include "platform/toolkit/headless.h"
@@ -58,6 +63,13 @@ static int glyph_info(const char* file, unsigned long code)
     if (face) FT_Done_Face(face);
     FT_Done_FreeType(lib);
     return status;
+}
+
+// A colour record as a tab and "NAME MODEL C/M/Y/K".
+static void print_colour(const ColorSpec& c)
+{
+    std::printf("\t%.*s %d %d/%d/%d/%d", int(sizeof c.name), c.name, int(c.model), int(c.c), int(c.m), int(c.y),
+                int(c.k));
 }
 
 // The first text outside groups and its runs name `font`.
@@ -111,6 +123,20 @@ int main(int argc, char** argv)
                 const ObjTextTail& t = o->tail.text;
                 std::printf("text %d\talign %d\truns ", i, int(o->text_align));
                 for (int k = 0; t.runs && k < t.run_count; ++k) std::printf("%s%s", k ? "," : "", t.runs[k].font_name);
+                std::printf("\n");
+                std::printf("chars %d\t", i);
+                for (const char* c = t.text; c && *c; ++c) std::printf("%02X", unsigned(uint8_t(*c)));
+                std::printf("\nruncolours %d", i);
+                for (int k = 0; t.runs && k < t.run_count; ++k) print_colour(t.runs[k].colour);
+                std::printf("\n");
+            }
+            if (o->outline) {
+                std::printf("layers %d", i);
+                for (int k = 0; k < cnta_layer_count(o->outline); ++k) {
+                    ColorSpec lc{};
+                    if (PathLayer* layer = cnta_layer(o->outline, k)) layr_get_colour(layer, &lc);
+                    print_colour(lc);
+                }
                 std::printf("\n");
             }
             const ColorSpec& c = o->color_spec;
