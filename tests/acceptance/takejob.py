@@ -410,6 +410,23 @@ class Take(Hold):
     def text_chars(self, info, index):
         return bytes.fromhex(info["chars"][index][0])
 
+    def dash_told(self, where, seen):
+        """The message about the dash, shown once it was typed, closed by Return."""
+        r = self.prog.settled("the dash typed " + where)
+        shown = r.messages[seen:] + [c["text"] for d in r.dialogs for c in d["controls"].values()]
+        told = [t for t in shown if "Gespeichert wird" in t]
+        print("told %s: %s" % (where, told))
+        if not told:
+            raise Failure("the en dash typed %s is not told of" % where)
+        key("Return")
+        self.prog.wait_report("the message closed", lambda r: not r.boxes)
+
+    def saved_chars(self, where, index, want):
+        chars = self.text_chars(self.saved(), index)
+        print("saved from %s: %r" % (where, chars))
+        if want not in chars:
+            raise Failure("the en dash typed %s is saved as %r" % (where, chars))
+
     def step_en_dash(self):
         """An en dash typed in the text dialog and in the text editor is stored as a hyphen, told."""
         r = self.fresh()
@@ -419,23 +436,16 @@ class Take(Hold):
         key("Return")
         dlg = self.prog.wait_dialog(DLG_TEXT)
         set_field(dlg, ID_TEXT_FIELD, "Mo")
-        type_text("\u2013")
-        r = self.prog.settled("the dash typed")
-        print("told: %s" % r.messages[seen:])
-        if not r.tells("Gespeichert wird", seen):
-            raise Failure("the en dash typed in the text dialog is not told of: %s" % r.messages[seen:])
-        key("Return")
-        self.prog.wait_report("the message closed", lambda r: not r.boxes)
+        # The dash by its code, as GTK's fields take any character (Ctrl+Shift+U).
+        key("ctrl+shift+u")
+        type_text("2013")
+        key("space")
+        self.dash_told("in the text dialog", seen)
         type_text("Fr")
         r = self.prog.settled("the text typed")
-        dlg = r.dialog(DLG_TEXT)
-        click(*control(dlg, ID_TEXT_OK))
+        click(*control(r.dialog(DLG_TEXT), ID_TEXT_OK))
         self.prog.wait_no_dialog(DLG_TEXT)
-        info = self.saved()
-        chars = self.text_chars(info, text["index"])
-        print("saved from the dialog: %r" % chars)
-        if b"Mo-Fr" not in chars:
-            raise Failure("the text dialog's en dash is saved as %r" % chars)
+        self.saved_chars("in the text dialog", text["index"], b"Mo-Fr")
 
         r = self.prog.report()
         seen = len(r.messages)
@@ -444,21 +454,12 @@ class Take(Hold):
         self.prog.wait_report("the text editor", lambda r: r.document["tool"] == TOOL_TEXT_EDIT)
         key("End")
         type_text(" 9\u2013")
-        r = self.prog.settled("the dash typed")
-        print("told: %s" % r.messages[seen:])
-        if not r.tells("Gespeichert wird", seen):
-            raise Failure("the en dash typed in the editor is not told of: %s" % r.messages[seen:])
-        key("Return")
-        self.prog.wait_report("the message closed", lambda r: not r.boxes)
+        self.dash_told("in the text editor", seen)
         type_text("18")
         signjob.focus(self.win)
         key("Escape")
         self.prog.wait_report("the editor left", lambda r: r.document["tool"] != TOOL_TEXT_EDIT)
-        info = self.saved()
-        chars = self.text_chars(info, text["index"])
-        print("saved from the editor: %r" % chars)
-        if b"9-18" not in chars:
-            raise Failure("the editor's en dash is saved as %r" % chars)
+        self.saved_chars("in the text editor", text["index"], b"9-18")
 
 
 if __name__ == "__main__":
