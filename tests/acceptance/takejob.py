@@ -216,7 +216,7 @@ class Take(Hold):
         move = centre((before.page_px[0] + 80, before.page_px[1] + 40, 0, 0))
         xdo(*pointer_moves(*move))
         key("Escape")
-        r = self.prog.wait_report("the placement taken back", lambda r: r.count == before.count)
+        r = self.prog.wait_report("the placement taken back", lambda r: r.count <= before.count)
         self.expect_kept(r, before, "Escape")
 
         key("ctrl+a")
@@ -378,7 +378,9 @@ class Take(Hold):
         # Selected: the text tool opens the editor on it.
         r = self.select_only(title["index"])
         l, t, rr, b = self.object_at(r, title["index"])["px"]
-        box = (l, t, rr, b)
+        # The title's letters, left of the yellow star that stands beside them.
+        star = self.top_objects(r, OBJ_VECTOR)[0]
+        box = (l, t, min(rr, star["px"][0] - 2), b)
         window = self.colours_in(self.shot("window"), box)
         # The text tool opens the editor on the selected text.
         click(*centre(r.cells[signjob.TOOL_TEXT]))
@@ -403,7 +405,7 @@ class Take(Hold):
         exported = self.colours_in(png)
         print("yellow and blue pixels of the title: window %s, editor %s, EPS %s" % (window, editor, exported))
         for what, (yellow, blue) in (("the window", window), ("the text editor", editor), ("the EPS export", exported)):
-            if yellow < 50 or blue < 50:
+            if yellow < 500 or blue < 500:
                 raise Failure("%s shows the title with %d yellow and %d blue pixels: not both of its runs' colours"
                               % (what, yellow, blue))
 

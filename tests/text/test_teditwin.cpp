@@ -471,8 +471,9 @@ TEST_F(TeditWindow, AStraightenedTextIsAStepThatMarksTheDocument)
         EXPECT_NE(std::string(title).find('*'), std::string::npos) << title;
         xvt_headless_clear_shown();
         xvt_headless_push_answer(XVT_ANSWER_ESCAPE);
-        xvt_headless_close_box(d->window);
-        ASSERT_TRUE(xvt_vobj_is_valid(d->window)) << "closed without a question";
+        const WINDOW win = d->window;
+        xvt_headless_close_box(win);
+        ASSERT_TRUE(xvt_vobj_is_valid(win)) << "closed without a question";
         bool asked = false;
         for (const XvtShown& s : xvt_headless_shown()) asked = asked || s.kind == SHOWN_ASK;
         EXPECT_TRUE(asked) << "the close asks whether to save";

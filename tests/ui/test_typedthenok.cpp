@@ -18,7 +18,7 @@ using docwin_test::box;
 
 namespace {
 
-constexpr MENU_TAG CMD_CIRCLE_COPY = 528, CMD_ARC = 774;
+constexpr MENU_TAG CMD_CIRCLE_COPY = 528, CMD_ARC = 774, CMD_LAYOUT = 262;
 
 class TypedThenOk : public TeditSession {
   protected:
@@ -96,6 +96,11 @@ TEST_F(TypedThenOk, EveryDependentFieldTypedIsTakenByOk)
              *got += ", the first copy " + std::to_string(apart) + " mm away, not " +
                      std::to_string(2 * r * std::sin(step / 2));
              return std::fabs(apart - 2 * r * std::sin(step / 2)) < 0.01;
+         }},
+        {"Layout: the page's width and height", false, CMD_LAYOUT, 0, {{5, "420"}, {4, "250"}}, 1,
+         [](DocContext* d, DocObject*, int, std::string* got) {
+             *got = std::to_string(d->page_width) + " x " + std::to_string(d->page_height);
+             return std::fabs(d->page_width - 420) < 1e-6 && std::fabs(d->page_height - 250) < 1e-6;
          }},
         {"Punktdaten: height", false, 0, 0, {{4, "80"}}, 1,
          [](DocContext*, DocObject* o, int, std::string* got) {
