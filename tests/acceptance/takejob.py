@@ -152,6 +152,7 @@ class Take(Hold):
 
         # The star and the text, aligned left to the text (the current object) with Ctrl.
         self.select_only(star["index"])
+        star_x = self.saved()["object"][star["index"]][0]
         self.mod_click("shift", *self.middle(text))
         r = self.expect_selected("the text added to the star", {star["index"], text["index"]})
         steps = r.document["undo"]
@@ -168,10 +169,12 @@ class Take(Hold):
         if abs(s["mm"][1] - t["mm"][1]) > 1.0 or abs(s["mm"][1] - star["mm"][1]) < 10:
             raise Failure("aligned left to the text, the star's left is %.2f mm (%.2f before), the text's %.2f"
                           % (s["mm"][1], star["mm"][1], t["mm"][1]))
+        # Its place moved as far as its box did.
+        want_x = star_x + s["mm"][1] - star["mm"][1]
         saved_x = self.saved()["object"][star["index"]][0]
-        print("saved: the star at x %.2f mm" % saved_x)
-        if abs(saved_x - t["mm"][1]) > 1.0:
-            raise Failure("the file read back holds the star at x %.2f mm, aligned to %.2f" % (saved_x, t["mm"][1]))
+        print("saved: the star at x %.2f mm (%.2f before)" % (saved_x, star_x))
+        if abs(saved_x - want_x) > 0.01:
+            raise Failure("the file read back holds the star at x %.2f mm, not %.2f" % (saved_x, want_x))
 
     def place_text(self, mods, what):
         """A text "Neu" begun from the text tool's cell clicked with the modifiers and confirmed in
