@@ -18,7 +18,7 @@ using docwin_test::box;
 
 namespace {
 
-constexpr MENU_TAG CMD_CIRCLE_COPY = 528, CMD_ARC = 774, CMD_LAYOUT = 262;
+constexpr MENU_TAG CMD_CIRCLE_COPY = 528, CMD_ARC = 774, CMD_LAYOUT = 262, CMD_SPHERE = 775;
 
 class TypedThenOk : public TeditSession {
   protected:
@@ -101,6 +101,11 @@ TEST_F(TypedThenOk, EveryDependentFieldTypedIsTakenByOk)
          [](DocContext* d, DocObject*, int, std::string* got) {
              *got = std::to_string(d->page_width) + " x " + std::to_string(d->page_height);
              return std::fabs(d->page_width - 420) < 1e-6 && std::fabs(d->page_height - 250) < 1e-6;
+         }},
+        {"Kugelsatz: the height, the width tied to it", false, CMD_SPHERE, 0, {{6, "30"}}, 1,
+         [](DocContext*, DocObject* o, int, std::string* got) {
+             *got = std::to_string(o->sphere_height) + " high, " + std::to_string(o->sphere_width) + " wide";
+             return std::fabs(o->sphere_height - 30) < 1e-6 && std::fabs(o->sphere_width - 30) < 1e-6;
          }},
         {"Punktdaten: height", false, 0, 0, {{4, "80"}}, 1,
          [](DocContext*, DocObject* o, int, std::string* got) {
