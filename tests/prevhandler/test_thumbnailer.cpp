@@ -115,7 +115,9 @@ void expect_white_outside(const PngPixels& px, const PrevFit& fit)
 TEST_F(Thumbnailer, TheBundledSampleShowsItsStarInPlaceAtBothSizes)
 {
     // The sample's page is 600 x 300 mm, its preview 500 x 250 pixels; the
-    // yellow star (RAL 1023) lies in 530..570 x 200..242 mm.
+    // yellow star (RAL 1023) lies in 530..570 x 200..242 mm, and the title's
+    // yellow run " Schilder" (RAL 1023 too) in about 270..545 x 199..253
+    // mm.
     for (int size : {128, 256}) {
         const std::string png = scratch + "/sample-" + std::to_string(size) + ".png";
         const tool_run::Result r = thumbnail(SAMPLE, png, size);
@@ -132,16 +134,20 @@ TEST_F(Thumbnailer, TheBundledSampleShowsItsStarInPlaceAtBothSizes)
         expect_white_outside(px, fit);
         const uint32_t yellow = 0xF0C800;
         EXPECT_TRUE(near(px.at(tx(550), ty(220)), yellow)) << std::hex << px.at(tx(550), ty(220)) << " at " << size;
-        // Yellow only where the star is.
-        int yellow_pixels = 0;
+        // Yellow only where the star and the title's yellow run are, and in
+        // both.
+        int yellow_pixels = 0, title_pixels = 0;
         for (int y = 0; y < size; ++y)
             for (int x = 0; x < size; ++x) {
                 if (!near(px.at(x, y), yellow, 40)) continue;
                 ++yellow_pixels;
-                EXPECT_TRUE(x >= tx(528) && x <= tx(572) && y >= ty(244) && y <= ty(198))
-                    << "yellow at " << x << ", " << y << " (" << size << ")";
+                const bool star = x >= tx(528) && x <= tx(572) && y >= ty(244) && y <= ty(198);
+                const bool title = x >= tx(265) && x <= tx(550) && y >= ty(256) && y <= ty(196);
+                if (title && x < tx(528)) ++title_pixels;
+                EXPECT_TRUE(star || title) << "yellow at " << x << ", " << y << " (" << size << ")";
             }
         EXPECT_GT(yellow_pixels, size * size / 2000);
+        EXPECT_GT(title_pixels, size * size / 2000) << "the title's yellow run";
     }
 }
 
