@@ -7,6 +7,7 @@
 #include "docfile/docserve.h"
 #include "document/docservice.h"
 #include "document/object.h"
+#include "document/textrec.h"
 #include "ui/doccontext.h"
 #include "plotout_fixture.h"
 #include "../support/files.h"
@@ -116,6 +117,32 @@ TEST_F(ToolTab, FilterEntriesAreTheFixedOnesThenTheDocumentsColours)
     }
     cnta_free(layered->outline);
     layered->outline = nullptr;
+}
+
+// A text's runs are plotted in their colours, so the tool table lists each
+// run's colour after the text's own; a run without a colour of its own is
+// the text's colour and adds nothing. Once only the text's colour was
+// listed, and its runs of other colours could get no tool.
+TEST_F(ToolTab, ATextsRunsAreListedInTheirColours)
+{
+    coloured(0xFF0000, "Rot");
+    DocObject* text = coloured(0x0000FF, "Blau");
+    text->type = OBJ_TEXT;
+    ObjTextTail& t = text->tail.text;
+    t.runs = static_cast<TextAttr*>(std::calloc(3, sizeof(TextAttr)));
+    t.run_count = t.run_capacity = 3;
+    col_rgb_to_spec(0xFFFF00, &t.runs[0].colour);
+    std::memset(t.runs[0].colour.name, 0, sizeof t.runs[0].colour.name);
+    std::snprintf(t.runs[0].colour.name, sizeof t.runs[0].colour.name, "Gelb");
+    t.runs[1].start = 1;  // no colour of its own: the text's
+    t.runs[2] = t.runs[0];
+    t.runs[2].start = 2;
+    tool_list_build(0);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"Alle Objekte", "Rot", "Blau", "Gelb"}));
+    EXPECT_EQ(plot_job().window.filter_entries[3].colour, 0xFFFF00);
+    std::free(t.runs);
+    t.runs = nullptr;
+    t.run_count = t.run_capacity = 0;
 }
 
 // Saved and read back into a changed document: the named colour finds its
