@@ -32,9 +32,11 @@ int sys_scale_window(WINDOW win, double fx, double fy, bool resize, bool font);
 // With flag 1 the toolkit's print set-up dialog (os_printer_dialog) is
 // shown, starting from the stored settings; OK makes its choice the stored
 // one and writes it to the settings file ("DRUCKER" of the main section).
-// With flag 0 no dialog is shown: the stored printer stays when its queue
-// still exists, else the system's default printer (or its first queue)
-// becomes the stored one.
+// With flag 0 no dialog is shown: a stored printer stays the stored one,
+// ready when its queue exists (else no printer is ready: nothing is
+// printed elsewhere in its stead, see sys_printer_missing); without one,
+// the system's default printer (or its first queue) becomes the stored
+// one.
 // Returns 1 when a printer is chosen and ready (flag 0) or the dialog was
 // confirmed (flag 1), else 0.
 int sys_printer_setup(int flag);
@@ -49,6 +51,9 @@ const PrinterSettings* sys_printer_dc();
 // start (an empty name chooses nothing).
 std::string sys_printer_choice();
 void sys_printer_restore(const std::string& printer);
+// The chosen printer's name when the last sys_printer_setup(0) found the
+// print system's queues without it, "" otherwise.
+std::string sys_printer_missing();
 
 // Where the queues come from (the print system; tests give their own).
 using PrinterSourceFn = std::vector<SysPrinter> (*)();
