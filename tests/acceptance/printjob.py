@@ -352,40 +352,45 @@ class PrintJob(firstminute.FirstMinute):
               "colours %s" % (tiles, across / PX_MM, up / PX_MM, width, height, scale, got[0], got[1], seen))
 
     def step_cancel(self):
-        """Ten copies; Abbrechen while a copy prints once two are at the server: the copies before it
-        whole, the copy in flight and every later one never sent, no blank page anywhere."""
+        """Ten copies of the sign at twice its size (many tiles a copy); Abbrechen while a copy's job
+        takes its document at the server: the copies before it whole, that copy cancelled there (never
+        printed), no later copy, and no blank page where the whole copy has ink."""
         self.restart()
-        before = len(self.server.jobs("Buero"))
+        before = max([i for i, _ in self.server.jobs("Buero")] or [0])
         kept_before = len(self.buero.documents())
         pw = self.print_window()
-        tiles = self.tiles(self.prog.wait_report("the tiles", lambda r: self.tool_bar(r)))
+        self.set_side_field(pw, PSP_SCALE, "0.5")
+        tiles = self.tiles(self.prog.wait_report("the tiles of the sign at twice its size",
+                                                 lambda r: self.tiles(r) > 6))
         self.set_side_field(pw, PSP_PAGES, "10")
         self.press_print(pw)
-        # A copy's job comes to the server with its first page: the second copy prints.
-        wait_for("two copies at the server", lambda: len(self.server.jobs("Buero")) >= before + 2)
+
+        def in_flight():
+            """A job of the run whose document still comes (the server holds it back meanwhile)."""
+            jobs = [j for j in self.server.jobs("Buero") if j[0] > before]
+            flying = [j for j in jobs if j[1] == "pending-held"]
+            return (jobs, flying[0][0]) if len(jobs) >= 2 and flying else None
+        at_click, flying = wait_for("the second copy's job taking its document", in_flight, step=0.05,
+                                    slowing=False)
         r = self.prog.report()
         dlg = r.dialog(DLG_PRINTING)
         if not dlg:
             raise Failure("no print dialog while the copies print")
-        at_click = len(self.server.jobs("Buero")) - before
         click(*centre(dlg["controls"][ID_PRINTING_CANCEL]["box"]))
         self.shot("cancelled")
         self.print_over("the cancelled print")
-        jobs = self.settled_jobs("Buero")[before:]
-        states = [s for _, s in jobs]
-        completed = states.count("completed")
-        # The copies done before the click, and at most the one in flight, cancelled, after them.
-        if any(s not in ("completed", "canceled") for s in states) or not at_click - 1 <= completed <= at_click \
-                or states[completed:] not in ([], ["canceled"]):
-            raise Failure("Abbrechen with %d copies at the server left the jobs %s" % (at_click, jobs))
-        docs = self.documents(self.buero, kept_before + completed)[kept_before:]
-        if len(docs) != completed:
-            raise Failure("the printer got %d documents, the server completed %d jobs" % (len(docs), completed))
+        jobs = [j for j in self.settled_jobs("Buero") if j[0] > before]
+        earlier = [j for j in jobs if j[0] < flying]
+        if any(s != "completed" for _, s in earlier) or [j for j in jobs if j[0] >= flying] != [(flying, "canceled")]:
+            raise Failure("Abbrechen while the copy of job %d came to the server (jobs then %s) left the jobs %s"
+                          % (flying, at_click, jobs))
+        docs = self.documents(self.buero, kept_before + len(earlier))[kept_before:]
+        if len(docs) != len(earlier):
+            raise Failure("the printer got %d documents, the server completed %d jobs" % (len(docs), len(earlier)))
         self.check_copies(docs, tiles)
         self.close_print_window(pw)
-        print("cancel with %d copies at the server: %d copies printed whole, %s; jobs %s"
-              % (at_click, completed, "the copy in flight cancelled there" if "canceled" in states else
-                 "no further copy begun", jobs))
+        print("cancel while copy %d came to the server: %d copies of %d tiles printed whole, the copy in flight "
+              "cancelled there, none after it; jobs %s" % (len(earlier) + 1, len(earlier), tiles, jobs))
 
     def outage_run(self, copies, after, answer):
         """A run of copies; the server dropped once `after` copies' jobs are at it, and back before the
@@ -401,7 +406,12 @@ class PrintJob(firstminute.FirstMinute):
         wait_for("%d jobs at the server" % after, lambda: len([i for i, _ in self.server.jobs("Buero")
                                                                 if i > known]) >= after)
         self.server.stop_cupsd()
-        r = self.prog.wait_report("the question about the printer", lambda r: r.boxes and len(r.messages) > seen)
+        r = self.prog.wait_report("the question about the printer",
+                                  lambda r: (r.boxes and len(r.messages) > seen) or r.dialog(DLG_NOTE))
+        if r.dialog(DLG_NOTE):
+            self.shot("outage-note")
+            raise Failure("the outage shows the note %r" % " ".join(
+                c["text"] for c in r.dialog(DLG_NOTE)["controls"].values()))
         said = r.messages[seen:]
         self.shot("outage-%s" % answer)
         if len(said) != 1 or "Buero" not in said[0] or NO_PRINTER in said[0] or " von %d Kopien" % copies not in said[0]:
@@ -458,6 +468,9 @@ class PrintJob(firstminute.FirstMinute):
         before = visible_windows()
         signjob.focus(self.win)
         key("ctrl+shift+p")
+        r = self.prog.wait_report("a note or the print window", lambda r: r.dialog(DLG_NOTE) or self.side_panel(r))
+        if not r.dialog(DLG_NOTE):
+            raise Failure("Drucken... with the chosen printer deleted opens the print window without a word")
         said = self.note("deleted-queue")
         if "Grafik" not in said:
             raise Failure("Drucken... with the chosen printer deleted says %r" % said)
