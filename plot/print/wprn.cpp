@@ -292,9 +292,8 @@ PrintDevice* wprn_printer_dc(char* name_out)
 {
     sys_printer_setup(0);
     const PrinterSettings* chosen = sys_printer_dc();
-    // A chosen printer that is gone has no stand-in.
-    if (!chosen && !sys_printer_missing().empty()) return nullptr;
-    std::string name = chosen && !chosen->printer.empty() ? chosen->printer : g.output_file;
+    // A chosen printer that is gone or cannot be reached has no stand-in.
+    std::string name = chosen ? chosen->printer : sys_printer_choice().empty() ? g.output_file : std::string();
     if (name_out) std::snprintf(name_out, 256, "%s", name.c_str());
     if (name.empty()) return nullptr;
     PrnDevInfo info;
@@ -434,10 +433,10 @@ int wprn_end_copy(DocContext*)
         if (r && r->page_open) prndev_end_page(g.dev);
         set_page_dc(false);
         if (prndev_end_doc(g.dev)) {
-            g.copies_printed += r ? r->copies_this_run : 1;
+            g.copies_printed += r ? std::max(1, r->copies_this_run) : 1;
             if (prndev_info(g.dev)->to_file) log_printf("print: printed to %s", g.printer.c_str());
         } else if (copy_not_delivered() && r) {
-            r->copies_left += r->copies_this_run;
+            r->copies_left += std::max(1, r->copies_this_run);
         }
     }
     if (r) r->page_open = 0;

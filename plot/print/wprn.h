@@ -125,11 +125,13 @@ int wprn_ps_page_begin(DocContext* ctx);
 int wprn_ps_page_end(DocContext* ctx);
 
 // The device of the chosen printer, opened (no document started); its name
-// into name_out (at least 256 bytes) when given. Without a chosen queue the
-// device is the output file when one is set (wprn_set_output_file), else
-// there is none. Null when the printer cannot be reached: a job then prints
-// nothing, and the user is told so (message 2007, or 3064 naming a chosen
-// printer that the print system no longer has).
+// into name_out (at least 256 bytes) when given. With no printer chosen and
+// no queue offered the device is the output file when one is set
+// (wprn_set_output_file), else there is none; a chosen printer that is not
+// there or cannot be reached has no stand-in. Null when the printer cannot
+// be reached: a job then prints nothing, and the user is told so (message
+// 2007, or 3064 naming a chosen printer that the print system no longer
+// has).
 PrintDevice* wprn_printer_dc(char* name_out);
 // The copies of the running or last job that reached the printer.
 int wprn_copies_printed();

@@ -17,7 +17,9 @@ As a program, for the headless tests:
 
 starts the server with those queues (the first the default) in DIR, writes DIR/server.txt (lines
 "server 127.0.0.1:PORT", "queue NAME SPOOL") once it serves, and stops everything when its standard
-input closes or it gets SIGTERM.
+input closes or it gets SIGTERM. A line "stop" on its standard input makes the scheduler drop out
+(its queues and jobs kept), "start" brings it back; each is done when DIR/state.txt reads
+"stopped N" or "started N" for the N-th such line.
 """
 import os
 import shutil
@@ -260,7 +262,16 @@ def serve(folder, queues):
             f.write("\n".join(lines) + "\n")
         os.rename(os.path.join(folder, "server.txt.new"), os.path.join(folder, "server.txt"))
         signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
-        sys.stdin.read()
+        for n, line in enumerate(sys.stdin, 1):
+            if line.strip() == "stop":
+                server.stop_cupsd()
+            elif line.strip() == "start":
+                server.start_cupsd()
+            else:
+                continue
+            with open(os.path.join(folder, "state.txt.new"), "w") as f:
+                f.write("%s %d\n" % ("stopped" if line.strip() == "stop" else "started", n))
+            os.rename(os.path.join(folder, "state.txt.new"), os.path.join(folder, "state.txt"))
     finally:
         server.stop()
     return 0
