@@ -235,20 +235,16 @@ void tell_nothing_printed()
     dlg_message("%s\r%s", no_printer_text().c_str(), sys_load_text(WPRN_STR_NOTHING_PRINTED).c_str());
 }
 
-// A copy that did not reach the printer, once for the run: a file that
-// cannot be written is named and ends the job; a queue that does not
-// answer is named with the copies that went out, and the user chooses
-// whether to try again. True to try the copy again.
+// A copy that did not reach the printer (a queue that does not answer, a
+// file that cannot be written): named, with the copies that went out, and
+// the user chooses whether to try again or to end the job. True to try
+// the copy again.
 bool copy_not_delivered()
 {
     log_printf("print: copy %d of %d did not reach %s", g.copy_number, g.copies_total, g.printer.c_str());
-    if (g.dev && prndev_info(g.dev)->to_file) {
-        dlg_message_res_value(WPRN_STR_NOT_SAVED, g.printer.c_str());
-        plot_job().output.plot_abort = 1;
-        return false;
-    }
     char head[256], count[256];
-    dlg_res_fill(WPRN_STR_UNREACHABLE, g.printer.c_str(), head, sizeof head);
+    const bool file = g.dev && prndev_info(g.dev)->to_file;
+    dlg_res_fill(file ? WPRN_STR_NOT_SAVED : WPRN_STR_UNREACHABLE, g.printer.c_str(), head, sizeof head);
     const std::string done = std::to_string(g.copies_printed), total = std::to_string(g.copies_total);
     const char* const values[] = {done.c_str(), total.c_str()};
     if (g.copies_printed > 0)

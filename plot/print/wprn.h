@@ -72,9 +72,10 @@ bool wprn_setup();
 // starts after it, and that copy's document is dropped (its queue job
 // cancelled) instead of sent; the copies before it stay printed. A copy
 // that cannot reach the printer (it does not answer, or stops answering
-// during the copy) stops the run with one question that says how many
-// copies went out: "Wiederholen" prints that copy again and goes on,
-// "Abbrechen" ends the job.
+// during the copy; a file that cannot be written) stops the run with one
+// question that names it and says how many copies went out:
+// "Wiederholen" prints that copy again and goes on, "Abbrechen" ends the
+// job.
 int wprn_begin_job(DocContext* ctx);
 int wprn_end_job(DocContext* ctx);
 int wprn_begin_copy(DocContext* ctx);

@@ -392,9 +392,10 @@ TEST_F(Wprn, WithoutAPrinterNothingIsWrittenBesideTheDocument)
     }
 }
 
-// An output file that cannot be written: the user is told once, naming it,
-// and the job ends: no copy runs its pages into nothing, and no further
-// copy asks again.
+// An output file that cannot be written: the user is asked, naming it.
+// "Wiederholen" tries the copy again (and, the file still not writable,
+// asks again); "Abbrechen" ends the job: no copy runs its pages into
+// nothing, no further copy asks.
 TEST_F(Wprn, UnwritableFile)
 {
     const std::string path = dir + "/missing/out.pdf";
@@ -402,13 +403,19 @@ TEST_F(Wprn, UnwritableFile)
     plot_job().pages = 2;
     ASSERT_EQ(wprn_begin_job(nullptr), 1);
     xvt_headless_clear_shown();
+    xvt_headless_push_answer(1);
+    xvt_headless_push_answer(2);
     EXPECT_EQ(wprn_begin_copy(nullptr), 0);
-    ASSERT_EQ(xvt_headless_shown().size(), 1u);
-    EXPECT_NE(xvt_headless_shown().back().text.find(path), std::string::npos) << xvt_headless_shown().back().text;
+    ASSERT_EQ(xvt_headless_shown().size(), 2u);
+    for (const XvtShown& asked : xvt_headless_shown()) {
+        EXPECT_EQ(asked.kind, SHOWN_ASK);
+        EXPECT_NE(asked.text.find(path), std::string::npos) << asked.text;
+        EXPECT_NE(asked.text.find("nichts gedruckt"), std::string::npos) << asked.text;
+    }
     EXPECT_EQ(record.device, nullptr);
     EXPECT_EQ(plot_job().output.plot_abort, 1);
     EXPECT_EQ(wprn_begin_copy(nullptr), 0);
-    EXPECT_EQ(xvt_headless_shown().size(), 1u);
+    EXPECT_EQ(xvt_headless_shown().size(), 2u);
     wprn_end_job(nullptr);
     plot_job().pages = 0;
     EXPECT_FALSE(std::filesystem::exists(path));
