@@ -392,19 +392,24 @@ class PrintJob(firstminute.FirstMinute):
         print("cancel while copy %d came to the server: %d copies of %d tiles printed whole, the copy in flight "
               "cancelled there, none after it; jobs %s" % (len(earlier) + 1, len(earlier), tiles, jobs))
 
-    def outage_run(self, copies, after, answer):
-        """A run of copies; the server dropped once `after` copies' jobs are at it, and back before the
-        question is answered. The one question must name the printer and the copies that went out,
-        which are the run's jobs whose document the server holds whole. Answers the copies the
-        question says went out and the jobs the run made after the answer, once the print is over."""
+    def outage_run(self, copies, answer):
+        """A run of copies of the sign at twice its size (many tiles a copy); the server dropped while
+        the second copy's document comes to it, and back before the question is answered. The one
+        question must name the printer and the copies that went out, which are the run's jobs whose
+        document the server holds whole. Answers the copies the question says went out and the jobs
+        the run made after the answer, once the print is over."""
         known = max([i for i, _ in self.server.jobs("Buero")] or [0])
         pw = self.print_window()
+        self.set_side_field(pw, PSP_SCALE, "0.5")
         self.set_side_field(pw, PSP_PAGES, str(copies))
         seen = len(self.prog.report().messages)
         windows = visible_windows()
         self.press_print(pw)
-        wait_for("%d jobs at the server" % after, lambda: len([i for i, _ in self.server.jobs("Buero")
-                                                                if i > known]) >= after)
+
+        def second_in_flight():
+            jobs = [j for j in self.server.jobs("Buero") if j[0] > known]
+            return len(jobs) >= 2 and jobs[0][1] != "pending-held" and jobs[1][1] == "pending-held"
+        wait_for("the second copy's document coming to the server", second_in_flight, step=0.05, slowing=False)
         self.server.stop_cupsd()
         r = self.prog.wait_report("the question about the printer",
                                   lambda r: (r.boxes and len(r.messages) > seen) or r.dialog(DLG_NOTE))
@@ -436,14 +441,14 @@ class PrintJob(firstminute.FirstMinute):
         return told, went, after_answer
 
     def step_outage(self):
-        """The server drops out during a run of twelve copies: one question naming the printer and the
-        copies that went out; Wiederholen with the server back prints the rest, each copy once. Again
-        with six copies and Abbrechen: the run ends, and nothing more is sent to the server."""
+        """The server drops out during the second of four copies: one question naming the printer and
+        the copy that went out; Wiederholen with the server back prints the other three, each once.
+        Again with three copies and Abbrechen: the run ends, and nothing more is sent to the
+        server."""
         self.restart()
-        told, went, jobs = self.outage_run(12, 3, "Wiederholen")
-        if len(jobs) != 12 - went:
-            raise Failure("after Wiederholen the program sent %d copies, %d of 12 were left: %s"
-                          % (len(jobs), 12 - went, jobs))
+        told, went, jobs = self.outage_run(4, "Wiederholen")
+        if went != 1 or len(jobs) != 4 - went:
+            raise Failure("after %r and Wiederholen the program sent %d copies: %s" % (told, len(jobs), jobs))
         ids = [i for i, _ in jobs]
         wait_for("the copies after Wiederholen printed",
                  lambda: all(s == "completed" for i, s in self.server.jobs("Buero") if i in ids))
@@ -452,9 +457,9 @@ class PrintJob(firstminute.FirstMinute):
         self.check_copies(docs, docs[0][1])
         print("outage, Wiederholen: %r; the other %d copies sent once each after the server's return"
               % (told, len(ids)))
-        told, went, jobs = self.outage_run(6, 2, "Abbrechen")
-        if jobs:
-            raise Failure("after Abbrechen the program sent %s" % jobs)
+        told, went, jobs = self.outage_run(3, "Abbrechen")
+        if went != 1 or jobs:
+            raise Failure("after %r and Abbrechen the program sent %s" % (told, jobs))
         print("outage, Abbrechen: %r; nothing sent after it" % told)
 
     def step_deleted_queue(self):
