@@ -78,6 +78,21 @@ TEST_F(PrintSet, WithoutAChoiceTheDefaultPrinterIsTaken)
     sys_printer_restore("");
     EXPECT_EQ(sys_printer_setup(0), 1);
     EXPECT_EQ(sys_printer_devnames(), "Buero");
+
+    // A default taken for want of a choice is no choice: the next default
+    // follows the system's, also when the one taken before is gone.
+    queues = {queue("Plotter-Raum", true, "A3")};
+    EXPECT_EQ(sys_printer_setup(0), 1);
+    EXPECT_EQ(sys_printer_devnames(), "Plotter-Raum");
+    EXPECT_EQ(sys_printer_missing(), "");
+    EXPECT_EQ(sys_printer_choice(), "") << "nothing chosen, nothing for the settings file";
+
+    // The print system gone: nothing is ready and nothing named missing.
+    queues.clear();
+    EXPECT_EQ(sys_printer_setup(0), 0);
+    EXPECT_EQ(sys_printer_dc(), nullptr);
+    EXPECT_EQ(sys_printer_missing(), "");
+    EXPECT_EQ(sys_printer_choice(), "");
 }
 
 TEST_F(PrintSet, ChosenPrinterSurvivesReadingTheSettingsAndARestart)
