@@ -158,7 +158,13 @@ int grad_render(uint32_t code, void* record)
     if (code == EV_DC_PATHS_BEGIN || code == EV_DC_PATHS_END) return on_device(code, rec, w);
     int flags = GRADF_SCREEN;
     if (st && (st->flags & GRAD_STATE_DIB_PAINT)) flags |= GRADF_FINE;
-    if (render(w, rec, flags) == 0 && code == EV_DRAW_PATHS_BEGIN)
+    if (render(w, rec, flags) == 0 && code == EV_DRAW_PATHS_BEGIN) {
+        // Between the two inverted passes the object is painted black, so
+        // that the second brings the gradient back inside it: its paths
+        // (the screen collector) or its filled mask (the filled display,
+        // e.g. the plot window's preview).
         paint_paths_black(static_cast<OutlineContainer*>(rec->collector));
+        rec->fill_colour = 0x000000;
+    }
     return 0;
 }

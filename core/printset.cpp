@@ -12,6 +12,11 @@ static const char PRINTER_KEY[] = "DRUCKER";
 static void* mfc_resources = nullptr;
 static PrinterSettings printer_stored;
 static bool printer_ready = false;
+// The stored printer is the user's choice (the set-up dialog, the settings
+// file), not the default taken for want of one.
+static bool printer_chosen = false;
+// The chosen printer's queue is gone from a print system that lists others.
+static bool printer_missing = false;
 static PrinterSourceFn printer_source = os_printer_list;
 
 int sys_mfc_init()
@@ -99,15 +104,23 @@ int sys_printer_setup(int flag)
 {
     std::vector<SysPrinter> queues = printer_source ? printer_source() : std::vector<SysPrinter>();
     if (flag == 0) {
-        if (const SysPrinter* kept =
-                printer_stored.printer.empty() ? nullptr : find_queue(queues, printer_stored.printer)) {
+        printer_missing = false;
+        if (printer_chosen) {
+            const SysPrinter* kept = find_queue(queues, printer_stored.printer);
+            if (!kept) {
+                // The chosen printer is not there (or no queue is, while
+                // the print system cannot be reached): the choice stays,
+                // and nothing prints elsewhere in its stead.
+                printer_ready = false;
+                printer_missing = !queues.empty();
+                return 0;
+            }
             if (printer_stored.options.empty()) printer_stored.options = kept->options;
             printer_ready = true;
             return 1;
         }
         const SysPrinter* q = default_queue(queues);
         if (!q) {
-            // No queue now: the stored choice is kept for when it returns.
             printer_ready = false;
             return 0;
         }
@@ -128,7 +141,8 @@ int sys_printer_setup(int flag)
     }
     if (printer_dialog(&edit, queues) != 1) return 0;
     printer_stored = edit;
-    printer_ready = !printer_stored.printer.empty();
+    printer_ready = printer_chosen = !printer_stored.printer.empty();
+    printer_missing = false;
     if (app_info && ini_get_file())
         ini_write_string(app_get_ini_section(), PRINTER_KEY, printer_stored.printer.c_str());
     return 1;
@@ -149,7 +163,12 @@ const PrinterSettings* sys_printer_dc()
 
 std::string sys_printer_choice()
 {
-    return printer_stored.printer;
+    return printer_chosen ? printer_stored.printer : std::string();
+}
+
+std::string sys_printer_missing()
+{
+    return printer_missing ? printer_stored.printer : std::string();
 }
 
 void sys_printer_restore(const std::string& printer)
@@ -157,6 +176,8 @@ void sys_printer_restore(const std::string& printer)
     printer_stored.printer = printer;
     printer_stored.options.clear();
     printer_ready = false;
+    printer_chosen = !printer.empty();
+    printer_missing = false;
 }
 
 void sys_printer_set_source(PrinterSourceFn fn)

@@ -32,9 +32,11 @@ int sys_scale_window(WINDOW win, double fx, double fy, bool resize, bool font);
 // With flag 1 the toolkit's print set-up dialog (os_printer_dialog) is
 // shown, starting from the stored settings; OK makes its choice the stored
 // one and writes it to the settings file ("DRUCKER" of the main section).
-// With flag 0 no dialog is shown: the stored printer stays when its queue
-// still exists, else the system's default printer (or its first queue)
-// becomes the stored one.
+// With flag 0 no dialog is shown: a printer the user chose (in the dialog,
+// or in an earlier run) stays the stored one, ready when its queue exists
+// (else no printer is ready: nothing is printed elsewhere in its stead,
+// see sys_printer_missing); without a choice, the system's default printer
+// (or its first queue) becomes the stored one, each time anew.
 // Returns 1 when a printer is chosen and ready (flag 0) or the dialog was
 // confirmed (flag 1), else 0.
 int sys_printer_setup(int flag);
@@ -45,10 +47,14 @@ const std::vector<std::pair<std::string, std::string>>& sys_printer_devmode();
 const std::string& sys_printer_devnames();
 const PrinterSettings* sys_printer_dc();
 
-// The chosen printer's name for the settings file, and its restoring at
-// start (an empty name chooses nothing).
+// The chosen printer's name for the settings file ("" while the default
+// is taken for want of a choice), and its restoring at start (an empty
+// name chooses nothing).
 std::string sys_printer_choice();
 void sys_printer_restore(const std::string& printer);
+// The chosen printer's name when the last sys_printer_setup(0) found the
+// print system's queues without it, "" otherwise.
+std::string sys_printer_missing();
 
 // Where the queues come from (the print system; tests give their own).
 using PrinterSourceFn = std::vector<SysPrinter> (*)();

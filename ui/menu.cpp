@@ -692,12 +692,16 @@ void page_layout(Cmd& c)
 }
 
 // The printer's page: only a confirmed printer choice whose page differs
-// changes the document; a cancelled one changes nothing.
+// changes the document, as an edit (one undo step, the modified mark); a
+// cancelled one changes nothing.
 void paper_format(Cmd& c)
 {
-    if (!sys_printer_setup(1) || !prn_page_setup(c.doc)) return;
-    docwin_set_modified(c.doc, 1);
-    show_new_page(c.doc);
+    DocContext* doc = c.doc;
+    const DocPageState before = doc_page_state(doc);
+    if (!sys_printer_setup(1) || !prn_page_setup(doc)) return;
+    doc->doc_flags &= ~static_cast<uint32_t>(DOC_NEW);
+    doc_layout_record(doc, before);
+    show_new_page(doc);
 }
 
 void dissolve_elements(Cmd& c)

@@ -1396,12 +1396,19 @@ class GtkBackend : public XvtBackend {
     // input (a stop button, Escape, a close box), paint, and answer the
     // state report. At most every few milliseconds (the writers ask at
     // every tenth point of a job), a bounded number of GLib's iterations.
+    //
+    // The pointer is first held as the model holds it: work started by a
+    // button's release (which let the pointer go in the model) runs before
+    // the handler of that release returns, and the desktop's hold would
+    // otherwise keep every click of the work's own windows (the print's
+    // "Abbrechen") for the window of that button.
     void pump() override
     {
         const gint64 now = g_get_monotonic_time();
         if (pumping || now - last_pump < PUMP_EVERY_US) return;
         last_pump = now;
         pumping = true;
+        sync_grab();
         for (int i = 0; i < PUMP_ITERATIONS_MAX && gtk_events_pending(); ++i) iterate(false);
         pumping = false;
     }

@@ -412,6 +412,11 @@ bool prndev_page_open(const PrintDevice* dev)
     return drawing(dev);
 }
 
+bool prndev_doc_failed(const PrintDevice* dev)
+{
+    return dev && dev->doc_open && dev->sink.failed;
+}
+
 int prndev_page_count(const PrintDevice* dev)
 {
     return dev ? dev->pages : 0;

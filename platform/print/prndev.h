@@ -75,10 +75,14 @@ int prndev_end_page(PrintDevice* dev);
 // was) or no document was open.
 int prndev_end_doc(PrintDevice* dev);
 // Drops the open document: nothing reaches the file (the temporary file is
-// removed) and a queue job is cancelled.
+// removed) and a queue job is cancelled before it holds the whole document,
+// so that nothing of it is printed.
 void prndev_abort_doc(PrintDevice* dev);
 // Whether a page is open for drawing (false after the document failed).
 bool prndev_page_open(const PrintDevice* dev);
+// Whether the open document can no longer reach its file or queue (a
+// write failed): it will not be delivered, whatever is drawn.
+bool prndev_doc_failed(const PrintDevice* dev);
 // The pages ended in the current or last document.
 int prndev_page_count(const PrintDevice* dev);
 

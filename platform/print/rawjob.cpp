@@ -13,6 +13,7 @@ struct RawPrintJob {
     std::string title;  // UTF-8
     std::string format = CUPS_FORMAT_RAW;
     int id = 0;
+    bool direct = false;  // a printer URI, spoken to without a queue
     bool document_open = false;
     bool failed = false;
 };
@@ -48,6 +49,42 @@ bool start_document(RawPrintJob* job)
     return true;
 }
 
+// A connection to the print server as the user named it (by name, by
+// address or by its socket).
+http_t* server_connection()
+{
+    return httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, k_connect_ms, nullptr);
+}
+
+// A queue of the print server, reached through the server itself, the
+// queue's own address on it for the requests. False when the server does
+// not answer for the queue.
+bool connect_to_server(RawPrintJob* job)
+{
+    job->http = server_connection();
+    if (!job->http) return false;
+    // Asked over the server's default connection, the library takes the
+    // queue's address on the server; asked over a connection of a name
+    // that differs from the one the server gives its queues (an address
+    // for "localhost"), it would ask the server for the printer's own
+    // device address instead, which the server does not know.
+    job->info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, job->dest);
+    return job->info != nullptr;
+}
+
+// The destination as the library connects to it: a printer URI directly,
+// a queue through the server that the destination names (the way for a
+// printer the server only knows from the network).
+bool connect_to_destination(RawPrintJob* job, unsigned flags)
+{
+    if (job->info) cupsFreeDestInfo(job->info);
+    if (job->http) httpClose(job->http);
+    job->info = nullptr;
+    job->http = cupsConnectDest(job->dest, flags, k_connect_ms, nullptr, nullptr, 0, nullptr, nullptr);
+    if (job->http) job->info = cupsCopyDestInfo(job->http, job->dest);
+    return job->info != nullptr;
+}
+
 }  // namespace
 
 RawPrintJob* prn_raw_open(const char* queue, const char* title)
@@ -62,15 +99,15 @@ RawPrintJob* prn_raw_open_format(const char* queue, const char* title, const cha
     auto* job = new RawPrintJob;
     if (format && *format) job->format = format;
     job->title = cp1252_to_utf8(title && *title ? title : "Morvek");
-    bool direct = is_printer_uri(q);
+    const bool direct = job->direct = is_printer_uri(q);
     job->dest =
         direct ? cupsGetDestWithURI(nullptr, q.c_str()) : cupsGetNamedDest(CUPS_HTTP_DEFAULT, q.c_str(), nullptr);
-    // A queue is served by the print system; a printer URI is spoken to
-    // directly.
-    unsigned flags = direct ? CUPS_DEST_FLAGS_DEVICE : CUPS_DEST_FLAGS_NONE;
-    if (job->dest) job->http = cupsConnectDest(job->dest, flags, k_connect_ms, nullptr, nullptr, 0, nullptr, nullptr);
-    if (job->http) job->info = cupsCopyDestInfo(job->http, job->dest);
-    if (!job->info) {
+    bool connected = false;
+    if (job->dest && direct)
+        connected = connect_to_destination(job, CUPS_DEST_FLAGS_DEVICE);
+    else if (job->dest)
+        connected = connect_to_server(job) || connect_to_destination(job, CUPS_DEST_FLAGS_NONE);
+    if (!connected) {
         free_job(job);
         return nullptr;
     }
@@ -105,10 +142,17 @@ int prn_raw_close(RawPrintJob* job)
 void prn_raw_cancel(RawPrintJob* job)
 {
     if (!job) return;
-    // The connection is free for the cancel request once the document's
-    // request is over.
-    if (job->document_open) cupsFinishDestDocument(job->http, job->dest, job->info);
-    if (job->id > 0) cupsCancelDestJob(job->http, job->dest, job->id);
+    // The document's request is dropped unfinished, so that the job never
+    // holds a whole document (which the queue could start printing before
+    // the cancel reaches it); the cancel goes over a new connection.
+    if (job->document_open) {
+        httpClose(job->http);
+        job->http = job->direct ? cupsConnectDest(job->dest, CUPS_DEST_FLAGS_DEVICE, k_connect_ms, nullptr, nullptr, 0,
+                                                  nullptr, nullptr)
+                                : server_connection();
+        job->document_open = false;
+    }
+    if (job->id > 0 && job->http) cupsCancelDestJob(job->http, job->dest, job->id);
     free_job(job);
 }
 

@@ -36,5 +36,6 @@ int prn_raw_write(RawPrintJob* job, const void* data, size_t n);
 // Ends the job and frees it: 0 when the queue accepted it. Without a byte
 // written no job was made and nothing reaches the printer.
 int prn_raw_close(RawPrintJob* job);
-// Cancels the job (when one was made) and frees it.
+// Cancels the job (when one was made) and frees it: its document is left
+// unfinished, so the queue never holds it whole and prints nothing of it.
 void prn_raw_cancel(RawPrintJob* job);

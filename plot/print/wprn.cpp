@@ -48,8 +48,11 @@ struct Wprn {
     // the abort dialog
     WINDOW dialog = NULL_WIN;
     WINDOW parent = NULL_WIN;
-    bool doc_failed = false;
     bool user_cancelled = false;
+    // the copies of the job: how many, which one prints, how many went out
+    int copies_total = 0;
+    int copy_number = 0;
+    int copies_printed = 0;
     // the point buffer: points in pixels, the sizes of the closed paths
     std::vector<DcPoint> points;
     std::vector<int> sizes;
@@ -215,22 +218,45 @@ void set_page_dc(bool open)
     if (prn_job().record) prn_job().record->device = g.page_dc;
 }
 
-// A print that no printer took: the printer's message, and that nothing
-// was printed.
-void tell_nothing_printed()
+// Why there is no printer: the chosen one that the print system no longer
+// has, by its name, else the printer's message.
+std::string no_printer_text()
 {
-    dlg_message("%s\r%s", sys_load_text(WPRN_STR_NO_PRINTER).c_str(), sys_load_text(WPRN_STR_NOTHING_PRINTED).c_str());
+    const std::string missing = sys_printer_missing();
+    if (missing.empty()) return sys_load_text(WPRN_STR_NO_PRINTER);
+    char text[256];
+    dlg_res_fill(WPRN_STR_PRINTER_MISSING, missing.c_str(), text, sizeof text);
+    return text;
 }
 
-// The user learns that the print went nowhere: a file that cannot be
-// written is named, a queue that cannot be reached is the printer's
-// message.
-void tell_not_delivered()
+// A print that no printer took: why, and that nothing was printed.
+void tell_nothing_printed()
 {
-    if (g.dev && prndev_info(g.dev)->to_file)
-        dlg_message_res_value(WPRN_STR_NOT_SAVED, g.printer.c_str());
+    dlg_message("%s\r%s", no_printer_text().c_str(), sys_load_text(WPRN_STR_NOTHING_PRINTED).c_str());
+}
+
+// A copy that did not reach the printer (a queue that does not answer, a
+// file that cannot be written): named, with the copies that went out, and
+// the user chooses whether to try again or to end the job. True to try
+// the copy again.
+bool copy_not_delivered()
+{
+    log_printf("print: copy %d of %d did not reach %s", g.copy_number, g.copies_total, g.printer.c_str());
+    char head[256], count[256];
+    const bool file = g.dev && prndev_info(g.dev)->to_file;
+    dlg_res_fill(file ? WPRN_STR_NOT_SAVED : WPRN_STR_UNREACHABLE, g.printer.c_str(), head, sizeof head);
+    const std::string done = std::to_string(g.copies_printed), total = std::to_string(g.copies_total);
+    const char* const values[] = {done.c_str(), total.c_str()};
+    if (g.copies_printed > 0)
+        dlg_res_fill_values(WPRN_STR_COPIES_PRINTED, values, 2, count, sizeof count);
     else
-        tell_nothing_printed();
+        std::snprintf(count, sizeof count, "%s", sys_load_text(WPRN_STR_NOTHING_PRINTED).c_str());
+    const std::string retry = sys_load_text(WPRN_STR_RETRY), cancel = sys_load_text(WPRN_STR_CANCEL);
+    const int answer = dlg_ask_cancel(1, retry.c_str(), cancel.c_str(), nullptr, "%s\r%s\r%s", head, count,
+                                      sys_load_text(WPRN_STR_TRY_AGAIN).c_str());
+    if (answer == 0) return true;
+    plot_job().output.plot_abort = 1;
+    return false;
 }
 
 void end_device()
@@ -262,7 +288,8 @@ PrintDevice* wprn_printer_dc(char* name_out)
 {
     sys_printer_setup(0);
     const PrinterSettings* chosen = sys_printer_dc();
-    std::string name = chosen && !chosen->printer.empty() ? chosen->printer : g.output_file;
+    // A chosen printer that is gone or cannot be reached has no stand-in.
+    std::string name = chosen ? chosen->printer : sys_printer_choice().empty() ? g.output_file : std::string();
     if (name_out) std::snprintf(name_out, 256, "%s", name.c_str());
     if (name.empty()) return nullptr;
     PrnDevInfo info;
@@ -280,7 +307,7 @@ bool wprn_setup()
     char name[256] = "";
     PrintDevice* dev = wprn_printer_dc(name);
     if (!dev) {
-        dlg_message_res(WPRN_STR_NO_PRINTER);
+        dlg_message("%s", no_printer_text().c_str());
         return false;
     }
     const PrnDevInfo* info = prndev_info(dev);
@@ -331,6 +358,8 @@ int wprn_begin_job(DocContext* ctx)
     if (!r) return 0;
     r->copies_left = plot_job().pages > 1 ? plot_job().pages : 1;
     r->copies_per_run = 1;
+    g.copies_total = r->copies_left;
+    g.copy_number = g.copies_printed = 0;
     g.colour = 0;
     clear_buffer();
     end_device();
@@ -368,55 +397,63 @@ int wprn_begin_copy(DocContext*)
 {
     PrintRecord* r = rec();
     if (!r || !g.dev) return 0;
-    // After a cancel the remaining copies are skipped: a new document
-    // would only replace the printed one with an empty one.
+    // After a cancel or a printer given up the remaining copies are
+    // skipped.
     if (plot_job().output.plot_abort) return 0;
     r->page_open = 0;
-    g.doc_failed = g.user_cancelled = false;
+    g.user_cancelled = false;
     g.parent = plot_window_handle();
     if (g.dialog == NULL_WIN) xvt_dlg_create_res(WD_MODELESS, WPRN_DLG_ABORT, EM_ALL, abort_dlg_cb, 0);
     if (g.dialog == NULL_WIN) return 0;
     xvt_vobj_set_title(g.dialog, g.doc_name.c_str());
     if (g.parent != NULL_WIN) xvt_vobj_set_enabled(g.parent, false);
     r->polygons_ok = 1;
-    if (!prndev_start_doc(g.dev, g.doc_name.c_str())) {
-        g.doc_failed = true;
-        log_printf("print: the document for %s cannot be started", g.printer.c_str());
-        tell_not_delivered();
-    }
-    set_page_dc(!g.doc_failed);
+    g.copy_number = g.copies_printed + 1;
+    while (!prndev_start_doc(g.dev, g.doc_name.c_str()))
+        if (!copy_not_delivered()) return 0;
+    set_page_dc(true);
     return 1;
 }
 
+// The copy's document after its last page: sent, or, after a cancel,
+// dropped. A copy that did not reach the printer is asked about: printed
+// again (the run takes it once more) or the job ends.
 int wprn_end_copy(DocContext*)
 {
     PrintRecord* r = rec();
-    if (!g.doc_failed) {
-        // A cancelled copy still ends its document: the pages printed
-        // before the cancel reach the printer.
-        if (r && r->page_open) prndev_end_page(g.dev);
-        if (r) r->page_open = 0;
+    if (g.user_cancelled) {
         set_page_dc(false);
-        if (!prndev_end_doc(g.dev)) {
-            log_printf("print: the document for %s was not delivered", g.printer.c_str());
-            tell_not_delivered();
-        } else if (prndev_info(g.dev)->to_file) {
-            log_printf("print: printed to %s", g.printer.c_str());
+        prndev_abort_doc(g.dev);
+        log_printf("print: copy %d of %d cancelled", g.copy_number, g.copies_total);
+    } else {
+        if (r && r->page_open) prndev_end_page(g.dev);
+        set_page_dc(false);
+        if (prndev_end_doc(g.dev)) {
+            g.copies_printed += r ? std::max(1, r->copies_this_run) : 1;
+            if (prndev_info(g.dev)->to_file) log_printf("print: printed to %s", g.printer.c_str());
+        } else if (copy_not_delivered() && r) {
+            r->copies_left += std::max(1, r->copies_this_run);
         }
     }
+    if (r) r->page_open = 0;
+    // The dialog stays for the next copy (the job's end closes it): one
+    // that went and came back with every copy would lose a click on its
+    // button between two copies.
     if (g.user_cancelled) {
         if (g.parent != NULL_WIN) xvt_vobj_set_enabled(g.parent, true);
         g.parent = NULL_WIN;
-        return 0;
     }
-    close_dialog();
     return 0;
 }
 
+// A page of the copy, unless the copy is cancelled or can no longer reach
+// the printer: then no page starts (0), and the copy ends at the page in
+// flight.
 int wprn_begin_page(DocContext* ctx)
 {
     PrintRecord* r = rec();
     wprn_abort_proc();
+    if (plot_job().output.plot_abort || prndev_doc_failed(g.dev)) return 0;
     if (r && r->page_open) {
         prndev_end_page(g.dev);
         r->page_open = 0;
@@ -621,6 +658,11 @@ int wprn_ps_page_end(DocContext* ctx)
 PrintDevice* wprn_device()
 {
     return g.dev;
+}
+
+int wprn_copies_printed()
+{
+    return g.copies_printed;
 }
 
 void wprn_progress(const char* text)

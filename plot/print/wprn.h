@@ -22,6 +22,9 @@
 // The header lives with the print layer; the module is plot/print/wprn.cpp
 // (it works on print mode's record, the plot state and the EPS template).
 //
+// The abort dialog shows from the first copy's start to the job's end (or
+// until its button cancels the print), its parent disabled meanwhile.
+//
 // State: the open device, the page size, the abort dialog and its parent,
 // the point buffer and the passthrough's page transform live in this
 // module from the job's start to its end. User-interface thread only; the
@@ -47,7 +50,13 @@ enum : int {
     WPRN_CTL_PROGRESS = 5,
     WPRN_STR_NO_PRINTER = 2007,
     WPRN_STR_NOTHING_PRINTED = 2009,
-    WPRN_STR_NOT_SAVED = 2004,  // a file that cannot be written
+    WPRN_STR_NOT_SAVED = 2004,         // a file that cannot be written
+    WPRN_STR_UNREACHABLE = 3060,       // "Der Drucker „%s“ ist nicht erreichbar."
+    WPRN_STR_COPIES_PRINTED = 3061,    // "%s von %s Kopien wurden gedruckt."
+    WPRN_STR_TRY_AGAIN = 3062,         // "Nochmals versuchen?"
+    WPRN_STR_RETRY = 3063,             // its button "Wiederholen"
+    WPRN_STR_PRINTER_MISSING = 3064,   // the chosen printer is gone
+    WPRN_STR_CANCEL = 2106,            // "Abbrechen"
 };
 
 // Print set-up at the start of print mode: page size, resolution,
@@ -57,6 +66,16 @@ enum : int {
 bool wprn_setup();
 
 // The six print hooks.
+//
+// Every copy is a document of its own (a job of the queue). A cancel in
+// the abort dialog ends the copy in flight at the page in flight: no page
+// starts after it, and that copy's document is dropped (its queue job
+// cancelled) instead of sent; the copies before it stay printed. A copy
+// that cannot reach the printer (it does not answer, or stops answering
+// during the copy; a file that cannot be written) stops the run with one
+// question that names it and says how many copies went out:
+// "Wiederholen" prints that copy again and goes on, "Abbrechen" ends the
+// job.
 int wprn_begin_job(DocContext* ctx);
 int wprn_end_job(DocContext* ctx);
 int wprn_begin_copy(DocContext* ctx);
@@ -107,11 +126,16 @@ int wprn_ps_page_begin(DocContext* ctx);
 int wprn_ps_page_end(DocContext* ctx);
 
 // The device of the chosen printer, opened (no document started); its name
-// into name_out (at least 256 bytes) when given. Without a chosen queue the
-// device is the output file when one is set (wprn_set_output_file), else
-// there is none. Null when the printer cannot be reached: a job then prints
-// nothing, and the user is told so (message 2007).
+// into name_out (at least 256 bytes) when given. With no printer chosen and
+// no queue offered the device is the output file when one is set
+// (wprn_set_output_file), else there is none; a chosen printer that is not
+// there or cannot be reached has no stand-in. Null when the printer cannot
+// be reached: a job then prints nothing, and the user is told so (message
+// 2007, or 3064 naming a chosen printer that the print system no longer
+// has).
 PrintDevice* wprn_printer_dc(char* name_out);
+// The copies of the running or last job that reached the printer.
+int wprn_copies_printed();
 // The file printed to when no queue is chosen, for the tests (program
 // text; null or empty: none, so that without a queue nothing is printed).
 // The program itself never sets one.

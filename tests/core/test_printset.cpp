@@ -78,6 +78,21 @@ TEST_F(PrintSet, WithoutAChoiceTheDefaultPrinterIsTaken)
     sys_printer_restore("");
     EXPECT_EQ(sys_printer_setup(0), 1);
     EXPECT_EQ(sys_printer_devnames(), "Buero");
+
+    // A default taken for want of a choice is no choice: the next default
+    // follows the system's, also when the one taken before is gone.
+    queues = {queue("Plotter-Raum", true, "A3")};
+    EXPECT_EQ(sys_printer_setup(0), 1);
+    EXPECT_EQ(sys_printer_devnames(), "Plotter-Raum");
+    EXPECT_EQ(sys_printer_missing(), "");
+    EXPECT_EQ(sys_printer_choice(), "") << "nothing chosen, nothing for the settings file";
+
+    // The print system gone: nothing is ready and nothing named missing.
+    queues.clear();
+    EXPECT_EQ(sys_printer_setup(0), 0);
+    EXPECT_EQ(sys_printer_dc(), nullptr);
+    EXPECT_EQ(sys_printer_missing(), "");
+    EXPECT_EQ(sys_printer_choice(), "");
 }
 
 TEST_F(PrintSet, ChosenPrinterSurvivesReadingTheSettingsAndARestart)
@@ -106,15 +121,35 @@ TEST_F(PrintSet, ChosenPrinterSurvivesReadingTheSettingsAndARestart)
 
 TEST_F(PrintSet, RemovedOrMissingQueues)
 {
+    // A chosen queue that is gone is no silent switch to the default: the
+    // choice stays, no printer is ready, and it is the one missing.
     sys_printer_restore("Alter-Drucker");
+    EXPECT_EQ(sys_printer_setup(0), 0);
+    EXPECT_EQ(sys_printer_dc(), nullptr);
+    EXPECT_EQ(sys_printer_choice(), "Alter-Drucker");
+    EXPECT_EQ(sys_printer_missing(), "Alter-Drucker");
+    // The set-up dialog starts from the default; a printer chosen there is
+    // ready and nothing is missing.
+    dialog_pick = "Plotter-Raum";
+    EXPECT_EQ(sys_printer_setup(1), 1);
+    EXPECT_EQ(dialog_started_with, "Buero");
+    EXPECT_EQ(sys_printer_missing(), "");
     EXPECT_EQ(sys_printer_setup(0), 1);
-    EXPECT_EQ(sys_printer_devnames(), "Buero") << "a queue that is gone falls back to the default";
+    EXPECT_EQ(sys_printer_devnames(), "Plotter-Raum");
+    // The queue comes back: the choice is ready again.
+    sys_printer_restore("Alter-Drucker");
+    EXPECT_EQ(sys_printer_setup(0), 0);
+    queues.push_back(queue("Alter-Drucker", false, "A3"));
+    EXPECT_EQ(sys_printer_setup(0), 1);
+    EXPECT_EQ(sys_printer_devnames(), "Alter-Drucker");
+    EXPECT_EQ(sys_printer_missing(), "");
 
     sys_printer_restore("Plotter-Raum");
     queues.clear();
     EXPECT_EQ(sys_printer_setup(0), 0);
     EXPECT_EQ(sys_printer_dc(), nullptr);
     EXPECT_EQ(sys_printer_choice(), "Plotter-Raum") << "no queues at all: the choice waits for them";
+    EXPECT_EQ(sys_printer_missing(), "") << "a print system without queues misses nothing by name";
 
     os_printer_set_dialog(nullptr);
     EXPECT_EQ(sys_printer_setup(1), 0);

@@ -13,6 +13,8 @@
 #include "ui/viewfill.h"
 #include "../support/need_tool.h"
 #include "../support/png_pixels.h"
+#include "../colour/grad_records.h"
+#include "document/moddata.h"
 
 #include <algorithm>
 #include <vector>
@@ -145,6 +147,16 @@ TEST_F(PlotWindowTest, ItemsCollapseByPlotterAndMode)
         // The pages show only while printing.
         EXPECT_EQ((panel_get_item_flags(sp, PSP_PAGES) & PITEM_HIDDEN) != 0, !c.printing);
         EXPECT_STREQ(sp->items[PSP_START].value.text, c.printing ? "Drucken" : "Plotten");
+        // The tool bar's items lie apart, also when an item that starts a
+        // row is not there (the media sizes stay readable).
+        for (int32_t i = 0; i < tb->count; ++i)
+            for (int32_t j = i + 1; j < tb->count; ++j) {
+                const PropPanelItem &a = tb->items[i], &b = tb->items[j];
+                if ((a.flags | b.flags) & (PITEM_UNPLACED | PITEM_COLLAPSED)) continue;
+                RCT both{};
+                EXPECT_FALSE(xvt_rect_intersect(&both, &a.rect, &b.rect))
+                    << "tool bar items " << a.id << " and " << b.id << " overlap";
+            }
         xvt_vobj_destroy(plotwin_state().win);
         plot_job().print_mode = 0;
     }
@@ -924,6 +936,56 @@ TEST_F(PlotWindowTest, ThePreviewShowsWhatTheFileGetsMirroredAndTurned)
             expect_preview_cuts(shots[i][j], frames[i], handles[i], boxes);
         }
     }
+}
+
+// A gradient-filled object in the filled preview (as the print window
+// shows the job): its colours as the document window shows them, red at
+// its left and blue at its right, not each run through the object's own
+// colour.
+TEST_F(PlotWindowTest, TheFilledPreviewShowsAGradientInItsColours)
+{
+    ASSERT_EQ(out_screen_init(), 0);
+    ASSERT_EQ(view_fill_init(), 0);
+    ASSERT_EQ(grad_init(), 0);
+    doc.output_kind = OUT_SCREEN;
+    doc.draw_mode = DRAW_FILLED;
+    // A bar of 300 x 100 mm in yellow, filled from red (left) to blue.
+    DocObject* bar = add(outline({rect(50, 100, 350, 200)}), 0xFFFF00);
+    bar->width = bar->tail.sym.orig_width = bar->frame.right - bar->frame.left;
+    bar->height = bar->tail.sym.orig_height = bar->frame.top - bar->frame.bottom;
+    const double src[4] = {bar->frame.left, bar->frame.bottom, bar->frame.right, bar->frame.top};
+    std::copy(std::begin(src), std::end(src), bar->tail.sym.src_box);
+    GradWork w = grad_records::record({{0, 0x0000FF}, {100, 0xFF0000}});  // COLORREFs: red, blue
+    w.head.param[0] = 90;
+    ASSERT_EQ(grad_store(bar, w), 0);
+    plot_job().show_objects = 1;
+    plot_job().params.preview = 0;
+    ASSERT_EQ(plotpara_start(&doc), 1);
+    paint();
+    const std::string png = dir_ + "/gradient.png";
+    ASSERT_TRUE(xvt_headless_save_png(plotwin_state().win, png.c_str()));
+    PngPixels px;
+    ASSERT_TRUE(png_read_pixels(png, px));
+    const RCT f = plotwin_state().first_frame;
+    const double k = plotwin_state().preview_scale;  // mm per pixel
+    const int row = f.bottom - int(150 / k);
+    const auto rgb = [&](double x_mm) { return px.at(f.left + int(x_mm / k), row); };
+    for (double x : {70.0, 90.0}) {
+        const uint32_t c = rgb(x);
+        EXPECT_GT(int(c >> 16 & 0xFF), 150) << std::hex << c << " at " << x << " mm: red";
+        EXPECT_LT(int(c >> 8 & 0xFF), 100) << std::hex << c << " at " << x << " mm";
+        EXPECT_LT(int(c & 0xFF), 120) << std::hex << c << " at " << x << " mm";
+    }
+    for (double x : {310.0, 330.0}) {
+        const uint32_t c = rgb(x);
+        EXPECT_LT(int(c >> 16 & 0xFF), 120) << std::hex << c << " at " << x << " mm";
+        EXPECT_LT(int(c >> 8 & 0xFF), 100) << std::hex << c << " at " << x << " mm";
+        EXPECT_GT(int(c & 0xFF), 150) << std::hex << c << " at " << x << " mm: blue";
+    }
+    module_data_free_all(&bar->module_data);
+    grad_exit();
+    view_fill_exit();
+    out_screen_exit();
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 
 #include "../support/ui_session.h"
 #include "core/printset.h"
+#include "document/undo.h"
+#include "platform/print/prndev.h"
 #include "document/object.h"
 #include "document/select.h"
 #include "platform/toolkit/backend.h"
@@ -726,6 +728,43 @@ TEST_F(Menus, PaperFormatChangesThePageOnlyForAConfirmedPrinterThatAnswers)
         EXPECT_EQ(d->doc_flags & DOC_MODIFIED, 0u);
     }
     pick.clear();
+    sys_printer_restore("");
+    os_printer_set_dialog(nullptr);
+    sys_printer_set_source(os_printer_list);
+}
+
+// "Papierformat..." confirmed for a printer that answers with a page of
+// its own (here a file printer, A4 of the device's default): the document
+// takes it as an edit, one undo step that gives the page and its page
+// object back, and the modified mark.
+TEST_F(Menus, PaperFormatFromAPrinterIsOneUndoStep)
+{
+    sys_printer_set_source([] { return std::vector<SysPrinter>{SysPrinter{"/morvek-test-none/a4.pdf", true, {}}}; });
+    os_printer_set_dialog([](PrinterSettings* s, const std::vector<SysPrinter>& queues) {
+        s->printer = queues.front().name;
+        return 1;
+    });
+    DocContext* d = new_doc();
+    d->page_width = 600;
+    d->page_height = 300;
+    obj_create_page(d, 600, 300);
+    ASSERT_NE(d->sheet_object, nullptr);
+    docwin_set_modified(d, 0);
+    xvt_headless_clear_shown();
+    run(d, 271);
+    EXPECT_TRUE(xvt_headless_shown().empty()) << xvt_headless_shown().front().text;
+    EXPECT_EQ(d->page_width, PRNDEV_DEFAULT_WIDTH_MM);
+    EXPECT_EQ(d->page_height, PRNDEV_DEFAULT_HEIGHT_MM);
+    EXPECT_EQ(d->sheet_object->width, PRNDEV_DEFAULT_WIDTH_MM);
+    EXPECT_NE(d->doc_flags & DOC_MODIFIED, 0u);
+    ASSERT_EQ(undo_undo(d), 0);
+    EXPECT_EQ(d->page_width, 600);
+    EXPECT_EQ(d->page_height, 300);
+    EXPECT_EQ(d->sheet_object->width, 600) << "the page object goes back with the page";
+    EXPECT_EQ(d->sheet_object->height, 300);
+    EXPECT_EQ(undo_undo(d), -1) << "one step, no more";
+    ASSERT_EQ(undo_redo(d), 0);
+    EXPECT_EQ(d->page_width, PRNDEV_DEFAULT_WIDTH_MM);
     sys_printer_restore("");
     os_printer_set_dialog(nullptr);
     sys_printer_set_source(os_printer_list);

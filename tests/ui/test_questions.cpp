@@ -36,6 +36,8 @@
 #include "plot/segments.h"
 #include "plot/ports/portkind.h"
 #include "plot/print/band.h"
+#include "plot/print/wprn.h"
+#include "core/printset.h"
 #include "plot/tooltab.h"
 #include "render/bmp.h"
 #include "render/prnrec.h"
@@ -545,6 +547,26 @@ std::vector<Question> program_questions()
              prn_job().record = &r;
              t.answer();
              prn_fill_question();
+             prn_job().record = nullptr;
+             plot_job().output.plot_abort = 0;
+         }},
+        {"plot/print/wprn.cpp", "copy_not_delivered", QUESTION, "kann nicht gesichert werden",
+         {"Wiederholen", "Abbrechen", "Abbrechen"},
+         [](Questions& t) {
+             // A copy printed into a file of a folder that is not there.
+             PrintRecord r{};
+             prn_job().record = &r;
+             sys_printer_set_source([] { return std::vector<SysPrinter>(); });
+             sys_printer_restore("");
+             wprn_set_output_file((t.root + "/fehlt/druck.pdf").c_str());
+             if (wprn_begin_job(nullptr)) {
+                 t.answer();
+                 xvt_headless_push_answer(2);  // "Wiederholen" asks again: then "Abbrechen"
+                 wprn_begin_copy(nullptr);
+             }
+             wprn_end_job(nullptr);
+             wprn_set_output_file(nullptr);
+             sys_printer_set_source(os_printer_list);
              prn_job().record = nullptr;
              plot_job().output.plot_abort = 0;
          }},

@@ -653,8 +653,12 @@ void plotwin_init_panels()
         collapse(tb, PTB_FEED_AT_END, !feed);
         collapse(tb, PTB_CUT_OFF, !feed || !(options & PLOPT_CUT_OFF));
     }
-    collapse(tb, PTB_INITFILE, (flags & kFlagNoInitFile) || pr);
-    collapse(tb, PTB_INITFILE_NAME, (flags & kFlagNoInitFile) || pr);
+    const bool no_initfile = (flags & kFlagNoInitFile) || pr;
+    collapse(tb, PTB_INITFILE, no_initfile);
+    collapse(tb, PTB_INITFILE_NAME, no_initfile);
+    // The switches' row starts with the mirror when the init file's button
+    // is not there: else they would lie over the sizes' row.
+    set_flag(tb, PTB_MIRROR, PITEM_NEW_ROW, no_initfile);
 
     collapse(sp, PSP_TOOL, pr && !print_option(4));
     collapse(sp, PSP_SPEED, pr);

@@ -282,8 +282,11 @@ TEST_F(Band, DeviceWithoutClipping)
 TEST_F(Band, CancelStopsAfterTheBand)
 {
     PathLayer* o = layer({circle(100, 150, 40, 300, false), circle(100, 150, 25, 300, true)});
+    record.point_limit = 200;
+    ASSERT_EQ(wprn_begin_page(nullptr), 1);
     plot_job().output.plot_abort = 1;
-    print_page(o, 200);
+    prn_band_layer(nullptr, &obj, o);
+    wprn_end_page(nullptr);
     EXPECT_TRUE(prn_band_stats().banded);
     EXPECT_EQ(prn_band_stats().bands, 1);
     plot_job().output.plot_abort = 0;

@@ -5,6 +5,8 @@
 #include "tests/support/files.h"
 
 #include "../../support/ipp_printer.h"
+#include "../../support/print_server.h"
+#include "platform/print/rawjob.h"
 #include "../../support/ghostscript.h"
 #include "print_fixture.h"
 #include "../../support/need_tool.h"
@@ -244,6 +246,79 @@ TEST_F(PrnDev, QueuesOfARealPrinter)
         EXPECT_TRUE(dark(px.at(80, 80)));
         EXPECT_TRUE(white(px.at(120, 120)));
     }
+}
+
+// Queues of a print server (a CUPS scheduler of the test's own whose queues
+// send to IPP printers): the server named by its address takes a job as
+// when named by its name or by its socket, for a printer's document and
+// for a plotter's raw bytes alike. The queue's own address on the server
+// answers; the printer's device address (which the server does not serve)
+// is never asked for.
+TEST_F(PrnDev, AServerByItsAddressByItsNameAndByItsSocket)
+{
+    NEED_TOOL(print_server::available(), "cupsd (cups-daemon), lpadmin (cups-client) or ippeveprinter missing");
+    NEED_TOOL(print_test::have("pdfinfo"), "poppler missing");
+    print_server::Server server;
+    ASSERT_TRUE(server.start(dir + "/server", {"Buero", "Plotter"})) << server.log();
+    size_t n = 0;
+    for (const char* by : {"127.0.0.1", "localhost", "socket"}) {
+        SCOPED_TRACE(by);
+        print_server::Using using_it(server.named(by));
+        PrnDevInfo info;
+        ASSERT_EQ(prndev_query("Buero", &info), 1);
+        EXPECT_FALSE(info.postscript);
+        PrintDevice* dev = prndev_open(info);
+        ASSERT_EQ(prndev_start_doc(dev, by), 1);
+        draw_page(dev);
+        EXPECT_EQ(prndev_end_doc(dev), 1);
+        prndev_close(dev);
+        const std::vector<std::string> kept = server.wait_documents("Buero", ++n);
+        ASSERT_EQ(kept.size(), n) << server.log();
+        // A plotter's job to a raw queue: the server takes it as the job
+        // of that queue.
+        RawPrintJob* job = prn_raw_open("Plotter", "Plot");
+        ASSERT_NE(job, nullptr);
+        const std::string hpgl = std::string("IN;PU0,0;PD4000,0;PU;SP0;") + by;
+        EXPECT_EQ(prn_raw_write(job, hpgl.data(), hpgl.size()), 0);
+        EXPECT_EQ(prn_raw_close(job), 0);
+        cups_job_t* jobs = nullptr;
+        const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, "Plotter", 0, CUPS_WHICHJOBS_ALL);
+        EXPECT_EQ(count, int(n)) << cupsLastErrorString();
+        cupsFreeJobs(count, jobs);
+    }
+    for (const std::string& f : server.documents("Buero"))
+        EXPECT_NE(print_test::pdfinfo(f).find("Pages:           1"), std::string::npos) << f;
+}
+
+// A document dropped at a print server while it is being sent (a cancel
+// in the print's dialog): the server's job is cancelled before it holds the
+// whole document, and its printer never gets it.
+TEST_F(PrnDev, ADroppedDocumentIsCancelledAtTheServer)
+{
+    NEED_TOOL(print_server::available(), "cupsd (cups-daemon), lpadmin (cups-client) or ippeveprinter missing");
+    print_server::Server server;
+    ASSERT_TRUE(server.start(dir + "/server", {"Buero"})) << server.log();
+    print_server::Using using_it(server.named("127.0.0.1"));
+    PrnDevInfo info;
+    ASSERT_EQ(prndev_query("Buero", &info), 1);
+    PrintDevice* dev = prndev_open(info);
+    ASSERT_EQ(prndev_start_doc(dev, "dropped"), 1);
+    draw_page(dev);
+    ASSERT_EQ(prndev_start_page(dev), 1);
+    prndev_abort_doc(dev);
+    prndev_close(dev);
+    cups_job_t* jobs = nullptr;
+    int count = 0;
+    for (int waited = 0; waited < 10000; waited += 20) {
+        cupsFreeJobs(count, jobs);
+        count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, "Buero", 0, CUPS_WHICHJOBS_ALL);
+        if (count == 1 && jobs[0].state >= IPP_JSTATE_CANCELED) break;
+        ipp_printer::sleep_ms(20);
+    }
+    ASSERT_EQ(count, 1) << cupsLastErrorString();
+    EXPECT_EQ(jobs[0].state, IPP_JSTATE_CANCELED);
+    cupsFreeJobs(count, jobs);
+    EXPECT_TRUE(server.documents("Buero").empty());
 }
 
 }  // namespace

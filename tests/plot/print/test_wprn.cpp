@@ -259,11 +259,11 @@ TEST_F(Wprn, ImagesOnThePage)
 }
 
 // Cancelling in the abort dialog: the dialog goes, the job's abort switch
-// is set and the page end reports it, so no further page is printed; the
-// copy still ends its document, with the page printed before the cancel.
+// is set and the page end reports it; no further page starts, and the
+// copy's document is dropped: an older file of the name stays as it was.
 TEST_F(Wprn, CancelInTheAbortDialog)
 {
-    NEED_TOOL(print_test::have("pdfinfo"), "poppler-utils missing");
+    test_files::spit(dir + "/out.pdf", "old");
     start();
     WINDOW dlg = wprn_abort_dialog();
     ASSERT_NE(dlg, NULL_WIN);
@@ -286,13 +286,40 @@ TEST_F(Wprn, CancelInTheAbortDialog)
     EXPECT_EQ(plot_job().output.plot_abort, 1);
     EXPECT_EQ(wprn_abort_proc(), 0);
     EXPECT_EQ(wprn_end_page(nullptr), 1);
+    EXPECT_EQ(wprn_begin_page(nullptr), 0) << "no page starts after the cancel";
     wprn_end_copy(nullptr);
-    // The next copy's run is skipped: no empty document replaces the file.
+    EXPECT_EQ(wprn_copies_printed(), 0);
+    // The next copy's run is skipped.
     EXPECT_EQ(wprn_begin_copy(nullptr), 0);
     EXPECT_EQ(wprn_abort_dialog(), NULL_WIN);
     wprn_end_job(nullptr);
-    const std::string info = print_test::pdfinfo(dir + "/out.pdf");
-    EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
+    EXPECT_EQ(test_files::slurp(dir + "/out.pdf"), "old");
+}
+
+// The abort dialog stays from the first copy to the job's end: a click on
+// its button between two copies still cancels.
+TEST_F(Wprn, TheAbortDialogStaysBetweenCopies)
+{
+    wprn_set_output_file((dir + "/out.pdf").c_str());
+    plot_job().pages = 3;
+    ASSERT_EQ(wprn_begin_job(nullptr), 1);
+    device_units();
+    ASSERT_EQ(wprn_begin_copy(nullptr), 1);
+    WINDOW dlg = wprn_abort_dialog();
+    ASSERT_NE(dlg, NULL_WIN);
+    ASSERT_EQ(wprn_begin_page(nullptr), 1);
+    square(20, 20, 60);
+    wprn_flush(nullptr, &obj, 1);
+    wprn_end_page(nullptr);
+    wprn_end_copy(nullptr);
+    EXPECT_EQ(wprn_copies_printed(), 1);
+    EXPECT_EQ(wprn_abort_dialog(), dlg);
+    xvt_headless_click_id(dlg, 2);
+    EXPECT_EQ(wprn_begin_copy(nullptr), 0);
+    wprn_end_job(nullptr);
+    plot_job().pages = 0;
+    EXPECT_EQ(wprn_abort_dialog(), NULL_WIN);
+    EXPECT_NE(print_test::pdfinfo(dir + "/out.pdf").find("Pages:           1"), std::string::npos);
 }
 
 // Without a chosen queue the job prints only into the output file that was
@@ -365,27 +392,68 @@ TEST_F(Wprn, WithoutAPrinterNothingIsWrittenBesideTheDocument)
     }
 }
 
-// An output file that cannot be written: the user is told, naming it, and
-// the job runs its pages without output.
+// An output file that cannot be written: the user is asked, naming it.
+// "Wiederholen" tries the copy again (and, the file still not writable,
+// asks again); "Abbrechen" ends the job: no copy runs its pages into
+// nothing, no further copy asks.
 TEST_F(Wprn, UnwritableFile)
 {
     const std::string path = dir + "/missing/out.pdf";
     wprn_set_output_file(path.c_str());
+    plot_job().pages = 2;
     ASSERT_EQ(wprn_begin_job(nullptr), 1);
     xvt_headless_clear_shown();
-    ASSERT_EQ(wprn_begin_copy(nullptr), 1);
-    ASSERT_FALSE(xvt_headless_shown().empty());
-    EXPECT_NE(xvt_headless_shown().back().text.find(path), std::string::npos) << xvt_headless_shown().back().text;
+    xvt_headless_push_answer(1);
+    xvt_headless_push_answer(2);
+    EXPECT_EQ(wprn_begin_copy(nullptr), 0);
+    ASSERT_EQ(xvt_headless_shown().size(), 2u);
+    for (const XvtShown& asked : xvt_headless_shown()) {
+        EXPECT_EQ(asked.kind, SHOWN_ASK);
+        EXPECT_NE(asked.text.find(path), std::string::npos) << asked.text;
+        EXPECT_NE(asked.text.find("nichts gedruckt"), std::string::npos) << asked.text;
+    }
     EXPECT_EQ(record.device, nullptr);
-    EXPECT_EQ(wprn_begin_page(nullptr), 1);
-    square(20, 20, 60);
-    const int32_t limit = record.point_limit;
-    EXPECT_EQ(wprn_flush(nullptr, &obj, 1), 1);  // nothing to draw on is no drawing failure
-    EXPECT_EQ(record.point_limit, limit);
-    EXPECT_EQ(wprn_end_page(nullptr), 0);
-    wprn_end_copy(nullptr);
+    EXPECT_EQ(plot_job().output.plot_abort, 1);
+    EXPECT_EQ(wprn_begin_copy(nullptr), 0);
+    EXPECT_EQ(xvt_headless_shown().size(), 2u);
     wprn_end_job(nullptr);
+    plot_job().pages = 0;
     EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(wprn_copies_printed(), 0);
+}
+
+// The printer chosen earlier is no longer set up while others are: it is
+// named, when the print window opens and when a job begins, and nothing
+// goes to another printer (nor to the output file) in its stead. A print
+// system that answers with no queue at all is the printer's message.
+TEST_F(Wprn, AMissingChosenPrinterIsNamed)
+{
+    static std::vector<SysPrinter> queues;
+    sys_printer_set_source([] { return queues; });
+    struct Case {
+        const char* what;
+        std::vector<SysPrinter> queues;
+        const char* says;
+    } cases[] = {
+        {"the chosen queue deleted", {SysPrinter{"Buero", true, {}}}, "Der gewählte Drucker „Grafik“ ist nicht mehr"},
+        {"no queue at all", {}, "Zugriff auf Drucker nicht m"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        queues = c.queues;
+        sys_printer_restore("Grafik");
+        xvt_headless_clear_shown();
+        EXPECT_FALSE(wprn_setup());
+        EXPECT_EQ(wprn_begin_job(nullptr), 0);
+        EXPECT_EQ(wprn_device(), nullptr);
+        ASSERT_EQ(xvt_headless_shown().size(), 2u);
+        EXPECT_NE(xvt_headless_shown()[0].text.find(c.says), std::string::npos) << xvt_headless_shown()[0].text;
+        EXPECT_NE(xvt_headless_shown()[1].text.find(c.says), std::string::npos) << xvt_headless_shown()[1].text;
+        EXPECT_NE(xvt_headless_shown()[1].text.find("nichts gedruckt"), std::string::npos);
+        EXPECT_EQ(sys_printer_choice(), "Grafik");
+        wprn_end_job(nullptr);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir + "/out.pdf"));
 }
 
 }  // namespace
