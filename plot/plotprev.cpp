@@ -2,6 +2,8 @@
 
 #include "document/object.h"
 #include "document/objframe.h"
+#include "document/outconv.h"
+#include "render/draw.h"
 #include "geometry/container.h"
 #include "geometry/flatten.h"
 #include "plot/plot.h"
@@ -332,12 +334,40 @@ DRect drawn_box(DocContext* doc, DocObject* obj)
     return box;
 }
 
+// The box of the outline the painter of the object draws, captured
+// through the screen's collector: the context draws as a document does
+// (also the plot copy, whose drawing would be a job's), and is as it was
+// afterwards.
+bool painted_box(DocContext* doc, DocObject* obj, DRect* box)
+{
+    const DrawCallbacks draw = doc->draw;
+    const uint32_t kind = doc->kind;
+    draw_default_callbacks(&doc->draw);
+    doc->kind &= ~uint32_t(WINKIND_PLOT | WINKIND_PLOT_DOCUMENT);
+    const bool ok = obj_drawn_box(doc, obj, DRAWN_BOX_TOLERANCE, box);
+    doc->draw = draw;
+    doc->kind = kind;
+    return ok;
+}
+
+}  // namespace
+
+DRect plot_object_box(DocContext* doc, DocObject* obj)
+{
+    const bool outlined = (obj->type == OBJ_VECTOR || obj->type == OBJ_LOGO) && obj->outline;
+    if (outlined && !(obj->flags & OBJF_OUTLINE)) calc_boxes(doc, obj);
+    if (outlined && (obj->flags & OBJF_OUTLINE)) return drawn_box(doc, obj);
+    DRect drawn{};
+    if (!outlined && painted_box(doc, obj, &drawn)) return drawn;
+    return obj->bbox;
+}
+
+namespace {
+
 int32_t unite_object(DocContext* doc, DocObject* obj, int32_t, void* user)
 {
     auto* w = static_cast<ExtentWalk*>(user);
-    const bool outlined = (obj->type == OBJ_VECTOR || obj->type == OBJ_LOGO) && obj->outline;
-    if (outlined && !(obj->flags & OBJF_OUTLINE)) calc_boxes(doc, obj);
-    const DRect b = outlined && (obj->flags & OBJF_OUTLINE) ? drawn_box(doc, obj) : obj->bbox;
+    const DRect b = plot_object_box(doc, obj);
     w->box.top = std::max(w->box.top, b.top);
     w->box.right = std::max(w->box.right, b.right);
     w->box.left = std::min(w->box.left, b.left);

@@ -52,7 +52,7 @@ int output_event(uint32_t code, DocContext* ctx)
 // How the copies lie on every segment.
 struct CopyLayout {
     double step_x, step_y;    // the job's origin in job coordinates: copies start at their offset
-    double frame_w, frame_h;  // a copy with its margins, unswapped (the weeding frame)
+    double frame_w, frame_h;  // the weeding frame: the copy with the frame distance on every side, unswapped
     double pitch_x, pitch_y;  // from one copy to the next
 };
 
@@ -60,12 +60,14 @@ CopyLayout copy_layout()
 {
     const PlotParams& p = plot_job().params;
     const double s = plot_scale_factor();
-    const DRect& m = p.margin_box;
     CopyLayout c{};
     c.step_x = (plot_job().output.axis_swap ? p.job_origin_y : p.job_origin_x) / s;
     c.step_y = (plot_job().output.axis_swap ? p.job_origin_x : p.job_origin_y) / s;
-    c.frame_w = p.job_width + m.left + m.right;
-    c.frame_h = p.job_height + m.bottom + m.top;
+    // The frame lies at its distance round the copy on all four sides, as
+    // it starts at (-d, -d): the margins (wider for marks or weeding room)
+    // only make room for it.
+    c.frame_w = p.job_width + 2 * p.weed_frame_dist;
+    c.frame_h = p.job_height + 2 * p.weed_frame_dist;
     c.pitch_x = p.copy_width + plot_job().copydist_x;
     c.pitch_y = p.copy_height + plot_job().copydist_y;
     return c;
