@@ -16,6 +16,7 @@
 #include "plot/plotdim.h"
 #include "plot/plotgroup.h"
 #include "plot/plotjob.h"
+#include "plot/plotprev.h"
 #include "plot/plotsend.h"
 #include "plot/plottool.h"
 #include "plot/tooltab.h"
@@ -25,6 +26,7 @@
 #include "document/doccontext.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -180,13 +182,31 @@ void plot_copies(DocContext* ctx, const CopyLayout& c)
     }
 }
 
-// Whether the object's box, placed as the current copy places it, meets
-// the segment (touching counts).
-bool box_meets_segment(const DocObject* obj)
+// The boxes of what the job cuts of the objects of the plotted document,
+// each taken once a job: a painter may draw beyond the object's box (a
+// text anchored at its right edge has its letters left of its box).
+std::unordered_map<const DocObject*, DRect>& cut_boxes()
+{
+    static std::unordered_map<const DocObject*, DRect> boxes;
+    return boxes;
+}
+
+const DRect& cut_box(DocObject* obj)
+{
+    DocContext* doc = plot_job().params.plot_doc;
+    if (!doc || obj->doc != doc) return obj->bbox;
+    auto known = cut_boxes().find(obj);
+    if (known != cut_boxes().end()) return known->second;
+    return cut_boxes().emplace(obj, plot_object_box(doc, obj)).first->second;
+}
+
+// Whether the box of what the job cuts of the object, placed as the
+// current copy places it, meets the segment (touching counts).
+bool box_meets_segment(DocObject* obj)
 {
     const PlotParams& p = plot_job().params;
     const PlotOutputState& o = plot_job().output;
-    const DRect& b = obj->bbox;
+    const DRect& b = cut_box(obj);
     double left = b.left, right = b.right;
     if ((o.mirror != 0) != (o.axis_swap != 0)) {
         left = p.mirror_width - b.left;
@@ -328,6 +348,11 @@ struct MarkScope {
 }  // namespace
 
 // ---------------------------------------------------------------- the segment
+
+void plot_seg_forget_boxes()
+{
+    cut_boxes().clear();
+}
 
 void plot_segment(DocContext* ctx, int column, int row)
 {

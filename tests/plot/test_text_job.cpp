@@ -242,3 +242,43 @@ TEST_F(TextJob, EveryTextReadFromItsFileIsCutWholeWithItsWeedingLinesBetweenItsL
 }
 
 }  // namespace
+
+namespace {
+
+using namespace text_job;
+using hp2xx::Path;
+
+double pen_length(const std::vector<Path>& paths)
+{
+    double l = 0;
+    for (const Path& p : paths)
+        for (size_t i = 0; i + 1 < p.size(); ++i) l += std::hypot(p[i + 1].x - p[i].x, p[i + 1].y - p[i].y);
+    return l;
+}
+
+// A text wider than the media is cut in segments side by side: every
+// segment cuts the part of the letters that lies in it, wherever the
+// letters lie about the text's position (a text anchored at its right
+// edge, as older documents hold them, has its letters left of it): the
+// segments together cut as much as one job on media wide enough.
+TEST_F(TextJob, ATextWiderThanTheMediaIsCutWholeInSegments)
+{
+    NEED_TOOL(hp2xx::available(), "hp2xx (package hp2xx)");
+    for (int32_t href : {0, TEXT_HANCHOR_RIGHT}) {
+        SCOPED_TRACE(href ? "anchored at its right edge" : "anchored at its left edge");
+        double lengths[2] = {0, 0};
+        for (int segmented = 0; segmented < 2; ++segmented) {
+            describe(CUTTER, segmented ? 250 : 60000, 60000);
+            TextSpec s{OWN_SANS, {"HEIZUNG 30 OCR"}, 50, 1.2, TEXT_ALIGN_LEFT, TEXT_VANCHOR_LAST_BASE, href, 30000, 30000};
+            add_text(s);
+            save_and_read();
+            place_job();
+            if (segmented) ASSERT_GE(plot_job().params.seg_columns, 2);
+            // (the segments one after the other, as a cutter's plot area takes them)
+            lengths[segmented] = pen_length(run_job());
+        }
+        EXPECT_NEAR(lengths[1], lengths[0], 0.002 * lengths[0]) << "mm cut in segments and in one piece";
+    }
+}
+
+}  // namespace

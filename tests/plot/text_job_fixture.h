@@ -112,7 +112,6 @@ class TextJobTest : public PlotJobTest {
         plot_job().output.copies_x = plot_job().output.copies_y = 1;
         plot_job().copydist_x = plot_job().copydist_y = 0;
         clear(source_.get());
-        free_objects();
         clear(&doc);
         out_screen_exit();
         font_exit();
@@ -178,7 +177,6 @@ class TextJobTest : public PlotJobTest {
     // document the job plots.
     void save_and_read()
     {
-        free_objects();
         clear(&doc);
         const int fd = memfd_create("doc", 0);
         ASSERT_GE(fd, 0);
