@@ -6,7 +6,7 @@
 #include "document/object.h"
 #include "platform/os/charset.h"
 #include "plot/plot.h"
-#include "plot/plotprev.h"
+#include "plot/cutbox.h"
 #include "plot/plotwin.h"
 
 #include <algorithm>

@@ -19,7 +19,6 @@
 #include <cstdint>
 
 struct DocContext;
-struct DocObject;
 
 // ---------------------------------------------------------------- plain values
 
@@ -131,13 +130,6 @@ int plotwin_click_segment(int16_t* select, int columns, int rows, int column, in
 
 // ---------------------------------------------------------------- plot settings
 
-// The box of what a job cuts of an object (in the document's millimetres,
-// under the placement of the groups being walked): the box of the outline
-// it draws for a text, a sign frame, a group or a placed document (its
-// letters wherever they lie, round letters' overshoot and descenders, its
-// contour lines as the document shows them); for an outline object its
-// box grown to its curves; else its box.
-DRect plot_object_box(DocContext* doc, DocObject* obj);
 // The margin box of PlotParams from the current switches (plot_border,
 // marks, dimensioning) for the document.
 void plotwin_job_margins(DocContext* doc);

@@ -16,7 +16,7 @@
 #include "plot/plotdim.h"
 #include "plot/plotgroup.h"
 #include "plot/plotjob.h"
-#include "plot/plotprev.h"
+#include "plot/cutbox.h"
 #include "plot/plotsend.h"
 #include "plot/plottool.h"
 #include "plot/tooltab.h"

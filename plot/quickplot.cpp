@@ -11,7 +11,7 @@
 #include "document/select.h"
 #include "exchange/sym.h"
 #include "plot/plot.h"
-#include "plot/plotprev.h"
+#include "plot/cutbox.h"
 #include "plot/plotwin.h"
 #include "text/textdlg.h"
 #include "document/doccontext.h"
