@@ -13,6 +13,7 @@
 #include "document/select.h"
 #include "document/undo.h"
 #include "geometry/container.h"
+#include "geometry/flatten.h"
 #include "geometry/layer.h"
 #include "geometry/pool.h"
 #include "platform/toolkit/xvt.h"
@@ -83,21 +84,44 @@ void capture_as_frame(DocContext* doc, DocObject* o)
     obj_unlink_free(doc, f, 0, 0);
 }
 
-// Draws the objects with the capture output set: nothing reaches the
+// While it stands, the context draws into the capture: nothing reaches the
 // window, and the render stage hands each object's layers to
-// cnta_collect_layers. The context's view is set for the capture (no view
-// cache, no smoothing, frame-only objects and the view of frames drawn in
-// full, contour lines of the objects included) and restored afterwards.
+// cnta_collect_layers. Its view is set for the capture (no view cache, no
+// smoothing, frame-only objects and the view of frames drawn in full, the
+// contour lines of the objects as asked) and restored afterwards.
+class CaptureView {
+  public:
+    CaptureView(DocContext* doc, bool contours)
+        : doc_(doc), kind_(doc->output_kind), view_(doc->view_flags), mode_(doc->draw_mode), flags_(doc->doc_flags)
+    {
+        doc->doc_flags &= ~uint32_t(DOC_ALL_FRAMES);  // the view of frames only draws no outlines
+        doc->output_kind = OUT_SCREEN | OUT_CAPTURE;
+        doc->view_flags = (view_ & ~uint32_t(VIEW_SMOOTH | VIEW_CACHE | VIEW_AUX_CONTOURS)) | VIEW_DRAW_ALL |
+                          (contours ? uint32_t(VIEW_AUX_CONTOURS) : 0u);
+        doc->draw_mode = DRAW_OUTLINE;
+    }
+    ~CaptureView()
+    {
+        doc_->output_kind = kind_;
+        doc_->view_flags = view_;
+        doc_->draw_mode = mode_;
+        doc_->doc_flags = flags_;
+    }
+    CaptureView(const CaptureView&) = delete;
+    CaptureView& operator=(const CaptureView&) = delete;
+
+  private:
+    DocContext* doc_;
+    uint32_t kind_, view_;
+    int32_t mode_;
+    uint32_t flags_;
+};
+
+// Draws the objects into the capture, the contour lines of the objects
+// included.
 void capture_render(DocContext* doc, const std::vector<DocObject*>& objs, int32_t flags)
 {
-    const uint32_t kind = doc->output_kind;
-    const uint32_t view = doc->view_flags;
-    const int32_t mode = doc->draw_mode;
-    const uint32_t doc_flags = doc->doc_flags;
-    doc->doc_flags &= ~uint32_t(DOC_ALL_FRAMES);  // the view of frames only draws no outlines
-    doc->output_kind = OUT_SCREEN | OUT_CAPTURE;
-    doc->view_flags = (view & ~uint32_t(VIEW_SMOOTH | VIEW_CACHE)) | VIEW_DRAW_ALL | VIEW_AUX_CONTOURS;
-    doc->draw_mode = DRAW_OUTLINE;
+    const CaptureView view(doc, true);
     for (DocObject* o : objs) {
         if (g_capture->failed) break;
         if (o->type == OBJ_BITMAP || o->type == OBJ_PLUGIN) {
@@ -107,10 +131,6 @@ void capture_render(DocContext* doc, const std::vector<DocObject*>& objs, int32_
         o->contour_dirty = 1;
         obj_draw(doc, o, 1);
     }
-    doc->output_kind = kind;
-    doc->view_flags = view;
-    doc->draw_mode = mode;
-    doc->doc_flags = doc_flags;
 }
 
 // The outline of the objects as one new container; null when memory ran
@@ -381,4 +401,26 @@ int32_t obj_measure_outline(DocContext* doc, DocObject* obj, double* straight, d
     }
     obj_unlink_free(doc, copy, 0, 1);
     return 0;
+}
+
+bool obj_drawn_box(DocContext* doc, DocObject* obj, double res, DRect* box)
+{
+    if (!doc || !obj || !box || g_capture || obj->type == OBJ_BITMAP || obj->type == OBJ_PLUGIN) return false;
+    OutlineCapture cap;
+    cap.container = cnta_new(4);
+    if (!cap.container) return false;
+    g_capture = &cap;
+    {
+        const CaptureView view(doc, (doc->view_flags & VIEW_AUX_CONTOURS) != 0);
+        obj_draw(doc, obj, 1);
+    }
+    g_capture = nullptr;
+    DRect drawn = drect_empty();
+    const bool whole = !cap.failed && cnta_each_pool(cap.container, [&](PointPool* p) {
+        return pool_drawn_box(p, res, &drawn) == 0;
+    });
+    cnta_free(cap.container);
+    if (!whole || drect_is_empty(drawn)) return false;
+    *box = drawn;
+    return true;
 }

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+struct DRect;
 struct OutlineContainer;
 struct DocContext;
 struct DocObject;
@@ -68,6 +69,15 @@ const char* geo_last_outline_file();
 // For tests: the n-th allocation of the following captures fails (1 the
 // first); 0 lets them all succeed.
 void geo_capture_fail_at(int n);
+
+// The box of the outline the object draws, captured as the conversion
+// captures it: its curves as drawn (within res), its contour lines as the
+// document shows them, wherever the object's painter puts them (a text's
+// letters beyond its frame: round letters' overshoot, a right-hand
+// anchor). The document and the object stay as they are. False when the
+// object draws nothing (a bitmap, a plug-in object, an empty text) or
+// memory ran out; *box is then unchanged.
+bool obj_drawn_box(DocContext* doc, DocObject* obj, double res, DRect* box);
 
 // The straight and curved lengths of the object's outline and the area it
 // encloses, measured on a converted copy that is freed again (the document

@@ -426,6 +426,7 @@ static void run_bound(DocContext* ctx)
     if (plot_job().hooks.drv_phase && !plot_job().hooks.drv_phase(ctx, DRV_PHASE_JOB_START)) return;
     const double stripe = plot_job().settings.stripe_dist;
     start_state();
+    plot_seg_forget_boxes();
     if (!prn_job().active) save_settings();
     plot_count_segments();
     if (p.measure) plot_dim_begin(ctx);
@@ -436,6 +437,7 @@ static void run_bound(DocContext* ctx)
         run_output(ctx);
     }
     if (p.measure) plot_dim_end();
+    plot_seg_forget_boxes();
     // The stripe distance is a setting of the plotter: it comes back
     // whatever the driver answers.
     plot_job().settings.stripe_dist = stripe;

@@ -6,6 +6,7 @@
 #include "document/object.h"
 #include "platform/os/charset.h"
 #include "plot/plot.h"
+#include "plot/cutbox.h"
 #include "plot/plotwin.h"
 
 #include <algorithm>
@@ -68,16 +69,23 @@ std::string named_lines(const std::vector<PlotOutsideObject>& outside, size_t ro
     return lines + others(named);
 }
 
-// The top-level objects of the job with a box, in plot order.
-template <class Fn>
-void each_boxed_object(DocContext* doc, Fn fn)
+// A top-level object of the job with the box of what the job cuts of it.
+struct BoxedObject {
+    DocObject* obj;
+    DRect box;
+};
+
+// The top-level objects of the job that cut something, in plot order.
+std::vector<BoxedObject> boxed_objects(DocContext* doc)
 {
+    std::vector<BoxedObject> out;
     for (DocObject* o = doc_plot_next(doc, nullptr, 0); o; o = doc_plot_next(doc, o, 0)) {
         if (o->flags & OBJF_MEMBER) continue;
-        const DRect& b = o->bbox;
+        const DRect b = plot_object_box(doc, o);
         if (!(b.right >= b.left) || !(b.top >= b.bottom)) continue;  // an empty box: nothing is cut
-        fn(o, b);
+        out.push_back(BoxedObject{o, b});
     }
+    return out;
 }
 
 // The plot area in the document's millimetres, and its size as the user is
@@ -90,7 +98,7 @@ struct JudgedArea {
 // A QuickPlot job's page is its object's own box: its object is judged
 // against the plotter's area, laid from the job's lower left corner at the
 // job's scale and turn; an endless axis has no end.
-JudgedArea plotter_area(DocContext* doc)
+JudgedArea plotter_area(const std::vector<BoxedObject>& objects)
 {
     const DRect& a = plot_job().output.plot_area;
     JudgedArea j{};
@@ -101,37 +109,49 @@ JudgedArea plotter_area(DocContext* doc)
     if (plot_job().output.axis_swap) std::swap(length, across);
     const double scale = plot_job().params.scale > 0 ? plot_job().params.scale : 1.0;
     j.left = j.bottom = HUGE_VAL;
-    each_boxed_object(doc, [&](DocObject*, const DRect& b) {
-        j.left = std::min(j.left, b.left);
-        j.bottom = std::min(j.bottom, b.bottom);
-    });
+    for (const BoxedObject& o : objects) {
+        j.left = std::min(j.left, o.box.left);
+        j.bottom = std::min(j.bottom, o.box.bottom);
+    }
     j.right = j.left + length * scale;
     j.top = j.bottom + across * scale;
     return j;
 }
 
-JudgedArea judged_area(DocContext* doc)
+JudgedArea judged_area(DocContext* doc, const std::vector<BoxedObject>& objects)
 {
-    if (plot_job().output.quickplot_job) return plotter_area(doc);
+    if (plot_job().output.quickplot_job) return plotter_area(objects);
     return JudgedArea{0, 0, doc->page_width, doc->page_height, doc->page_width, doc->page_height};
+}
+
+// The objects beyond the area.
+std::vector<PlotOutsideObject> outside_of(const std::vector<BoxedObject>& objects, const JudgedArea& a)
+{
+    std::vector<PlotOutsideObject> out;
+    const double tol = plot_job().output.clip_tolerance > 0 ? plot_job().output.clip_tolerance : DEFAULT_TOLERANCE;
+    for (const BoxedObject& o : objects) {
+        const DRect& b = o.box;
+        const bool inside =
+            b.left >= a.left - tol && b.bottom >= a.bottom - tol && b.right <= a.right + tol && b.top <= a.top + tol;
+        if (inside) continue;
+        const bool apart = b.right <= a.left || b.left >= a.right || b.top <= a.bottom || b.bottom >= a.top;
+        out.push_back(PlotOutsideObject{o.obj, apart});
+    }
+    return out;
+}
+
+bool has_page(const DocContext* doc)
+{
+    return doc && doc->page_width > 0 && doc->page_height > 0;
 }
 
 }  // namespace
 
 std::vector<PlotOutsideObject> plot_outside_objects(DocContext* doc)
 {
-    std::vector<PlotOutsideObject> out;
-    if (!doc || !(doc->page_width > 0) || !(doc->page_height > 0)) return out;
-    const JudgedArea a = judged_area(doc);
-    const double tol = plot_job().output.clip_tolerance > 0 ? plot_job().output.clip_tolerance : DEFAULT_TOLERANCE;
-    each_boxed_object(doc, [&](DocObject* o, const DRect& b) {
-        const bool inside =
-            b.left >= a.left - tol && b.bottom >= a.bottom - tol && b.right <= a.right + tol && b.top <= a.top + tol;
-        if (inside) return;
-        const bool apart = b.right <= a.left || b.left >= a.right || b.top <= a.bottom || b.bottom >= a.top;
-        out.push_back(PlotOutsideObject{o, apart});
-    });
-    return out;
+    if (!has_page(doc)) return {};
+    const std::vector<BoxedObject> objects = boxed_objects(doc);
+    return outside_of(objects, judged_area(doc, objects));
 }
 
 std::string plot_object_name(const DocObject* obj)
@@ -145,9 +165,11 @@ std::string plot_object_name(const DocObject* obj)
 
 bool plot_outside_confirm(DocContext* doc)
 {
-    const std::vector<PlotOutsideObject> outside = plot_outside_objects(doc);
+    if (!has_page(doc)) return true;
+    const std::vector<BoxedObject> objects = boxed_objects(doc);
+    const JudgedArea area = judged_area(doc, objects);
+    const std::vector<PlotOutsideObject> outside = outside_of(objects, area);
     if (outside.empty()) return true;
-    const JudgedArea area = judged_area(doc);
     char width[32], height[32];
     std::snprintf(width, sizeof width, "%.0f", area.width);
     std::snprintf(height, sizeof height, "%.0f", area.height);

@@ -17,7 +17,9 @@ struct PlotOutsideObject {
 };
 
 // The top-level objects of the job (plot order, the job's filter) whose
-// box reaches beyond the plot area by more than the clip tolerance: the
+// outline as the job cuts it (plot_object_box: round letters' overshoot,
+// descenders and contour lines included) reaches beyond the plot area by
+// more than the clip tolerance: the
 // document's page, and for a QuickPlot job (whose page is its object's
 // own box) the plotter's area from the job's lower left corner. Empty for
 // a document without a page size.

@@ -6,6 +6,7 @@
 #include "geometry/flatten.h"
 #include "plot/plot.h"
 #include "plot/plotdef.h"
+#include "plot/cutbox.h"
 #include "plot/plotdim.h"
 #include "plot/plotwin.h"
 #include "plot/segments.h"
@@ -298,46 +299,10 @@ struct ExtentWalk {
     int met;
 };
 
-// How closely the drawn outline of an object is followed for its extent:
-// the flattener's resolution, whose chords stay within its square over 8
-// (0.1: an eight-hundredth of a millimetre) of any arc.
-constexpr double DRAWN_BOX_TOLERANCE = 0.1;
-
-void calc_boxes(DocContext* doc, DocObject* obj)
-{
-    obj_calc_frame(obj);
-    obj_calc_handles(doc, obj, obj->frame, obj->handles);
-    obj_calc_bbox(doc, obj);
-}
-
-// The box of what a vector object draws: its box as the object model makes
-// it from the outline's box, with that box taken from the drawn curves
-// (an arc bulges beyond its points). The object's own boxes stay as they
-// are.
-DRect drawn_box(DocContext* doc, DocObject* obj)
-{
-    calc_boxes(doc, obj);
-    OutlineContainer* c = obj->outline;
-    DRect drawn = drect_empty();
-    cnta_each_pool(c, [&](PointPool* pool) { pool_drawn_box(pool, DRAWN_BOX_TOLERANCE, &drawn); });
-    const DRect own = c->bbox;
-    if (drect_is_empty(drawn) || (drawn.left >= own.left && drawn.right <= own.right && drawn.bottom >= own.bottom &&
-                                  drawn.top <= own.top))
-        return obj->bbox;
-    c->bbox = drawn;
-    calc_boxes(doc, obj);
-    const DRect box = obj->bbox;
-    c->bbox = own;
-    calc_boxes(doc, obj);
-    return box;
-}
-
 int32_t unite_object(DocContext* doc, DocObject* obj, int32_t, void* user)
 {
     auto* w = static_cast<ExtentWalk*>(user);
-    const bool outlined = (obj->type == OBJ_VECTOR || obj->type == OBJ_LOGO) && obj->outline;
-    if (outlined && !(obj->flags & OBJF_OUTLINE)) calc_boxes(doc, obj);
-    const DRect b = outlined && (obj->flags & OBJF_OUTLINE) ? drawn_box(doc, obj) : obj->bbox;
+    const DRect b = plot_object_box(doc, obj);
     w->box.top = std::max(w->box.top, b.top);
     w->box.right = std::max(w->box.right, b.right);
     w->box.left = std::min(w->box.left, b.left);

@@ -16,6 +16,7 @@
 #include "plot/plotdim.h"
 #include "plot/plotgroup.h"
 #include "plot/plotjob.h"
+#include "plot/cutbox.h"
 #include "plot/plotsend.h"
 #include "plot/plottool.h"
 #include "plot/tooltab.h"
@@ -25,6 +26,7 @@
 #include "document/doccontext.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -52,7 +54,7 @@ int output_event(uint32_t code, DocContext* ctx)
 // How the copies lie on every segment.
 struct CopyLayout {
     double step_x, step_y;    // the job's origin in job coordinates: copies start at their offset
-    double frame_w, frame_h;  // a copy with its margins, unswapped (the weeding frame)
+    double frame_w, frame_h;  // the weeding frame: the copy with the frame distance on every side, unswapped
     double pitch_x, pitch_y;  // from one copy to the next
 };
 
@@ -60,12 +62,14 @@ CopyLayout copy_layout()
 {
     const PlotParams& p = plot_job().params;
     const double s = plot_scale_factor();
-    const DRect& m = p.margin_box;
     CopyLayout c{};
     c.step_x = (plot_job().output.axis_swap ? p.job_origin_y : p.job_origin_x) / s;
     c.step_y = (plot_job().output.axis_swap ? p.job_origin_x : p.job_origin_y) / s;
-    c.frame_w = p.job_width + m.left + m.right;
-    c.frame_h = p.job_height + m.bottom + m.top;
+    // The frame lies at its distance round the copy on all four sides, as
+    // it starts at (-d, -d): the margins (wider for marks or weeding room)
+    // only make room for it.
+    c.frame_w = p.job_width + 2 * p.weed_frame_dist;
+    c.frame_h = p.job_height + 2 * p.weed_frame_dist;
     c.pitch_x = p.copy_width + plot_job().copydist_x;
     c.pitch_y = p.copy_height + plot_job().copydist_y;
     return c;
@@ -178,13 +182,31 @@ void plot_copies(DocContext* ctx, const CopyLayout& c)
     }
 }
 
-// Whether the object's box, placed as the current copy places it, meets
-// the segment (touching counts).
-bool box_meets_segment(const DocObject* obj)
+// The boxes of what the job cuts of the objects of the plotted document,
+// each taken once a job: a painter may draw beyond the object's box (a
+// text anchored at its right edge has its letters left of its box).
+std::unordered_map<const DocObject*, DRect>& cut_boxes()
+{
+    static std::unordered_map<const DocObject*, DRect> boxes;
+    return boxes;
+}
+
+const DRect& cut_box(DocObject* obj)
+{
+    DocContext* doc = plot_job().params.plot_doc;
+    if (!doc || obj->doc != doc) return obj->bbox;
+    auto known = cut_boxes().find(obj);
+    if (known != cut_boxes().end()) return known->second;
+    return cut_boxes().emplace(obj, plot_object_box(doc, obj)).first->second;
+}
+
+// Whether the box of what the job cuts of the object, placed as the
+// current copy places it, meets the segment (touching counts).
+bool box_meets_segment(DocObject* obj)
 {
     const PlotParams& p = plot_job().params;
     const PlotOutputState& o = plot_job().output;
-    const DRect& b = obj->bbox;
+    const DRect& b = cut_box(obj);
     double left = b.left, right = b.right;
     if ((o.mirror != 0) != (o.axis_swap != 0)) {
         left = p.mirror_width - b.left;
@@ -326,6 +348,11 @@ struct MarkScope {
 }  // namespace
 
 // ---------------------------------------------------------------- the segment
+
+void plot_seg_forget_boxes()
+{
+    cut_boxes().clear();
+}
 
 void plot_segment(DocContext* ctx, int column, int row)
 {

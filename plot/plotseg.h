@@ -39,6 +39,10 @@ constexpr int PLOT_CUT_LIST_MAX = 100;
 // marks. A context of kind WINKIND_NO_WINDOW plots without touching the
 // plot window.
 void plot_segment(DocContext* ctx, int column, int row);
+// Forgets the boxes of what the job cuts of the objects, which a segment
+// takes once a job to tell whether an object reaches into it (at a job's
+// start and end).
+void plot_seg_forget_boxes();
 // The objects of copy (x copy, y copy) between EV_PLOT_OBJECTS_BEGIN and
 // _END: the page object (unless in tool mode), then every top-level object
 // in plot order, until the job is aborted.

@@ -11,6 +11,7 @@
 #include "document/select.h"
 #include "exchange/sym.h"
 #include "plot/plot.h"
+#include "plot/cutbox.h"
 #include "plot/plotwin.h"
 #include "text/textdlg.h"
 #include "document/doccontext.h"
@@ -62,6 +63,34 @@ void set_up_context(DocContext* d)
     d->draw = DrawCallbacks{};
     d->draw.move_to = doc_fill_moveto;
     d->draw.draw_to = doc_fill_lineto;
+}
+
+void recompute(DocObject* o)
+{
+    obj_calc_frame(o);
+    obj_calc_handles(g_doc, o, o->frame, o->handles);
+    obj_calc_bbox(g_doc, o);
+}
+
+// The object on a page of its own size: the outline as it is cut (round
+// letters' overshoot and descenders below a text's baseline, whatever
+// lies left of its position) from the page's corner, so that the job,
+// which is the page, holds all of it.
+void place_on_page(DocObject* o)
+{
+    o->x = o->y = 0;
+    recompute(o);
+    const DRect b = plot_object_box(g_doc, o);
+    if (b.right >= b.left && b.top >= b.bottom) {
+        o->x = -b.left;
+        o->y = -b.bottom;
+        recompute(o);
+        g_doc->page_width = b.right - b.left;
+        g_doc->page_height = b.top - b.bottom;
+        return;
+    }
+    g_doc->page_width = o->bbox.right;
+    g_doc->page_height = o->bbox.top;
 }
 
 }  // namespace
@@ -139,13 +168,7 @@ int quickplot_run()
         sys_activate_window(xvt_scr_get_focus_vobj());
         return 0;
     }
-    DocObject* o = g_chosen;
-    o->x = o->y = 0;
-    obj_calc_frame(o);
-    obj_calc_handles(g_doc, o, o->frame, o->handles);
-    obj_calc_bbox(g_doc, o);
-    g_doc->page_width = o->bbox.right;
-    g_doc->page_height = o->bbox.top;
+    place_on_page(g_chosen);
     const int opened = plot_window_open(g_doc);
     plot_job().output.quickplot_job = 1;
     return opened;

@@ -21,7 +21,7 @@
 #include "plot/plotsend.h"
 #include "plot/plotwin.h"
 #include "render/out.h"
-#include "text/tedit.h"
+#include "text/text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -151,15 +151,18 @@ bool add_offset(CWeedingLinesObjectInfo* r, double y)
     return false;
 }
 
+// The lines of a text at the baselines where its painter lays them out
+// (whether it was typed or read, whatever its anchor and line spacing),
+// placed as the painter draws them.
 void text_offsets(CWeedingLinesObjectInfo* r, const DocObject* obj, const WeedBlock& w)
 {
-    const ObjTextTail& t = obj->tail.text;
-    const int n = t.lines ? std::min(t.line_count, t.line_capacity) : 0;
+    const std::vector<double> base = text_baseline_offsets(obj);
+    const size_t n = base.size();
     const double h = obj->height;
-    for (int i = 0; i < n; ++i) {
-        const double base = text_line_baseline(obj, i) / 1000.0 - obj->y;
-        if ((w.weed_flags & WEED_FLAG_BETWEEN_LINES) && i + 1 < n) add_offset(r, base + BETWEEN_LINES_FACTOR * h);
-        if (w.weed_flags & WEED_FLAG_LINE_MIDDLE) add_offset(r, base + LINE_MIDDLE_FACTOR * h);
+    for (size_t i = 0; i < n; ++i) {
+        if ((w.weed_flags & WEED_FLAG_BETWEEN_LINES) && i + 1 < n)
+            add_offset(r, text_drawn_y(obj, base[i] + BETWEEN_LINES_FACTOR * h));
+        if (w.weed_flags & WEED_FLAG_LINE_MIDDLE) add_offset(r, text_drawn_y(obj, base[i] + LINE_MIDDLE_FACTOR * h));
     }
 }
 
@@ -226,17 +229,26 @@ bool add_line(PathLayer* layer, double x0, double y0, double x1, double y1)
     return false;
 }
 
-PathLayer* raw_lines(const CWeedingLinesObjectInfo* r, const WeedBlock& w)
+// The lines across the object, whose outlines as they are cut lie in
+// `cut` (unrotated): they and the frame reach the distance around objects
+// beyond those outlines, wherever the object lies about its position (a
+// text's alignment, anchor and overhanging letters).
+PathLayer* raw_lines(const CWeedingLinesObjectInfo* r, const WeedBlock& w, const DRect& cut)
 {
     PathLayer* layer = layr_new(r->offsets.GetSize() + 4);
     if (!layer) return nullptr;
-    const double d = w.dist_around_obj, width = r->box.right - r->box.left;
+    const double d = w.dist_around_obj;
+    DRect box = cut;
+    if (drect_is_empty(box)) {
+        const double width = r->box.right - r->box.left, height = r->box.top - r->box.bottom;
+        box = DRect{r->y + height, r->x, r->y, r->x + width};
+    }
     for (int i = 0; i < r->offsets.GetSize(); ++i) {
         const auto* p = static_cast<const CDocPoint*>(weed_array_get_at(&r->offsets, i));
-        if (p) add_line(layer, r->x - d, r->y + p->y, r->x + width + d, r->y + p->y);
+        if (p) add_line(layer, box.left - d, r->y + p->y, box.right + d, r->y + p->y);
     }
     if (w.weed_flags & WEED_FLAG_FRAME) {
-        const double l = r->box.left - d, b = r->box.bottom - d, rt = r->box.right + d, t = r->box.top + d;
+        const double l = box.left - d, b = box.bottom - d, rt = box.right + d, t = box.top + d;
         add_line(layer, l, b, l, t);
         add_line(layer, l, t, rt, t);
         add_line(layer, rt, t, rt, b);
@@ -279,12 +291,14 @@ int weed_object_lines(const GroupEventRecord* rec)
     OutlineContainer* copy = cnta_clone(rec->container);
     if (!copy) return 0;
     cnta_rotate(copy, PathPoint{0, r->x, r->y}, -r->rotation);
-    PathLayer* lines = raw_lines(r, w);
     drop_holes(copy);
     FlattenParams flat{};
     flat.flags = WEED_FLATTEN_FLAGS;
     flat.spline_steps = WEED_SPLINE_STEPS;
     cnta_flatten(copy, &flat);
+    DRect cut = drect_empty();
+    if (cnta_layer_count(copy) > 0 && cnta_query(copy, CNTAQ_BBOX, &cut) != 0) cut = drect_empty();
+    PathLayer* lines = raw_lines(r, w, cut);
     if (lines) {
         if (r->lines) layr_free(r->lines);
         r->lines = cnta_cut_lines(lines, copy, WEED_CUT_GAP);

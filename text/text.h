@@ -32,6 +32,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/colour.h"
 #include "document/object.h"
@@ -154,3 +155,13 @@ const ColorSpec& text_run_colour(const DocObject* obj, const TextAttr& run);
 // the collector of the context's output kind, or the measuring passes of
 // the context's draw mode. Nothing for a text being edited in place.
 void text_outline(DocContext* doc, DocObject* obj);
+// The baselines of a text's lines where its painter lays them, top line
+// first: each one's offset from the object's y in millimetres, in the
+// object's own frame (before its rotation and distortions, and before the
+// vertical mirror: text_drawn_y). Whatever the anchor, the alignment, the
+// line spacing (the lines' own spacings of a text with runs) and whether
+// the text was typed or read from a file. Empty for an empty text.
+std::vector<double> text_baseline_offsets(const DocObject* obj);
+// An offset of the text's layout (from text_baseline_offsets) where the
+// painter draws it: mirrored inside the frame with the vertical mirror.
+double text_drawn_y(const DocObject* obj, double y);

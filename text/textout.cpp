@@ -204,12 +204,17 @@ struct LineLayout {
     int32_t chars;
 };
 
-const TextLine* line_record(const Painter& p, int32_t i)
+const TextLine* line_record(const DocObject* obj, int32_t i)
 {
-    const ObjTextTail& t = p.obj->tail.text;
+    const ObjTextTail& t = obj->tail.text;
     if (!(t.run_count > 0 && t.runs) || !t.lines || i < 0 || i >= std::min(t.line_count, t.line_capacity))
         return nullptr;
     return t.lines + i;
+}
+
+const TextLine* line_record(const Painter& p, int32_t i)
+{
+    return line_record(p.obj, i);
 }
 
 double line_width_mm(const Painter& p, int32_t i)
@@ -220,10 +225,15 @@ double line_width_mm(const Painter& p, int32_t i)
 }
 
 // The distance from the baseline of line i - 1 to that of line i, mm.
+double line_step_mm(const DocObject* obj, int32_t i)
+{
+    if (const TextLine* r = line_record(obj, i)) return r->spacing * obj->height;
+    return obj->tail.text.line_spacing;
+}
+
 double line_step_mm(const Painter& p, int32_t i)
 {
-    if (const TextLine* r = line_record(p, i)) return r->spacing * p.h;
-    return p.obj->tail.text.line_spacing;
+    return line_step_mm(p.obj, i);
 }
 
 // The pen at the line's start and the line's justification gap.
@@ -384,13 +394,26 @@ void paint_line(Painter& p, const TextLineSpan& line)
 
 // ------------------------------------------------------------- set-up, end
 
-// The first baseline's offset from the object's y.
-double first_baseline(const Painter& p, double total)
+// A text on an arc is anchored at its baseline on the arc's side: the last
+// line's above the arc, the first line's under it.
+bool on_arc(const DocObject* obj)
 {
-    const ObjTextTail& t = p.obj->tail.text;
-    const double asc = t.top_factor * p.h, desc = t.bottom_factor * p.h;
+    return std::fabs(obj->arc_angle) > ARC_ANGLE_MIN || (obj->flags & OBJF_ARC_BENT);
+}
+
+int32_t laid_vref(const DocObject* obj)
+{
+    if (on_arc(obj)) return obj->arc_angle > 0 ? TEXT_VANCHOR_LAST_BASE : TEXT_VANCHOR_FIRST_BASE;
+    return obj->vref;
+}
+
+// The first baseline's offset from the object's y.
+double first_baseline(const DocObject* obj, double total)
+{
+    const ObjTextTail& t = obj->tail.text;
+    const double asc = t.top_factor * obj->height, desc = t.bottom_factor * obj->height;
     double b = 0, bottom = 0;  // first baseline, frame bottom
-    switch (p.obj->vref) {
+    switch (laid_vref(obj)) {
     case TEXT_VANCHOR_LAST_BASE:
         b = total;
         bottom = desc;
@@ -409,14 +432,23 @@ double first_baseline(const Painter& p, double total)
         break;
     }
     // Mirrored inside the frame box, the block keeps its frame.
-    return p.obj->mirror_y ? b - 2 * bottom : b;
+    return obj->mirror_y ? b - 2 * bottom : b;
 }
 
-double total_height(const Painter& p, int32_t lines)
+double total_height(const DocObject* obj, int32_t lines)
 {
     double total = 0;
-    for (int32_t i = 1; i < lines; ++i) total += line_step_mm(p, i);
+    for (int32_t i = 1; i < lines; ++i) total += line_step_mm(obj, i);
     return total;
+}
+
+// The lines the block's height is measured over: the line records of a
+// text with runs, else its line count.
+int32_t block_lines(const DocObject* obj)
+{
+    const ObjTextTail& t = obj->tail.text;
+    const bool has_runs = t.run_count > 0 && t.runs;
+    return std::max(has_runs ? std::min(t.line_count, t.line_capacity) : t.line_count, 1);
 }
 
 void set_up_job(Painter& p)
@@ -451,7 +483,7 @@ bool set_up(Painter& p, int32_t lines)
 {
     DocObject* obj = p.obj;
     const bool bent = (obj->flags & OBJF_ARC_BENT) != 0;
-    const bool on_arc = std::fabs(obj->arc_angle) > ARC_ANGLE_MIN && !bent;
+    const bool rigid_arc = std::fabs(obj->arc_angle) > ARC_ANGLE_MIN && !bent;
     if (p.mode == DRAW_MEASURE_PATH && obj->partner) obj->partner->frame = drect_empty();
     p.saved_x = obj->x;
     p.saved_y = obj->y;
@@ -459,12 +491,12 @@ bool set_up(Painter& p, int32_t lines)
     p.frame_w = obj->frame.right - obj->frame.left;
     p.frame_h = obj->frame.top - obj->frame.bottom;
     set_up_job(p);
-    if (on_arc || bent) obj->vref = obj->arc_angle > 0 ? TEXT_VANCHOR_LAST_BASE : TEXT_VANCHOR_FIRST_BASE;
-    p.baseline = first_baseline(p, total_height(p, lines));
+    obj->vref = laid_vref(obj);
+    p.baseline = first_baseline(obj, total_height(obj, lines));
     draw_outline_begin(&p.job, p.ctx, obj);
     if (obj->flags & OBJF_PATH)
         p.path = text_path_new(p.ctx, obj, &p.job);
-    else if (on_arc || bent)
+    else if (rigid_arc || bent)
         p.arc = text_arc_new(p.ctx, obj, &p.job);
     set_up_runs(p);
     open_run_font(p);
@@ -518,10 +550,8 @@ void text_outline(DocContext* doc, DocObject* obj)
               doc->draw_mode == DRAW_MEASURE_GROUP || doc->draw_mode == DRAW_MEASURE_PATH};
     p.h = obj->height;
     p.wf = obj->width_factor;
-    const bool has_runs = t.run_count > 0 && t.runs;
-    const int32_t record_lines = has_runs ? std::min(t.line_count, t.line_capacity) : t.line_count;
     const int32_t lines = count_lines(t.text);
-    if (set_up(p, std::max(record_lines, 1))) {
+    if (set_up(p, block_lines(obj))) {
         TextLineSplitter s;
         TextLineSpan line;
         text_lines_begin(&s, t.text);
@@ -534,4 +564,22 @@ void text_outline(DocContext* doc, DocObject* obj)
         }
     }
     finish(p);
+}
+
+std::vector<double> text_baseline_offsets(const DocObject* obj)
+{
+    std::vector<double> out;
+    if (!obj || obj->type != OBJ_TEXT || !obj->tail.text.text || !obj->tail.text.text[0]) return out;
+    const int32_t lines = count_lines(obj->tail.text.text);
+    double b = first_baseline(obj, total_height(obj, block_lines(obj)));
+    for (int32_t i = 0; i < lines; ++i) {
+        out.push_back(b);
+        b -= line_step_mm(obj, i + 1);
+    }
+    return out;
+}
+
+double text_drawn_y(const DocObject* obj, double y)
+{
+    return obj && obj->mirror_y ? (obj->frame.top - obj->frame.bottom) - y : y;
 }

@@ -596,6 +596,13 @@ class GtkBackend : public XvtBackend {
         Shown& s = shown[w];
         s.win = w;
         s.top = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        // The model's place of a window is where its own area lies on the
+        // screen, as the configure events tell it: a window is placed the
+        // same way, its area at that point and a window manager's frame
+        // round it. (By the frame's corner, a window put back where one
+        // was would lie lower and further right by the frame's title bar
+        // and border each time.)
+        gtk_window_set_gravity(GTK_WINDOW(s.top), GDK_GRAVITY_STATIC);
         g_object_set_data(G_OBJECT(s.top), "xvt-win", w);
         s.box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
         gtk_container_add(GTK_CONTAINER(s.top), s.box);

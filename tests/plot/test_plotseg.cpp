@@ -8,10 +8,12 @@
 #include "plot/tooltab.h"
 #include "platform/toolkit/headless.h"
 #include "plot/plotprev.h"
+#include "plot/weed.h"
 #include "plotjob_fixture.h"
 #include "plot/print/print.h"
 #include "ui/doccontext.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -392,6 +394,130 @@ TEST_F(PlotSeg, TheWeedFrameFollowsTheCopy)
         EXPECT_NEAR(g_drawn[i].x, want[i].x, 1e-9) << i;
         EXPECT_NEAR(g_drawn[i].y, want[i].y, 1e-9) << i;
     }
+}
+
+// What the job drew, in the job's coordinates (from the left and bottom
+// edge of the first copy's margins): the writer's points taken back
+// through the segment they were drawn in.
+struct JobLine {
+    double x0, y0, x1, y1;
+};
+std::vector<JobLine> g_job_lines;
+DPoint g_job_pen{};
+DPoint job_point(const DPoint* p)
+{
+    const PlotOutputState& o = plot_job().output;
+    return DPoint{p->y + o.segment_rect.bottom - o.output_offset_y, p->x + o.segment_rect.left - o.output_offset_x};
+}
+void job_move(DocContext*, DPoint* p)
+{
+    g_job_pen = job_point(p);
+}
+// Only the lines along an axis are kept: the frames' sides and the marks'
+// arms (not the marks' circles).
+void job_draw(DocContext*, DPoint* p)
+{
+    const DPoint q = job_point(p);
+    if (std::fabs(q.x - g_job_pen.x) < 1e-6 || std::fabs(q.y - g_job_pen.y) < 1e-6)
+        g_job_lines.push_back({g_job_pen.x, g_job_pen.y, q.x, q.y});
+    g_job_pen = q;
+}
+
+// Whether the point lies on a drawn line (within a hundredth of a mm).
+bool on_a_line(double x, double y)
+{
+    for (const JobLine& l : g_job_lines) {
+        const double dx = l.x1 - l.x0, dy = l.y1 - l.y0, len2 = dx * dx + dy * dy;
+        const double t = len2 > 0 ? std::clamp(((x - l.x0) * dx + (y - l.y0) * dy) / len2, 0.0, 1.0) : 0.0;
+        if (std::hypot(l.x0 + t * dx - x, l.y0 + t * dy - y) <= 0.01) return true;
+    }
+    return false;
+}
+
+// The weeding frame round every copy is a closed rectangle at its distance
+// from the copy, whatever else widens the margins (registration or corner
+// marks, whose margin is 14 mm), with copies along x and y and a copy
+// distance, and when the job is cut into segments: every point of the four
+// sides of each copy's frame is drawn, and every long line drawn (the
+// marks' arms are 7 mm) lies on one of those sides.
+TEST_F(PlotSeg, TheWeedFrameIsClosedAtItsDistanceRoundEveryCopy)
+{
+    struct Case {
+        const char* what;
+        double d;
+        uint32_t marks;
+        int copies_x, copies_y;
+        double copydist;
+        double media_w, media_h;  // the plot area
+    };
+    const Case cases[] = {
+        {"the frame alone", 10, 0, 1, 1, 0, 600, 1000},
+        {"registration marks, 2 x 1 copies", 10, PPF_REG_MARKS, 2, 1, 0, 600, 1000},
+        {"registration marks, 1 x 2 copies", 10, PPF_REG_MARKS, 1, 2, 0, 600, 1000},
+        {"corner marks, 2 x 2 copies 5 mm apart", 10, PPF_CORNER_MARKS, 2, 2, 5, 600, 1000},
+        {"both marks, a frame beyond their margin", 20, PPF_REG_MARKS | PPF_CORNER_MARKS, 2, 1, 0, 600, 1000},
+        {"registration marks round a frame at 5 mm", 5, PPF_REG_MARKS, 2, 1, 0, 600, 1000},
+        {"registration marks, 3 x 2 copies in 2 x 2 segments", 10, PPF_REG_MARKS, 3, 2, 0, 200, 100},
+    };
+    const double W = 100, H = 50;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        describe("CMDLANGUAGE=1\nRESOLUTION=40\nSTRPENUP=\"PU;\"\nSTRPENDOWN=\"PD;\"\nXOFFSET=0\nYOFFSET=0", c.media_w,
+                 c.media_h);
+        plot_job().output.weed_frame_on = 1;
+        plot_job().window.weed_type = WEED_TYPE_BORDER;
+        plot_job().params.weed_frame_dist = c.d;
+        weed_block_set({WEED_TYPE_BORDER, WEED_FLAG_BETWEEN_LINES, 50, 2});
+        plot_job().params.flags = (plot_job().params.flags & ~uint32_t(PPF_REG_MARKS | PPF_CORNER_MARKS)) | c.marks;
+        plot_job().output.copies_x = c.copies_x;
+        plot_job().output.copies_y = c.copies_y;
+        plot_job().copydist_x = plot_job().copydist_y = c.copydist;
+        const DRect job{H, 0, 0, W};
+        prepare(&job);
+        plotwin_job_margins(&doc);
+        const DRect m = plot_job().params.margin_box;
+        ASSERT_EQ(calc_segments(&ctx, 1), 1);
+        bind();
+        plot_job().hooks.drv_move = job_move;
+        plot_job().hooks.drv_draw = job_draw;
+        g_job_lines.clear();
+        for (int col = 0; col < plot_job().params.seg_columns; ++col)
+            for (int row = 0; row < plot_job().params.seg_rows; ++row) plot_segment(&ctx, col, row);
+        const double pitch_x = W + m.left + m.right + c.copydist, pitch_y = H + m.bottom + m.top + c.copydist;
+        std::vector<DRect> frames;
+        for (int i = 0; i < c.copies_x; ++i)
+            for (int j = 0; j < c.copies_y; ++j) {
+                const double x = m.left + i * pitch_x, y = m.bottom + j * pitch_y;
+                frames.push_back(DRect{y + H + c.d, x - c.d, y - c.d, x + W + c.d});
+            }
+        for (size_t k = 0; k < frames.size(); ++k) {
+            const DRect& f = frames[k];
+            int open = 0;
+            for (double t = 0; t <= 1.0; t += 1.0 / 256) {
+                const double x = f.left + t * (f.right - f.left), y = f.bottom + t * (f.top - f.bottom);
+                open += !on_a_line(x, f.bottom) + !on_a_line(x, f.top) + !on_a_line(f.left, y) + !on_a_line(f.right, y);
+            }
+            EXPECT_EQ(open, 0) << "copy " << k << ": points of its frame " << f.left << ".." << f.right << " x "
+                               << f.bottom << ".." << f.top << " not drawn";
+        }
+        for (const JobLine& l : g_job_lines) {
+            if (std::hypot(l.x1 - l.x0, l.y1 - l.y0) <= 7.01) continue;  // a mark
+            const bool on_frame = std::any_of(frames.begin(), frames.end(), [&](const DRect& f) {
+                const bool vertical = std::fabs(l.x0 - l.x1) < 1e-6, horizontal = std::fabs(l.y0 - l.y1) < 1e-6;
+                return (vertical && (std::fabs(l.x0 - f.left) < 1e-6 || std::fabs(l.x0 - f.right) < 1e-6) &&
+                        std::min(l.y0, l.y1) >= f.bottom - 1e-6 && std::max(l.y0, l.y1) <= f.top + 1e-6) ||
+                       (horizontal && (std::fabs(l.y0 - f.bottom) < 1e-6 || std::fabs(l.y0 - f.top) < 1e-6) &&
+                        std::min(l.x0, l.x1) >= f.left - 1e-6 && std::max(l.x0, l.x1) <= f.right + 1e-6);
+            });
+            EXPECT_TRUE(on_frame) << "a line from " << l.x0 << "," << l.y0 << " to " << l.x1 << "," << l.y1
+                                  << " beside every frame";
+        }
+    }
+    plot_job().output.weed_frame_on = 0;
+    plot_job().params.weed_frame_dist = 0;
+    plot_job().params.flags &= ~uint32_t(PPF_REG_MARKS | PPF_CORNER_MARKS);
+    plot_job().output.copies_x = plot_job().output.copies_y = 1;
+    weed_block_set({});
 }
 
 TEST_F(PlotSeg, CutLinesRunAlongTheBordersFacingOtherSegments)

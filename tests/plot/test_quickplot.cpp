@@ -5,6 +5,7 @@
 #include "core/tempfile.h"
 #include "core/settings.h"
 #include "fonts/fontmgr.h"
+#include "plot/plotoutside.h"
 #include "plot/quickplot.h"
 #include "plotwin_fixture.h"
 #include "../text/text_fixture.h"
@@ -13,7 +14,24 @@
 
 namespace {
 
-constexpr int TEXT_FIELD = 4, TEXT_HEIGHT = 5, TEXT_WIDTH_COMPUTED = 17, TEXT_OK = 25, TEXT_CANCEL = 26;
+constexpr int TEXT_FIELD = 4, TEXT_HEIGHT = 5, TEXT_WIDTH_COMPUTED = 17, TEXT_OK = 25, TEXT_CANCEL = 26,
+              TEXT_FONT_NAME = 28;
+
+// The box of the points the text's painter hands out (outside any job).
+DRect drawn_outline(DocObject* text)
+{
+    static DRect box;
+    box = drect_empty();
+    DocRecord d{};
+    xform_init(&d.xform);
+    d.kind = WINKIND_DOCUMENT;
+    d.output_kind = 0;  // no collector: the points reach the callbacks only
+    d.draw_mode = DRAW_OUTLINE;
+    d.draw.move_to = [](DocContext*, const PathPoint* p) { drect_add(box, p->x, p->y); };
+    d.draw.draw_to = [](DocContext*, const PathPoint* p) { drect_add(box, p->x, p->y); };
+    text_outline(&d, text);
+    return box;
+}
 
 class QuickPlot : public PlotWindowTest {
   protected:
@@ -89,6 +107,66 @@ TEST_F(QuickPlot, TheTextIsCutInThePlotWindowAndTheNextRunStartsFromIt)
     EXPECT_EQ(qp->first_object, text);
     EXPECT_EQ(plotwin_state().win, NULL_WIN);
     EXPECT_EQ(plot_job().output.quickplot_job, 0);
+}
+
+
+// Large lettering from QuickPlot Text in the font the program ships: the
+// job, which is the QuickPlot page, holds the whole outline the painter
+// draws (the round letters' overshoot below the baseline grows with the
+// height: 17.6 mm of the C and the 3 at 560 mm), so that nothing is cut
+// away without a word; the question comes exactly where the outline does
+// not fit the plotter's 590 mm across (at 570 mm and 2 m).
+TEST_F(QuickPlot, LargeLetteringIsCutWholeOrNamedBeyondThePlottersArea)
+{
+    font_exit();
+    const std::string fonts = app_dir_table[DIR_FONTS];
+    std::remove((fonts + "/TESTFONT.FNT").c_str());
+    test_files::spit(fonts + "/NIMBUSSANS.FNT",
+                     test_files::slurp(std::string(MORVEK_DATA_BUILD_DIR) + "/Fonts/NIMBUSSANS.FNT"));
+    ASSERT_EQ(font_init(), 0);
+    describe("CMDLANGUAGE=1\nRESOLUTION=40\nSTRINIT=\"IN;\"\nSTREND=\"SP0;\"\nSTRPENUP=\"PU;\"\n"
+             "STRPENDOWN=\"PD;\"\nXOFFSET=0\nYOFFSET=0\nPORTTYPE=3\nFLAGS=1",
+             5000, 590);
+    DocContext* qp = quickplot_doc();
+    ASSERT_NE(qp, nullptr);
+    const struct {
+        double height;
+        bool fits;
+    } cases[] = {{50, true}, {400, true}, {560, true}, {570, false}, {2000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.height);
+        const std::string height = std::to_string(c.height);
+        xvt_headless_push_step([&](WINDOW dlg) {
+            xvt_headless_type_id(dlg, TEXT_FIELD, "ABC 123");
+            xvt_headless_type_id(dlg, TEXT_FONT_NAME, "NIMBUSSANS");
+            xvt_headless_click_id(dlg, TEXT_WIDTH_COMPUTED);
+            xvt_headless_type_id(dlg, TEXT_HEIGHT, height.c_str());
+            xvt_headless_focus(xvt_win_get_ctl(dlg, TEXT_FIELD));
+            xvt_headless_click_id(dlg, TEXT_OK);
+        });
+        ASSERT_EQ(quickplot_command(1), 1);
+        DocObject* text = qp->first_object;
+        ASSERT_NE(text, nullptr);
+        ASSERT_STREQ(text->name, "NIMBUSSANS");
+        // The outline as the painter draws it, its curves' knots included.
+        const DRect drawn = drawn_outline(text);
+        const double C_OVERSHOOT = 302.0 / 9600;  // the C's and the 3's lowest point below the baseline
+        EXPECT_NEAR(drawn.top - drawn.bottom, (9758.0 + 302.0) / 9600 * c.height, 0.001 * c.height);
+        EXPECT_GE(drawn.bottom, -0.01) << "below the page: cut away";
+        EXPECT_GE(drawn.left, -0.01);
+        EXPECT_LE(drawn.top, qp->page_height + 0.01) << "above the page";
+        EXPECT_LE(drawn.right, qp->page_width + 0.01);
+        EXPECT_NEAR(drawn.bottom, 0, 0.001 * c.height) << "the page starts where the outline does";
+        // The job is the page.
+        EXPECT_NEAR(plot_job().params.mirror_height, qp->page_height, 1e-9);
+        EXPECT_NEAR(plot_job().params.job_origin_y, 0, 1e-9);
+        EXPECT_NEAR(text->y, C_OVERSHOOT * c.height, 0.01) << "the baseline lies above the page's edge";
+        // Beyond the 590 mm across: named.
+        EXPECT_EQ(plot_outside_objects(plot_job().window.plot_copy).size(), c.fits ? 0u : 1u);
+        xvt_vobj_destroy(plotwin_state().win);
+        ASSERT_EQ(plotwin_state().win, NULL_WIN);
+    }
+    for (const std::string& f : xvt_headless_faults()) ADD_FAILURE() << f;
 }
 
 }  // namespace
