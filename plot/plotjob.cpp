@@ -3,7 +3,9 @@
 #include "core/dlg.h"
 #include "core/msgcodes.h"
 #include "core/settings.h"
+#include "document/menuface.h"
 #include "document/object.h"
+#include "document/windowface.h"
 #include "geometry/hatch.h"
 #include "plot/driver.h"
 #include "plot/extent.h"
@@ -12,7 +14,6 @@
 #include "plot/plotdef.h"
 #include "plot/plotdim.h"
 #include "plot/plotgroup.h"
-#include "plot/plotopts.h"
 #include "plot/plotseg.h"
 #include "plot/plotsend.h"
 #include "plot/plottool.h"
@@ -55,6 +56,8 @@ constexpr int STR_PORT_NOT_OPENED = 2995;
 FILE_SPEC s_spool_spec{};
 // The cut-off option was dropped for this job: its list could not be had.
 bool s_cut_off_dropped = false;
+// The writers are done: the job's end goes out.
+bool s_writers_done = false;
 
 void set_bit(uint32_t& word, uint32_t bit, bool on)
 {
@@ -67,9 +70,9 @@ int32_t shown_units();
 // whose bytes the device took.
 void show_progress(int16_t show)
 {
+    plot_job().params.progress_shown = shown_units();
     const DocContext* ctx = plot_job().params.job_ctx;
     if (ctx && (ctx->kind & WINKIND_NO_WINDOW)) return;
-    plot_job().params.progress_shown = shown_units();
     if (plot_job().window_open) plot_window_show_progress(show);
 }
 
@@ -224,6 +227,7 @@ void end_driver(DocContext* ctx)
     PlotParams& p = plot_job().params;
     PlotOutputState& o = plot_job().output;
     PortChannel& port = plot_job().settings.port;
+    s_writers_done = true;
     port_set_wait_hook(follow_device);
     port_flush(&port);
     const bool stopped = o.plot_abort || p.aborted;
@@ -299,12 +303,16 @@ int16_t reached_percent()
     return int16_t(std::clamp<int64_t>(done * 100 / p.progress_total, 0, 100));
 }
 
-// The units done whose bytes the device took (where the port can tell,
-// else the system): what the progress bar shows.
+// What the progress bar shows: the units done whose bytes the device took
+// where the port can tell (a line, a connection), as the stopped job's
+// word counts them; on other ports the writers' progress, and once the
+// writers are done the units whose bytes the system took (a device file's
+// job goes out as it ends).
 int32_t shown_units()
 {
     const PlotParams& p = plot_job().params;
     if (plot_job().output.spool_mode || !port_queued(&plot_job().settings.port)) return p.progress_done;
+    if (!port_job_tells_device() && !s_writers_done) return p.progress_done;
     return std::min(reached_units(port_job_device_taken()), p.progress_done);
 }
 
@@ -384,6 +392,7 @@ void start_state()
     o.plot_abort = 0;
     o.refusal_told = 0;
     s_reach.clear();
+    s_writers_done = false;
     p.aborted = 0;
     p.cur_column = p.cur_row = 0;
     o.clip_tolerance = 0.05;
@@ -472,8 +481,11 @@ void plot_job_bound(DocContext* ctx)
     out_plot_set_sender(plot_send_layer);
     DocContext* const kept = plot_job().job_context;
     plot_job().job_context = p.plot_doc ? p.plot_doc : ctx;
+    // The menus show what waits for the job ("Datei senden..." off).
+    doc_menu_state(doc_current_document());
     run_bound(ctx);
     plot_job().job_context = kept;
+    doc_menu_state(doc_current_document());
 }
 
 JobHold plot_job_hold(DocContext* ctx)
@@ -484,7 +496,7 @@ JobHold plot_job_hold(DocContext* ctx)
     h.doc = plot_job().params.plot_doc ? plot_job().params.plot_doc : ctx;
     h.copy = ctx;
     h.plotter = !printing;
-    h.ask_stop = plot_job_stop_question;
+    h.ask_stop = plot_window_stop_question;
     return h;
 }
 

@@ -110,3 +110,6 @@ uint64_t port_job_handed();
 // what still waits in the line's or the connection's queue, asked now
 // where the port can tell (SIOCOUTQ, TIOCOUTQ), else what the system took.
 uint64_t port_job_device_taken();
+// Whether the job's port can tell what its device has not taken yet (a
+// line's or a connection's queue).
+bool port_job_tells_device();

@@ -40,6 +40,8 @@ STILL_SENDING = "Es werden noch Daten zum Plotter gesendet"
 SANITIZER = re.compile(r"ERROR: AddressSanitizer|runtime error:|ERROR: LeakSanitizer")
 # The job's pace: slow while the user acts, at once afterwards.
 SLOW, FAST = 2048, 1 << 24
+# The text dialog (QuickPlot's) and its text.
+DLG_TEXT_INPUT, ID_TEXT, ID_FONT = 152, 4, 28
 # The polylines of the large drawing.
 DXF_COUNT = 20000
 
@@ -104,10 +106,12 @@ class BusyJob(signjob.Job):
         key("ctrl+d")
         self.prog.wait_report("the text duplicated", lambda r: r.count > len(text) and r.document["undo"] > 0 and
                               r.count == len(r.objects) and r.count > 7)
-        self.saved = os.path.join(self.docs, "laufend.mor")
+        # Each start of the program its own names.
+        self.round = getattr(self, "round", 0) + 1
+        self.saved = os.path.join(self.docs, "laufend%d.mor" % self.round)
         self.save_as(self.saved)
         self.doc_info = self.info(self.saved)
-        path = os.path.join(self.work, "ganz.plt")
+        path = os.path.join(self.work, "ganz%d.plt" % self.round)
         self.choose_plotter_and_port("file", path)
         pw = self.press_plot()
         wait_for("the whole job in the file", lambda: os.path.exists(path) and open(path, "rb").read().endswith(JOB_END))
@@ -115,7 +119,7 @@ class BusyJob(signjob.Job):
         with open(path, "rb") as f:
             self.whole = f.read()
         print("the undisturbed job: %d bytes" % len(self.whole))
-        self.cutter = PacedCutter(os.path.join(self.work, "langsam.plt"))
+        self.cutter = PacedCutter(os.path.join(self.work, "langsam%d.plt" % self.round))
         self.choose_plotter_and_port("file", self.cutter.path)
 
     def info(self, path):
@@ -180,13 +184,17 @@ class BusyJob(signjob.Job):
 
     # ------------------------------------------------------------ the plot's cases
 
-    def refused_during_plot(self, name, act):
-        """The action during the job is refused with a word; the job goes on whole, the document stays."""
+    def refused_during_plot(self, name, act, told=None):
+        """The action during the job is refused with a word (or the check told says how the user sees it);
+        the job goes on whole, the document stays."""
         self.prepare()
         before = self.start_job()
         seen = len(self.prog.report().messages)
         act()
-        self.told(name, seen)
+        if told:
+            told()
+        else:
+            self.told(name, seen)
         self.whole_job(name, before)
         self.check_program(name)
         self.check_document(name)
@@ -241,15 +249,53 @@ class BusyJob(signjob.Job):
             raise Failure("the plotter's settings opened during the job")
 
     def step_send_file(self):
-        """"Datei senden..." beside the running job."""
-        self.refused_during_plot("send-file", self.menu("alt+d", "d", "Return"))
+        """"Datei senden..." of a file, its dialog opened before the job and its "Start" pressed while the
+        job runs: refused, the plotter gets the job alone."""
+        self.prepare()
+        docs = os.path.join(self.home, "docs")
+        os.makedirs(docs, exist_ok=True)
+        with open(os.path.join(docs, "auftrag.plt"), "wb") as f:
+            f.write(self.whole)
+        focus(self.win)
+        self.menu_item("alt+d", "d", "Return")
+        d = self.prog.wait_dialog(stopjob.DLG_SENDFILE)
+        signjob.click(*signjob.control(d, stopjob.SENDFILE_CHOOSE))
+        self.choose_file("^Öffnen$", "~/docs/auftrag.plt")
+        self.prog.wait_report("the file chosen", lambda r: r.dialog(stopjob.DLG_SENDFILE) and
+                              r.dialog(stopjob.DLG_SENDFILE)["controls"][1]["text"] == "auftrag.plt")
+
+        def start():
+            # The dialog in front of the plot window, its "Start" under the pointer.
+            w = window_named("^Datei senden$")
+            signjob.xdo("windowraise", w)
+            focus(w)
+            x, y = signjob.control(self.prog.report().dialog(stopjob.DLG_SENDFILE), stopjob.SENDFILE_START)
+            signjob.move_pointer(x, y)
+            self.on_window(w, "the dialog")
+            signjob.click(x, y)
+        self.refused_during_plot("send-file", start)
         r = self.prog.report()
-        if r.dialog(stopjob.DLG_SENDFILE):
-            raise Failure("Datei senden opened during the job")
+        if r.dialog(stopjob.DLG_SENDFILE)["controls"][stopjob.SENDFILE_START]["text"] != "Start":
+            raise Failure("the file is being sent after the job")
+        signjob.click(*signjob.control(r.dialog(stopjob.DLG_SENDFILE), stopjob.SENDFILE_CLOSE))
+        self.prog.wait_no_dialog(stopjob.DLG_SENDFILE)
 
     def step_plot_again(self):
-        """A second Ctrl+P."""
-        self.refused_during_plot("plot-again", self.in_document("ctrl+p"))
+        """A second Ctrl+P in the document's window and in the plot window: "Plotten..." is off in both
+        menus while the plot window is open, and no second job starts."""
+        def act():
+            for w in (self.win, self.pw):
+                focus(w)
+                key("ctrl+p")
+
+        def shown_off():
+            def off(r):
+                items = [l.split("\t") for l in r.text.splitlines() if l.startswith("menuitem\t264\t")]
+                return len(items) >= 2 and all(i[3] == "0" for i in items)
+            self.prog.wait_report("Plotten off in the menus", off)
+            if len(visible_windows() & set(signjob.xdo("search", "--onlyvisible", "--name", "01 HPGL").split())) != 1:
+                raise Failure("a second plot window opened")
+        self.refused_during_plot("plot-again", act, shown_off)
 
     def end_question(self, name, answer):
         """Datei > Beenden during the job: the question whether to stop it, answered so. The report once
@@ -282,31 +328,138 @@ class BusyJob(signjob.Job):
         word."""
         self.prepare()
         before = self.end_question("end-stop", ["Tab", "space"])
-        taken = self.cutter.count() - before
         self.cutter.fast()
+        self.ended_after_stop("end-stop", before, self.whole)
+
+    def quickplot_job(self, words):
+        """QuickPlot of the words (Datei > QuickPlot Text...) started to the slow cutter: the bytes the
+        cutter had before, and the text's font as the dialog named it."""
+        self.prepare()
+        before = self.cutter.count()
+        self.cutter.slow()
+        focus(self.win)
+        self.menu_item("alt+d", "t")
+        d = self.prog.wait_dialog(DLG_TEXT_INPUT)
+        font = d["controls"][ID_FONT]["text"]
+        signjob.click(*signjob.control(d, ID_TEXT))
+        signjob.type_text(words)
+        signjob.click(*signjob.control(d, signjob.ID_OK))
+        self.prog.wait_no_dialog(DLG_TEXT_INPUT)
+        self.pw = window_named("01 HPGL")
+        self.press_plotten(self.pw)
+        wait_for("the cutter taking the job", lambda: self.cutter.count() - before >= ACT_AFTER)
+        return before, font
+
+    def step_quickplot_delete_font(self):
+        """While QuickPlot's job runs, "Dateien löschen..." of its text's font, which no open sign uses
+        (QuickPlot's document is hidden): the font is kept, the user told that QuickPlot uses it, and
+        the job goes on to its end."""
+        before, font = self.quickplot_job("Muster Schilder Werbetechnik")
+        files = [os.path.join(d, f) for d, _, fs in os.walk(self.home) for f in fs
+                 if os.path.splitext(f)[0].lower() == font.lower() and f.lower().endswith(".fnt")]
+        if not files:
+            raise Failure("no font file of QuickPlot's font %r" % font)
+        seen = len(self.prog.report().messages)
+        focus(self.win)
+        self.menu_item("alt+d", "d", "d", "Return")
+        self.prog.wait_report("the delete chooser", lambda r: r.chooser and r.chooser["title"] == "Dateien löschen")
+        r = self.choose_file("^Dateien löschen$", files[0])
+        self.prog.wait_report("the word that QuickPlot uses the font",
+                              lambda r: r.tells("im Fenster 'QuickPlot' benutzt", seen) or
+                              (r.dialog(142) is not None), 30)
+        self.shot("quickplot-delete-font")
+        if not os.path.exists(files[0]):
+            raise Failure("the font %s QuickPlot's job uses was deleted" % files[0])
+        # The note answered, the chooser left: the job waits for them (they ask inside its waits).
+        for box in signjob.xdo("search", "--onlyvisible", "--name", "^Hinweis$").split()[-1:]:
+            focus(box)
+            key("Return")
+        # ("&Beenden", the chooser's cancel: a first Escape only closes its location bar)
+        focus(window_named("^Dateien löschen$"))
+        key("alt+b")
+        self.prog.wait_report("the delete chooser closed", lambda r: not r.chooser and not r.boxes)
+        self.cutter.fast()
+        wait_for("the job's end at the cutter", lambda: self.cutter.bytes()[before:].endswith(JOB_END))
+        self.check_program("quickplot-delete-font")
+        self.prog.wait_report("the plot window after the job", lambda r: r.panel_item("01 HPGL", "Schließen"))
+        self.close_plot_window(self.pw)
+
+    def step_quickplot_end(self):
+        """QuickPlot of a text to the slow cutter, and Beenden during its job answered "Unterbrechen": the
+        job stops at a command's end with its end once, the program ends without a sanitizer's word (the
+        plot window's teardown once freed what the stopped job still used)."""
+        before, _ = self.quickplot_job("Muster Schilder Werbetechnik")
+        seen = len(self.prog.report().messages)
+        windows = visible_windows()
+        focus(self.win)
+        self.menu_item("alt+d", "b")
+        self.prog.wait_report("the question whether to stop the job", lambda r: r.tells(STILL_SENDING, seen), 30)
+        focus(box_window(windows))
+        key("Tab", "space")
+        self.cutter.fast()
+        self.ended_after_stop("quickplot-end", before, None)
+
+    def ended_after_stop(self, name, before, whole):
+        """The program has ended by itself without a sanitizer's word; the cutter got the job up to a
+        command's end (the undisturbed job's bytes, where it is known), then its end once."""
         wait_for("the program's end", lambda: not self.prog.alive(), signjob.PATIENCE)
         said = self.sanitizer_said()
         if said:
-            raise Failure("end-stop: the sanitizer reports\n%s" % said)
+            raise Failure("%s: the sanitizer reports\n%s" % (name, said))
         if self.prog.proc.returncode != 0:
-            raise Failure("end-stop: the program ended with exit %s" % self.prog.proc.returncode)
+            raise Failure("%s: the program ended with exit %s" % (name, self.prog.proc.returncode))
+        wait_for("the job's end at the cutter", lambda: self.cutter.bytes()[before:].endswith(JOB_END), 30)
         got = self.job_got(before)
-        with open(os.path.join(self.out, "end-stop.plt"), "wb") as f:
+        with open(os.path.join(self.out, name + ".plt"), "wb") as f:
             f.write(got)
-        if not got.endswith(JOB_END) or got.count(b"SP0;") != 1:
-            raise Failure("end-stop: the cutter got no job's end once: %r" % got[-80:])
+        if got.count(b"SP0;") != 1:
+            raise Failure("%s: the cutter got the job's end %d times: %r" % (name, got.count(b"SP0;"), got[-80:]))
         body = got[:-len(JOB_END)]
-        print("end-stop: %d bytes taken at the question, %d of the job's %d went out" % (taken, len(body), len(self.whole)))
-        if self.whole[:len(body)] != body:
-            raise Failure("end-stop: the cutter got other bytes than the job's")
-        if not stopjob.hpgl_command_end(self.whole, len(body), True):
-            raise Failure("end-stop: the job was cut inside a command: %r | %r"
-                          % (body[-40:], self.whole[len(body):len(body) + 40]))
-        if len(body) >= len(self.whole):
-            raise Failure("end-stop: the job went out whole, not stopped")
+        if whole is not None:
+            if whole[:len(body)] != body or len(body) >= len(whole):
+                raise Failure("%s: the cutter got other bytes than the job's, or all of them" % name)
+            whole_command = stopjob.hpgl_command_end(whole, len(body), True)
+        else:
+            whole_command = stopjob.hpgl_command_end(body + b",", len(body), True)
+        if not whole_command:
+            raise Failure("%s: the job was cut inside a command: %r" % (name, body[-40:]))
         self.prog = None
         self.cutter.close()
         self.cutter = None
+
+    def step_beside_plot_window(self):
+        """With the plot window open and no job running, Ctrl+A, Entf and Ctrl+Z in the document, then
+        Plotten: the job is whole (the window's copy of the document follows it; once it plotted freed
+        objects or none); then Ctrl+F4 closes the document, and its plot window with it."""
+        self.prepare()
+        before = self.cutter.count()
+        self.cutter.fast()
+        focus(self.win)
+        key("ctrl+p")
+        self.pw = window_named("01 HPGL")
+        self.prog.wait_report("the plot window's panel", lambda r: r.panel_item("01 HPGL", "Plotten"))
+        count = self.prog.report().count
+        focus(self.win)
+        key("ctrl+a", "Delete")
+        self.prog.wait_report("everything deleted", lambda r: r.count == 0)
+        key("ctrl+z")
+        self.prog.wait_report("everything back", lambda r: r.count == count)
+        self.press_plotten(self.pw)
+        wait_for("the job's end at the cutter", lambda: self.cutter.bytes()[before:].endswith(JOB_END))
+        got = self.job_got(before)
+        with open(os.path.join(self.out, "beside.plt"), "wb") as f:
+            f.write(got)
+        if got != self.whole:
+            raise Failure("beside: the cutter got %d bytes, the undisturbed job has %d" % (len(got), len(self.whole)))
+        self.check_program("beside")
+        focus(self.win)
+        key("ctrl+s")
+        self.prog.wait_report("the document saved", lambda r: r.document and not r.document["modified"])
+        key("ctrl+F4")
+        signjob.no_window_named(self.doc_name)
+        signjob.no_window_named("01 HPGL")
+        self.prog.settled("the program after the document closed")
+        self.check_program("beside")
 
     # ------------------------------------------------------------ a long import and export
 
@@ -398,8 +551,10 @@ class BusyJob(signjob.Job):
         if not getattr(self, "whole_export", None):
             self.whole_export = self.undisturbed_export()
         with open(target, "rb") as f:
-            got = f.read()
+            got = eps_body(f.read())
         if got != self.whole_export:
+            with open(os.path.join(self.out, name + ".eps"), "wb") as f:
+                f.write(got)
             raise Failure("%s: the export has %d bytes, undisturbed %d" % (name, len(got), len(self.whole_export)))
         now = self.info(self.save_again())
         if now != self.doc_info:
@@ -407,10 +562,12 @@ class BusyJob(signjob.Job):
 
     def undisturbed_export(self):
         target = os.path.join(self.work, "ungestoert.eps")
-        self.export_file(target)
-        wait_for("the export written", lambda: not holds_open(self.prog.proc.pid, target))
+        self.name_export(target)
+        signjob.click(*signjob.control(self.prog.wait_dialog(signjob.DLG_EXPORT_OPTIONS), signjob.ID_OK_FRAME))
+        self.prog.wait_no_dialog(signjob.DLG_EXPORT_OPTIONS)
+        wait_for("the export written", lambda: os.path.exists(target) and not holds_open(self.prog.proc.pid, target))
         with open(target, "rb") as f:
-            return f.read()
+            return eps_body(f.read())
 
     def save_again(self):
         focus(self.win)
@@ -449,6 +606,11 @@ def write_dxf(path, count):
                 f.write("  0\nVERTEX\n  8\n0\n 10\n%.3f\n 20\n%.3f\n" % (x + dx, y + dy))
             f.write("  0\nSEQEND\n")
         f.write("  0\nENDSEC\n  0\nEOF\n")
+
+
+def eps_body(data):
+    """An EPS file without the lines that name it and its time."""
+    return b"".join(l for l in data.splitlines(True) if not l.startswith((b"%%Title:", b"%%CreationDate:")))
 
 
 def holds_open(pid, path):

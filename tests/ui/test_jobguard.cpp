@@ -145,7 +145,7 @@ TEST_F(JobGuard, InputToTheHeldWindowWaits)
     const std::string before = state(d);
     {
         const JobHoldScope hold(job_on(d, JOB_PLOT));
-        for (int ch : {K_DEL, K_RIGHT, K_UP, K_TAB, int('x')}) {
+        for (int ch : {int(K_DEL), int(K_RIGHT), int(K_UP), int(K_TAB), int('x')}) {
             SCOPED_TRACE(ch);
             xvt_headless_key(d->window, ch);
             EXPECT_EQ(state(d), before);
@@ -161,6 +161,7 @@ TEST_F(JobGuard, InputToTheHeldWindowWaits)
         repaint(d);
         EXPECT_FALSE(painted().empty());
     }
+    d->doc_flags &= ~uint32_t(DOC_MODIFIED);
     EXPECT_EQ(docwin_close(d), 1);
 }
 

@@ -409,6 +409,9 @@ int plotwin_close(WINDOW win)
     if (plot_job().output.quickplot_job) plot_job().output.quickplot_job = 0;
     if (back != NULL_WIN && xvt_vobj_is_valid(back) && xvt_scr_get_focus_vobj() == NULL_WIN)
         xvt_scr_set_focus_vobj(back);
+    // The documents' menus offer plotting again (QuickPlot's hidden
+    // document gives the keyboard back to no window of its own).
+    doc_menu_state(doc_current_document());
     return 1;
 }
 
