@@ -415,12 +415,7 @@ int doc_read_legacy(FILE* file, DocContext* doc)
     if (!file || !doc) return 0;
     ProgressWindow progress{};
     // The sign being read stays as it is until it is whole.
-    JobHold job;
-    job.kind = JOB_READ;
-    job.doc = doc;
-    job.ask_stop = job_stop_progress;
-    job.data = &progress;
-    const JobHoldScope hold(job);
+    const JobHoldScope hold(job_hold_of(JOB_READ, doc, &progress));
     if (!hold.held()) return 0;
     sys_load_string(STR_PROGRESS_TITLE, progress.title);
     sys_load_string(STR_PROGRESS_TEXT, progress.text);

@@ -82,6 +82,16 @@ void close_note()
 
 }  // namespace
 
+JobHold job_hold_of(JobKind kind, DocContext* doc, ProgressWindow* progress)
+{
+    JobHold job;
+    job.kind = kind;
+    job.doc = doc;
+    job.data = progress;
+    job.ask_stop = progress ? job_stop_progress : nullptr;
+    return job;
+}
+
 bool job_hold_may_begin(const JobHold& job)
 {
     const JobHold* running = conflict(job);

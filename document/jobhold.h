@@ -22,6 +22,7 @@
 #include <string>
 
 struct DocContext;
+struct ProgressWindow;
 
 enum JobKind : int {
     JOB_PLOT,
@@ -60,6 +61,11 @@ struct JobHold {
     int id = 0;
     int depth = 0;
 };
+
+// The hold of a job of the kind on the document (null for none); with a
+// progress window (core/progress.h) its stop is the window's cancel
+// (job_stop_progress).
+JobHold job_hold_of(JobKind kind, DocContext* doc, ProgressWindow* progress = nullptr);
 
 // Enters the job: its number, or 0 when it may not start now because it
 // would break a job that runs (it would run inside that one's waits, on

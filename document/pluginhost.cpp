@@ -440,11 +440,7 @@ std::vector<std::pair<ProgressWindow*, int>> g_module_jobs;
 
 JobHold module_job(ProgressWindow* rec)
 {
-    JobHold job;
-    job.kind = JOB_MODULE;
-    job.doc = doc_current_document();
-    job.data = rec;
-    job.ask_stop = rec ? job_stop_progress : nullptr;
+    JobHold job = job_hold_of(JOB_MODULE, doc_current_document(), rec);
     job.quiet = rec == nullptr;
     return job;
 }

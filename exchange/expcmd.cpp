@@ -309,12 +309,7 @@ int exp_command(DocContext* doc)
 {
     if (!doc) return 0;
     // The document stays as it is while it is written out.
-    JobHold job;
-    job.kind = JOB_EXPORT;
-    job.doc = doc;
-    job.ask_stop = job_stop_progress;
-    job.data = &exp_state.progress;
-    const JobHoldScope hold(job);
+    const JobHoldScope hold(job_hold_of(JOB_EXPORT, doc, &exp_state.progress));
     if (!hold.held()) return 0;
     ini_load_keys(app_settings_section(), command_tables, 1, 0);
     const int32_t flags = g_last_flags;

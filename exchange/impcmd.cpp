@@ -484,12 +484,7 @@ int imp_command(DocContext* doc)
 {
     if (!doc) return 0;
     // The document stays as it is while the import fills it.
-    JobHold job;
-    job.kind = JOB_IMPORT;
-    job.doc = doc;
-    job.ask_stop = job_stop_progress;
-    job.data = &g_progress;
-    const JobHoldScope hold(job);
+    const JobHoldScope hold(job_hold_of(JOB_IMPORT, doc, &g_progress));
     if (!hold.held()) return 0;
     MsgRecImport rec{};
     rec.tag = MSGREC_IMPORT;

@@ -427,10 +427,7 @@ int vec_command(MsgRecMenu* rec)
     if (!s || !rec || !rec->doc) return 0;
     DocContext* doc = rec->doc;
     // The document stays as it is while the picture is traced into it.
-    JobHold job;
-    job.kind = JOB_VECTORISE;
-    job.doc = doc;
-    const JobHoldScope hold(job);
+    const JobHoldScope hold(job_hold_of(JOB_VECTORISE, doc));
     if (!hold.held()) return 0;
     end_command(s);
     s->doc = doc;

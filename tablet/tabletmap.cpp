@@ -447,10 +447,7 @@ int16_t tablet_calibrate(DocContext* doc)
     DocObject* obj = doc ? doc->current_object : nullptr;
     // The document stays while its tablet is set up (the dialog's
     // "Abbrechen" ends it).
-    JobHold job;
-    job.kind = JOB_TABLET;
-    job.doc = doc;
-    const JobHoldScope hold(job);
+    const JobHoldScope hold(job_hold_of(JOB_TABLET, doc));
     if (!hold.held()) return 0;
     tablet_busy(1);
     CalibrationPrompt shared{0, STR_FIRST_PROMPT};

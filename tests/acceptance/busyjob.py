@@ -141,12 +141,16 @@ class BusyJob(signjob.Job):
         if not self.prog.alive():
             raise Failure("%s: the program ended (exit %s)" % (what, self.prog.proc.returncode))
 
-    def check_document(self, what):
-        """The document, saved, reads back as it was before the job."""
+    def save_now(self, path):
+        """Ctrl+S in the document's window: the path, once the document is saved."""
         focus(self.win)
         key("ctrl+s")
         self.prog.wait_report("the document saved", lambda r: r.document and not r.document["modified"])
-        now = self.info(self.saved)
+        return path
+
+    def check_document(self, what):
+        """The document, saved, reads back as it was before the job."""
+        now = self.info(self.save_now(self.saved))
         if now != self.doc_info:
             raise Failure("%s: the document changed:\n%s\n--- before:\n%s" % (what, now, self.doc_info))
 
@@ -452,9 +456,7 @@ class BusyJob(signjob.Job):
         if got != self.whole:
             raise Failure("beside: the cutter got %d bytes, the undisturbed job has %d" % (len(got), len(self.whole)))
         self.check_program("beside")
-        focus(self.win)
-        key("ctrl+s")
-        self.prog.wait_report("the document saved", lambda r: r.document and not r.document["modified"])
+        self.save_now(self.saved)
         key("ctrl+F4")
         signjob.no_window_named(self.doc_name)
         signjob.no_window_named("01 HPGL")
@@ -556,7 +558,7 @@ class BusyJob(signjob.Job):
             with open(os.path.join(self.out, name + ".eps"), "wb") as f:
                 f.write(got)
             raise Failure("%s: the export has %d bytes, undisturbed %d" % (name, len(got), len(self.whole_export)))
-        now = self.info(self.save_again())
+        now = self.info(self.save_now(self.big))
         if now != self.doc_info:
             raise Failure("%s: the document changed:\n%s" % (name, now))
 
@@ -568,12 +570,6 @@ class BusyJob(signjob.Job):
         wait_for("the export written", lambda: os.path.exists(target) and not holds_open(self.prog.proc.pid, target))
         with open(target, "rb") as f:
             return eps_body(f.read())
-
-    def save_again(self):
-        focus(self.win)
-        key("ctrl+s")
-        self.prog.wait_report("the document saved", lambda r: r.document and not r.document["modified"])
-        return self.big
 
     def step_export_close_box(self):
         """The document window's close box during a long EPS export."""
