@@ -25,6 +25,7 @@ import sys
 import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import deskjob  # noqa: E402
 import signjob  # noqa: E402
 import stopjob  # noqa: E402
 from signjob import Failure, focus, key, wait_for, window_named  # noqa: E402
@@ -42,6 +43,8 @@ SANITIZER = re.compile(r"ERROR: AddressSanitizer|runtime error:|ERROR: LeakSanit
 SLOW, FAST = 2048, 1 << 24
 # The text dialog (QuickPlot's) and its text.
 DLG_TEXT_INPUT, ID_TEXT, ID_FONT = 152, 4, 28
+# The question before files are deleted.
+DLG_YES_NO = 142
 # The polylines of the large drawing.
 DXF_COUNT = 20000
 
@@ -367,11 +370,15 @@ class BusyJob(signjob.Job):
         focus(self.win)
         self.menu_item("alt+d", "d", "d", "Return")
         self.prog.wait_report("the delete chooser", lambda r: r.chooser and r.chooser["title"] == "Dateien löschen")
-        r = self.choose_file("^Dateien löschen$", files[0])
-        self.prog.wait_report("the word that QuickPlot uses the font",
-                              lambda r: r.tells("im Fenster 'QuickPlot' benutzt", seen) or
-                              (r.dialog(142) is not None), 30)
+        self.choose_file("^Dateien löschen$", files[0])
+        r = self.prog.wait_report("the word that QuickPlot uses the font, or the question before deleting",
+                                  lambda r: r.tells("im Fenster 'QuickPlot' benutzt", seen) or
+                                  r.dialog(DLG_YES_NO) is not None, 30)
         self.shot("quickplot-delete-font")
+        if r.dialog(DLG_YES_NO):
+            # Asked whether to delete it, as a font nothing uses: "Ja", and the font is gone.
+            signjob.click(*signjob.control(r.dialog(DLG_YES_NO), 1))
+            self.prog.wait_no_dialog(DLG_YES_NO)
         if not os.path.exists(files[0]):
             raise Failure("the font %s QuickPlot's job uses was deleted" % files[0])
         # The note answered, the chooser left: the job waits for them (they ask inside its waits).
@@ -582,6 +589,21 @@ class BusyJob(signjob.Job):
     def step_export_delete(self):
         """Ctrl+A and Entf during a long EPS export."""
         self.during_export("export-delete", self.in_document("ctrl+a", "Delete"))
+
+    def step_export_alt_f4(self):
+        """Alt+F4 on the document's window during a long EPS export, under a window manager (openbox,
+        whose Alt+F4 asks the window to close as its close box does): refused with a word, the export
+        written whole."""
+        signjob.need("openbox", "xprop")
+        wm = deskjob.WindowManager(self.home, self.out)
+        try:
+            def alt_f4():
+                signjob.xdo("windowactivate", "--sync", self.win)
+                focus(self.win)
+                key("alt+F4")
+            self.during_export("export-alt-f4", alt_f4)
+        finally:
+            wm.stop()
 
     def step_export_end(self):
         """Beenden during a long EPS export: "Weitermachen" goes on to a whole file; "Unterbrechen"
