@@ -7,6 +7,8 @@
 
 #include "core/bus.h"
 #include "core/msgcodes.h"
+#include "core/progress.h"
+#include "document/plugin.h"
 #include "document/jobhold.h"
 #include "platform/toolkit/backend.h"
 #include "document/select.h"
@@ -163,6 +165,31 @@ TEST_F(JobGuard, InputToTheHeldWindowWaits)
     }
     d->doc_flags &= ~uint32_t(DOC_MODIFIED);
     EXPECT_EQ(docwin_close(d), 1);
+}
+
+// A module's work holds the current document for as long as its progress
+// window is open (the events come in through the window's updates): the
+// document's commands, keys and close box wait and the user is told; once
+// the window is closed they act.
+TEST_F(JobGuard, AModulesProgressWindowHoldsTheDocument)
+{
+    const PluginHostFn host = plugin_host_entry();
+    sel_all(d);
+    const std::string before = state(d);
+    ProgressWindow progress{};
+    std::snprintf(progress.title, sizeof progress.title, "%s", "Modul");
+    ASSERT_EQ(host(0x609, &progress, nullptr), 0);
+    xvt_headless_menu(d->window, 524);
+    xvt_headless_key(d->window, K_DEL);
+    xvt_headless_key(d->window, K_RIGHT);
+    xvt_headless_close_box(d->window);
+    EXPECT_EQ(state(d), before);
+    ASSERT_TRUE(xvt_vobj_is_valid(d->window));
+    EXPECT_EQ(busy_note(), "Bitte warten: Modul-Auftrag l\xe4uft.");
+    ASSERT_EQ(host(0x60A, &progress, nullptr), 0);
+    EXPECT_EQ(busy_note(), "");
+    xvt_headless_menu(d->window, 524);
+    EXPECT_EQ(d->object_count, 0);
 }
 
 // A job does not start inside the waits of another (it would bind the
