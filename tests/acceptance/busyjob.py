@@ -474,7 +474,7 @@ class BusyJob(signjob.Job):
 
     def big_drawing(self):
         """The sample with a large drawing imported into it as point data (DXF_COUNT polylines), saved
-        as gross.mor."""
+        as gross1.mor (gross2.mor after a restart)."""
         if getattr(self, "big", None):
             return
         self.start(self.doc)
@@ -485,7 +485,9 @@ class BusyJob(signjob.Job):
         write_dxf(self.dxf, DXF_COUNT)
         self.import_file(self.dxf, "large drawing")
         self.prog.wait_report("the drawing imported", lambda r: r.count == count + 1)
-        self.big = os.path.join(self.docs, "gross.mor")
+        # Each start of the program its own name (the program's end stops the export of the last).
+        self.big_round = getattr(self, "big_round", 0) + 1
+        self.big = os.path.join(self.docs, "gross%d.mor" % self.big_round)
         self.save_as(self.big)
         self.doc_info = self.info(self.big)
 
