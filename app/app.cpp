@@ -67,6 +67,7 @@
 #include "ui/docwin.h"
 #include "ui/floorserve.h"
 #include "ui/guide.h"
+#include "ui/jobguard.h"
 #include "ui/menu.h"
 #include "ui/panel.h"
 #include "ui/probe.h"
@@ -467,6 +468,8 @@ static void process_command_line()
 
 int16_t app_query_close(DocContext* doc)
 {
+    // A job that runs stops first (the user is asked); the end follows it.
+    if (!jobguard_may_end()) return 0;
     if (!plot_query_still_sending(doc)) return 0;
     if (!docwin_close_all()) return 0;
     MsgRecApp rec{MSGREC_APP, (int32_t)sizeof(MsgRecApp), doc, 0, nullptr, 0};

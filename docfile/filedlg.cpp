@@ -18,10 +18,13 @@
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
 #include "platform/os/ostrash.h"
+#include "plot/quickplot.h"
 #include "render/bitmaps/bmpimage.h"
 #include "document/doccontext.h"
+#include "document/docref.h"
 #include "document/object.h"
 #include "document/textrec.h"
+#include "document/undo.h"
 #include "document/windowface.h"
 
 #include <cairo.h>
@@ -636,49 +639,93 @@ bool uses(const DocObject* o, bool logo, const char* name, const char* dir)
     return false;
 }
 
+// Placed documents inside placed documents are looked into this deep.
+constexpr int PLACED_DEPTH = 16;
+
+// Whether the document, a document placed in it, or a step its undo or redo
+// would bring back, uses the font or logo.
+bool document_uses(const DocContext* d, bool logo, const char* name, const char* dir, int depth = 0)
+{
+    for (const DocObject* o = d->first_object; o; o = o->next) {
+        if (uses(o, logo, name, dir)) return true;
+        const DocContext* placed = o->type == OBJ_DOCREF ? o->tail.docref.placed : nullptr;
+        if (placed && placed != d && depth < PLACED_DEPTH && document_uses(placed, logo, name, dir, depth + 1))
+            return true;
+    }
+    return undo_keeps_name(d, name);
+}
+
+// QuickPlot keeps its text and its symbol for the next QuickPlot.
+bool quickplot_uses(bool logo, const char* name, const char* dir)
+{
+    for (int kind : {1, 2})
+        if (const DocObject* o = quickplot_object(kind); o && uses(o, logo, name, dir)) return true;
+    const DocContext* q = quickplot_doc();
+    return q && undo_keeps_name(q, name);
+}
+
+std::string joined(const std::vector<std::string>& names)
+{
+    std::string out;
+    for (const std::string& n : names) out += (out.empty() ? "" : "', '") + n;
+    return out;
+}
+
 // The names of the document windows that use the font or logo (their
-// documents' names), joined by "', '"; empty when none does.
+// documents' names, and QuickPlot), joined by "', '"; empty when none does.
 std::string windows_using(bool logo, const char* name, const char* dir)
 {
-    std::string names;
-    for (DocContext* d = doc_next_context(nullptr); d; d = doc_next_context(d)) {
-        if (!d->window || (d->doc_flags & DOC_HIDDEN)) continue;
-        const DocObject* o = d->first_object;
-        while (o && !uses(o, logo, name, dir)) o = o->next;
-        if (!o) continue;
-        names += std::string(names.empty() ? "" : "', '") + d->file.name;
-    }
-    return names;
+    std::vector<std::string> names;
+    for (DocContext* d = doc_next_context(nullptr); d; d = doc_next_context(d))
+        if (d->window && !(d->doc_flags & DOC_HIDDEN) && document_uses(d, logo, name, dir)) names.push_back(d->file.name);
+    if (quickplot_uses(logo, name, dir)) names.push_back("QuickPlot");
+    return joined(names);
+}
+
+// The names of the document windows that place the document file.
+std::string windows_placing(const std::string& path)
+{
+    std::vector<std::string> names;
+    for (DocContext* d = doc_next_context(nullptr); d; d = doc_next_context(d))
+        if (d->window && !(d->doc_flags & DOC_HIDDEN) && docref_places_file(d, path.c_str())) names.push_back(d->file.name);
+    return joined(names);
 }
 
 // The window or windows that keep the file of the kind from going: those
-// that show the document, those that use the font or logo. Empty for none.
-std::string keeping_windows(const std::string& path, int kind, const std::string& dir)
+// that show the document (in_use false), those that use the font or logo
+// or place the document (in_use true). Empty for none.
+std::string keeping_windows(const std::string& path, int kind, const std::string& dir, bool& in_use)
 {
+    in_use = true;
     if (kind == DELKIND_FONTS || kind == DELKIND_LOGOS)
         return windows_using(kind == DELKIND_LOGOS, bare_name(path).c_str(), dir.c_str());
     char title[256] = "";
     if (const WINDOW win = open_document_window(path)) xvt_vobj_get_title(win, title, sizeof title);
-    return title;
+    if (title[0] || kind != DELKIND_DOCUMENTS) {
+        in_use = false;
+        return title;
+    }
+    return windows_placing(path);
 }
 
-// The paths that may go: a document open in a window, a font or logo that
-// an open document uses, is kept, and the user told so with the windows'
-// names.
+// The paths that may go: a document open in a window or placed in an open
+// one, a font or logo that an open document, a document placed in it, a
+// step of its undo or QuickPlot uses, is kept, and the user told so with
+// the windows' names.
 std::vector<std::string> not_in_use(const std::vector<std::string>& paths, const DelFilesKind& kind)
 {
     std::vector<std::string> out;
     for (const std::string& path : paths) {
         if (path.empty() || path == " ") continue;
-        const std::string windows = keeping_windows(path, kind.kind, kind.name);
+        bool in_use = false;
+        const std::string windows = keeping_windows(path, kind.kind, kind.name, in_use);
         if (windows.empty()) {
             out.push_back(path);
             continue;
         }
         const char* values[2] = {path.c_str(), windows.c_str()};
         char text[1024] = "";
-        const bool font = kind.kind == DELKIND_FONTS || kind.kind == DELKIND_LOGOS;
-        dlg_res_fill_values(font ? STR_DEL_IN_USE : STR_DEL_OPEN, values, 2, text, sizeof text);
+        dlg_res_fill_values(in_use ? STR_DEL_IN_USE : STR_DEL_OPEN, values, 2, text, sizeof text);
         dlg_message("%s", text);
     }
     return out;

@@ -11,6 +11,7 @@
 #include "core/progress.h"
 #include "core/sysutil.h"
 #include "document/clip.h"
+#include "document/jobhold.h"
 #include "document/doccontext.h"
 #include "document/statusface.h"
 #include "document/object.h"
@@ -413,6 +414,9 @@ int doc_read_legacy(FILE* file, DocContext* doc)
 {
     if (!file || !doc) return 0;
     ProgressWindow progress{};
+    // The sign being read stays as it is until it is whole.
+    const JobHoldScope hold(job_hold_of(JOB_READ, doc, &progress));
+    if (!hold.held()) return 0;
     sys_load_string(STR_PROGRESS_TITLE, progress.title);
     sys_load_string(STR_PROGRESS_TEXT, progress.text);
     dlg_progress_open(&progress, 1);

@@ -400,3 +400,24 @@ int32_t docref_dissolve(DocContext* doc, DocObject* obj)
     doc_menu_state(doc);
     return 0;
 }
+
+namespace {
+
+bool places(const DocContext* doc, const std::string& path, std::set<const DocContext*>& seen)
+{
+    if (!doc || !seen.insert(doc).second) return false;
+    for (const DocObject* o = doc->first_object; o; o = o->next) {
+        if (o->type != OBJ_DOCREF) continue;
+        if (same_file(object_path(o), path)) return true;
+        if (places(o->tail.docref.placed, path, seen)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool docref_places_file(const DocContext* doc, const char* path)
+{
+    std::set<const DocContext*> seen;
+    return path && *path && places(doc, path, seen);
+}

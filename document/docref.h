@@ -38,3 +38,7 @@ int32_t docref_check_file(DocContext* doc, DocObject* obj);
 // Turns the placed document into copies of its objects, one undo step;
 // mirrored or distorted placements ask first. 0, or -1 when declined.
 int32_t docref_dissolve(DocContext* doc, DocObject* obj);
+// Whether the document places the file: an object of it, or of a document
+// placed in it (however deep, each document once), refers to that file
+// (compared as real paths). "Dateien löschen..." keeps such a file.
+bool docref_places_file(const DocContext* doc, const char* path);

@@ -25,6 +25,7 @@
 #include "document/docservice.h"
 #include "document/moddata.h"
 #include "document/group.h"
+#include "document/jobhold.h"
 #include "document/objframe.h"
 #include "document/objcmd.h"
 #include "document/outlinecmd.h"
@@ -433,15 +434,44 @@ int32_t copy_file(const char* from, const char* to)
 // 0x609-0x60C: the progress window of a module's own record: open (q
 // nonzero adds the cancel button), close, update (0 when cancelled) and
 // set the second line (q the text).
+// A module's work for as long as its progress window is open: it holds the
+// current document (its stop is the window's cancel).
+std::vector<std::pair<ProgressWindow*, int>> g_module_jobs;
+
+JobHold module_job(ProgressWindow* rec)
+{
+    JobHold job = job_hold_of(JOB_MODULE, doc_current_document(), rec);
+    job.quiet = rec == nullptr;
+    return job;
+}
+
+void end_module_job(ProgressWindow* rec)
+{
+    for (auto it = g_module_jobs.begin(); it != g_module_jobs.end(); ++it)
+        if (it->first == rec) {
+            job_hold_end(it->second);
+            g_module_jobs.erase(it);
+            return;
+        }
+}
+
 int32_t progress_request(int32_t request, ProgressWindow* rec, void* q)
 {
     if (!rec) return -1;
     switch (request) {
-    case 0x609:
+    case 0x609: {
+        // A module's work inside a running job's waits does not start: its
+        // window stays closed, which its updates answer as a cancel.
+        end_module_job(rec);
+        const int id = job_hold_begin(module_job(rec));
+        if (!id) return -1;
+        g_module_jobs.emplace_back(rec, id);
         dlg_progress_open(rec, q ? 1 : 0);
         return 0;
+    }
     case 0x60A:
         dlg_progress_close(rec);
+        end_module_job(rec);
         return 0;
     case 0x60B:
         return dlg_progress_update(rec);
@@ -1125,9 +1155,13 @@ int32_t window_group(int32_t request, void* p, void* q)
         const DIRECTORY* d = request == 0x507 ? &dir : static_cast<const DIRECTORY*>(p);
         return d && xvt_fsys_convert_dir_to_str(d, out<char>(q), 256) ? 0 : -1;
     }
-    case 0x508:
-        xvt_app_process_pending_events();
+    case 0x508: {
+        // The events run while the module's work holds the current
+        // document; inside a running job's waits they are that job's.
+        const JobHoldScope hold(module_job(nullptr));
+        if (hold.held()) xvt_app_process_pending_events();
         return 0;
+    }
     case 0x50A:  // p a directory as text, q a directory record
         return p && q && xvt_fsys_convert_str_to_dir(static_cast<const char*>(p), out<DIRECTORY>(q)) ? 0 : -1;
     case 0x50B:  // p window, q the clipping rectangle (null: none)

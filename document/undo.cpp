@@ -16,8 +16,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/dlg.h"
 #include "core/log.h"
@@ -184,6 +186,49 @@ void undo_create(DocContext* doc)
     doc->undo = st;
     g_cached_action[0] = g_cached_action[1] = -1;
     for (int i = 0; i < 4; ++i) g_menu_formats[i] = expand_format(sys_load_text(kStrMenuFormats + i));
+}
+
+namespace {
+
+// Whether the stack's file holds the name as a stored text: its bytes in
+// any case with a NUL after them (stored texts are fields of a fixed
+// length, filled with NULs; what stands before a field is another field's,
+// so a longer name that ends so counts too). Read a block at a time, each
+// beginning with the last bytes of the one before.
+bool file_holds_name(int fd, const std::string& lower)
+{
+    const size_t n = lower.size();
+    std::vector<char> buf(std::max<size_t>(size_t(1) << 16, 2 * (n + 1)));
+    size_t keep = 0;
+    off_t at = 0;
+    for (;;) {
+        const ssize_t r = ::pread(fd, buf.data() + keep, buf.size() - keep, at);
+        if (r <= 0) return false;
+        const size_t len = keep + size_t(r);
+        for (size_t i = 0; i + n < len; ++i) {
+            if (buf[i + n] != 0) continue;
+            bool same = true;
+            for (size_t k = 0; k < n && same; ++k)
+                same = char(std::tolower(static_cast<unsigned char>(buf[i + k]))) == lower[k];
+            if (same) return true;
+        }
+        at += r;
+        // A name whose NUL was not read yet starts in the last n bytes.
+        keep = std::min(len, n);
+        std::memmove(buf.data(), buf.data() + len - keep, keep);
+    }
+}
+
+}  // namespace
+
+bool undo_keeps_name(const DocContext* doc, const char* name)
+{
+    if (!doc || !name || !*name) return false;
+    std::string lower(name);
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const UndoStack* st = doc->undo; st; st = st->outer)
+        if (st->fd >= 0 && file_holds_name(st->fd, lower)) return true;
+    return false;
 }
 
 void undo_destroy(DocContext* doc)

@@ -161,6 +161,13 @@ void undo_read_objects(DocContext* doc, UndoRecFlags flags, int32_t count);
 // Empty when it cannot be written.
 std::vector<uint8_t> undo_object_state(DocContext* doc, DocObject* obj);
 
+// Whether a step of the document's undo stacks (its own and those a
+// nested editing session keeps beneath) may hold an object that names the
+// font, logo or file: the name, compared without case, stored whole as one
+// of its texts. What undo or redo would bring back keeps what it names
+// ("Dateien löschen..."). False without a stack or an empty name.
+bool undo_keeps_name(const DocContext* doc, const char* name);
+
 // The blocks an object takes in a list record: itself, its group's members
 // and its partner.
 int32_t undo_blocks_of(DocContext* doc, DocObject* obj);

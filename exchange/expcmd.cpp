@@ -14,6 +14,7 @@
 #include "exchange/expvec.h"
 #include "platform/os/osdir.h"
 #include "document/doccontext.h"
+#include "document/jobhold.h"
 #include "document/view.h"
 
 #include <cstdio>
@@ -307,6 +308,9 @@ int exp_options_dialog(DocContext* doc, ExportOptions* options)
 int exp_command(DocContext* doc)
 {
     if (!doc) return 0;
+    // The document stays as it is while it is written out.
+    const JobHoldScope hold(job_hold_of(JOB_EXPORT, doc, &exp_state.progress));
+    if (!hold.held()) return 0;
     ini_load_keys(app_settings_section(), command_tables, 1, 0);
     const int32_t flags = g_last_flags;
     char filter[EXP_TYPE_COUNT * 128];

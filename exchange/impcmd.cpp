@@ -13,6 +13,7 @@
 #include "docfile/filedlg.h"
 #include "docfile/pointfile.h"
 #include "document/group.h"
+#include "document/jobhold.h"
 #include "document/object.h"
 #include "document/objframe.h"
 #include "document/select.h"
@@ -50,6 +51,9 @@ CommandState g_state;
 // Set when a container without a single point came to the insertion: the
 // conversion read nothing it could use, which its caller tells the user.
 bool g_nothing_read = false;
+
+// The conversion's progress window (the import's stop while it runs).
+ProgressWindow g_progress{};
 
 // Reasons of imp_convert_file's failures, kept for the log.
 enum : int {
@@ -286,7 +290,7 @@ int16_t imp_convert_file(DocContext* doc, ImportJob* job, int16_t symbol, char* 
     job->mode = 9;
     job->progress = dlg_progress_update;
 
-    static ProgressWindow progress;
+    ProgressWindow& progress = g_progress;
     progress = ProgressWindow{};
     char path[1024] = "";
     imp_spec_path(&job->input, path, sizeof path);
@@ -479,6 +483,9 @@ int imp_insert(DocContext* doc, OutlineContainer* container, const char* name, u
 int imp_command(DocContext* doc)
 {
     if (!doc) return 0;
+    // The document stays as it is while the import fills it.
+    const JobHoldScope hold(job_hold_of(JOB_IMPORT, doc, &g_progress));
+    if (!hold.held()) return 0;
     MsgRecImport rec{};
     rec.tag = MSGREC_IMPORT;
     rec.size = int32_t(sizeof rec);

@@ -8,6 +8,7 @@
 #include "core/ini.h"
 #include "core/msgcodes.h"
 #include "docfile/filedlg.h"
+#include "document/jobhold.h"
 #include "document/menuface.h"
 #include "document/doccontext.h"
 #include "document/object.h"
@@ -425,6 +426,9 @@ int vec_command(MsgRecMenu* rec)
     VecState* s = g_state;
     if (!s || !rec || !rec->doc) return 0;
     DocContext* doc = rec->doc;
+    // The document stays as it is while the picture is traced into it.
+    const JobHoldScope hold(job_hold_of(JOB_VECTORISE, doc));
+    if (!hold.held()) return 0;
     end_command(s);
     s->doc = doc;
     DocObject* current = doc->current_object;

@@ -76,6 +76,9 @@ struct PlotParams {
     int32_t saved_seg_count;
     int32_t prev_columns, prev_rows;  // tiling the selection array was made for
     int32_t progress_done;
+    // What the progress bar shows: the units done whose bytes the device
+    // took (where the port can tell, else the system).
+    int32_t progress_shown;
     int32_t units_per_copy;
     int32_t progress_total;  // 0: no progress display
     double area_extra;       // set to 0 by the default area query

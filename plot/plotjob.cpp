@@ -3,7 +3,9 @@
 #include "core/dlg.h"
 #include "core/msgcodes.h"
 #include "core/settings.h"
+#include "document/menuface.h"
 #include "document/object.h"
+#include "document/windowface.h"
 #include "geometry/hatch.h"
 #include "plot/driver.h"
 #include "plot/extent.h"
@@ -18,6 +20,7 @@
 #include "plot/plotwin.h"
 #include "plot/port.h"
 #include "plot/portbuffer.h"
+#include "plot/ports/portkind.h"
 #include "plot/sendfile.h"
 #include "render/out.h"
 #include "plot/prnmode.h"
@@ -53,15 +56,21 @@ constexpr int STR_PORT_NOT_OPENED = 2995;
 FILE_SPEC s_spool_spec{};
 // The cut-off option was dropped for this job: its list could not be had.
 bool s_cut_off_dropped = false;
+// The writers are done: the job's end goes out.
+bool s_writers_done = false;
 
 void set_bit(uint32_t& word, uint32_t bit, bool on)
 {
     word = on ? (word | bit) : (word & ~bit);
 }
 
-// The progress bar of the plot window, for a job that has one.
+int32_t shown_units();
+
+// The progress bar of the plot window, for a job that has one: the units
+// whose bytes the device took.
 void show_progress(int16_t show)
 {
+    plot_job().params.progress_shown = shown_units();
     const DocContext* ctx = plot_job().params.job_ctx;
     if (ctx && (ctx->kind & WINKIND_NO_WINDOW)) return;
     if (plot_job().window_open) plot_window_show_progress(show);
@@ -218,6 +227,7 @@ void end_driver(DocContext* ctx)
     PlotParams& p = plot_job().params;
     PlotOutputState& o = plot_job().output;
     PortChannel& port = plot_job().settings.port;
+    s_writers_done = true;
     port_set_wait_hook(follow_device);
     port_flush(&port);
     const bool stopped = o.plot_abort || p.aborted;
@@ -293,16 +303,26 @@ int16_t reached_percent()
     return int16_t(std::clamp<int64_t>(done * 100 / p.progress_total, 0, 100));
 }
 
-// Once the writers are done while the device still takes the job (a
-// device file's job goes out as it ends), the progress the window shows
-// follows the device: the units whose bytes the port took.
+// What the progress bar shows: the units done whose bytes the device took
+// where the port can tell (a line, a connection), as the stopped job's
+// word counts them; on other ports the writers' progress, and once the
+// writers are done the units whose bytes the system took (a device file's
+// job goes out as it ends).
+int32_t shown_units()
+{
+    const PlotParams& p = plot_job().params;
+    if (plot_job().output.spool_mode || !port_queued(&plot_job().settings.port)) return p.progress_done;
+    if (!port_job_tells_device() && !s_writers_done) return p.progress_done;
+    return std::min(reached_units(port_job_device_taken()), p.progress_done);
+}
+
+// While the port waits for the device (and once the writers are done while
+// the device still takes the job: a device file's job goes out as it
+// ends), the progress the window shows follows the device.
 void follow_device()
 {
-    PlotParams& p = plot_job().params;
-    if (p.progress_total <= 0 || plot_job().output.spool_mode) return;
-    const int32_t done = std::min(reached_units(port_job_bytes().taken), p.progress_done);
-    if (done == p.progress_done) return;
-    p.progress_done = done;
+    const PlotParams& p = plot_job().params;
+    if (p.progress_total <= 0 || shown_units() == p.progress_shown) return;
     show_progress(0);
 }
 
@@ -346,8 +366,10 @@ void run_output(DocContext* ctx)
     if (!(d.flags & PDF_TOOL_BY_COLOUR))
         plot_job().window.def_tool = (d.flags & PDF_DEF_TOOL_CURRENT) ? plot_job().window.tool : d.def_tool;
     open_output(ctx);
-    // The job's commands go out in large blocks.
+    // The job's commands go out in large blocks; while the port waits the
+    // bar follows the device.
     port_buffer_begin(&plot_job().settings.port);
+    port_set_wait_hook(follow_device);
     if (plot_job().settings.port.handle >= 0)
         run_driver(ctx);
     else if (o.spool_mode)
@@ -370,6 +392,7 @@ void start_state()
     o.plot_abort = 0;
     o.refusal_told = 0;
     s_reach.clear();
+    s_writers_done = false;
     p.aborted = 0;
     p.cur_column = p.cur_row = 0;
     o.clip_tolerance = 0.05;
@@ -453,14 +476,30 @@ void plot_job_bound(DocContext* ctx)
 {
     PlotParams& p = plot_job().params;
     if (!ctx || !p.seg_table || !plot_job().output.seg_select) return;
+    // What the job reads stays as it is while it runs.
+    const JobHoldScope hold(plot_job_hold(ctx));
+    if (!hold.held()) return;
     p.job_ctx = ctx;
     out_plot_set_sender(plot_send_layer);
-    // The document being plotted is busy while the job runs: its window
-    // takes no input meanwhile.
     DocContext* const kept = plot_job().job_context;
     plot_job().job_context = p.plot_doc ? p.plot_doc : ctx;
+    // The menus show what waits for the job ("Datei senden..." off).
+    doc_menu_state(doc_current_document());
     run_bound(ctx);
     plot_job().job_context = kept;
+    doc_menu_state(doc_current_document());
+}
+
+JobHold plot_job_hold(DocContext* ctx)
+{
+    JobHold h;
+    const bool printing = prn_job().active != 0;
+    h.kind = printing ? JOB_PRINT : plot_job().output.quickplot_job ? JOB_QUICKPLOT : JOB_PLOT;
+    h.doc = plot_job().params.plot_doc ? plot_job().params.plot_doc : ctx;
+    h.copy = ctx;
+    h.plotter = !printing;
+    h.ask_stop = plot_window_stop_question;
+    return h;
 }
 
 // ---------------------------------------------------------------- progress
@@ -470,7 +509,7 @@ void plot_progress_init(DocContext* ctx)
     PlotParams& p = plot_job().params;
     const PlotOutputState& o = plot_job().output;
     p.units_per_copy = plot_count_units(ctx, nullptr);
-    p.progress_done = 0;
+    p.progress_done = p.progress_shown = 0;
     p.progress_total = clamp_units(int64_t(p.units_per_copy) * p.segs_to_plot * o.copies_x * o.copies_y);
     show_progress(1);
 }

@@ -29,6 +29,8 @@
 
 #include <cstdint>
 
+#include "document/jobhold.h"
+
 struct DocContext;
 struct DocObject;
 
@@ -36,8 +38,14 @@ struct DocObject;
 // made by calc_segments): binds the current plotter's driver, then
 // plot_job_bound.
 void plot_job_run(DocContext* ctx);
-// The job with the driver as it is bound: phases, output, segments.
+// The job with the driver as it is bound: phases, output, segments. It
+// holds its document and the plot context for as long as it runs
+// (plot_job_hold); a job that would break a running one does not start.
 void plot_job_bound(DocContext* ctx);
+// What a job on the plot context holds: the plot window's document (ctx
+// itself without one) and ctx, which shares its objects, and the
+// plotter's port unless it prints; a print, a QuickPlot or a plot.
+JobHold plot_job_hold(DocContext* ctx);
 
 // Progress: units per copy from the document, done 0, the total for the
 // segments and copies of the job; shows it in the plot window.

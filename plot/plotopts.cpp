@@ -8,7 +8,9 @@
 #include "platform/draw/dc.h"
 #include "plot/driver.h"
 #include "plot/plot.h"
+#include "plot/plotsel.h"
 #include "plot/plotwin.h"
+#include "document/jobhold.h"
 #include "plot/portbuffer.h"
 #include "plot/weed.h"
 #include "render/bitmaps/bmpimage.h"
@@ -348,7 +350,13 @@ long plotwin_interrupt_dlg_cb(WINDOW dlg, EVENT* ev)
     return ev ? interrupt_dlg_cb_impl(dlg, ev) : 0;
 }
 
-void plotwin_interrupt()
+namespace {
+
+// A question to the user during the job: the pen goes up while it is
+// asked; an answer that stops the job (plot_abort) leaves it up, else it
+// comes down again where it was down.
+template <class Ask>
+void ask_with_pen_up(Ask ask)
 {
     const int16_t was_down = plot_job().output.pen_down;
     // The pen-up waits for the answer: a stopped job's device does not get
@@ -357,11 +365,29 @@ void plotwin_interrupt()
     PortChannel* port = &plot_job().settings.port;
     port_question_begin(port);
     if (plot_job().hooks.drv_pen_state) plot_job().hooks.drv_pen_state(1);
-    xvt_dlg_create_res(WD_MODAL, DLG_INTERRUPT, EM_ALL, plotwin_interrupt_dlg_cb, 0);
-    // Going on lowers the pen again where it was down; an interrupted job
-    // leaves it up. (Both wait as the pen-up did: inside a command handed
-    // in parts they follow that command.)
+    ask();
+    // (Both wait as the pen-up did: inside a command handed in parts they
+    // follow that command.)
     if (!plot_job().output.plot_abort && !plot_job().output.pen_down && plot_job().hooks.drv_pen_state)
         plot_job().hooks.drv_pen_state(int16_t(!was_down));
     port_question_end(port);
+}
+
+}  // namespace
+
+void plotwin_interrupt()
+{
+    ask_with_pen_up([] { xvt_dlg_create_res(WD_MODAL, DLG_INTERRUPT, EM_ALL, plotwin_interrupt_dlg_cb, 0); });
+}
+
+bool plot_job_stop_question(const JobHold& job)
+{
+    if (job.kind == JOB_PRINT) {
+        if (job_ask_stop_to_end(job)) plot_job().output.plot_abort = 1;
+    } else {
+        ask_with_pen_up([] {
+            if (plot_ask_still_sending()) plot_job().output.plot_abort = 1;
+        });
+    }
+    return plot_job().output.plot_abort != 0;
 }

@@ -439,16 +439,21 @@ int plotter_settings_dialog(DocContext* doc)
     return dlg_plotter_select(doc);
 }
 
-int16_t plot_query_still_sending(DocContext* ctx)
+bool plot_ask_still_sending()
 {
-    PortChannel& plotter = plot_job().settings.port;
-    if (!is_open(plotter) && !is_open(port_channel(PORT_CHANNEL_SENDER))) return 1;
     char text[256], go_on[256], stop[256];
     sys_load_string(STR_STILL_SENDING, text);
     sys_load_string(STR_GO_ON, go_on);
     sys_load_string(STR_INTERRUPT, stop);
     // Escape and the close box keep sending, as Return does.
-    if (dlg_ask_cancel(0, go_on, stop, nullptr, "%s", text) != 1) return 0;
+    return dlg_ask_cancel(0, go_on, stop, nullptr, "%s", text) == 1;
+}
+
+int16_t plot_query_still_sending(DocContext* ctx)
+{
+    PortChannel& plotter = plot_job().settings.port;
+    if (!is_open(plotter) && !is_open(port_channel(PORT_CHANNEL_SENDER))) return 1;
+    if (!plot_ask_still_sending()) return 0;
     if (is_open(plotter)) {
         if (plot_job().port_io.abort_close)
             plot_job().port_io.abort_close(&plotter, ctx);

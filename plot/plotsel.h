@@ -35,3 +35,7 @@ long plotter_settings_dlg_cb(WINDOW dlg, EVENT* ev);
 // plotter's channel is then abort-closed, else the file sending stopped);
 // 0 for "Weitermachen".
 int16_t plot_query_still_sending(DocContext* ctx);
+// Its question alone ("Es werden noch Daten zum Plotter gesendet !
+// Unterbrechen ?"): true for "Unterbrechen"; Return, Escape and the close
+// box keep sending.
+bool plot_ask_still_sending();

@@ -16,6 +16,7 @@
 
 struct ColorSpec;
 struct DocContext;
+struct JobHold;
 struct PropPanel;
 struct ToolListItem;
 
@@ -110,7 +111,10 @@ int plotwin_pack_names(int first, int count, NameOf name, char* buf, int size)
 //   1 while the panel is a live panel of the window; a text switch that
 //   keeps the given id; an icon switch (image, tooltip) numbered by the
 //   panel, answering its id or -1; a switch's text and its pressed state; a
-//   redraw of the panel (panel.h's modes). A null panel is none.
+//   redraw of the panel (panel.h's modes). A null panel is none;
+// - plot_window_stop_question: the question before the program ends while
+//   the job runs, asked as the stop button's (plot_job_stop_question of
+//   plot/plotopts.h): true when the job stops; without a window it goes on.
 #define PLOT_WINDOW_SLOTS(X)                                                                                     \
     X(int, open, plot_window_open, (DocContext * doc), (doc), 0)                                                 \
     X(WINDOW, handle, plot_window_handle, (), (), NULL_WIN)                                                      \
@@ -129,7 +133,8 @@ int plotwin_pack_names(int first, int count, NameOf name, char* buf, int size)
     X(void, switch_text, plot_panel_switch_text, (PropPanel * panel, int32_t id, const char* label),             \
       (panel, id, label), void())                                                                                \
     X(void, check, plot_panel_check, (PropPanel * panel, int32_t id, int on), (panel, id, on), void())           \
-    X(void, redraw, plot_panel_redraw, (PropPanel * panel, int mode), (panel, mode), void())
+    X(void, redraw, plot_panel_redraw, (PropPanel * panel, int mode), (panel, mode), void())                      \
+    X(bool, stop_question, plot_window_stop_question, (const JobHold& job), (job), false)
 
 #define PLOT_WINDOW_SLOT(answer, slot, call, params, args, none) answer(*slot) params;
 struct PlotWindowSlots {

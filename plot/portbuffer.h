@@ -106,3 +106,10 @@ struct PortJobBytes {
 PortJobBytes port_job_bytes();
 // The bytes the writers handed so far (port_job_bytes().handed).
 uint64_t port_job_handed();
+// The job's bytes the device has taken by now: what the system took less
+// what still waits in the line's or the connection's queue, asked now
+// where the port can tell (SIOCOUTQ, TIOCOUTQ), else what the system took.
+uint64_t port_job_device_taken();
+// Whether the job's port can tell what its device has not taken yet (a
+// line's or a connection's queue).
+bool port_job_tells_device();

@@ -693,3 +693,19 @@ uint64_t port_job_handed()
 {
     return s_queue.bytes.handed;
 }
+
+bool port_job_tells_device()
+{
+    return s_queue.ch && s_queue.cls && s_queue.cls->unsent && s_queue.ch->handle >= 0;
+}
+
+uint64_t port_job_device_taken()
+{
+    const JobQueue& q = s_queue;
+    const PortJobBytes b = q.now();
+    if (!port_job_tells_device()) return b.taken - std::min(b.unsent, b.taken);
+    // What waits after the job's end belongs to the end first.
+    const uint64_t waiting = uint64_t(std::max(q.cls->unsent(q.ch), 0L));
+    const uint64_t of_job = waiting > q.end_taken ? waiting - q.end_taken : 0;
+    return b.taken - std::min(of_job, b.taken);
+}

@@ -128,6 +128,11 @@ DocContext* quickplot_doc()
     return g_doc;
 }
 
+const DocObject* quickplot_object(int kind)
+{
+    return kind == 1 ? g_text : g_symbol;
+}
+
 void quickplot_set_object(DocObject* obj)
 {
     if (!g_doc) return;

@@ -12,6 +12,9 @@ int quickplot_init();
 int quickplot_exit();
 // The hidden document; null before the start.
 DocContext* quickplot_doc();
+// Its text (1) or its symbol object (any other kind), kept for the next
+// QuickPlot whichever is in the document now; null before the start.
+const DocObject* quickplot_object(int kind);
 // Makes obj the document's only, current and selected object (none: an
 // empty document); the document takes the current unit.
 void quickplot_set_object(DocObject* obj);

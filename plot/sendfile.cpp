@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/settings.h"
 #include "document/docservice.h"
+#include "document/jobhold.h"
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
 #include "plot/driver.h"
@@ -408,7 +409,13 @@ int sendfile_choose()
 void sendfile_start()
 {
     SendFileState* s = sendfile_job().state;
-    if (!s) return;
+    if (!s || sendfile_job().hold) return;
+    // The plotter takes one job at a time: none starts beside another.
+    JobHold job;
+    job.kind = JOB_SEND_FILE;
+    job.plotter = true;
+    job.between_events = true;
+    if (!job_hold_may_begin(job)) return;
     // The file first: one that cannot be read leaves the port as it was
     // (a file port is emptied as it opens).
     const std::string path = path_of(s->spec);
@@ -448,6 +455,7 @@ void sendfile_start()
         s->show_progress = 1;
         send_timer_start();
         sendfile_job().busy = 1;
+        sendfile_job().hold = job_hold_begin(job);
         return;
     }
     // Nothing starts: what was opened is closed again at once.
@@ -508,6 +516,8 @@ void sendfile_stop()
 void sendfile_finish()
 {
     sendfile_job().busy = 0;
+    job_hold_end(sendfile_job().hold);
+    sendfile_job().hold = 0;
     port_close(&sender_channel());
     SendFileState* s = sendfile_job().state;
     if (!s) return;

@@ -69,6 +69,7 @@ struct SendFileJob {
     int16_t busy = 0;                // 1 from a successful start until the transfer has ended
     long timer_id = -1;              // the spooler's timer, -1 while none runs
     int16_t finished = 0;            // set after the last byte went out; the file sender watches it
+    int hold = 0;                    // the transfer's job (document/jobhold.h) while it runs, else 0
 };
 SendFileJob& sendfile_job();
 

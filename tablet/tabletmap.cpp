@@ -11,6 +11,7 @@
 #include "core/sysui.h"
 #include "core/systime.h"
 #include "core/tooldesc.h"
+#include "document/jobhold.h"
 #include "pointedit/digi.h"
 #include "pointedit/digiwin.h"
 #include "pointedit/diginput.h"
@@ -444,6 +445,10 @@ int16_t tablet_setup(DocContext* doc)
 int16_t tablet_calibrate(DocContext* doc)
 {
     DocObject* obj = doc ? doc->current_object : nullptr;
+    // The document stays while its tablet is set up (the dialog's
+    // "Abbrechen" ends it).
+    const JobHoldScope hold(job_hold_of(JOB_TABLET, doc));
+    if (!hold.held()) return 0;
     tablet_busy(1);
     CalibrationPrompt shared{0, STR_FIRST_PROMPT};
     WINDOW dlg = xvt_dlg_create_res(WD_MODELESS, DLG_CALIBRATE, EM_ALL, calibrate_cb, reinterpret_cast<long>(&shared));

@@ -8,10 +8,10 @@
 #include "core/tooldesc.h"
 #include "docfile/doclayout.h"
 #include "document/eventstate.h"
+#include "document/jobhold.h"
 #include "document/objedit.h"
 #include "document/objframe.h"
 #include "document/select.h"
-#include "plot/plotwin.h"
 #include "render/vcache.h"
 #include "text/tedit.h"
 #include "ui/doccontext.h"
@@ -20,6 +20,7 @@
 #include "ui/docwin.h"
 #include "ui/guide.h"
 #include "ui/interact.h"
+#include "ui/jobguard.h"
 #include "ui/menu.h"
 #include "ui/nudge.h"
 #include "ui/panel.h"
@@ -504,13 +505,15 @@ void route(WINDOW win, EVENT* ep, DocContext* doc, bool busy)
 void handle(WINDOW win, EVENT* ep)
 {
     DocContext* doc = docwin_context_of(win);
+    // The document a job holds takes no input that would change it.
+    if (doc && !jobguard_doc_event(doc, ep)) return;
     if (filtered(win, ep, doc)) return;
     if (ep->type == E_COMMAND) {
         menu_command(win, ep->v.cmd.tag, ep->v.cmd.shift, ep->v.cmd.control);
         return;
     }
     if (!doc || doc->window != win) return;
-    const bool busy = plotwin_job_doc() == doc;
+    const bool busy = job_holding(doc) != nullptr;
     route(win, ep, doc, busy);
 }
 

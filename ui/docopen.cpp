@@ -20,7 +20,9 @@
 #include "text/tedit.h"
 #include "ui/doccontext.h"
 #include "ui/docwin.h"
+#include "ui/jobguard.h"
 #include "ui/menu.h"
+#include "ui/plotwin/plotwin.h"
 #include "ui/viewdrag.h"
 
 #include <cstdio>
@@ -327,7 +329,7 @@ int docwin_save(DocContext* doc, int save_as, const FILE_SPEC* target, int flags
 int docwin_close(DocContext* doc)
 {
     if (!doc) return 0;
-    if (plot_job().job_context == doc) return 0;
+    if (!jobguard_may_close(doc)) return 0;
     bool ask = (doc->doc_flags & DOC_MODIFIED) != 0;
     if ((doc->kind & WINKIND_TEXT_EDIT) && tedit_state(doc) && (tedit_state(doc)->flags & TEDIT_MODIFIED)) ask = true;
     if (ask) {
@@ -344,6 +346,10 @@ int docwin_close(DocContext* doc)
             if (saved != 2) return 0;
         }
     }
+    // The plot window's copy of the document shares its objects: the
+    // window goes with it.
+    const WINDOW plot_win = plotwin_state().win;
+    if (plot_job().params.plot_doc == doc && plot_win != NULL_WIN && !plotwin_close(plot_win)) return 0;
     docwin_unlink_plot(doc);
     return 1;
 }

@@ -63,6 +63,7 @@
 #include "ui/docwin.h"
 #include "ui/guide.h"
 #include "ui/interact.h"
+#include "ui/jobguard.h"
 #include "ui/panel.h"
 #include "ui/setup.h"
 #include "ui/viewdrag.h"
@@ -977,6 +978,9 @@ void menu_command(WINDOW win, MENU_TAG tag, bool shift, bool control)
             c.focus = static_cast<WINDOW>(front->window);
             c.doc = front;
         }
+    // While a job runs, what it holds stays as it is: a command that would
+    // change it waits (the user is told).
+    if (!jobguard_command(c.doc, tag)) return;
     // Undo and redo take back new objects still following the pointer
     // (never placed, they are no step of their own); before any other
     // command they land where they show.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "docfile/nativehook.h"
+#include "document/jobhold.h"
 #include "document/object.h"
 #include "document/select.h"
 #include "document/undo.h"
@@ -405,6 +406,15 @@ void write_chooser(std::string& out)
         out += "filter\t" + std::to_string(i) + "\t" + field(v.filters[i].c_str()) + "\n";
 }
 
+// The jobs that run: "job", the kind (JobKind), its name, whether it holds
+// the plotter, and the name of the document it holds ("" for none).
+void write_jobs(std::string& out)
+{
+    for (int i = 0; const JobHold* j = job_at(i); ++i)
+        out += "job\t" + std::to_string(int(j->kind)) + "\t" + field(job_name(j->kind).c_str()) + "\t" +
+               (j->plotter ? "1" : "0") + "\t" + field(j->doc ? j->doc->file.name : "") + "\n";
+}
+
 // Whether the program had caught up when the report was written: 1 when
 // the input sent before the ask was handled and the painting done, 0 when
 // the report was written while the program was still busy.
@@ -481,6 +491,7 @@ int probe_write(const char* path)
     write_panels(out);
     write_chooser(out);
     write_input(out);
+    write_jobs(out);
     const TipState& tip = tip_state();
     if (tip.drawn) out += "tip\t" + field(tip.text) + "\n";
     for (int i = 0; i < xvt_dm_get_shown_count(); ++i) out += "message\t" + field(xvt_dm_get_shown(i)) + "\n";

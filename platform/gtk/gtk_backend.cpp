@@ -1363,10 +1363,12 @@ class GtkBackend : public XvtBackend {
     void run_app() override
     {
         run_events();
+        xvt_app_run_at_rest();
         // The application ends when it is destroyed or its task window is gone.
         while (xvt_app_running() && xvt_vobj_get_attr(NULL_WIN, ATTR_TASK_WINDOW)) {
             iterate();
             run_events();
+            xvt_app_run_at_rest();
         }
     }
 

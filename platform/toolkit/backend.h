@@ -247,6 +247,10 @@ int xvt_pending_count();
 // more: what a backend runs after its own input (it collects the rest
 // itself).
 void xvt_app_run_queue();
+// Runs what waits for the event loop to be at rest (xvt_app_when_at_rest):
+// the backend's loop calls it each time it comes round; nothing runs while
+// a handler or xvt_app_process_pending_events is running.
+void xvt_app_run_at_rest();
 
 // A state report asked for from outside (xvt_app_probe) is written once
 // the program has caught up with its input and painting; when it does not

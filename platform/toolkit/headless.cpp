@@ -43,7 +43,11 @@ class Headless : public XvtBackend {
         *v = vres_;
     }
 
-    void run_app() override { xvt_app_process_pending_events(); }
+    void run_app() override
+    {
+        xvt_app_process_pending_events();
+        xvt_app_run_at_rest();
+    }
 
     void run_modal(WINDOW dlg) override
     {

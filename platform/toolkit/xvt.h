@@ -345,6 +345,13 @@ void xvt_app_destroy();
 void xvt_app_allow_quit();
 // Runs every event waiting in the queue (and what the backend has ready).
 void xvt_app_process_pending_events();
+// How many of those run now, one inside the other: 0 in the event loop
+// itself, more while the program's long work or its waits let events in.
+int xvt_app_events_depth();
+// Calls fn the next time the event loop comes round at rest: no event
+// handler runs and no long work waits beneath it. A function asked for
+// twice before runs once.
+void xvt_app_when_at_rest(void (*fn)());
 // The command-line arguments as files; print is set for a print request.
 int xvt_app_get_files_count(bool* print);
 struct FILE_SPEC;

@@ -65,6 +65,10 @@ struct State {
     int boxes_open = 0;      // message boxes running now (nested ones counted)
     XVT_PROBE_HANDLER probe = nullptr;
     bool probe_settled = true;  // of the report being written
+    // xvt_app_process_pending_events running, nested ones counted.
+    int pumping = 0;
+    // What waits for the event loop to be at rest (xvt_app_when_at_rest).
+    std::vector<void (*)()> at_rest;
 };
 
 State* g = nullptr;
@@ -374,8 +378,29 @@ void xvt_app_allow_quit()
 void xvt_app_process_pending_events()
 {
     if (!g) return;
+    ++g->pumping;
     g->backend->pump();
     xvt_app_run_queue();
+    --g->pumping;
+}
+
+int xvt_app_events_depth()
+{
+    return g ? g->pumping : 0;
+}
+
+void xvt_app_when_at_rest(void (*fn)())
+{
+    if (!g || !fn) return;
+    if (std::find(g->at_rest.begin(), g->at_rest.end(), fn) == g->at_rest.end()) g->at_rest.push_back(fn);
+}
+
+void xvt_app_run_at_rest()
+{
+    if (!g || g->pumping > 0 || g->depth > 0) return;
+    std::vector<void (*)()> due;
+    due.swap(g->at_rest);
+    for (void (*fn)() : due) fn();
 }
 
 void xvt_app_run_queue()

@@ -1179,7 +1179,8 @@ class StoppedOnPorts : public StoppedJob {
         stop_ = Stop::NONE;
         plot_job().desc.timeout = READING_TIMEOUT;
         device.set_up(plot_job().settings.port);
-        device.on_stall = [stop] {
+        device.on_stall = [this, stop] {
+            if (at_stall) at_stall();
             if (stop == Stop::USER) user_stops();
             if (stop == Stop::PORT) port_set_timeout(&plot_job().settings.port, STILL_TIMEOUT);
         };
@@ -1196,6 +1197,9 @@ class StoppedOnPorts : public StoppedJob {
         outcome_.bytes = device.all();
         return outcome_;
     }
+
+    // Called as the device stands still, before the stop.
+    std::function<void()> at_stall;
 
     // A document whose job in the language takes about bytes.
     void document_of(const Language& l, size_t bytes)
@@ -1300,6 +1304,37 @@ TEST_F(StoppedOnPorts, TheWindowSaysHowFarTheDeviceGot)
         EXPECT_LE(o.reached_percent, reached) << "the device read " << read << " of " << whole << " bytes";
         EXPECT_GE(o.reached_percent, 0);
     }
+}
+
+// While the job waits for a connection's device that reads slowly, the
+// progress the plot window shows counts the objects whose bytes the device
+// took, as the stopped job's word does: the connection's buffers hold much
+// of what the system took (the window once showed 87 % of a job whose
+// device had 8 %).
+TEST_F(StoppedOnPorts, TheProgressCountsWhatTheDeviceTook)
+{
+    const Language& l = language(1);
+    // What the device's side of the connection takes unread, at most.
+    constexpr size_t BUFFERS = 16 * 1024;
+    document_of(l, LARGE);
+    const size_t whole = run(l, Stop::NONE).bytes.size();
+    auto device = stalling_device(PORT_KIND_TCP, dir_, 3000);
+    double shown = -1, handed = -1;
+    size_t read = 0;
+    at_stall = [&] {
+        const PlotParams& p = plot_job().params;
+        ASSERT_GT(p.progress_total, 0);
+        shown = 100.0 * p.progress_shown / p.progress_total;
+        handed = 100.0 * p.progress_done / p.progress_total;
+        read = device->got.size();
+    };
+    run_on(l, *device, Stop::USER);
+    at_stall = nullptr;
+    ASSERT_GE(shown, 0) << "the device stood still";
+    const double reached = 100.0 * double(read + BUFFERS) / double(whole) + 100.0 / OBJECTS;
+    EXPECT_LE(shown, reached) << "the device read " << read << " of " << whole << " bytes; the writers were at "
+                              << handed << " %";
+    EXPECT_LE(shown, handed);
 }
 
 // A device that takes nothing more after the stop: the channel is let go

@@ -7,6 +7,7 @@
 #include "core/bus.h"
 #include "core/msgcodes.h"
 #include "document/eventstate.h"
+#include "document/jobhold.h"
 #include "document/select.h"
 #include "document/undo.h"
 #include "plot/plot.h"
@@ -356,13 +357,19 @@ TEST_F(DocEvents, FunctionKeysAndDelete)
 
 // While the plot job works on the document, its window takes no clicks,
 // drags, double clicks, close box, Tab, F2 or Enter; it still paints and
-// runs menu commands. The same steps act once the job is over.
+// runs the menu commands that only show. The same steps act once the job
+// is over.
 TEST_F(DocEvents, BusyWindowIgnoresInputButPaintsAndRunsCommands)
 {
     DocObject* second = add_object(d, {box(100, 20, 150, 80)}, 0x0000FF);
     for (bool busy : {true, false}) {
         SCOPED_TRACE(busy ? "busy" : "idle");
-        plot_job().job_context = busy ? d : nullptr;
+        // The job holds the document; the headless input comes in through
+        // its waits.
+        JobHold job;
+        job.kind = JOB_PLOT;
+        job.doc = d;
+        std::unique_ptr<JobHoldScope> hold(busy ? new JobHoldScope(job) : nullptr);
         sel_clear(d, 0);
         d->current_object = nullptr;
         calls().clear();

@@ -23,7 +23,10 @@
 #include "docfile/docfile.h"
 #include "docfile/filedlg.h"
 #include "document/objframe.h"
+#include "document/docref.h"
+#include "document/objcmd.h"
 #include "document/object.h"
+#include "document/select.h"
 #include "exchange/logo.h"
 #include "exchange/logoobj.h"
 #include "fonts/fntfile.h"
@@ -36,6 +39,7 @@
 #include "render/bitmaps/bmpimage.h"
 #include "render/out.h"
 #include "platform/toolkit/backend.h"
+#include "plot/quickplot.h"
 #include "ui/docopen.h"
 
 using test_files::slurp;
@@ -166,6 +170,57 @@ class DocOpen : public UiSession {
         if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
         return WEXITSTATUS(status);
     }
+
+    // A font folder with the fonts SCHRIFT and ANDERE and a logo folder with
+    // the logos KREIS and STERN, listed by the font manager in place of the
+    // program's own.
+    void make_fonts_and_logos()
+    {
+        fonts = root + "/Fonts";
+        logos = root + "/Logos";
+        ASSERT_EQ(mkdir(fonts.c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(logos.c_str(), 0755), 0);
+        kept_fonts = app_dir_table[DIR_FONTS];
+        kept_logos = app_dir_table[DIR_SYMBOLS];
+        std::snprintf(app_dir_table[DIR_FONTS], sizeof app_dir_table[DIR_FONTS], "%s", fonts.c_str());
+        std::snprintf(app_dir_table[DIR_SYMBOLS], sizeof app_dir_table[DIR_SYMBOLS], "%s", logos.c_str());
+        ASSERT_EQ(font_init(), 0);
+        for (const char* name : {"KREIS", "STERN"}) {
+            PathLayer* layer = layr_new(2);
+            PointPool* pool = pool_new(5);
+            for (const PathPoint& p : {PathPoint{PT_MOVE, 0, 0}, PathPoint{PT_LINE, 10, 0}, PathPoint{PT_LINE, 10, 10},
+                                       PathPoint{PT_LINE, 0, 0}})
+                pool_append_point(pool, &p);
+            layr_append_pool(layer, &pool);
+            char n[16];
+            std::snprintf(n, sizeof n, "%s", name);
+            ASSERT_EQ(logo_write_points(layer, n, "Morvek-Logos", LOGO_KIND_LIBRARY, nullptr, nullptr, 0), 0);
+        }
+        for (const char* name : {"SCHRIFT.FNT", "ANDERE.FNT"})
+            ASSERT_EQ(fnt_write_file((fonts + "/" + name).c_str(), font_test::sample_font()), 0);
+        ASSERT_EQ(font_scan_dirs(FONT_LIST_LOGOS), 0);
+        ASSERT_EQ(font_scan_dirs(FONT_LIST_FONTS), 0);
+        kreis = logos + "/KREIS.LGO";
+        stern = logos + "/STERN.LGO";
+        ASSERT_TRUE(os_file_exists(kreis.c_str()));
+    }
+    void end_fonts_and_logos()
+    {
+        font_exit();
+        std::snprintf(app_dir_table[DIR_FONTS], sizeof app_dir_table[DIR_FONTS], "%s", kept_fonts.c_str());
+        std::snprintf(app_dir_table[DIR_SYMBOLS], sizeof app_dir_table[DIR_SYMBOLS], "%s", kept_logos.c_str());
+    }
+    // The kind's place in the delete dialog's list (1 for the first).
+    int delete_kind(int kind)
+    {
+        filedlg_delfiles_setup(0, 0);
+        int at = 0;
+        for (size_t i = 0; i < filedlg_delfiles_state()->kinds.size() && !at; ++i)
+            if (filedlg_delfiles_state()->kinds[i].kind == kind) at = int(i) + 1;
+        filedlg_delfiles_free(0, 0);
+        return at;
+    }
+    std::string fonts, logos, kreis, stern, kept_fonts, kept_logos;
 
     std::string docs;
 };
@@ -512,30 +567,7 @@ TEST_F(DocOpen, DeletingFilesKeepsADocumentOpenInAWindow)
 // deleted without a word, and the symbols were gone from every sign.
 TEST_F(DocOpen, DeletingFilesKeepsALogoOrFontAnOpenSignUses)
 {
-    const std::string fonts = root + "/Fonts", logos = root + "/Logos";
-    ASSERT_EQ(mkdir(fonts.c_str(), 0755), 0);
-    ASSERT_EQ(mkdir(logos.c_str(), 0755), 0);
-    const std::string kept_fonts = app_dir_table[DIR_FONTS], kept_logos = app_dir_table[DIR_SYMBOLS];
-    std::snprintf(app_dir_table[DIR_FONTS], sizeof app_dir_table[DIR_FONTS], "%s", fonts.c_str());
-    std::snprintf(app_dir_table[DIR_SYMBOLS], sizeof app_dir_table[DIR_SYMBOLS], "%s", logos.c_str());
-    ASSERT_EQ(font_init(), 0);
-    for (const char* name : {"KREIS", "STERN"}) {
-        PathLayer* layer = layr_new(2);
-        PointPool* pool = pool_new(5);
-        for (const PathPoint& p : {PathPoint{PT_MOVE, 0, 0}, PathPoint{PT_LINE, 10, 0}, PathPoint{PT_LINE, 10, 10},
-                                   PathPoint{PT_LINE, 0, 0}})
-            pool_append_point(pool, &p);
-        layr_append_pool(layer, &pool);
-        char n[16];
-        std::snprintf(n, sizeof n, "%s", name);
-        ASSERT_EQ(logo_write_points(layer, n, "Morvek-Logos", LOGO_KIND_LIBRARY, nullptr, nullptr, 0), 0);
-    }
-    for (const char* name : {"SCHRIFT.FNT", "ANDERE.FNT"})
-        ASSERT_EQ(fnt_write_file((fonts + "/" + name).c_str(), font_test::sample_font()), 0);
-    ASSERT_EQ(font_scan_dirs(FONT_LIST_LOGOS), 0);
-    ASSERT_EQ(font_scan_dirs(FONT_LIST_FONTS), 0);
-    const std::string kreis = logos + "/KREIS.LGO", stern = logos + "/STERN.LGO";
-    ASSERT_TRUE(os_file_exists(kreis.c_str()));
+    ASSERT_NO_FATAL_FAILURE(make_fonts_and_logos());
 
     // Two signs place the circle (named in other cases), one sets a text in
     // the font; a third sign uses neither.
@@ -596,9 +628,71 @@ TEST_F(DocOpen, DeletingFilesKeepsALogoOrFontAnOpenSignUses)
     EXPECT_FALSE(os_file_exists(kreis.c_str()));
     EXPECT_TRUE(xvt_headless_shown().empty());
     filedlg_delfiles_free(0, 0);
-    font_exit();
-    std::snprintf(app_dir_table[DIR_FONTS], sizeof app_dir_table[DIR_FONTS], "%s", kept_fonts.c_str());
-    std::snprintf(app_dir_table[DIR_SYMBOLS], sizeof app_dir_table[DIR_SYMBOLS], "%s", kept_logos.c_str());
+    end_fonts_and_logos();
+}
+
+// "Dateien löschen..." keeps what a sign needs beyond its own objects: the
+// font of a text that undo would bring back, the font of QuickPlot's text
+// (its hidden document), a logo of a document placed in an open sign, and
+// the placed document's file itself; each named with the window (or
+// QuickPlot) that needs it. Once these were deleted without a word, and
+// the undone text, the next QuickPlot and the placed sign lost them.
+TEST_F(DocOpen, DeletingFilesKeepsWhatUndoQuickPlotAndPlacedSignsNeed)
+{
+    ASSERT_NO_FATAL_FAILURE(make_fonts_and_logos());
+    ASSERT_EQ(quickplot_init(), 0);
+    // A text in SCHRIFT, deleted: only its undo step names the font.
+    DocContext* undone = new_doc();
+    DocObject* text = obj_create(undone, OBJ_TEXT);
+    std::snprintf(text->name, sizeof text->name, "Schrift");
+    sel_add(undone, text, 1, 0);
+    obj_delete_selection(undone, nullptr, 0x16);
+    ASSERT_EQ(undone->object_count, 0);
+    // QuickPlot's text in ANDERE.
+    DocObject* quick = const_cast<DocObject*>(quickplot_object(1));
+    ASSERT_NE(quick, nullptr);
+    std::snprintf(quick->name, sizeof quick->name, "ANDERE");
+    // A sign with the logo STERN, saved and placed in another sign: only
+    // the placed copy stays open.
+    DocContext* plate = new_doc();
+    std::snprintf(obj_create(plate, OBJ_LOGO)->name, sizeof plate->first_object->name, "STERN");
+    plate->page_width = 200;
+    plate->page_height = 100;
+    xvt_headless_push_file((docs + "/platte.mor").c_str());
+    ASSERT_EQ(docwin_save(plate, 0, nullptr, 0, 0), DOCWIN_SAVE_DONE);
+    close(plate);
+    DocContext* sign = new_doc();
+    DocObject* ref = obj_create(sign, OBJ_DOCREF);
+    std::snprintf(ref->tail.docref.dir, sizeof ref->tail.docref.dir, "%s", docs.c_str());
+    std::snprintf(ref->name, sizeof ref->name, "platte.mor");
+    ASSERT_EQ(docref_resolve(sign, ref), 0);
+
+    const struct {
+        int kind;
+        std::string path;
+        std::string needed_by;
+    } cases[] = {
+        {DELKIND_FONTS, fonts + "/SCHRIFT.FNT", undone->file.name},
+        {DELKIND_FONTS, fonts + "/ANDERE.FNT", "QuickPlot"},
+        {DELKIND_LOGOS, stern, sign->file.name},
+        {DELKIND_DOCUMENTS, docs + "/platte.mor", sign->file.name},
+    };
+    const DIRECTORY kept_dir = settings_doc_dir;
+    ASSERT_TRUE(xvt_fsys_convert_str_to_dir(docs.c_str(), &settings_doc_dir));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ini_write_int("DelFiles", "Type", delete_kind(c.kind));
+        filedlg_delfiles_setup(0, 0);
+        xvt_headless_clear_shown();
+        xvt_headless_push_step([](WINDOW box) { xvt_headless_click_id(box, 1); });  // the message: OK
+        EXPECT_EQ(filedlg_delfiles_delete({c.path}, true), -1);
+        EXPECT_TRUE(os_file_exists(c.path.c_str())) << "kept";
+        EXPECT_EQ(shown_of(SHOWN_DIALOG, ("im Fenster '" + c.needed_by + "' benutzt").c_str()), 1);
+        filedlg_delfiles_free(0, 0);
+    }
+    settings_doc_dir = kept_dir;
+    quickplot_exit();
+    end_fonts_and_logos();
 }
 
 TEST_F(DocOpen, TheSecondSaveFilterWritesTheOlderFormat)

@@ -13,6 +13,7 @@
 #include "core/dlg.h"
 #include "docfile/filedlg.h"
 #include "document/group.h"
+#include "document/jobhold.h"
 #include "document/plugin.h"
 #include "document/plugin_api.h"
 #include "fonts/fontdlg.h"
@@ -525,13 +526,21 @@ std::vector<Question> program_questions()
              plot_outside_confirm(t.d);
              obj_unlink_free(t.d, o, 0, 1);
          }},
-        {"plot/plotsel.cpp", "plot_query_still_sending", QUESTION, "Es werden noch Daten zum Plotter gesendet",
+        {"plot/plotsel.cpp", "plot_ask_still_sending", QUESTION, "Es werden noch Daten zum Plotter gesendet",
          {"Weitermachen", "Weitermachen", "Weitermachen"},
          [](Questions& t) {
              open_plot_port(t);
              t.answer();
              plot_query_still_sending(t.d);
              port_close(&plot_job().settings.port);
+         }},
+        {"document/jobhold.cpp", "job_ask_stop_to_end", QUESTION, "Export l\xe4uft. Unterbrechen und das Programm beenden",
+         {"Weitermachen", "Weitermachen", "Weitermachen"},
+         [](Questions& t) {
+             JobHold job;
+             job.kind = JOB_EXPORT;
+             t.answer();
+             job_ask_stop_to_end(job);
          }},
         {"plot/port.cpp", "port_ask_give_up", QUESTION, "Datentransfer zum Plotter ist nicht m",
          {"Weitermachen", "Weitermachen", "Weitermachen"},

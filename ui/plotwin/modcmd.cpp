@@ -198,6 +198,8 @@ int job_request(const PlotJobRequest* r)
 {
     if (!r || !r->doc) return -1;
     DocContext* ctx = r->doc;
+    // Nothing of the plotter changes while another job runs on it.
+    if (!job_hold_may_begin(plot_job_hold(ctx))) return -1;
     const int16_t printing = prn_job().active;
     const int16_t swap = toolbar_pressed(PTB_ROTATE) ? 1 : 0, mirror = toolbar_pressed(PTB_MIRROR) ? 1 : 0;
     plot_job().output.command_job = r->command_job;

@@ -803,7 +803,7 @@ void plotwin_show_progress(int16_t show)
         panel_hide_item(sp, PSP_PROGRESS, 0);
         plotwin_state().progress_shown = 1;
     }
-    const int64_t percent = int64_t(plot_job().params.progress_done) * 100 / total;
+    const int64_t percent = int64_t(plot_job().params.progress_shown) * 100 / total;
     panel_set_item_int(sp, PSP_PROGRESS, int32_t(std::clamp<int64_t>(percent, 0, 100)));
     panel_redraw(sp, 2);
 }

@@ -5,6 +5,7 @@
 // registration marks).
 #include "ui/plotwin/plotwin.h"
 
+#include "plot/plotopts.h"
 #include "ui/panel.h"
 #include "ui/plotwin/preview.h"
 
@@ -108,6 +109,7 @@ void plotwin_serve()
         .switch_text = plotwin_panel_switch_text,
         .check = plotwin_panel_check,
         .redraw = plotwin_panel_redraw,
+        .stop_question = plot_job_stop_question,
     };
 }
 

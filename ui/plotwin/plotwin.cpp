@@ -27,6 +27,7 @@
 #include "plot/weed.h"
 #include "plot/prnmode.h"
 #include "document/doccontext.h"
+#include "ui/jobguard.h"
 #include "ui/panel.h"
 
 #include <algorithm>
@@ -214,8 +215,31 @@ bool own_command(MENU_TAG tag)
 
 }  // namespace
 
+void plotwin_follow_document()
+{
+    DocContext* copy = plot_job().window.plot_copy;
+    const DocContext* doc = plot_job().params.plot_doc;
+    if (!copy || !doc || copy == doc || plot_job().output.running) return;
+    const DocContext own = *copy;
+    *copy = *doc;
+    copy->event_filter = own.event_filter;
+    copy->window = own.window;
+    copy->kind = own.kind;
+    std::memcpy(copy->title, own.title, sizeof copy->title);
+    copy->view = own.view;
+    copy->xform = own.xform;
+    copy->output_kind = own.output_kind;
+    copy->draw_mode = own.draw_mode;
+    copy->draw = own.draw;
+    copy->draw_dc = own.draw_dc;
+    copy->spline_points_sampled = own.spline_points_sampled;
+    copy->plot_spare = own.plot_spare;
+}
+
 long plotwin_event(WINDOW win, EVENT* ep)
 {
+    // Whatever the window does reads the document as it is now.
+    plotwin_follow_document();
     DocContext* copy = reinterpret_cast<DocContext*>(xvt_vobj_get_data(win));
     const bool mouse = ep->type == E_MOUSE_DOWN || ep->type == E_MOUSE_MOVE || ep->type == E_MOUSE_UP;
     // Pointer moves of a drag in the preview go straight to the window.
@@ -253,6 +277,8 @@ long plotwin_event(WINDOW win, EVENT* ep)
         const MENU_TAG tag = ep->v.cmd.tag;
         if (!own_command(tag)) {
             doc_menu_command(win, tag, ep->v.cmd.shift, ep->v.cmd.control);
+        } else if (!jobguard_command(copy, tag)) {
+            // The running job reads the window's choices: they wait.
         } else if (!offered_to_modules(win, copy, tag)) {
             plotwin_command(win, int(tag));
         }
@@ -274,6 +300,9 @@ PlotWinState& plotwin_state()
 int plotpara_start(DocContext* doc)
 {
     if (!doc || plotwin_state().win != NULL_WIN) return 0;
+    // The window binds the plotter anew: not while a job runs on it or
+    // waits beneath.
+    if (!jobguard_may_open_plot_window()) return 0;
     plot_job().params.plot_doc = doc;
     if (!plot_job().print_mode) plot_override_begin();
     plot_job().window.plot_copy = new (std::nothrow) DocContext(*doc);
@@ -345,7 +374,7 @@ int plotwin_open(DocContext* doc, bool printing)
 {
     // The open window keeps its mode: a print window stays one, a plot
     // window goes on plotting.
-    if (!doc || plotwin_state().win != NULL_WIN) return 0;
+    if (!doc || plotwin_state().win != NULL_WIN || !jobguard_may_open_plot_window()) return 0;
     plot_job().print_mode = printing ? 1 : 0;
     if (printing) prn_mode_start();
     if (plotpara_start(doc)) return 1;
@@ -380,6 +409,9 @@ int plotwin_close(WINDOW win)
     if (plot_job().output.quickplot_job) plot_job().output.quickplot_job = 0;
     if (back != NULL_WIN && xvt_vobj_is_valid(back) && xvt_scr_get_focus_vobj() == NULL_WIN)
         xvt_scr_set_focus_vobj(back);
+    // The documents' menus offer plotting again (QuickPlot's hidden
+    // document gives the keyboard back to no window of its own).
+    doc_menu_state(doc_current_document());
     return 1;
 }
 
@@ -478,6 +510,9 @@ int plotwin_start_job()
 {
     DocContext* copy = plot_job().window.plot_copy;
     if (!copy || plot_job().output.running) return 0;
+    // The copy plots what the document holds now.
+    plotwin_follow_document();
+    if (!job_hold_may_begin(plot_job_hold(copy))) return 0;
     if (!calc_segments(copy, 1) || plot_job().params.seg_columns > PLOT_MAX_SEGMENTS ||
         plot_job().params.seg_rows > PLOT_MAX_SEGMENTS) {
         xvt_scr_beep();

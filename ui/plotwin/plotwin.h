@@ -150,6 +150,11 @@ int plotwin_close(WINDOW win);
 // segment selection: 1 when it ran, 0 when it was refused (more than 50
 // segments along an axis: a beep; the spooler busy: a message).
 int plotwin_start_job();
+// The plot copy takes what its document holds now (objects, selection,
+// page, undo, the rest of the document's part), keeping its own window,
+// title, view, output and drawing: the document may have changed since
+// the window opened. Not while a job runs (the job holds the document).
+void plotwin_follow_document();
 // Binds the plot copy again after the current plotter changed while the
 // window is open: 0, or -1 when the driver reports no media.
 int plotwin_rebind();

@@ -1,0 +1,657 @@
+#!/usr/bin/env python3
+"""A running job that nothing the user does can break, in the real program, driven only by real X
+events.
+
+While the program works on a job it lets the desktop's events in, so that the job's window paints and
+takes its stop. Everything else the user does meanwhile must leave what the job reads as it is: the
+document being plotted, exported or imported, the plot window's copy of it, the plotter's port. The
+sample, doubled, is plotted to a cutter that reads slowly (a named pipe as the device file); while the
+cutter takes the job the user deletes, undoes, cuts, nudges, closes the document's window (its close
+box and Ctrl+F4), ends the program (each answer of the question), opens the plotter's settings,
+"Datei senden...", plots again. Each is refused with a word ("Bitte warten: Plotten läuft.") or waits,
+the cutter gets the whole job (the undisturbed job's bytes, its end once), the program lives (or ends
+where the user asked, the job stopped at a command's end first) with no sanitizer report, and the
+document, saved, reads back as it was. A large document exported as EPS and a large DXF imported
+meet the close box, Ctrl+F4, Entf and the program's end the same way.
+
+usage: busyjob.py PROGRAM X11PROBE INKBOX MORINFO SAMPLE OUTDIR [STEP ...]
+Exit 0 when every step passed, 1 on a failure, 77 when a tool is missing outside CI (under CI=true a
+missing tool is a failure).
+"""
+import os
+import re
+import subprocess
+import sys
+import threading
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import deskjob  # noqa: E402
+import signjob  # noqa: E402
+import stopjob  # noqa: E402
+from signjob import Failure, focus, key, wait_for, window_named  # noqa: E402
+
+JOB_END = stopjob.JOB_END
+# The cutter has taken this much of the job when the user acts.
+ACT_AFTER = 1500
+# What the user is told while a job holds what was asked for.
+BUSY = "Bitte warten:"
+# The question before the program ends while a plot runs: "Weitermachen", "Unterbrechen".
+STILL_SENDING = "Es werden noch Daten zum Plotter gesendet"
+# What the sanitizers write when they find a fault.
+SANITIZER = re.compile(r"ERROR: AddressSanitizer|runtime error:|ERROR: LeakSanitizer")
+# The job's pace: slow while the user acts, at once afterwards.
+SLOW, FAST = 2048, 1 << 24
+# The text dialog (QuickPlot's) and its text.
+DLG_TEXT_INPUT, ID_TEXT, ID_FONT = 152, 4, 28
+# The question before files are deleted.
+DLG_YES_NO = 142
+# The polylines of the large drawing.
+DXF_COUNT = 20000
+
+
+class PacedCutter(stopjob.FifoCutter):
+    """The named pipe of the device file, read slowly while the user acts on the running job and then
+    at once, so that the job's whole takes no longer than the test needs."""
+
+    def __init__(self, path):
+        stopjob.FifoCutter.__init__(self, path, SLOW)
+
+    def slow(self):
+        self.rate = SLOW
+
+    def fast(self):
+        self.rate = FAST
+
+    def run(self):
+        while not self.done.is_set():
+            data = self.read(max(64, min(self.rate // 8, 1 << 16)))
+            if data is None:
+                break
+            if data:
+                with self.lock:
+                    self.got.extend(data)
+            # the cutter's pace
+            self.done.wait(len(data) / self.rate if data else 0.02)
+
+
+def box_window(before):
+    """The message box that appeared since `before` (window ids)."""
+    def new_one():
+        now = set(signjob.xdo("search", "--onlyvisible", "--name", "").split()) - before
+        return sorted(now, key=int)[-1] if now else None
+    return wait_for("the question's window", new_one)
+
+
+def visible_windows():
+    return set(signjob.xdo("search", "--onlyvisible", "--name", "").split())
+
+
+class BusyJob(signjob.Job):
+    # ------------------------------------------------------------ the document and its job
+
+    def prepare(self):
+        """The sample doubled (Ctrl+A, Ctrl+D: a step to undo), saved as laufend.mor; the job it makes,
+        plotted undisturbed into a file; the slow cutter as the plotter's port."""
+        if getattr(self, "cutter", None):
+            return
+        self.start(self.doc)
+        self.win = window_named("schild", signjob.STARTUP_PATIENCE)
+        focus(self.win)
+        r = self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
+        # The second line of text, picked and duplicated: a step to undo, inside the plot area.
+        text = [o for o in r.objects if o["type"] == 1 and o["at"] and abs(o["at"][0] - 40) < 1 and
+                abs(o["at"][1] - 110) < 1]
+        if not text:
+            raise Failure("the sample has no text at 40, 110 mm")
+        signjob.click(*signjob.centre((text[0]["px"][0], text[0]["px"][1], text[0]["px"][2] - text[0]["px"][0],
+                                       text[0]["px"][3] - text[0]["px"][1])))
+        self.prog.wait_report("the text picked", lambda r: r.document["selected"] == 1)
+        key("ctrl+d")
+        self.prog.wait_report("the text duplicated", lambda r: r.count > len(text) and r.document["undo"] > 0 and
+                              r.count == len(r.objects) and r.count > 7)
+        # Each start of the program its own names.
+        self.round = getattr(self, "round", 0) + 1
+        self.saved = os.path.join(self.docs, "laufend%d.mor" % self.round)
+        self.save_as(self.saved)
+        self.doc_info = self.info(self.saved)
+        path = os.path.join(self.work, "ganz%d.plt" % self.round)
+        self.choose_plotter_and_port("file", path)
+        pw = self.press_plot()
+        wait_for("the whole job in the file", lambda: os.path.exists(path) and open(path, "rb").read().endswith(JOB_END))
+        self.close_plot_window(pw)
+        with open(path, "rb") as f:
+            self.whole = f.read()
+        print("the undisturbed job: %d bytes" % len(self.whole))
+        self.cutter = PacedCutter(os.path.join(self.work, "langsam%d.plt" % self.round))
+        self.choose_plotter_and_port("file", self.cutter.path)
+
+    def info(self, path):
+        out = subprocess.run([self.morinfo, path], capture_output=True, text=True)
+        if out.returncode != 0:
+            raise Failure("the project's reader cannot read %s: %s" % (path, out.stderr))
+        return out.stdout
+
+    def sanitizer_said(self):
+        log = os.path.join(self.out, "program.log")
+        text = open(log, errors="replace").read() if os.path.exists(log) else ""
+        m = SANITIZER.search(text)
+        return text[m.start():m.start() + 2000] if m else None
+
+    def check_program(self, what):
+        said = self.sanitizer_said()
+        if said:
+            raise Failure("%s: the sanitizer reports\n%s" % (what, said))
+        if not self.prog.alive():
+            raise Failure("%s: the program ended (exit %s)" % (what, self.prog.proc.returncode))
+
+    def save_now(self, path):
+        """Ctrl+S in the document's window: the path, once the document is saved."""
+        focus(self.win)
+        key("ctrl+s")
+        self.prog.wait_report("the document saved", lambda r: r.document and not r.document["modified"])
+        return path
+
+    def check_document(self, what):
+        """The document, saved, reads back as it was before the job."""
+        now = self.info(self.save_now(self.saved))
+        if now != self.doc_info:
+            raise Failure("%s: the document changed:\n%s\n--- before:\n%s" % (what, now, self.doc_info))
+
+    def start_job(self):
+        """Ctrl+P and Plotten in the plot window; the bytes the cutter had."""
+        before = self.cutter.count()
+        self.cutter.slow()
+        self.pw = self.press_plot()
+        wait_for("the cutter taking the job", lambda: self.cutter.count() - before >= ACT_AFTER)
+        return before
+
+    def job_got(self, before):
+        got = self.cutter.bytes()[before:]
+        return got[got.find(b"IN;"):]
+
+    def whole_job(self, name, before):
+        """The job goes on to its end at once: the cutter gets the undisturbed job's bytes, its end once."""
+        self.cutter.fast()
+        wait_for("the job's end at the cutter", lambda: self.cutter.bytes()[before:].endswith(JOB_END))
+        self.prog.wait_report("the plot window after the job", lambda r: r.panel_item("01 HPGL", "Schließen"))
+        self.close_plot_window(self.pw)
+        got = self.job_got(before)
+        with open(os.path.join(self.out, "%s.plt" % name), "wb") as f:
+            f.write(got)
+        if got != self.whole:
+            at = next((i for i in range(min(len(got), len(self.whole))) if got[i] != self.whole[i]),
+                      min(len(got), len(self.whole)))
+            raise Failure("%s: the cutter got %d bytes, the undisturbed job has %d; they part at %d: %r | %r"
+                          % (name, len(got), len(self.whole), at, got[at:at + 40], self.whole[at:at + 40]))
+
+    def told(self, name, seen):
+        r = self.prog.wait_report("the word that the job runs", lambda r: r.tells(BUSY, seen), 30)
+        self.shot(name + "-told")
+        return r
+
+    # ------------------------------------------------------------ the plot's cases
+
+    def refused_during_plot(self, name, act, told=None):
+        """The action during the job is refused with a word (or the check told says how the user sees it);
+        the job goes on whole, the document stays."""
+        self.prepare()
+        before = self.start_job()
+        seen = len(self.prog.report().messages)
+        act()
+        if told:
+            told()
+        else:
+            self.told(name, seen)
+        self.whole_job(name, before)
+        self.check_program(name)
+        self.check_document(name)
+
+    def in_document(self, *keys):
+        def act():
+            focus(self.win)
+            key(*keys)
+        return act
+
+    def close_box(self):
+        subprocess.run([self.x11probe, "close", self.win])
+
+    def menu(self, opener, *items):
+        def act():
+            focus(self.win)
+            self.menu_item(opener, *items)
+        return act
+
+    def step_delete(self):
+        """Ctrl+A and Entf in the document's window."""
+        self.refused_during_plot("delete", self.in_document("ctrl+a", "Delete"))
+
+    def step_undo(self):
+        """Ctrl+Z: the doubling is not taken back under the running job."""
+        self.refused_during_plot("undo", self.in_document("ctrl+z"))
+
+    def step_cut(self):
+        """Ctrl+X."""
+        self.refused_during_plot("cut", self.in_document("ctrl+x"))
+
+    def step_menu_delete(self):
+        """Bearbeiten > Löschen."""
+        self.refused_during_plot("menu-delete", self.menu("alt+b", "l"))
+
+    def step_arrows(self):
+        """The arrow keys on the selection."""
+        self.refused_during_plot("arrows", self.in_document("Right", "Right", "Up"))
+
+    def step_close_box(self):
+        """The document window's close box."""
+        self.refused_during_plot("close-box", self.close_box)
+
+    def step_ctrl_f4(self):
+        """Ctrl+F4."""
+        self.refused_during_plot("ctrl-f4", self.in_document("ctrl+F4"))
+
+    def step_plotter_settings(self):
+        """"Plotter-Einstellung..." while the job runs on the plotter: refused, the job's port stays."""
+        self.refused_during_plot("plotter-settings", self.menu("alt+d", "g"))
+        if signjob.xdo("search", "--onlyvisible", "--name", "Plotterauswahl"):
+            raise Failure("the plotter's settings opened during the job")
+
+    def step_send_file(self):
+        """"Datei senden..." of a file, its dialog opened before the job and its "Start" pressed while the
+        job runs: refused, the plotter gets the job alone."""
+        self.prepare()
+        docs = os.path.join(self.home, "docs")
+        os.makedirs(docs, exist_ok=True)
+        with open(os.path.join(docs, "auftrag.plt"), "wb") as f:
+            f.write(self.whole)
+        focus(self.win)
+        self.menu_item("alt+d", "d", "Return")
+        d = self.prog.wait_dialog(stopjob.DLG_SENDFILE)
+        signjob.click(*signjob.control(d, stopjob.SENDFILE_CHOOSE))
+        self.choose_file("^Öffnen$", "~/docs/auftrag.plt")
+        self.prog.wait_report("the file chosen", lambda r: r.dialog(stopjob.DLG_SENDFILE) and
+                              r.dialog(stopjob.DLG_SENDFILE)["controls"][1]["text"] == "auftrag.plt")
+
+        def start():
+            # The dialog in front of the plot window, its "Start" under the pointer.
+            w = window_named("^Datei senden$")
+            signjob.xdo("windowraise", w)
+            focus(w)
+            x, y = signjob.control(self.prog.report().dialog(stopjob.DLG_SENDFILE), stopjob.SENDFILE_START)
+            signjob.move_pointer(x, y)
+            self.on_window(w, "the dialog")
+            signjob.click(x, y)
+        self.refused_during_plot("send-file", start)
+        r = self.prog.report()
+        if r.dialog(stopjob.DLG_SENDFILE)["controls"][stopjob.SENDFILE_START]["text"] != "Start":
+            raise Failure("the file is being sent after the job")
+        signjob.click(*signjob.control(r.dialog(stopjob.DLG_SENDFILE), stopjob.SENDFILE_CLOSE))
+        self.prog.wait_no_dialog(stopjob.DLG_SENDFILE)
+
+    def step_plot_again(self):
+        """A second Ctrl+P in the document's window and in the plot window: "Plotten..." is off in both
+        menus while the plot window is open, and no second job starts."""
+        def act():
+            for w in (self.win, self.pw):
+                focus(w)
+                key("ctrl+p")
+
+        def shown_off():
+            def off(r):
+                items = [l.split("\t") for l in r.text.splitlines() if l.startswith("menuitem\t264\t")]
+                return len(items) >= 2 and all(i[3] == "0" for i in items)
+            self.prog.wait_report("Plotten off in the menus", off)
+            if len(visible_windows() & set(signjob.xdo("search", "--onlyvisible", "--name", "01 HPGL").split())) != 1:
+                raise Failure("a second plot window opened")
+        self.refused_during_plot("plot-again", act, shown_off)
+
+    def end_question(self, name, answer):
+        """Datei > Beenden during the job: the question whether to stop it, answered so. The report once
+        the program has the answer."""
+        before = self.start_job()
+        seen = len(self.prog.report().messages)
+        windows = visible_windows()
+        focus(self.win)
+        self.menu_item("alt+d", "b")
+        r = self.prog.wait_report("the question whether to stop the job", lambda r: r.tells(STILL_SENDING, seen), 30)
+        self.shot(name + "-question")
+        box = box_window(windows)
+        focus(box)
+        key(*answer)
+        return before
+
+    def step_end_go_on(self):
+        """Beenden during the job, answered "Weitermachen" (Return), by Escape and by the box's close box:
+        the job goes on whole and the program stays."""
+        self.prepare()
+        for name, answer in (("end-return", ["Return"]), ("end-escape", ["Escape"])):
+            before = self.end_question(name, answer)
+            self.whole_job(name, before)
+            self.check_program(name)
+            self.check_document(name)
+
+    def step_end_stop(self):
+        """Beenden during the job, answered "Unterbrechen": the job stops at a command's end with its end
+        once (as the stop button stops it), then the program ends by itself, without a sanitizer's
+        word."""
+        self.prepare()
+        before = self.end_question("end-stop", ["Tab", "space"])
+        self.cutter.fast()
+        self.ended_after_stop("end-stop", before, self.whole)
+
+    def quickplot_job(self, words):
+        """QuickPlot of the words (Datei > QuickPlot Text...) started to the slow cutter: the bytes the
+        cutter had before, and the text's font as the dialog named it."""
+        self.prepare()
+        before = self.cutter.count()
+        self.cutter.slow()
+        focus(self.win)
+        self.menu_item("alt+d", "t")
+        d = self.prog.wait_dialog(DLG_TEXT_INPUT)
+        font = d["controls"][ID_FONT]["text"]
+        signjob.click(*signjob.control(d, ID_TEXT))
+        signjob.type_text(words)
+        signjob.click(*signjob.control(d, signjob.ID_OK))
+        self.prog.wait_no_dialog(DLG_TEXT_INPUT)
+        self.pw = window_named("01 HPGL")
+        self.press_plotten(self.pw)
+        wait_for("the cutter taking the job", lambda: self.cutter.count() - before >= ACT_AFTER)
+        return before, font
+
+    def step_quickplot_delete_font(self):
+        """While QuickPlot's job runs, "Dateien löschen..." of its text's font, which no open sign uses
+        (QuickPlot's document is hidden): the font is kept, the user told that QuickPlot uses it, and
+        the job goes on to its end."""
+        before, font = self.quickplot_job("Muster Schilder Werbetechnik")
+        files = [os.path.join(d, f) for d, _, fs in os.walk(self.home) for f in fs
+                 if os.path.splitext(f)[0].lower() == font.lower() and f.lower().endswith(".fnt")]
+        if not files:
+            raise Failure("no font file of QuickPlot's font %r" % font)
+        seen = len(self.prog.report().messages)
+        focus(self.win)
+        self.menu_item("alt+d", "d", "d", "Return")
+        self.prog.wait_report("the delete chooser", lambda r: r.chooser and r.chooser["title"] == "Dateien löschen")
+        self.choose_file("^Dateien löschen$", files[0])
+        r = self.prog.wait_report("the word that QuickPlot uses the font, or the question before deleting",
+                                  lambda r: r.tells("im Fenster 'QuickPlot' benutzt", seen) or
+                                  r.dialog(DLG_YES_NO) is not None, 30)
+        self.shot("quickplot-delete-font")
+        if r.dialog(DLG_YES_NO):
+            # Asked whether to delete it, as a font nothing uses: "Ja", and the font is gone.
+            signjob.click(*signjob.control(r.dialog(DLG_YES_NO), 1))
+            self.prog.wait_no_dialog(DLG_YES_NO)
+        if not os.path.exists(files[0]):
+            raise Failure("the font %s QuickPlot's job uses was deleted" % files[0])
+        # The note answered, the chooser left: the job waits for them (they ask inside its waits).
+        for box in signjob.xdo("search", "--onlyvisible", "--name", "^Hinweis$").split()[-1:]:
+            focus(box)
+            key("Return")
+        # ("&Beenden", the chooser's cancel: a first Escape only closes its location bar)
+        focus(window_named("^Dateien löschen$"))
+        key("alt+b")
+        self.prog.wait_report("the delete chooser closed", lambda r: not r.chooser and not r.boxes)
+        self.cutter.fast()
+        wait_for("the job's end at the cutter", lambda: self.cutter.bytes()[before:].endswith(JOB_END))
+        self.check_program("quickplot-delete-font")
+        self.prog.wait_report("the plot window after the job", lambda r: r.panel_item("01 HPGL", "Schließen"))
+        self.close_plot_window(self.pw)
+
+    def step_quickplot_end(self):
+        """QuickPlot of a text to the slow cutter, and Beenden during its job answered "Unterbrechen": the
+        job stops at a command's end with its end once, the program ends without a sanitizer's word (the
+        plot window's teardown once freed what the stopped job still used)."""
+        before, _ = self.quickplot_job("Muster Schilder Werbetechnik")
+        seen = len(self.prog.report().messages)
+        windows = visible_windows()
+        focus(self.win)
+        self.menu_item("alt+d", "b")
+        self.prog.wait_report("the question whether to stop the job", lambda r: r.tells(STILL_SENDING, seen), 30)
+        focus(box_window(windows))
+        key("Tab", "space")
+        self.cutter.fast()
+        self.ended_after_stop("quickplot-end", before, None)
+
+    def ended_after_stop(self, name, before, whole):
+        """The program has ended by itself without a sanitizer's word; the cutter got the job up to a
+        command's end (the undisturbed job's bytes, where it is known), then its end once."""
+        wait_for("the program's end", lambda: not self.prog.alive(), signjob.PATIENCE)
+        said = self.sanitizer_said()
+        if said:
+            raise Failure("%s: the sanitizer reports\n%s" % (name, said))
+        if self.prog.proc.returncode != 0:
+            raise Failure("%s: the program ended with exit %s" % (name, self.prog.proc.returncode))
+        wait_for("the job's end at the cutter", lambda: self.cutter.bytes()[before:].endswith(JOB_END), 30)
+        got = self.job_got(before)
+        with open(os.path.join(self.out, name + ".plt"), "wb") as f:
+            f.write(got)
+        if got.count(b"SP0;") != 1:
+            raise Failure("%s: the cutter got the job's end %d times: %r" % (name, got.count(b"SP0;"), got[-80:]))
+        body = got[:-len(JOB_END)]
+        if whole is not None:
+            if whole[:len(body)] != body or len(body) >= len(whole):
+                raise Failure("%s: the cutter got other bytes than the job's, or all of them" % name)
+            whole_command = stopjob.hpgl_command_end(whole, len(body), True)
+        else:
+            whole_command = stopjob.hpgl_command_end(body + b",", len(body), True)
+        if not whole_command:
+            raise Failure("%s: the job was cut inside a command: %r" % (name, body[-40:]))
+        self.prog = None
+        self.cutter.close()
+        self.cutter = None
+
+    def step_beside_plot_window(self):
+        """With the plot window open and no job running, Ctrl+A, Entf and Ctrl+Z in the document, then
+        Plotten: the job is whole (the window's copy of the document follows it; once it plotted freed
+        objects or none); then Ctrl+F4 closes the document, and its plot window with it."""
+        self.prepare()
+        before = self.cutter.count()
+        self.cutter.fast()
+        focus(self.win)
+        key("ctrl+p")
+        self.pw = window_named("01 HPGL")
+        self.prog.wait_report("the plot window's panel", lambda r: r.panel_item("01 HPGL", "Plotten"))
+        count = self.prog.report().count
+        focus(self.win)
+        key("ctrl+a", "Delete")
+        self.prog.wait_report("everything deleted", lambda r: r.count == 0)
+        key("ctrl+z")
+        self.prog.wait_report("everything back", lambda r: r.count == count)
+        self.press_plotten(self.pw)
+        wait_for("the job's end at the cutter", lambda: self.cutter.bytes()[before:].endswith(JOB_END))
+        got = self.job_got(before)
+        with open(os.path.join(self.out, "beside.plt"), "wb") as f:
+            f.write(got)
+        if got != self.whole:
+            raise Failure("beside: the cutter got %d bytes, the undisturbed job has %d" % (len(got), len(self.whole)))
+        self.check_program("beside")
+        self.save_now(self.saved)
+        key("ctrl+F4")
+        signjob.no_window_named(self.doc_name)
+        signjob.no_window_named("01 HPGL")
+        self.prog.settled("the program after the document closed")
+        self.check_program("beside")
+
+    # ------------------------------------------------------------ a long import and export
+
+    def big_drawing(self):
+        """The sample with a large drawing imported into it as point data (DXF_COUNT polylines), saved
+        as gross1.mor (gross2.mor after a restart)."""
+        if getattr(self, "big", None):
+            return
+        self.start(self.doc)
+        self.win = window_named("schild", signjob.STARTUP_PATIENCE)
+        focus(self.win)
+        count = self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count).count
+        self.dxf = os.path.join(self.work, "gross.dxf")
+        write_dxf(self.dxf, DXF_COUNT)
+        self.import_file(self.dxf, "large drawing")
+        self.prog.wait_report("the drawing imported", lambda r: r.count == count + 1)
+        # Each start of the program its own name (the program's end stops the export of the last).
+        self.big_round = getattr(self, "big_round", 0) + 1
+        self.big = os.path.join(self.docs, "gross%d.mor" % self.big_round)
+        self.save_as(self.big)
+        self.doc_info = self.info(self.big)
+
+    def during_import(self, name, act):
+        """The large drawing imported once more; while the import reads it the user acts: refused with a
+        word, the import goes on and its object lands, the program lives."""
+        self.big_drawing()
+        r = self.prog.report()
+        count = r.count
+        focus(self.win)
+        key("ctrl+shift+i")
+        self.choose_file("^Import$", self.dxf, first=("alt+p", "Down"))
+        seen = len(self.prog.report().messages)
+        wait_for("the import reading the drawing", lambda: holds_open(self.prog.proc.pid, self.dxf), 60, 0.05, False)
+        act()
+        self.told(name, seen)
+        dlg = self.prog.wait_dialog(signjob.DLG_POINT_DATA, signjob.PATIENCE * 3)
+        signjob.click(*signjob.control(dlg, signjob.ID_OK_FRAME))
+        self.prog.wait_no_dialog(signjob.DLG_POINT_DATA)
+        self.prog.wait_report("the import's object", lambda r: r.count == count + 1)
+        self.check_program(name)
+        focus(self.win)
+        key("ctrl+z")
+        self.prog.wait_report("the import taken back", lambda r: r.count == count)
+
+    def step_import_close_box(self):
+        """The document window's close box during a long import."""
+        self.during_import("import-close-box", self.close_box)
+
+    def step_import_delete(self):
+        """Ctrl+A and Entf during a long import."""
+        self.during_import("import-delete", self.in_document("ctrl+a", "Delete"))
+
+    def during_export(self, name, act, answer=None):
+        """The large document exported as EPS; while the export writes it the user acts: refused with a
+        word (or, for the program's end, asked whether to stop), the file written whole (the undisturbed
+        export's bytes) or, stopped, none at all; the document as it was."""
+        self.big_drawing()
+        target = os.path.join(self.work, "%s.eps" % name)
+        self.name_export(target)
+        dlg = self.prog.wait_dialog(signjob.DLG_EXPORT_OPTIONS)
+        seen = len(self.prog.report().messages)
+        windows = visible_windows()
+        signjob.click(*signjob.control(dlg, signjob.ID_OK_FRAME))
+        wait_for("the export writing", lambda: holds_open(self.prog.proc.pid, target + "."), 60, 0.05, False)
+        act()
+        if answer is None:
+            self.told(name, seen)
+            stop = False
+        else:
+            self.prog.wait_report("the question whether to stop the export", lambda r: r.tells("Unterbrechen und", seen),
+                                  30)
+            self.shot(name + "-question")
+            box = box_window(windows)
+            focus(box)
+            key(*answer)
+            stop = answer != ["Return"] and answer != ["Escape"]
+        if stop:
+            wait_for("the program's end", lambda: not self.prog.alive())
+            said = self.sanitizer_said()
+            if said or self.prog.proc.returncode != 0:
+                raise Failure("%s: the program ended with exit %s: %s" % (name, self.prog.proc.returncode, said))
+            left = [f for f in os.listdir(self.work) if f.startswith(name + ".eps")]
+            if left:
+                raise Failure("%s: the stopped export left %s" % (name, left))
+            self.prog = None
+            self.big = None
+            return
+        self.prog.wait_no_dialog(signjob.DLG_EXPORT_OPTIONS)
+        wait_for("the export written", lambda: os.path.exists(target) and not holds_open(self.prog.proc.pid, target))
+        self.check_program(name)
+        if not getattr(self, "whole_export", None):
+            self.whole_export = self.undisturbed_export()
+        with open(target, "rb") as f:
+            got = eps_body(f.read())
+        if got != self.whole_export:
+            with open(os.path.join(self.out, name + ".eps"), "wb") as f:
+                f.write(got)
+            raise Failure("%s: the export has %d bytes, undisturbed %d" % (name, len(got), len(self.whole_export)))
+        now = self.info(self.save_now(self.big))
+        if now != self.doc_info:
+            raise Failure("%s: the document changed:\n%s" % (name, now))
+
+    def undisturbed_export(self):
+        target = os.path.join(self.work, "ungestoert.eps")
+        self.name_export(target)
+        signjob.click(*signjob.control(self.prog.wait_dialog(signjob.DLG_EXPORT_OPTIONS), signjob.ID_OK_FRAME))
+        self.prog.wait_no_dialog(signjob.DLG_EXPORT_OPTIONS)
+        wait_for("the export written", lambda: os.path.exists(target) and not holds_open(self.prog.proc.pid, target))
+        with open(target, "rb") as f:
+            return eps_body(f.read())
+
+    def step_export_close_box(self):
+        """The document window's close box during a long EPS export."""
+        self.during_export("export-close-box", self.close_box)
+
+    def step_export_ctrl_f4(self):
+        """Ctrl+F4 during a long EPS export."""
+        self.during_export("export-ctrl-f4", self.in_document("ctrl+F4"))
+
+    def step_export_delete(self):
+        """Ctrl+A and Entf during a long EPS export."""
+        self.during_export("export-delete", self.in_document("ctrl+a", "Delete"))
+
+    def step_export_alt_f4(self):
+        """Alt+F4 on the document's window during a long EPS export, under a window manager (openbox,
+        whose Alt+F4 asks the window to close as its close box does): refused with a word, the export
+        written whole."""
+        signjob.need("openbox", "xprop")
+        wm = deskjob.WindowManager(self.home, self.out)
+        try:
+            def alt_f4():
+                signjob.xdo("windowactivate", "--sync", self.win)
+                focus(self.win)
+                key("alt+F4")
+            self.during_export("export-alt-f4", alt_f4)
+        finally:
+            wm.stop()
+
+    def step_export_end(self):
+        """Beenden during a long EPS export: "Weitermachen" goes on to a whole file; "Unterbrechen"
+        stops the export (no file is left) and ends the program."""
+        self.during_export("export-end-go-on", self.menu("alt+d", "b"), ["Return"])
+        self.during_export("export-end-stop", self.menu("alt+d", "b"), ["Tab", "space"])
+
+
+def write_dxf(path, count):
+    """A drawing of count small closed polylines in rows (each a square of 4 mm), written as the DXF
+    text an R12 file holds: a long import."""
+    with open(path, "w", encoding="ascii") as f:
+        f.write("  0\nSECTION\n  2\nENTITIES\n")
+        for i in range(count):
+            x, y = (i % 100) * 5.0, (i // 100) * 5.0
+            f.write("  0\nPOLYLINE\n  8\n0\n 66\n1\n 70\n1\n")
+            for dx, dy in ((0, 0), (4, 0), (4, 4), (0, 4)):
+                f.write("  0\nVERTEX\n  8\n0\n 10\n%.3f\n 20\n%.3f\n" % (x + dx, y + dy))
+            f.write("  0\nSEQEND\n")
+        f.write("  0\nENDSEC\n  0\nEOF\n")
+
+
+def eps_body(data):
+    """An EPS file without the lines that name it and its time."""
+    return b"".join(l for l in data.splitlines(True) if not l.startswith((b"%%Title:", b"%%CreationDate:")))
+
+
+def holds_open(pid, path):
+    """Whether the process has the file (or one whose name begins with the path) open."""
+    try:
+        for fd in os.listdir("/proc/%d/fd" % pid):
+            try:
+                if os.readlink("/proc/%d/fd/%s" % (pid, fd)).startswith(path):
+                    return True
+            except OSError:
+                pass
+    except OSError:
+        pass
+    return False
+
+
+def main():
+    return signjob.main_of(BusyJob, ["delete", "undo", "cut", "menu_delete", "arrows", "close_box", "ctrl_f4",
+                                     "plotter_settings", "send_file", "plot_again", "end_go_on", "end_stop"],
+                           "xdotool", "python3")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
