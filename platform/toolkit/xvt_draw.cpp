@@ -71,6 +71,14 @@ cairo_t* begin(XvtWin* w)
     return cr;
 }
 
+// Curves and letters are smoothed, but not in an exclusive-or mode: there
+// a pixel partly covered would not come back whole from the second draw.
+void smooth_unless_xor(XvtWin* w, cairo_t* cr)
+{
+    const bool xor_mode = w->ct.mode == M_XOR || w->ct.mode == M_NOT_XOR;
+    cairo_set_antialias(cr, xor_mode ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
+}
+
 void set_source(XvtWin* w, cairo_t* cr, COLOR c)
 {
     if (w->ct.mode == M_XOR) {
@@ -421,7 +429,7 @@ void xvt_dwin_draw_oval(WINDOW win, const RCT* rct)
 {
     auto [w, r, cr, width, height] = begin_rect(win, rct);
     if (!cr) return;
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+    smooth_unless_xor(w, cr);
     cairo_save(cr);
     cairo_translate(cr, r.left + width / 2.0, r.top + height / 2.0);
     cairo_scale(cr, width / 2.0, height / 2.0);
@@ -473,6 +481,14 @@ std::string utf8_of(const char* text, int len)
 void apply_win_font(cairo_t* cr, XvtWin* w)
 {
     xvt_font_apply_spec(cr, w->font.family.c_str(), w->font.size, w->font.style);
+    // Letters in an exclusive-or mode as whole pixels (see smooth_unless_xor).
+    if (w->ct.mode == M_XOR || w->ct.mode == M_NOT_XOR) {
+        cairo_font_options_t* o = cairo_font_options_create();
+        cairo_get_font_options(cr, o);
+        cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_NONE);
+        cairo_set_font_options(cr, o);
+        cairo_font_options_destroy(o);
+    }
 }
 
 // A scratch context with the window's font, for measuring text.
@@ -505,7 +521,7 @@ TextStart begin_text(WINDOW win, const char* text, int len)
     d.s = utf8_of(text, len);
     if (d.s.empty()) return d;
     d.cr = begin(d.w);
-    cairo_set_antialias(d.cr, CAIRO_ANTIALIAS_DEFAULT);
+    smooth_unless_xor(d.w, d.cr);
     return d;
 }
 }  // namespace
