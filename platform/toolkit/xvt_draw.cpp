@@ -153,7 +153,22 @@ RCT normalised(const RCT* r)
 // where it is on; the path is then dropped.
 void paint_path(XvtWin* w, cairo_t* cr)
 {
-    if (brush_on(w)) {
+    const bool xor_mode = w->ct.mode == M_XOR || w->ct.mode == M_NOT_XOR;
+    if (brush_on(w) && pen_on(w) && xor_mode) {
+        // In an exclusive-or mode the brush takes the inside and the pen
+        // the outline, never both: a pixel both covered would be inverted
+        // twice, and the figure would show as its outline's ring.
+        cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
+        cairo_set_source_rgba(cr, 0, 0, 0, 1);
+        cairo_fill_preserve(cr);
+        stroke_setup(w, cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_stroke_preserve(cr);
+        cairo_pattern_t* inside = cairo_pop_group(cr);
+        set_source(w, cr, w->ct.brush.color);
+        cairo_mask(cr, inside);
+        cairo_pattern_destroy(inside);
+    } else if (brush_on(w)) {
         set_source(w, cr, w->ct.brush.color);
         cairo_fill_preserve(cr);
     }

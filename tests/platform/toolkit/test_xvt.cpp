@@ -930,6 +930,13 @@ TEST_F(Toolkit, EveryFigureDrawnTwiceInExclusiveOrGivesThePixelsBack)
                         left += pixel(twice, x, y) != pixel(before, x, y);
                     }
                 EXPECT_GT(changed, 10) << "the figure shows";
+                // A filled oval shows filled, its middle as its edge (the
+                // brush and the pen each invert a pixel once, never both).
+                if (filled && std::string(f.what) == "filled oval") {
+                    EXPECT_NE(pixel(once, 33, 23), pixel(before, 33, 23)) << "middle";
+                    EXPECT_NE(pixel(once, 30, 23), pixel(before, 30, 23)) << "edge";
+                    EXPECT_NE(pixel(once, 32, 22), pixel(before, 32, 22)) << "between";
+                }
                 EXPECT_EQ(left, 0) << "pixels not given back";
                 cairo_surface_destroy(before);
                 cairo_surface_destroy(once);
