@@ -930,6 +930,27 @@ TEST_F(Toolkit, EveryFigureDrawnTwiceInExclusiveOrGivesThePixelsBack)
                         left += pixel(twice, x, y) != pixel(before, x, y);
                     }
                 EXPECT_GT(changed, 10) << "the figure shows";
+                // Drawn inside a clip (a partial paint's area), the figure
+                // takes inside it exactly the pixels it takes unclipped, and
+                // none outside.
+                for (const RCT clip : {RCT{11, 23, 47, 71}, RCT{0, 0, 33, 101}, RCT{30, 95, 100, 200}}) {
+                    xvt_dwin_set_clip(w, &clip);
+                    f.draw(w);
+                    xvt_dwin_set_clip(w, nullptr);
+                    cairo_surface_t* clipped = xvt_headless_snapshot(w);
+                    int wrong = 0;
+                    for (int y = 0; y < 100; ++y)
+                        for (int x = 0; x < 200; ++x) {
+                            const bool in = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+                            wrong += pixel(clipped, x, y) != pixel(in ? once : twice, x, y);
+                        }
+                    EXPECT_EQ(wrong, 0) << "clipped to " << clip.left << "," << clip.top << " " << clip.right << ","
+                                        << clip.bottom;
+                    xvt_dwin_set_clip(w, &clip);
+                    f.draw(w);
+                    xvt_dwin_set_clip(w, nullptr);
+                    cairo_surface_destroy(clipped);
+                }
                 // A filled oval shows filled, its middle as its edge (the
                 // brush and the pen each invert a pixel once, never both).
                 if (filled && std::string(f.what) == "filled oval") {
