@@ -298,11 +298,6 @@ struct ExtentWalk {
     int met;
 };
 
-// How closely the drawn outline of an object is followed for its extent:
-// the flattener's resolution, whose chords stay within its square over 8
-// (0.1: an eight-hundredth of a millimetre) of any arc.
-constexpr double DRAWN_BOX_TOLERANCE = 0.1;
-
 void calc_boxes(DocContext* doc, DocObject* obj)
 {
     obj_calc_frame(obj);
@@ -318,8 +313,8 @@ DRect drawn_box(DocContext* doc, DocObject* obj)
 {
     calc_boxes(doc, obj);
     OutlineContainer* c = obj->outline;
-    DRect drawn = drect_empty();
-    cnta_each_pool(c, [&](PointPool* pool) { pool_drawn_box(pool, DRAWN_BOX_TOLERANCE, &drawn); });
+    DRect drawn{};
+    cnta_drawn_box(c, FLAT_DRAWN_BOX_RES, &drawn);
     const DRect own = c->bbox;
     if (drect_is_empty(drawn) || (drawn.left >= own.left && drawn.right <= own.right && drawn.bottom >= own.bottom &&
                                   drawn.top <= own.top))
