@@ -105,6 +105,19 @@ void write_document(std::string& out, DocContext* doc)
             out += line;
         }
     }
+    // The cells of the palettes open, the top one last: depth, cell index,
+    // the id it shows, and where it lies.
+    for (int d = 0; d < tool_palette_stack.depth && d < TOOL_PALETTE_DEPTH; ++d) {
+        const PaletteSlot& p = tool_palette_stack.slots[d];
+        for (int k = 0; k < p.rows * p.columns; ++k) {
+            const int id = p.list ? int(p.list[k]) : k + 1;
+            if (id < 0) continue;
+            std::snprintf(line, sizeof line, "palette\t%d\t%d\t%d\t%d\t%d\t%d\t%d\n", d, k, id,
+                          origin.h + p.rect.left + TOOL_CELL * (k % p.columns),
+                          origin.v + p.rect.top + TOOL_CELL * (k / p.columns), TOOL_CELL, TOOL_CELL);
+            out += line;
+        }
+    }
     index = 0;
     for (DocObject* obj = doc->first_object; obj; obj = obj->next, ++index) {
         RCT r = view_world_to_window_rect(doc, obj->frame);
