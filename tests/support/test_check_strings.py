@@ -8,6 +8,7 @@ the resources lack it, naming its file and line; ranges, texts, comments
 and ids below 1000 are passed over."""
 
 import os
+import shutil
 import sys
 import tempfile
 import unittest
@@ -42,12 +43,15 @@ def run(**edits):
     files = dict(BASE)
     files.update({k.replace("__", "/").replace("_dot_", "."): v for k, v in edits.items()})
     root = tempfile.mkdtemp(prefix="strings-", dir=os.environ.get("TMPDIR"))
-    for path, text in files.items():
-        full = os.path.join(root, path)
-        os.makedirs(os.path.dirname(full), exist_ok=True)
-        with open(full, "w", encoding="utf-8") as f:
-            f.write(text)
-    return [(sid, path, line) for sid, path, line, _ in check_strings.missing(root)]
+    try:
+        for path, text in files.items():
+            full = os.path.join(root, path)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, "w", encoding="utf-8") as f:
+                f.write(text)
+        return [(sid, path, line) for sid, path, line, _ in check_strings.missing(root)]
+    finally:
+        shutil.rmtree(root)
 
 
 class StringCheck(unittest.TestCase):
