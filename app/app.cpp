@@ -777,7 +777,7 @@ int app_main(int argc, char** argv)
         return 0;
     }
     // Alone now: nothing of ours is saving the settings meanwhile.
-    if (claim == INSTANCE_FIRST) ini_remove_leftovers();
+    if (os_instance_held()) ini_remove_leftovers();
     if (claim == INSTANCE_ERR_FOREIGN)
         std::fprintf(stderr, "morvek7: the single-instance name is held by another user; running on its own\n");
     if (app_instance && instance_watch) instance_watch(os_instance_fd(app_instance));

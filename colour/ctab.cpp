@@ -569,16 +569,28 @@ int ctab_choose_open_file(FILE_SPEC* file)
 int ctab_choose_save_file(FILE_SPEC* file)
 {
     if (!file || !state) return 0;
+    // The table's own file is proposed whole: accepting it updates the
+    // table (after the chooser's question) instead of writing a second
+    // file without an extension beside it.
     FILE_SPEC work = *file;
-    if (char* dot = std::strchr(work.name, '.')) *dot = 0;
     FileDialogOptions options;
     options.flags = FDO_SAVE_TEXTS;
     int filter = state->filter_index;
     int r = filedlg_save(&work, FdText(STR_SAVE), FdText(STR_SAVE_FILTER), &filter, &options);
     if (r != 2) return 0;
     state->filter_index = filter;
+    if (!filedlg_save_extension(&work, ctab_save_extension(work.name, filter))) return 0;
     *file = work;
     return 1;
+}
+
+const char* ctab_save_extension(const char* typed, int filter_index)
+{
+    for (const char* ext : {"ctb", "pal"}) {
+        const size_t n = typed ? std::strlen(typed) : 0;
+        if (n > 4 && typed[n - 4] == '.' && strcasecmp(typed + n - 3, ext) == 0) return ext;
+    }
+    return filter_index == CTAB_FILTER_PAL ? "pal" : "ctb";
 }
 
 // ---------------------------------------------------------------- recent list

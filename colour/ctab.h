@@ -80,6 +80,11 @@ int ctab_fill_list(const ColorTable* table, OwnerDrawList* list);
 // user chose a file, which is then in *file.
 int ctab_choose_open_file(FILE_SPEC* file);
 int ctab_choose_save_file(FILE_SPEC* file);
+// The extension a table saved under the name typed gets: its own when it
+// ends in ".ctb" or ".pal" (any case), else that of the save dialog's
+// filter chosen (0 tables, CTAB_FILTER_PAL palettes).
+constexpr int CTAB_FILTER_PAL = 1;
+const char* ctab_save_extension(const char* typed, int filter_index);
 
 // The recent list, most recent first. add: 0, -1 no state or no path.
 // get: entries copied (at most n and 10), -1 no state. set: takes the

@@ -57,6 +57,7 @@ constexpr int STR_PATH_LABEL = 2364;    // "Pfad:"
 // stop and the button is pressed again this much later.
 constexpr auto CLOSE_DELAY = std::chrono::milliseconds(500);
 constexpr int STR_DIALOG_ERROR = 2367;  // "Fehler %lx"
+constexpr int STR_REPLACE = 2108;       // "Die Datei '%s' gibt es schon. Soll sie ersetzt werden ?"
 // Room for the longest filter: the export command offers sixteen types.
 constexpr int FILTER_TEXT_SIZE = 2048;
 // How long a stop waits for the worker before the dialog asks again.
@@ -451,6 +452,24 @@ int filedlg_save(FILE_SPEC* spec, FdText title, FdText filter, int* filter_index
     if (filter_index) *filter_index = fc.filter_index;
     opts.extra_selection = fc.extra_selection;
     return 2;
+}
+
+bool filedlg_save_extension(FILE_SPEC* spec, const char* ext, const char* replaced)
+{
+    if (!spec) return false;
+    const std::string name = sys_name_with_ext(spec->name, ext ? ext : "", replaced);
+    if (name.size() >= sizeof spec->name) return false;
+    if (name == spec->name) return true;
+    FILE_SPEC renamed = *spec;
+    std::snprintf(renamed.name, sizeof renamed.name, "%s", name.c_str());
+    const std::string path = sys_spec_path(&renamed);
+    if (os_file_exists(path.c_str())) {
+        char question[768];
+        textfmt_res(question, sizeof question, STR_REPLACE, "'%s' ?", path.c_str());
+        if (dlg_yes_no(0, "%s", question) != 1) return false;
+    }
+    *spec = renamed;
+    return true;
 }
 
 int filedlg_open(FILE_SPEC* spec, int title, int filter)

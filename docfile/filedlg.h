@@ -104,6 +104,13 @@ int filedlg_open(FILE_SPEC* spec, FdText title, FdText filter, int* filter_index
 // The save dialog: the same without preview; it asks before it replaces a
 // file.
 int filedlg_save(FILE_SPEC* spec, FdText title, FdText filter, int* filter_index, FileDialogOptions* options);
+// The name chosen in a save dialog made the name of a file of its type:
+// the extension added as sys_name_with_ext (core/sysutil.h) adds it. The
+// chooser asked about replacing the name as the user left it; a name that
+// changed here and names a file that exists is asked about again. False
+// (spec unchanged) when the name grows too long or the user keeps the
+// file.
+bool filedlg_save_extension(FILE_SPEC* spec, const char* ext, const char* replaced = nullptr);
 // The same without filter index and options.
 int filedlg_open(FILE_SPEC* spec, int title, int filter);
 int filedlg_save(FILE_SPEC* spec, int title, int filter);

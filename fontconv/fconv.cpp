@@ -274,6 +274,25 @@ std::string fconv_string(int offset)
     return "";
 }
 
+std::string fconv_text(int offset, std::initializer_list<std::string> values)
+{
+    const std::string text = fconv_string(offset);
+    std::string out;
+    auto next = values.begin();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == '%') {
+            out += '%';
+            ++i;
+        } else if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == 's') {
+            if (next != values.end()) out += *next++;
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 std::string fconv_read_target_dirs(int kind)
 {
     const std::string value = main_program_setting(kind == FCONV_TARGET_LOGOS ? "SYMBOLDIR" : "FONTDIR");

@@ -29,6 +29,7 @@
 #include "platform/toolkit/xvt.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 enum {
@@ -72,6 +73,69 @@ enum {
     FCONV_STR_REPLACE = 26,         // whether an existing target is replaced
     FCONV_STR_FINISHED = 27,        // a conversion that ran to its end, and the files written
     FCONV_STR_STOPPED = 28,         // a conversion stopped with Cancel, and the files written
+    FCONV_STR_CLAIMED = 29,
+    // The reasons, notes and damages a conversion tells (fconv_text).
+    FCONV_WHY_CANNOT_READ = 200,
+    FCONV_WHY_TOO_LARGE = 201,
+    FCONV_WHY_NO_MEMORY_READ = 202,
+    FCONV_WHY_CANNOT_WRITE = 203,
+    FCONV_WHY_DAMAGED = 204,
+    FCONV_WHY_NO_MEMORY_GLYPHS = 205,
+    FCONV_WHY_GLYPHS_TOO_MANY_POINTS = 206,
+    FCONV_WHY_POINT_FILE = 207,
+    FCONV_WHY_NO_TEMP = 208,
+    FCONV_WHY_NO_MEMORY_CONTOURS = 209,
+    FCONV_WHY_NO_MEMORY_ARCS = 210,
+    FCONV_WHY_SEGMENT_HEADER = 211,
+    FCONV_WHY_SEGMENT_BEYOND = 212,
+    FCONV_WHY_TEMP_WRITE = 213,
+    FCONV_WHY_FONT_READ = 214,
+    FCONV_WHY_LONG_INPUT = 215,
+    FCONV_WHY_CHARSTRING_BEYOND = 216,
+    FCONV_WHY_TEMP_READ_WRITE = 217,
+    FCONV_WHY_SUBR_INDEX = 218,
+    FCONV_WHY_SUBRS_COUNT = 219,
+    FCONV_WHY_POINT_RANGE = 220,
+    FCONV_WHY_LONG_LINE = 221,
+    FCONV_WHY_TEMP_READ = 222,
+    FCONV_WHY_GLYPH = 223,
+    FCONV_WHY_WIDTH_RANGE = 224,
+    FCONV_WHY_FONT_TOO_MANY_POINTS = 225,
+    FCONV_WHY_MEASURES_RANGE = 226,
+    FCONV_WHY_NO_SLOT_GLYPH = 227,
+    FCONV_WHY_FONT_WRITE = 228,
+    FCONV_WHY_NOTHING_GIVEN = 229,
+    FCONV_WHY_TOO_MANY_GLYPH_POINTS = 230,
+    FCONV_WHY_NESTED = 231,
+    FCONV_WHY_ENDLESS = 232,
+    FCONV_WHY_SYMBOLS_LEFT_OUT = 233,
+    FCONV_WHY_NO_AFM = 234,
+    FCONV_WHY_OUTSIDE_SET = 235,
+    FCONV_WHY_AND_MORE = 236,
+    FCONV_WHY_SUBR_MISSING = 237,
+    FCONV_DAMAGE_DIRECTORY_SHORT = 240,
+    FCONV_DAMAGE_POINTS_BEYOND_CHAR = 241,
+    FCONV_DAMAGE_PAIRS_SHORT = 242,
+    FCONV_DAMAGE_ARC_SHORT = 243,
+    FCONV_DAMAGE_ARC_SWEEP = 244,
+    FCONV_DAMAGE_SEGMENT_POINTS = 245,
+    FCONV_DAMAGE_OBJECT_COUNT = 246,
+    FCONV_DAMAGE_OBJECT_BEYOND = 247,
+    FCONV_DAMAGE_SEGMENT_BEYOND = 248,
+    FCONV_DAMAGE_NO_OUTLINE = 249,
+    FCONV_DAMAGE_GLYPH_DIRECTORY_SHORT = 250,
+    FCONV_DAMAGE_DIRECTORY_CUT = 251,
+    FCONV_DAMAGE_RECORD_BEYOND = 252,
+    FCONV_DAMAGE_NEGATIVE_COUNT = 253,
+    FCONV_DAMAGE_GLYPH_POINTS_BEYOND = 254,
+    FCONV_DAMAGE_KERNING_BEYOND = 255,
+    FCONV_DAMAGE_NO_CONTOUR = 256,
+    FCONV_DAMAGE_KERNING_SHORT = 257,
+    FCONV_DAMAGE_TOO_MANY_POINTS = 258,
+    FCONV_DAMAGE_RECORDS_SHORT = 259,
+    FCONV_DAMAGE_POINT_COUNT = 260,
+    FCONV_DAMAGE_SHORT_HEADER = 261,
+    FCONV_DAMAGE_POINTS_BEYOND = 262,
     FCONV_STR_MENU_FILE = 50,
     FCONV_STR_MENU_START = 51,
     FCONV_STR_MENU_QUIT = 52,
@@ -215,6 +279,9 @@ WINDOW fconv_dialog(WIN_TYPE kind, int offset, EVENT_HANDLER handler, long data)
 int fconv_dialog_id(int offset);
 // String base + offset, the English string when the language has none.
 std::string fconv_string(int offset);
+// The same with its "%s" filled by the values in order ("%%" is "%"; the
+// text never serves as a format).
+std::string fconv_text(int offset, std::initializer_list<std::string> values);
 // The fonts (kind 1) or logos (kind 2) directory, ending in '/'.
 std::string fconv_read_target_dirs(int kind);
 // 0..100 shows the bar, -1 hides it; every call lets pending events run.

@@ -1,6 +1,8 @@
 // The converters' shared sources, temporary files, fonts and logos.
 #include "fontconv/fconvio.h"
 
+#include "fontconv/fconv.h"
+
 #include "core/tempfile.h"
 #include "platform/os/bytes.h"
 #include "platform/os/osdir.h"
@@ -21,25 +23,25 @@ bool FconvSource::load(const std::string& path, std::string* why)
     const long long size = os_file_size(path.c_str());
     FILE* f = size >= 0 ? os_fopen(path.c_str(), "rb") : nullptr;
     if (!f) {
-        *why = "cannot read " + path;
+        *why = fconv_text(FCONV_WHY_CANNOT_READ, {path});
         return false;
     }
     if (size > FCONV_SOURCE_MAX) {
         std::fclose(f);
-        *why = path + " is larger than a source the converter reads";
+        *why = fconv_text(FCONV_WHY_TOO_LARGE, {path});
         return false;
     }
     try {
         data_.resize(size_t(size));
     } catch (const std::bad_alloc&) {
         std::fclose(f);
-        *why = "no memory to read " + path;
+        *why = fconv_text(FCONV_WHY_NO_MEMORY_READ, {path});
         return false;
     }
     const size_t got = data_.empty() ? 0 : std::fread(data_.data(), 1, data_.size(), f);
     std::fclose(f);
     if (got != data_.size()) {
-        *why = "cannot read " + path;
+        *why = fconv_text(FCONV_WHY_CANNOT_READ, {path});
         return false;
     }
     return true;
@@ -84,9 +86,14 @@ bool FconvSource::f32(uint64_t off, float* v)
     return read(off, 4, v, get_le_f32);
 }
 
-std::string fconv_damaged(const std::string& path, const char* what)
+std::string fconv_damaged(const std::string& path, int what)
 {
-    return path + " is damaged: " + what;
+    return fconv_damaged(path, fconv_string(what));
+}
+
+std::string fconv_damaged(const std::string& path, const std::string& what)
+{
+    return fconv_text(FCONV_WHY_DAMAGED, {path, what});
 }
 
 FconvTempFile::FconvTempFile(const char* stem)
@@ -143,7 +150,7 @@ void fconv_kern_row(FntFile* font, int row, const int* values)
 int fconv_write_font(const std::string& target, const FntFile& font, std::string* why)
 {
     if (fnt_write_file(target.c_str(), font) != 0) {
-        *why = "cannot write " + target;
+        *why = fconv_text(FCONV_WHY_CANNOT_WRITE, {target});
         return -1;
     }
     return 0;
@@ -413,7 +420,7 @@ int fconv_logo_preview(FconvLogo* logo, int width, int height)
 int fconv_write_logo(const std::string& target, const FconvLogo& logo, std::string* why)
 {
     if (!os_replace_file(target.c_str(), logo.bytes.data(), logo.bytes.size())) {
-        *why = "cannot write " + target;
+        *why = fconv_text(FCONV_WHY_CANNOT_WRITE, {target});
         return -1;
     }
     return 0;

@@ -51,8 +51,11 @@ class FconvSource {
     bool ok_ = true;
 };
 
-// The reason for a source whose contents lie, naming the file.
-std::string fconv_damaged(const std::string& path, const char* what);
+// The reason for a source whose contents lie, naming the file and what
+// is wrong (an FCONV_DAMAGE_* text of the converter's language).
+std::string fconv_damaged(const std::string& path, int what);
+// The same with what is wrong as a text of its own.
+std::string fconv_damaged(const std::string& path, const std::string& what);
 
 // A temporary file of one conversion ("<stem>-XXXXXX.$$$" in the private
 // temporary directory), removed when the object goes.

@@ -12,8 +12,10 @@
 #include "platform/os/osdir.h"
 #include "platform/os/osfile.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,7 @@ struct Loop {
     std::vector<std::string> replaced;  // per row: the existing file (of a name in other case) it replaces
     std::vector<std::string> failures;  // "name: reason"
     std::vector<std::string> notes;     // "name: note" of items converted
+    std::set<std::string> claimed;      // the target paths (in small letters) of the items kept so far
     int written = 0;                    // files the converters wrote
 };
 
@@ -72,22 +75,36 @@ bool replace_asked(const std::string& target)
     return dlg_yes_no_res(fconv_dialog_id(FCONV_DLG_YES_NO), 0, "%s", text.c_str()) == 1;
 }
 
-// The rename dialog for a target that exists, until the name given names
-// no file or the user agrees to replace the one it names: 0 skip the item,
-// 1 convert it under its name, 2 under the new name (in the exchange
-// record). An OK on the name as it was overwrote the existing font (and
-// the spacing table edited in it) without a word.
-int settle_clash(Loop& L, int row, const FconvExchange& rec)
+// One name for a target path whatever the case of its letters: two items
+// of a run whose targets have it would write one file.
+std::string claim_key(const FconvState* s, int type, const char* target)
+{
+    std::string key = target_path(s, type, target);
+    for (char& c : key) c = char(std::tolower((unsigned char)c));
+    return key;
+}
+
+// The rename dialog for a target that exists or that an earlier item of
+// the run writes already, until the name given is neither another item's
+// nor a file's, or names a file the user agrees to replace: 0 skip the
+// item, 1 convert it under its name, 2 under the new name (in the
+// exchange record). An OK on the name as it was overwrote the existing
+// font (and the spacing table edited in it) without a word; an OK on the
+// name of an earlier item wrote the second font over the first.
+int settle_clash(Loop& L, int row, const FconvExchange& rec, bool claimed)
 {
     FconvRename r{};
-    std::snprintf(r.prompt, sizeof r.prompt, "%s", fconv_string(FCONV_STR_EXISTS).c_str());
     std::snprintf(r.button1, sizeof r.button1, "%s", fconv_string(FCONV_STR_OK).c_str());
     std::snprintf(r.button2, sizeof r.button2, "%s", fconv_string(FCONV_STR_SKIP).c_str());
     std::snprintf(r.source, sizeof r.source, "%s", rec.source);
     std::snprintf(r.target, sizeof r.target, "%s", rec.target);
     r.type = int16_t(rec.type);
     for (;;) {
+        std::snprintf(r.prompt, sizeof r.prompt, "%s",
+                      fconv_string(claimed ? FCONV_STR_CLAIMED : FCONV_STR_EXISTS).c_str());
         if (fconv_rename_dialog(&r) != 1) return 0;
+        claimed = L.claimed.count(claim_key(L.s, rec.type, r.target)) > 0;
+        if (claimed) continue;
         const std::string existing = existing_target(L.s, rec.type, r.target);
         L.replaced[size_t(row)] = existing;
         if (existing.empty() || replace_asked(existing)) break;
@@ -102,25 +119,32 @@ void clash_pass(Loop& L)
     for (int i = 0; i < L.n; ++i) {
         const FconvExchange rec = read_row(i);
         if (rec.type < 0 || rec.type >= FCONV_TYPES) continue;
+        const bool claimed = L.claimed.count(claim_key(L.s, rec.type, rec.target)) > 0;
         const std::string target = existing_target(L.s, rec.type, rec.target);
-        if (target.empty()) continue;
-        FILE* f = os_fopen(target.c_str(), "rb");
-        if (!f) {
-            // Never overwrite what cannot even be read: report it instead.
-            L.clash[size_t(i)] = Clash::UNREADABLE;
+        if (!claimed && target.empty()) {
+            L.claimed.insert(claim_key(L.s, rec.type, rec.target));
             continue;
         }
-        std::fclose(f);
-        int answer = settle_clash(L, i, rec);
+        if (!claimed) {
+            FILE* f = os_fopen(target.c_str(), "rb");
+            if (!f) {
+                // Never overwrite what cannot even be read: report it instead.
+                L.clash[size_t(i)] = Clash::UNREADABLE;
+                continue;
+            }
+            std::fclose(f);
+        }
+        const int answer = settle_clash(L, i, rec, claimed);
         if (answer == 0) {
             fconv_send(FCONV_EV_REMOVE, i);
             L.clash.erase(L.clash.begin() + i);
             L.replaced.erase(L.replaced.begin() + i);
             --i;
             --L.n;
-        } else if (answer == 2) {
-            fconv_send(FCONV_EV_REPLACE, i);
+            continue;
         }
+        if (answer == 2) fconv_send(FCONV_EV_REPLACE, i);
+        L.claimed.insert(claim_key(L.s, rec.type, fconv_state()->record.target));
     }
 }
 

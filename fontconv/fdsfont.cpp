@@ -72,7 +72,7 @@ struct Fds {
         const int e = entry_of_slot(slot);
         return e >= 0 && dir[e].points != 0 ? &dir[e] : nullptr;
     }
-    bool fail(const char* what)
+    bool fail(int what)
     {
         *why = fconv_damaged(src.path(), what);
         return false;
@@ -87,10 +87,10 @@ bool read_directory(Fds& f)
         const bool ok = f.src.s16(at + 2, &d.count) && f.src.s16(at + 4, &d.left) && f.src.s16(at + 6, &d.width) &&
                         f.src.s16(at + 8, &d.right) && f.src.s16(at + 10, &d.xmin) && f.src.s16(at + 12, &d.xmax) &&
                         f.src.s16(at + 14, &d.ymin) && f.src.s16(at + 16, &d.ymax) && f.src.s32(at + 18, &d.points);
-        if (!ok) return f.fail("its character directory is cut short");
+        if (!ok) return f.fail(FCONV_DAMAGE_DIRECTORY_SHORT);
         if (d.points != 0 &&
             (d.points < 0 || d.count < 0 || !f.src.has(DIR_AT + uint64_t(d.points), uint64_t(d.count) * RECORD)))
-            return f.fail("a character's points lie beyond the end of the file");
+            return f.fail(FCONV_DAMAGE_POINTS_BEYOND_CHAR);
     }
     return true;
 }
@@ -124,7 +124,7 @@ bool kerning(Fds& f)
             if (!f.entry(j)) continue;
             int16_t v;
             if (!f.src.s16((uint64_t(entry_of_slot(i)) * ENTRIES + uint64_t(entry_of_slot(j))) * 2, &v))
-                return f.fail("its pair table is cut short");
+                return f.fail(FCONV_DAMAGE_PAIRS_SHORT);
             row[j] = (scaled(v) + 20) / FCONV_KERN_STEP;
         }
         fconv_kern_row(&f.font, i, row);
@@ -146,7 +146,7 @@ bool glyphs(Fds& f)
         r.point_count = 0;
         if (!e || e->count <= 0) continue;
         if (!f.work.reserve(e->count)) {
-            *f.why = "no memory for the glyphs of " + f.src.path();
+            *f.why = fconv_text(FCONV_WHY_NO_MEMORY_GLYPHS, {f.src.path()});
             return false;
         }
         const uint64_t at = DIR_AT + uint64_t(e->points);
@@ -159,7 +159,7 @@ bool glyphs(Fds& f)
         }
         outline_font_passes(f.work);
         if (!fconv_ik_write_glyphs(&f.font, f.work, s)) {
-            *f.why = "the glyphs of " + f.src.path() + " have more points than a font file holds";
+            *f.why = fconv_text(FCONV_WHY_GLYPHS_TOO_MANY_POINTS, {f.src.path()});
             return false;
         }
         fconv_progress(25 + 75 * s / FCONV_SLOTS);

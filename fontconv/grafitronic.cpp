@@ -57,7 +57,7 @@ struct Grafi {
         ok = ok && std::fseek(temp.fp(), -TEMP_RECORD, SEEK_CUR) == 0 && std::fwrite(k, 1, 2, temp.fp()) == 2 &&
              std::fseek(temp.fp(), 0, SEEK_END) == 0;
     }
-    bool fail(const char* what)
+    bool fail(int what)
     {
         *why = fconv_damaged(src.path(), what);
         return false;
@@ -68,9 +68,9 @@ bool arc(Grafi& g, uint64_t at)
 {
     float v[10];
     for (int i = 0; i < 10; ++i)
-        if (!g.src.f32(at + uint64_t(i) * 4, &v[i])) return g.fail("an arc is cut short");
+        if (!g.src.f32(at + uint64_t(i) * 4, &v[i])) return g.fail(FCONV_DAMAGE_ARC_SHORT);
     const double sx = v[0], sy = v[1], ex = v[2], ey = v[3], cx = v[4], cy = v[5], radius = v[6], sweep = v[9];
-    if (!(sweep >= 0 && sweep <= SWEEP_MAX)) return g.fail("an arc's sweep is not an angle");
+    if (!(sweep >= 0 && sweep <= SWEEP_MAX)) return g.fail(FCONV_DAMAGE_ARC_SWEEP);
     const double dir = radius < 0 ? 1 : -1, r = std::abs(radius);
     const int n = int(std::floor((sweep - TRIM) / STEP)) + 1;
     const double a0 = std::atan2(sy - cy, sx - cx);
@@ -98,7 +98,7 @@ bool points(Grafi& g, int16_t type, int j, int m, uint64_t* at)
 {
     int16_t c;
     if (!g.src.s16(*at, &c) || c < 0 || !g.src.has(*at + 2, uint64_t(c) * POINT))
-        return g.fail("a segment's points lie beyond the end of the file");
+        return g.fail(FCONV_DAMAGE_SEGMENT_POINTS);
     const uint64_t p0 = *at + 2;
     *at = p0 + uint64_t(c) * POINT;
     for (int k = 0; k < c; ++k) {
@@ -118,17 +118,17 @@ bool points(Grafi& g, int16_t type, int j, int m, uint64_t* at)
 
 bool first_pass(Grafi& g, int16_t* objects)
 {
-    if (!g.src.s16(OBJECTS_AT, objects) || *objects < 0) return g.fail("its object count is not usable");
+    if (!g.src.s16(OBJECTS_AT, objects) || *objects < 0) return g.fail(FCONV_DAMAGE_OBJECT_COUNT);
     uint64_t at = FIRST_OBJECT;
     for (int i = 0; i < *objects; ++i) {
         fconv_progress(int((i + 0.5) * 50 / *objects));
         int16_t m;
-        if (!g.src.s16(at, &m) || m < 0) return g.fail("an object lies beyond the end of the file");
+        if (!g.src.s16(at, &m) || m < 0) return g.fail(FCONV_DAMAGE_OBJECT_BEYOND);
         at += 2;
         g.object_start = true;
         for (int j = 0; j < m; ++j) {
             int16_t type;
-            if (!g.src.s16(at, &type)) return g.fail("a segment lies beyond the end of the file");
+            if (!g.src.s16(at, &type)) return g.fail(FCONV_DAMAGE_SEGMENT_BEYOND);
             at += 2;
             if (type == SEG_ARC) {
                 if (!arc(g, at)) return false;
@@ -139,7 +139,7 @@ bool first_pass(Grafi& g, int16_t* objects)
             g.prev_type = type;
         }
     }
-    if (!g.ok) *g.why = "the temporary point file cannot be written";
+    if (!g.ok) *g.why = fconv_string(FCONV_WHY_POINT_FILE);
     return g.ok;
 }
 
@@ -182,7 +182,7 @@ int fconv_grafitronic_logo(const char* source, const char* target, std::string* 
     Grafi g;
     g.why = why;
     if (!g.temp.fp()) {
-        *why = "no temporary file can be made";
+        *why = fconv_string(FCONV_WHY_NO_TEMP);
         return FCONV_ERR_TARGET;
     }
     if (!g.src.load(source, why)) return FCONV_ERR_SOURCE;
@@ -192,7 +192,7 @@ int fconv_grafitronic_logo(const char* source, const char* target, std::string* 
     fconv_logo_begin(&logo);
     second_pass(g, &logo);
     if (fconv_logo_count(logo) == 0) {
-        *why = fconv_damaged(g.src.path(), "it holds no outline");
+        *why = fconv_damaged(g.src.path(), FCONV_DAMAGE_NO_OUTLINE);
         return FCONV_ERR_SOURCE;
     }
     fconv_logo_segments(&logo, 0);

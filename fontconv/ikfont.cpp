@@ -71,7 +71,7 @@ struct Ik {
     OutlineWork work;
     std::string* why;
 
-    bool fail(FconvSource& s, const char* what)
+    bool fail(FconvSource& s, int what)
     {
         *why = fconv_damaged(s.path(), what);
         return false;
@@ -101,13 +101,13 @@ bool read_directory(Ik& k)
         int16_t status;
         uint16_t name, block;
         if (!k.ik.s16(at, &status) || !k.ik.u16(at + 2, &name) || !k.ik.u16(at + 6, &block))
-            return k.fail(k.ik, "its glyph directory is cut short");
+            return k.fail(k.ik, FCONV_DAMAGE_GLYPH_DIRECTORY_SHORT);
         k.dir[e] = {status, name, block};
     }
     if (!k.has_dk) return true;
     for (int e = 0; e < DK_ENTRIES; ++e)
         if (!k.dk.u16(DIR_AT + uint64_t(e) * DIR_ENTRY + 6, &k.dk_blocks[e]))
-            return k.fail(k.dk, "its directory is cut short");
+            return k.fail(k.dk, FCONV_DAMAGE_DIRECTORY_CUT);
     return true;
 }
 
@@ -151,10 +151,10 @@ bool read_head(Ik& k, uint16_t block, Head* h)
     const uint64_t at = uint64_t(block) * BLOCK;
     if (!k.ik.s16(at, &h->n) || !k.ik.s16(at + 2, &h->xmin) || !k.ik.s16(at + 4, &h->xmax) ||
         !k.ik.s16(at + 6, &h->left_ref) || !k.ik.s16(at + 8, &h->right_ref) || !k.ik.s16(at + 12, &h->ymin))
-        return k.fail(k.ik, "a glyph record lies beyond the end of the file");
-    if (h->n < 0) return k.fail(k.ik, "a glyph record has a negative point count");
+        return k.fail(k.ik, FCONV_DAMAGE_RECORD_BEYOND);
+    if (h->n < 0) return k.fail(k.ik, FCONV_DAMAGE_NEGATIVE_COUNT);
     const uint64_t n = uint64_t(h->n);
-    if (!k.ik.has(at, HEAD + n + n % 2 + 4 * n)) return k.fail(k.ik, "a glyph's points lie beyond the end of the file");
+    if (!k.ik.has(at, HEAD + n + n % 2 + 4 * n)) return k.fail(k.ik, FCONV_DAMAGE_GLYPH_POINTS_BEYOND);
     return true;
 }
 
@@ -192,7 +192,7 @@ bool dk_value(Ik& k, int left, int right, int* v)
     if (block == 0) return true;
     int16_t value;
     const uint64_t at = uint64_t(block) * BLOCK + DK_BLOCK_HEAD + uint64_t(left % DK_ROWS) * DK_COLUMNS * 2 + right * 2;
-    if (!k.dk.s16(at, &value)) return k.fail(k.dk, "a kerning block lies beyond the end of the file");
+    if (!k.dk.s16(at, &value)) return k.fail(k.dk, FCONV_DAMAGE_KERNING_BEYOND);
     *v = value;
     return true;
 }
@@ -282,7 +282,7 @@ bool read_glyph(Ik& k, int slot)
     r.right_space = s16_of(r.right_space * 24 / (q * 25));
     r.advance = s16_of(r.advance * 24 / (q * 25));
     if (!k.work.reserve(total)) {
-        *k.why = "no memory for the glyphs of " + k.ik.path();
+        *k.why = fconv_text(FCONV_WHY_NO_MEMORY_GLYPHS, {k.ik.path()});
         return false;
     }
     int32_t bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;
@@ -313,7 +313,7 @@ bool read_glyph(Ik& k, int slot)
     if (k.symbol) symbol_record(k.work, &r);
     outline_font_passes(k.work);
     if (!fconv_ik_write_glyphs(&k.font, k.work, slot)) {
-        *k.why = "the glyphs of " + k.ik.path() + " have more points than a font file holds";
+        *k.why = fconv_text(FCONV_WHY_GLYPHS_TOO_MANY_POINTS, {k.ik.path()});
         return false;
     }
     return true;
@@ -354,7 +354,7 @@ int fconv_ik_font(const char* source, const char* target, std::string* why)
     fconv_progress(100);
     if (fconv_write_font(target, k.font, why) != 0) return FCONV_ERR_TARGET;
     if (k.skipped.empty()) return 0;
-    *why = "a symbol font holds at most 112 glyphs; left out:";
+    *why = fconv_string(FCONV_WHY_SYMBOLS_LEFT_OUT);
     for (const std::string& n : k.skipped) *why += " " + n;
     return FCONV_NOTED;
 }

@@ -56,7 +56,7 @@ struct IkLogo {
         pending = false;
         outline_logo_passes(work);
         if (!logo_write_points(work, temp.fp(), &records)) {
-            *why = "the temporary point file cannot be written";
+            *why = fconv_string(FCONV_WHY_POINT_FILE);
             return false;
         }
         return true;
@@ -93,7 +93,7 @@ bool first_pass(IkLogo& L)
         if (kind == OUT_MOVE) {
             if (!L.flush()) return false;
             if (!L.work.reserve(L.count_ahead(at, limit_at))) {
-                *L.why = "no memory for the contours of " + L.src.path();
+                *L.why = fconv_text(FCONV_WHY_NO_MEMORY_CONTOURS, {L.src.path()});
                 return false;
             }
             L.pending = true;
@@ -140,7 +140,7 @@ int fconv_ik_logo(const char* source, const char* target, std::string* why)
     IkLogo L;
     L.why = why;
     if (!L.temp.fp()) {
-        *why = "no temporary file can be made";
+        *why = fconv_string(FCONV_WHY_NO_TEMP);
         return FCONV_ERR_TARGET;
     }
     if (!L.src.load(source, why)) return FCONV_ERR_SOURCE;
@@ -149,7 +149,7 @@ int fconv_ik_logo(const char* source, const char* target, std::string* why)
     fconv_logo_begin(&logo);
     second_pass(L, &logo);
     if (fconv_logo_count(logo) == 0) {
-        *why = fconv_damaged(L.src.path(), "it holds no contour");
+        *why = fconv_damaged(L.src.path(), FCONV_DAMAGE_NO_CONTOUR);
         return FCONV_ERR_SOURCE;
     }
     fconv_logo_segments(&logo, FCONV_SIZE_FROM_MAX);

@@ -91,7 +91,7 @@ bool read_kerning(OldFont& f, const std::string& base)
         FconvSource spt;
         if (!spt.load(base + ext, f.why)) return false;
         if (!spt.has(SPT_HEAD, uint64_t(FCONV_SLOTS) * FCONV_SLOTS)) {
-            *f.why = fconv_damaged(spt.path(), "its kerning table is cut short");
+            *f.why = fconv_damaged(spt.path(), FCONV_DAMAGE_KERNING_SHORT);
             return false;
         }
         std::memcpy(f.font.kerning.data(), spt.data() + SPT_HEAD, f.font.kerning.size());
@@ -108,7 +108,7 @@ bool slot_points(OldFont& f, int s, std::vector<FntPoint>* out)
     if (count <= 0) return true;
     const uint64_t at = uint64_t(c.first_point > 0 ? c.first_point - 1 : 0) * OLD_POINT;
     if (c.first_point <= 0 || !f.dat.has(at, uint64_t(count) * OLD_POINT)) {
-        *f.why = fconv_damaged(f.dat.path(), "a character's points lie beyond the end of the file");
+        *f.why = fconv_damaged(f.dat.path(), FCONV_DAMAGE_POINTS_BEYOND_CHAR);
         return false;
     }
     std::vector<GlyphPoint> pts(static_cast<size_t>(count));
@@ -119,7 +119,7 @@ bool slot_points(OldFont& f, int s, std::vector<FntPoint>* out)
     }
     pts[0].code = 1;
     if (arcs && !resolve_arcs(&pts, FONT_ARC_LIMIT)) {
-        *f.why = "no memory for the arcs of " + f.dat.path();
+        *f.why = fconv_text(FCONV_WHY_NO_MEMORY_ARCS, {f.dat.path()});
         return false;
     }
     for (size_t i = 0; i < pts.size(); ++i) {
@@ -141,7 +141,7 @@ bool read_points(OldFont& f)
         if (!slot_points(f, s, &pts)) return false;
         FntCharRecord& c = f.font.index[size_t(s)];
         if (all.size() + pts.size() > 32767) {
-            *f.why = fconv_damaged(f.dat.path(), "it has more points than a font file holds");
+            *f.why = fconv_damaged(f.dat.path(), FCONV_DAMAGE_TOO_MANY_POINTS);
             return false;
         }
         c.point_count = int16_t(pts.size());
@@ -169,7 +169,7 @@ int fconv_old_font(const char* source, const char* target, std::string* why)
     const std::string base = source;
     if (!f.inx.load(existing(base, ".INX", ".inx"), why)) return FCONV_ERR_SOURCE;
     if (!f.inx.has(0, INX_HEAD + uint64_t(FCONV_SLOTS) * INX_RECORD)) {
-        *why = fconv_damaged(f.inx.path(), "its character records are cut short");
+        *why = fconv_damaged(f.inx.path(), FCONV_DAMAGE_RECORDS_SHORT);
         return FCONV_ERR_SOURCE;
     }
     fconv_progress(5);
@@ -194,7 +194,7 @@ int fconv_old_logo(const char* source, const char* target, std::string* why)
     uint16_t start = 0, end = 0, w = 0, h = 0;
     if (!src.u16(1, &start) || !src.u16(3, &end) || !src.u16(6, &w) || !src.u16(8, &h) || end < start ||
         !src.has(LOGO_HEAD, uint64_t(end - start) * OLD_POINT)) {
-        *why = fconv_damaged(src.path(), "its point count does not fit the file");
+        *why = fconv_damaged(src.path(), FCONV_DAMAGE_POINT_COUNT);
         return FCONV_ERR_SOURCE;
     }
     const int n = end - start;
@@ -207,7 +207,7 @@ int fconv_old_logo(const char* source, const char* target, std::string* why)
         if (i % 50 == 0) fconv_progress(i * 50 / n);
     }
     if (arcs && !resolve_arcs(&pts, LOGO_ARC_LIMIT)) {
-        *why = "no memory for the arcs of " + src.path();
+        *why = fconv_text(FCONV_WHY_NO_MEMORY_ARCS, {src.path()});
         return FCONV_ERR_SOURCE;
     }
     FconvLogo logo;

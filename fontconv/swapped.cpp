@@ -20,7 +20,7 @@ int fconv_swapped_font(const char* source, const char* target, std::string* why)
     FntFile f;
     std::string reason;
     if (!fnt_read(in, FNT_BIG_ENDIAN, &f, &reason)) {
-        *why = fconv_damaged(path, reason.c_str());
+        *why = fconv_damaged(path, reason);
         return FCONV_ERR_SOURCE;
     }
     fconv_progress(40);
@@ -31,7 +31,7 @@ int fconv_swapped_font(const char* source, const char* target, std::string* why)
         if (r.point_count <= 0 || r.first_point <= 0) continue;
         const size_t first = size_t(r.first_point - 1);
         if (points.size() + 1 > 32767) {
-            *why = fconv_damaged(path, "it has more points than a font file holds");
+            *why = fconv_damaged(path, FCONV_DAMAGE_TOO_MANY_POINTS);
             return FCONV_ERR_SOURCE;
         }
         r.first_point = int16_t(points.size() + 1);
@@ -67,7 +67,7 @@ int fconv_swapped_logo(const char* source, const char* target, std::string* why)
     FconvSource src;
     if (!src.load(path, why)) return FCONV_ERR_SOURCE;
     if (src.size() < size_t(HEADER)) {
-        *why = fconv_damaged(path, "it is shorter than its header");
+        *why = fconv_damaged(path, FCONV_DAMAGE_SHORT_HEADER);
         return FCONV_ERR_SOURCE;
     }
     FconvLogo logo;
@@ -75,7 +75,7 @@ int fconv_swapped_logo(const char* source, const char* target, std::string* why)
     for (const auto& fld : LOGO_FIELDS) swap_field(logo.bytes.data() + fld.at, fld.width);
     const uint32_t count = get_le32(logo.bytes.data() + 8), from = get_le32(logo.bytes.data() + 12);
     if (!src.has(from, uint64_t(count) * FCONV_LOGO_POINT)) {
-        *why = fconv_damaged(path, "its points lie beyond the end of the file");
+        *why = fconv_damaged(path, FCONV_DAMAGE_POINTS_BEYOND);
         return FCONV_ERR_SOURCE;
     }
     fconv_progress(10);

@@ -32,6 +32,7 @@
 // Results of t1_convert.
 enum {
     T1_OK = 0,
+    T1_NOTED = 1,  // converted; the reason holds a note (no AFM file, glyphs left out)
     T1_ERR_SOURCE = -10,  // the font file cannot be read
     T1_ERR_TEMP = -20,    // a temporary file cannot be made or written
     T1_ERR_FONT = -30,    // the font is damaged or beyond a limit

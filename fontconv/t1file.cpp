@@ -3,6 +3,8 @@
 // file decrypted and written as readable tokens into the second.
 #include "fontconv/t1int.h"
 
+#include "fontconv/fconv.h"
+
 #include "platform/os/bytes.h"
 #include "platform/os/osfile.h"
 
@@ -86,19 +88,19 @@ int decrypt_pfb(const std::vector<uint8_t>& data, FILE* out, std::string* why)
     size_t pos = 0;
     while (pos + 2 <= data.size() && data[pos] == 0x80 && (data[pos + 1] == 1 || data[pos + 1] == 2)) {
         if (pos + 6 > data.size()) {
-            *why = "a segment header is cut off";
+            *why = fconv_string(FCONV_WHY_SEGMENT_HEADER);
             return T1_ERR_SOURCE;
         }
         uint32_t len = get_le32(&data[pos + 2]);
         const bool binary = data[pos + 1] == 2;
         pos += 6;
         if (len > data.size() - pos) {
-            *why = "a segment reaches beyond the end of the file";
+            *why = fconv_string(FCONV_WHY_SEGMENT_BEYOND);
             return T1_ERR_SOURCE;
         }
         bool ok = binary ? put_decrypted(out, d, &data[pos], len) : put(out, &data[pos], len);
         if (!ok) {
-            *why = "the temporary file cannot be written";
+            *why = fconv_string(FCONV_WHY_TEMP_WRITE);
             return T1_ERR_TEMP;
         }
         pos += len;
@@ -164,7 +166,7 @@ int decrypt_raw(const std::vector<uint8_t>& data, FILE* out, std::string* why)
     std::vector<uint8_t> enc = encrypted_bytes(data, start, end);
     if (!put(out, data.data(), start) || !put_decrypted(out, d, enc.data(), enc.size()) ||
         !put(out, data.data() + end, data.size() - end)) {
-        *why = "the temporary file cannot be written";
+        *why = fconv_string(FCONV_WHY_TEMP_WRITE);
         return T1_ERR_TEMP;
     }
     return T1_OK;
@@ -176,12 +178,12 @@ int t1_decrypt_file(const char* source, FILE* temp1, std::string* why)
 {
     std::vector<uint8_t> data;
     if (!read_all(source, &data)) {
-        *why = "the font file cannot be read";
+        *why = fconv_string(FCONV_WHY_FONT_READ);
         return T1_ERR_SOURCE;
     }
     int r = !data.empty() && data[0] == 0x80 ? decrypt_pfb(data, temp1, why) : decrypt_raw(data, temp1, why);
     if (r == T1_OK && std::fflush(temp1) != 0) {
-        *why = "the temporary file cannot be written";
+        *why = fconv_string(FCONV_WHY_TEMP_WRITE);
         r = T1_ERR_TEMP;
     }
     return r;
@@ -301,7 +303,7 @@ int t1_decrypt_charstrings(FILE* temp1, FILE* temp2, std::string* why)
             continue;
         }
         if (line.size() > size_t(T1_MAX_LINE)) {
-            *why = "an input line is longer than 16000 characters";
+            *why = fconv_string(FCONV_WHY_LONG_INPUT);
             return T1_ERR_FONT;
         }
         long len = 0;
@@ -317,7 +319,7 @@ int t1_decrypt_charstrings(FILE* temp1, FILE* temp2, std::string* why)
         for (long k = 0; k < len; ++k) {
             int e = std::fgetc(temp1);
             if (e == EOF) {
-                *why = "a charstring reaches beyond the end of the font";
+                *why = fconv_string(FCONV_WHY_CHARSTRING_BEYOND);
                 return T1_ERR_FONT;
             }
             int p = d.next(uint8_t(e));
@@ -326,7 +328,7 @@ int t1_decrypt_charstrings(FILE* temp1, FILE* temp2, std::string* why)
         line = tokens_of(plain);
     }
     if (std::ferror(temp1) || !flush() || std::fflush(temp2) != 0) {
-        *why = "a temporary file cannot be read or written";
+        *why = fconv_string(FCONV_WHY_TEMP_READ_WRITE);
         return T1_ERR_TEMP;
     }
     return T1_OK;

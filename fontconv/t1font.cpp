@@ -25,6 +25,7 @@ constexpr int H_SLOT = 40;  // 'H', the letter that sets the height
 constexpr double SCALE_WITHOUT_H = 9.6;
 constexpr long MAX_SUBRS = 65536;
 constexpr int SPLINE_RUN = 199;  // spline points in a row before a corner is forced
+constexpr size_t LEFT_OUT_SHOWN = 8;  // names of glyphs left out that the note lists
 
 std::string g_afm_dir;
 bool g_afm_dir_set = false;
@@ -71,7 +72,7 @@ bool read_subr(const std::string& line, T1Program* prog, std::string* why)
     char* end = nullptr;
     long index = std::strtol(p + 3, &end, 10);
     if (end == p + 3 || index < 0 || index >= long(prog->subrs.size())) {
-        *why = "a subroutine index lies outside the font's Subrs";
+        *why = fconv_string(FCONV_WHY_SUBR_INDEX);
         return false;
     }
     std::string text = end;
@@ -91,6 +92,8 @@ void read_glyph(const std::string& line, T1Program* prog)
     std::string text = blank == std::string::npos ? std::string() : line.substr(blank + 1);
     size_t cut = std::min(text.find(" ND"), text.find(" |-"));
     if (cut != std::string::npos) text.resize(cut);
+    // A line that ends a charstring defines a glyph of the font.
+    if (cut != std::string::npos) prog->names.emplace_back(name, std::strcspn(name, " \t"));
     for (int i = 0; i < T1_NAMES; ++i) {
         size_t len = std::strlen(t1_names[i].name);
         if (std::strncmp(name, t1_names[i].name, len) == 0 && name[len] == ' ') {
@@ -149,7 +152,7 @@ struct ProgramReader {
         char* end = nullptr;
         long n = std::strtol(count_text, &end, 10);
         if (end == count_text || n < 0 || n > MAX_SUBRS) {
-            *why = "the font's Subrs count is not usable";
+            *why = fconv_string(FCONV_WHY_SUBRS_COUNT);
             return false;
         }
         prog->subrs.assign(size_t(n), std::string());
@@ -169,7 +172,7 @@ bool write_points(std::vector<T1Point> pts, double scale, FntFile* font, int16_t
     for (size_t p = pts.size(); p-- > 0;) {
         int16_t x = 0, y = 0, px = 0, py = 0;
         if (!t1_to_s16(pts[p].x * scale, &x) || !t1_to_s16(pts[p].y * scale, &y)) {
-            *why = "a point lies beyond the range of the font file";
+            *why = fconv_string(FCONV_WHY_POINT_RANGE);
             return false;
         }
         const int16_t kind = pts[p].kind;
@@ -251,11 +254,11 @@ int t1_read_program(FILE* temp2, T1Program* prog, std::string* why)
         if (percent != shown) fconv_progress(shown = percent);
     }
     if (r < 0) {
-        *why = "line " + std::to_string(number + 1) + " is longer than 16000 characters";
+        *why = fconv_text(FCONV_WHY_LONG_LINE, {std::to_string(number + 1)});
         return T1_ERR_FONT;
     }
     if (std::ferror(temp2)) {
-        *why = "the temporary file cannot be read";
+        *why = fconv_string(FCONV_WHY_TEMP_READ);
         return T1_ERR_TEMP;
     }
     return T1_OK;
@@ -285,26 +288,25 @@ int t1_build_font(const std::vector<T1Glyph>& glyphs, double scale, FntFile* fon
         const char* name = t1_slots[s].name ? t1_slots[s].name : "?";
         if (g.points.empty()) {
             if (!t1_to_s16(g.width * scale, &r.advance)) {
-                *why = std::string("glyph \"") + name + "\": its width lies beyond the range of the font file";
+                *why = fconv_text(FCONV_WHY_GLYPH, {name, fconv_string(FCONV_WHY_WIDTH_RANGE)});
                 return T1_ERR_FONT;
             }
             continue;
         }
         if (font->points.size() + 1 > 32767) {
-            *why = "the font has more points than a font file holds";
+            *why = fconv_string(FCONV_WHY_FONT_TOO_MANY_POINTS);
             return T1_ERR_FONT;
         }
         r.first_point = int16_t(font->points.size() + 1);
         std::string reason;
         if (!fill_record(g, scale, &r) || !write_points(g.points, scale, font, &r.point_count, &reason)) {
-            *why = std::string("glyph \"") + name +
-                   "\": " + (reason.empty() ? "its measures lie beyond the range of the font file" : reason);
+            *why = fconv_text(FCONV_WHY_GLYPH, {name, reason.empty() ? fconv_string(FCONV_WHY_MEASURES_RANGE) : reason});
             return T1_ERR_FONT;
         }
         fconv_progress(60 + 20 * s / T1_SLOTS);
     }
     if (font->points.size() > 32767) {
-        *why = "the font has more points than a font file holds";
+        *why = fconv_string(FCONV_WHY_FONT_TOO_MANY_POINTS);
         return T1_ERR_FONT;
     }
     font->header.point_total = uint32_t(font->points.size());
@@ -336,17 +338,35 @@ int decode_slots(const T1Program& prog, std::vector<T1Glyph>* glyphs, std::strin
         fconv_progress(50 + 10 * s / T1_SLOTS);
     }
     if (!any) {
-        *why = "none of the font's glyphs belongs to the converter's character set";
+        *why = fconv_string(FCONV_WHY_NO_SLOT_GLYPH);
         return T1_ERR_FONT;
     }
     return T1_OK;
+}
+
+// The glyphs of the font that no slot of the converter's character set
+// takes (".notdef" aside), as a note; empty when there are none.
+std::string left_out(const T1Program& prog)
+{
+    std::vector<std::string> names;
+    for (const std::string& n : prog.names) {
+        bool taken = n == ".notdef" || std::find(names.begin(), names.end(), n) != names.end();
+        for (int s = 0; s < T1_SLOTS && !taken; ++s) taken = t1_slots[s].name && n == t1_slots[s].name;
+        if (!taken) names.push_back(n);
+    }
+    if (names.empty()) return "";
+    std::string shown;
+    for (size_t i = 0; i < names.size() && i < LEFT_OUT_SHOWN; ++i) shown += (i ? " " : "") + names[i];
+    if (names.size() > LEFT_OUT_SHOWN)
+        shown = fconv_text(FCONV_WHY_AND_MORE, {shown, std::to_string(names.size() - LEFT_OUT_SHOWN)});
+    return fconv_text(FCONV_WHY_OUTSIDE_SET, {std::to_string(names.size()), shown});
 }
 
 int convert(const char* source, const char* target, std::string* why)
 {
     FconvTempFile temp1("TEMP1"), temp2("TEMP2");
     if (!temp1.fp() || !temp2.fp()) {
-        *why = "no temporary file can be made";
+        *why = fconv_string(FCONV_WHY_NO_TEMP);
         return T1_ERR_TEMP;
     }
     int r = t1_decrypt_file(source, temp1.fp(), why);
@@ -365,10 +385,16 @@ int convert(const char* source, const char* target, std::string* why)
     std::string afm = t1_find_afm(source);
     if (!afm.empty()) t1_read_afm(afm.c_str(), scale, &font);
     if (fnt_write_file(target, font) != 0) {
-        *why = "the font file cannot be written";
+        *why = fconv_string(FCONV_WHY_FONT_WRITE);
         return T1_ERR_TARGET;
     }
-    return T1_OK;
+    // What the font lost on the way is told in the end report.
+    std::string note = afm.empty() ? fconv_string(FCONV_WHY_NO_AFM) : "";
+    const std::string dropped = left_out(prog);
+    if (!dropped.empty()) note += (note.empty() ? "" : "; ") + dropped;
+    if (note.empty()) return T1_OK;
+    *why = note;
+    return T1_NOTED;
 }
 
 }  // namespace
@@ -377,7 +403,7 @@ int t1_convert(const char* source, const char* target, std::string* why)
 {
     std::string reason;
     if (!source || !*source || !target || !*target) {
-        reason = "no font or no target given";
+        reason = fconv_string(FCONV_WHY_NOTHING_GIVEN);
         if (why) *why = reason;
         return T1_ERR_SOURCE;
     }

@@ -4,6 +4,8 @@
 // flex, accented characters (seac) and subroutines.
 #include "fontconv/t1int.h"
 
+#include "fontconv/fconv.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -118,7 +120,7 @@ bool Interpreter::emit(int16_t kind, Pt p)
     ymax_ = std::fmax(ymax_, y);
     std::vector<T1Point>& pts = g_->points;
     if (!pts.empty() && pts.back().x == x && pts.back().y == y) return true;
-    if (pts.size() >= size_t(T1_MAX_POINTS)) return fail("more than 2000 points");
+    if (pts.size() >= size_t(T1_MAX_POINTS)) return fail(fconv_string(FCONV_WHY_TOO_MANY_GLYPH_POINTS));
     pts.push_back({kind, x, y});
     return true;
 }
@@ -132,10 +134,10 @@ bool Interpreter::correct_end(int16_t kind)
     // The stored points are sheared already: put the last one back as it is.
     double x = near_end_.x + prog_.shear * near_end_.y;
     if (pts.empty() || pts.back().x != x || pts.back().y != near_end_.y) {
-        if (pts.size() >= size_t(T1_MAX_POINTS)) return fail("more than 2000 points");
+        if (pts.size() >= size_t(T1_MAX_POINTS)) return fail(fconv_string(FCONV_WHY_TOO_MANY_GLYPH_POINTS));
         pts.push_back({T1_PT_SPLINE, x, near_end_.y});
     }
-    if (pts.size() >= size_t(T1_MAX_POINTS)) return fail("more than 2000 points");
+    if (pts.size() >= size_t(T1_MAX_POINTS)) return fail(fconv_string(FCONV_WHY_TOO_MANY_GLYPH_POINTS));
     if (pts.empty() || pts.back().x != last.x || pts.back().y != last.y) pts.push_back({kind, last.x, last.y});
     return true;
 }
@@ -200,11 +202,11 @@ bool Interpreter::close()
 bool Interpreter::call_subr(int depth)
 {
     double v = pop();
-    if (depth >= T1_MAX_NESTING) return fail("subroutines nested too deep");
+    if (depth >= T1_MAX_NESTING) return fail(fconv_string(FCONV_WHY_NESTED));
     if (!(v >= 0) || v >= double(prog_.subrs.size()) || !prog_.subr_defined[size_t(v)]) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "subroutine %.0f is not in the font", std::isfinite(v) ? v : -1.0);
-        return fail(buf);
+        char number[32];
+        std::snprintf(number, sizeof number, "%.0f", std::isfinite(v) ? v : -1.0);
+        return fail(fconv_text(FCONV_WHY_SUBR_MISSING, {number}));
     }
     return run(prog_.subrs[size_t(v)], depth + 1);
 }
@@ -360,7 +362,7 @@ bool Interpreter::run(const std::string& text, int depth)
         size_t e = i;
         while (e < text.size() && text[e] != ' ') ++e;
         if (e == i) break;
-        if (++work_ > WORK_MAX) return fail("the glyph's program does not end");
+        if (++work_ > WORK_MAX) return fail(fconv_string(FCONV_WHY_ENDLESS));
         const char* tok = text.c_str() + i;
         const size_t len = e - i;
         i = e;
@@ -410,7 +412,7 @@ int t1_decode_character(const T1Program& prog, int name, T1Glyph* out, std::stri
     std::string reason;
     Interpreter in(prog, out, &reason);
     if (in.glyph(name)) return T1_OK;
-    *why = std::string("glyph \"") + t1_names[name].name + "\": " + reason;
+    *why = fconv_text(FCONV_WHY_GLYPH, {t1_names[name].name, reason});
     out->points.clear();
     return T1_ERR_FONT;
 }

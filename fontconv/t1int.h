@@ -65,6 +65,7 @@ struct T1Program {
     std::vector<bool> subr_defined;   // an entry was read for the index
     std::vector<std::string> glyphs;  // token texts by glyph-name index ("" absent)
     std::vector<bool> glyph_defined;
+    std::vector<std::string> names;  // every glyph the font's CharStrings define, in order
     double shear = 0;  // x += shear * y
 };
 

@@ -1,6 +1,8 @@
 // Curve flattening of point pools and the reduction of sampled arcs.
 #include "geometry/flatten.h"
 
+#include "geometry/container.h"
+
 #include "geometry/spline.h"
 
 #include <cmath>
@@ -424,6 +426,17 @@ int pool_drawn_box(PointPool* pool, double res, DRect* box)
         drect_add(*box, own.right, own.top);
     }
     if (flat) pool_free(flat);
+    return rc;
+}
+
+int cnta_drawn_box(OutlineContainer* container, double res, DRect* box)
+{
+    if (!box) return -10;
+    *box = drect_empty();
+    int rc = 0;
+    cnta_each_pool(container, [&](PointPool* pool) {
+        if (pool_drawn_box(pool, res, box) < 0) rc = -20;
+    });
     return rc;
 }
 

@@ -33,6 +33,8 @@ enum : uint32_t {
 
 // The flattening request. Plug-in modules hand their own copy of it in a
 // fixed 76-byte layout; the plug-in host translates that into this record.
+struct OutlineContainer;
+
 struct FlattenParams {
     uint32_t flags;
     PointPool* source;
@@ -68,6 +70,13 @@ PointPool* pool_flatten(FlattenParams* req);
 // pool's own box, which holds its points only. 0, or -20 when out of
 // memory (then the pool's own box is added).
 int pool_drawn_box(PointPool* pool, double res, DRect* box);
+// The same over every pool of the container, into *box (started empty
+// here): empty for a container without points. 0, or -20 as above.
+// FLAT_DRAWN_BOX_RES is how closely an object's drawn outline is followed
+// for its extent: the flattener's resolution, whose chords stay within its
+// square over 8 (an eight-hundredth of a millimetre) of any arc.
+constexpr double FLAT_DRAWN_BOX_RES = 0.1;
+int cnta_drawn_box(OutlineContainer* container, double res, DRect* box);
 
 // 1 when the pool is a closed spline path on a circle: centre, radius and
 // direction (1 clockwise) go to *out. Else 0.

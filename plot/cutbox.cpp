@@ -11,11 +11,6 @@
 
 namespace {
 
-// How closely the drawn outline of an object is followed for its extent:
-// the flattener's resolution, whose chords stay within its square over 8
-// (0.1: an eight-hundredth of a millimetre) of any arc.
-constexpr double DRAWN_BOX_TOLERANCE = 0.1;
-
 void calc_boxes(DocContext* doc, DocObject* obj)
 {
     obj_calc_frame(obj);
@@ -31,8 +26,8 @@ DRect drawn_box(DocContext* doc, DocObject* obj)
 {
     calc_boxes(doc, obj);
     OutlineContainer* c = obj->outline;
-    DRect drawn = drect_empty();
-    cnta_each_pool(c, [&](PointPool* pool) { pool_drawn_box(pool, DRAWN_BOX_TOLERANCE, &drawn); });
+    DRect drawn{};
+    cnta_drawn_box(c, FLAT_DRAWN_BOX_RES, &drawn);
     const DRect own = c->bbox;
     if (drect_is_empty(drawn) || (drawn.left >= own.left && drawn.right <= own.right && drawn.bottom >= own.bottom &&
                                   drawn.top <= own.top))
@@ -55,7 +50,7 @@ bool painted_box(DocContext* doc, DocObject* obj, DRect* box)
     const uint32_t kind = doc->kind;
     draw_default_callbacks(&doc->draw);
     doc->kind &= ~uint32_t(WINKIND_PLOT | WINKIND_PLOT_DOCUMENT);
-    const bool ok = obj_drawn_box(doc, obj, DRAWN_BOX_TOLERANCE, box);
+    const bool ok = obj_drawn_box(doc, obj, FLAT_DRAWN_BOX_RES, box);
     doc->draw = draw;
     doc->kind = kind;
     return ok;

@@ -22,7 +22,8 @@
 namespace {
 
 // Exclusive-or drawing with the pen in a colour, clipped to the client
-// area; the window's tools and clipping come back at the end.
+// area (inside a paint's area); the window's tools and clipping come back
+// at the end.
 class XorPen {
   public:
     XorPen(WINDOW win, COLOR colour, const RCT* clip) : kept_(win)
@@ -32,7 +33,7 @@ class XorPen {
         ct.brush = CBRUSH{PAT_HOLLOW, colour};
         ct.mode = M_XOR;
         xvt_dwin_set_draw_ctools(win, &ct);
-        if (clip) xvt_dwin_set_clip(win, clip);
+        if (clip) kept_.clip_within(*clip);
     }
 
   private:

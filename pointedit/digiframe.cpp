@@ -1,6 +1,8 @@
 // The point editor's editor frame and scale frame.
 #include "pointedit/digiframe.h"
 
+#include "platform/toolkit/drawkeep.h"
+
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -177,14 +179,12 @@ int16_t digi_scale_frame_draw(DocContext* doc, int erase)
         const PNT b = to_screen(doc, S()->scale_right, S()->scale_bottom);
         const short l = std::min(a.h, b.h), r = std::max(a.h, b.h), t = std::min(a.v, b.v), bo = std::max(a.v, b.v);
         const PNT box[5] = {{t, l}, {t, r}, {bo, r}, {bo, l}, {t, l}};
-        RCT old{};
-        const bool had = xvt_dwin_get_clip(win_of(doc), &old);
-        xvt_dwin_set_clip(win_of(doc), &doc->view.client_rect);
+        const XvtDrawKeep kept(win_of(doc));
+        kept.clip_within(doc->view.client_rect);
         digi_draw_loop(win_of(doc), box, 5, DIGI_COLOUR_TOOL_MARK, nullptr);
         const short mh = short((l + r) / 2), mv = short((t + bo) / 2);
         const PNT handles[8] = {{t, l}, {t, mh}, {t, r}, {mv, r}, {bo, r}, {bo, mh}, {bo, l}, {mv, l}};
         for (const PNT& h : handles) digi_draw_tool_mark(doc, 4, h, 1);
-        xvt_dwin_set_clip(win_of(doc), had ? &old : nullptr);
     }
     S()->scale_drawn = erase ? 0 : 1;
     return S()->scale_drawn;

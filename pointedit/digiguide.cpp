@@ -1,6 +1,8 @@
 // The point editor's reference point, guide lines and alignment box.
 #include "pointedit/digiguide.h"
 
+#include "platform/toolkit/drawkeep.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -76,11 +78,9 @@ void xor_line(DocContext* doc, PNT a, PNT b)
 {
     if (!doc->window) return;
     const PNT line[2] = {a, b};
-    RCT old{};
-    const bool had = xvt_dwin_get_clip(win_of(doc), &old);
-    xvt_dwin_set_clip(win_of(doc), &doc->view.client_rect);
+    const XvtDrawKeep kept(win_of(doc));
+    kept.clip_within(doc->view.client_rect);
     digi_draw_loop(win_of(doc), line, 2, DIGI_COLOUR_TOOL_MARK, nullptr);
-    xvt_dwin_set_clip(win_of(doc), had ? &old : nullptr);
 }
 
 bool has_tablet_code(DocContext* doc, int a, int b = -1)

@@ -1,6 +1,8 @@
 // The point editor's loop order tool.
 #include "pointedit/digiorder.h"
 
+#include "platform/toolkit/drawkeep.h"
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -224,12 +226,9 @@ void digi_order_draw(DocContext* doc, int loop)
 {
     WINDOW win = win_of(doc);
     if (!order || !table() || win == NULL_WIN) return;
-    DRAW_CTOOLS saved{};
-    xvt_dwin_get_draw_ctools(win, &saved);
-    xvt_dwin_set_clip(win, &doc->view.client_rect);
+    const XvtDrawKeep kept(win);
+    kept.clip_within(doc->view.client_rect);
     for (int i = loop < 0 ? 0 : loop; i < loop_count() && (loop < 0 || i == loop); ++i) draw_label(doc, win, i);
-    xvt_dwin_set_clip(win, nullptr);
-    xvt_dwin_set_draw_ctools(win, &saved);
 }
 
 void digi_order_press(DocContext* doc)

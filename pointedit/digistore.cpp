@@ -2,6 +2,8 @@
 // object into loops and writing them back.
 #include "pointedit/digistore.h"
 
+#include "geometry/flatten.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -832,21 +834,30 @@ int digi_store_object(DocContext* doc, uint32_t flags)
         cnta_free(work);
         st->work = nullptr;
     }
-    // The object's size is that of its loops, and an object that is not
-    // turned, slanted or mirrored stands at their lower left corner: what
-    // it stores is what it shows, wherever the frame's guides lie.
+    // The object's size is that of its loops as they are drawn (a curve
+    // bulges beyond its points), and an object that is not turned, slanted
+    // or mirrored stands at their lower left corner: what it stores is what
+    // it shows, wherever the frame's guides lie.
     DRect ob{};
-    cnta_query(out, CNTAQ_BBOX, &ob);
+    if (cnta_drawn_box(out, FLAT_DRAWN_BOX_RES, &ob) != 0 || drect_is_empty(ob)) cnta_query(out, CNTAQ_BBOX, &ob);
     if (p.s == 0.0 && p.c == 1.0 && p.t == 0.0 && !p.mx && !p.my) {
         cnta_translate(out, -ob.left, -ob.bottom);
         left += ob.left;
         bottom += ob.bottom;
+        ob = DRect{ob.top - ob.bottom, 0.0, 0.0, ob.right - ob.left};
     }
     obj->x = left;
     obj->y = bottom;
     obj->width = std::max(ob.right - ob.left, MIN_SIZE);
     obj->height = std::max(ob.top - ob.bottom, MIN_SIZE);
     logo_obj_set_container(doc, obj, out);
+    // The frame is read from the container's box, which holds the points
+    // only: it takes the drawn box instead.
+    out->bbox = ob;
+    obj->tail.sym.src_box[0] = ob.left;
+    obj->tail.sym.src_box[1] = ob.bottom;
+    obj->tail.sym.src_box[2] = ob.right;
+    obj->tail.sym.src_box[3] = ob.top;
     obj_recompute(doc, obj);
     return 0;
 }

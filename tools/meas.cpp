@@ -330,7 +330,7 @@ void reset_mode(CMeasurements& m, int32_t active)
 CMeasurementElement::CMeasurementElement(const CMeasurements* d)
 {
     if (!d) return;
-    fontName = d->defaultFontName;
+    fontName = d->defaultFace.empty() ? d->defaultFontName : d->defaultFace;
     fontHeight = d->defaultFontHeight;
     arrowHeight = d->defaultArrowHeight;
     arrowWidth = d->defaultArrowWidth;

@@ -2,15 +2,19 @@
 // dimension lines (section "Measurements").
 #include "tools/measdlg.h"
 
+#include "core/classhelp.h"
 #include "core/dlg.h"
 #include "core/dlgstages.h"
 #include "core/dlgnum.h"
 #include "core/ini.h"
 #include "document/doccontext.h"
 #include "fonts/fontmgr.h"
+#include "platform/fontsys/fontsys.h"
+#include "platform/os/charset.h"
 #include "tools/meas.h"
 #include "tools/measset.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -69,20 +73,52 @@ void fill_fonts(WINDOW dlg)
     if (dir >= 0) font_fill_combo(combo, 0, dir, 1);
 }
 
-// Selects fontName in the list, else the first entry; fontName becomes the
-// selected entry's text.
+// Shows fontName selected in the list of faces. A name the list lacks (a
+// font this machine does not have) stands first in the list, selected: it
+// stays the dimension's font unless the user picks another. Without a
+// name, the first face; fontName becomes the selected entry's text.
 void select_font(WINDOW dlg, std::string& name)
 {
+    fill_fonts(dlg);
     WINDOW combo = xvt_win_get_ctl(dlg, ID_FONT);
     int at = -1;
     char buf[256];
     for (int i = 0; i < xvt_list_count_all(combo) && at < 0 && !name.empty(); ++i)
         if (xvt_list_get_elt(combo, i, buf, sizeof buf) && name == buf) at = i;
+    if (at < 0 && !name.empty() && xvt_list_add(combo, 0, name.c_str())) at = 0;
     if (at < 0 && xvt_list_count_all(combo) > 0) at = 0;
     xvt_list_clear_sel(combo);
     if (at < 0) return;
     xvt_list_set_sel(combo, at, true);
     if (xvt_list_get_elt(combo, at, buf, sizeof buf)) name = buf;
+}
+
+// A number as the dialog's fields show it: at most three decimals, the
+// fraction's trailing zeros and then a bare point dropped ("0", "2.5").
+std::string number_text(double value)
+{
+    const double rounded = std::round(value * 1000.0) / 1000.0;
+    return double_to_text(rounded == 0 ? 0.0 : rounded, 3, nullptr, true);
+}
+
+void show_number(WINDOW dlg, int id, double value)
+{
+    xvt_vobj_set_title(xvt_win_get_ctl(dlg, id), number_text(value).c_str());
+}
+
+// A number field read back: the value it was given, whole, while it still
+// shows what it was given (the field shows three decimals at most), else
+// what it says now. False (the field refused, with its reason) when that
+// is no number.
+bool take_number(WINDOW dlg, int id, double given, double* out)
+{
+    char text[256] = "";
+    xvt_vobj_get_title(xvt_win_get_ctl(dlg, id), text, sizeof text);
+    if (number_text(given) == text) {
+        *out = given;
+        return true;
+    }
+    return dlg_take_double(dlg, id, out) != 0;
 }
 
 void on_create(WINDOW dlg, CDlgPropMeasurements& d)
@@ -180,13 +216,13 @@ int CDlgPropMeasurements::DoModal()
 
 void CDlgPropMeasurements::ShowControls(WINDOW dlg)
 {
-    dlg_set_item_double(dlg, ID_FONT_HEIGHT, fontHeight);
-    dlg_set_item_double(dlg, ID_ARROW_HEIGHT, arrowHeight);
-    dlg_set_item_double(dlg, ID_ARROW_WIDTH, arrowWidth);
+    show_number(dlg, ID_FONT_HEIGHT, fontHeight);
+    show_number(dlg, ID_ARROW_HEIGHT, arrowHeight);
+    show_number(dlg, ID_ARROW_WIDTH, arrowWidth);
     dlg_set_item_int(dlg, ID_DIGITS, digits);
     const int ids[] = {ID_TEXT_X, ID_TEXT_Y, ID_LINE_UNUSED, ID_LINE, ID_START_X, ID_START_Y, ID_END_X, ID_END_Y};
     const double vals[] = {textShiftX, textShiftY, lineShiftUnused, lineShift, startX, startY, endX, endY};
-    for (int i = 0; i < 8; ++i) dlg_set_item_double(dlg, ids[i], vals[i]);
+    for (int i = 0; i < 8; ++i) show_number(dlg, ids[i], vals[i]);
     set_check(dlg, ID_APPLY_ALL, applyToAll);
     set_check(dlg, ID_SCALE_PLOT, scalePlot);
     set_check(dlg, ID_SCALE_PRINT, scalePrint);
@@ -196,8 +232,6 @@ void CDlgPropMeasurements::ShowControls(WINDOW dlg)
 
 void CDlgPropMeasurements::OnInitDialog(WINDOW dlg)
 {
-    fill_fonts(dlg);
-    select_font(dlg, fontName);
     ShowControls(dlg);
     dlg_enable_item(dlg, ID_LINE_UNUSED, 0);
     dlg_show_item(dlg, ID_LINE_UNUSED, 0);
@@ -210,10 +244,13 @@ int CDlgPropMeasurements::TakeControls(WINDOW dlg)
 {
     double fh = 0, ah = 0, aw = 0;
     int dg = 0;
-    if (!dlg_take_double_in(dlg, ID_FONT_HEIGHT, LENGTH_MIN, LENGTH_MAX, &fh) ||
-        !dlg_take_double_in(dlg, ID_ARROW_HEIGHT, LENGTH_MIN, LENGTH_MAX, &ah) ||
-        !dlg_take_double_in(dlg, ID_ARROW_WIDTH, LENGTH_MIN, LENGTH_MAX, &aw) ||
-        !dlg_take_int_in(dlg, ID_DIGITS, 0, DIGITS_MAX, &dg))
+    auto length = [&](int id, double given, double* out) {
+        if (!take_number(dlg, id, given, out)) return false;
+        if (*out >= LENGTH_MIN && *out <= LENGTH_MAX) return true;
+        return dlg_take_double_in(dlg, id, LENGTH_MIN, LENGTH_MAX, out) != 0;
+    };
+    if (!length(ID_FONT_HEIGHT, fontHeight, &fh) || !length(ID_ARROW_HEIGHT, arrowHeight, &ah) ||
+        !length(ID_ARROW_WIDTH, arrowWidth, &aw) || !dlg_take_int_in(dlg, ID_DIGITS, 0, DIGITS_MAX, &dg))
         return 0;
     fontHeight = fh, arrowHeight = ah, arrowWidth = aw, digits = dg;
     applyToAll = checked(dlg, ID_APPLY_ALL);
@@ -236,7 +273,7 @@ int CDlgPropMeasurements::OnOK(WINDOW dlg)
     double* vals[] = {&textShiftX, &textShiftY, &lineShift, &startX, &startY, &endX, &endY};
     double v[7];
     for (int i = 0; i < 7; ++i)
-        if (!dlg_take_double(dlg, ids[i], &v[i])) return 0;
+        if (!take_number(dlg, ids[i], *vals[i], &v[i])) return 0;
     for (int i = 0; i < 7; ++i) *vals[i] = v[i];
     char text[1024] = "";
     xvt_vobj_get_title(xvt_win_get_ctl(dlg, ID_TEXT), text, sizeof text);
@@ -276,7 +313,7 @@ void CDlgPropMeasurements::OnLoadDefaults(WINDOW dlg)
 {
     if (!set) return;
     set->LoadDefaults();
-    fontName = set->defaultFontName;
+    fontName = set->defaultFace.empty() ? set->defaultFontName : set->defaultFace;
     fontHeight = set->defaultFontHeight;
     arrowHeight = set->defaultArrowHeight;
     arrowWidth = set->defaultArrowWidth;
@@ -293,6 +330,7 @@ void CDlgPropMeasurements::OnSaveDefaults(WINDOW dlg)
     if (!set || !TakeControls(dlg)) return;
     flags = flags_of(manual, scalePrint, scalePlot);
     set->defaultFontName = fontName;
+    set->defaultFace = meas_installed_face(fontName);
     set->defaultFontHeight = fontHeight;
     set->defaultArrowHeight = arrowHeight;
     set->defaultArrowWidth = arrowWidth;
@@ -313,7 +351,7 @@ void CDlgPropMeasurements::OnControl(WINDOW dlg, int id)
         break;
     case ID_STANDARD:
         textShiftX = textShiftY = lineShiftUnused = lineShift = 0;
-        for (int i : {ID_TEXT_X, ID_TEXT_Y, ID_LINE_UNUSED, ID_LINE}) dlg_set_item_double(dlg, i, 0);
+        for (int i : {ID_TEXT_X, ID_TEXT_Y, ID_LINE_UNUSED, ID_LINE}) show_number(dlg, i, 0);
         break;
     case ID_MANUAL:
         manual = checked(dlg, ID_MANUAL);
@@ -328,9 +366,12 @@ void CDlgPropMeasurements::OnControl(WINDOW dlg, int id)
     case ID_END_X:
     case ID_END_Y: {
         double* at = id == ID_START_X ? &startX : id == ID_START_Y ? &startY : id == ID_END_X ? &endX : &endY;
+        // Only what the user typed: the field showing its value (to three
+        // decimals) leaves the value whole.
         char text[256] = "";
         xvt_vobj_get_title(xvt_win_get_ctl(dlg, id), text, sizeof text);
-        dlg_parse_number(text, at);
+        double typed = 0;
+        if (number_text(*at) != text && dlg_parse_number(text, &typed)) *at = typed;
         UpdateBoundChecks(dlg);
         break;
     }
@@ -378,7 +419,25 @@ void CMeasurements::LoadDefaults()
     defaultArrowHeight = arrow_h;
     defaultArrowWidth = arrow_w;
     defaultFontName = name;
+    defaultFace = meas_installed_face(name);
     defaultDigits = digits;
+}
+
+std::string meas_installed_face(const std::string& name)
+{
+    FontDir dir{};
+    if (font_dir_get(0, "TrueType", &dir, 0) != 0) return name;
+    auto listed = [&dir](const std::string& face) {
+        return !face.empty() && font_dir_find_font(&dir, face.c_str(), nullptr) == 0;
+    };
+    if (listed(name)) return name;
+    FontsysFont drawn;
+    if (!fontsys_match(cp1252_to_utf8(name), &drawn)) return name;
+    for (const std::string& full : drawn.full_names) {
+        const std::string face = utf8_to_cp1252(full);
+        if (listed(face)) return face;
+    }
+    return name;
 }
 
 void CMeasurements::SaveDefaults()

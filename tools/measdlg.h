@@ -16,6 +16,12 @@ class CMeasurementElement;
 // step of action 73. 1 on OK, 0 on cancel.
 int meas_properties_dialog(DocContext* doc, CMeasurements* set, CMeasurementElement* e);
 
+// The face of the font manager's "TrueType" list that a font name stands
+// for on this machine: the name itself when the list holds it, else the
+// listed face the system draws for it ("Liberation Sans" for a missing
+// "Arial"), else the name as it is.
+std::string meas_installed_face(const std::string& name);
+
 // The dialog's data (the class dialog's fields); lengths in millimetres,
 // the coordinates and displacements shown in the document's unit.
 class CDlgPropMeasurements {

@@ -204,6 +204,10 @@ class CMeasurements {
     int32_t plotPass = 0;
     DocObject* outputObject = nullptr;
     std::string defaultFontName = "Arial";
+    // The installed face new dimensions take for defaultFontName: the name
+    // itself when the "TrueType" list holds it, else the face the system
+    // draws for it (meas_installed_face).
+    std::string defaultFace;
     double defaultFontHeight = 3.0;
     double defaultArrowHeight = 3.0;
     double defaultArrowWidth = 6.0;

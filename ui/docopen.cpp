@@ -101,15 +101,6 @@ int open_dialog(FILE_SPEC* spec, int use_last_dir, bool multi, std::vector<std::
     return 1;
 }
 
-// The name the user typed, kept as it stands when it ends in the document
-// extension (in any case); otherwise the extension is appended, never put
-// in place of part of the name. An exchange text's extension is replaced:
-// the file written is a document.
-std::string with_doc_extension(const char* typed)
-{
-    return sys_name_with_ext(typed, app_get_doc_ext(), app_options ? app_options->text_ext : "MOX");
-}
-
 // The save dialog: the chosen file with the document extension in *out
 // and the format choice. False when the user cancelled or declined to
 // replace a file.
@@ -125,17 +116,7 @@ bool save_dialog(DocContext* doc, FILE_SPEC* out, int* format)
     FileDialogOptions options;
     options.flags = FDO_SAVE_TEXTS;
     if (filedlg_save(&spec, STR_SAVE_TITLE, STR_SAVE_FILTER, &index, &options) != 2) return false;
-    const std::string name = with_doc_extension(spec.name);
-    if (name.size() >= sizeof spec.name) return false;
-    const bool renamed = name != spec.name;
-    std::snprintf(spec.name, sizeof spec.name, "%s", name.c_str());
-    // The chooser asked about the name as typed; a changed name is asked
-    // about here.
-    if (renamed && os_file_exists(sys_spec_path(&spec).c_str())) {
-        char question[768];
-        textfmt_res(question, sizeof question, STR_REPLACE, "'%s' ?", sys_spec_path(&spec).c_str());
-        if (!dlg_yes_no(0, "%s", question)) return false;
-    }
+    if (!filedlg_save_extension(&spec, app_get_doc_ext(), app_options ? app_options->text_ext : "MOX")) return false;
     std::snprintf(spec.type, sizeof spec.type, "%s", app_get_doc_ext());
     xvt_fsys_set_file_attr(&spec, XVT_FILE_ATTR_CREATOR, reinterpret_cast<long>("MOR1"));
     *out = spec;

@@ -203,6 +203,10 @@ void announce_edited(DocContext* doc, DocObject* o)
     dc_free(dc);
 }
 
+// Paints the objects (the sheet first) into the window; the object under
+// edit is left for its editor (draw_edited) and returned, null when none.
+DocObject* paint_objects(DocContext* doc, int in_output_order);
+
 // The object under edit, drawn by its editor inside the client rectangle.
 void draw_edited(DocContext* doc, DocObject* o)
 {
@@ -295,12 +299,13 @@ void docwin_draw(DocContext* doc)
 
         if (!doc->full_repaint && doc->partial_repaint && !only_damage_asked(doc, clip)) doc->full_repaint = 1;
         if (clear_paint_area(doc, clip)) {
-            docwin_paint(doc, 0);
-            // The handles come last: they are drawn in exclusive or and
-            // taken off again the same way, which gives back what lay
-            // under them only when nothing (a grid point) was drawn over
-            // them meanwhile.
+            DocObject* edited = paint_objects(doc, 0);
+            // The handles and the editors' marks come last: they are drawn
+            // in exclusive or and taken off again the same way, which gives
+            // back what lay under them only when nothing (a grid point) was
+            // drawn over them meanwhile.
             if (doc->view_flags & VIEW_GRID) docwin_draw_grid(doc);
+            if (edited) draw_edited(doc, edited);
             if (doc->selected_count > 0 && !edit) sel_draw_handles(doc, nullptr, nullptr);
         }
     }
@@ -313,7 +318,14 @@ void docwin_draw(DocContext* doc)
 
 void docwin_paint(DocContext* doc, int in_output_order)
 {
-    if (!doc) return;
+    if (DocObject* edited = paint_objects(doc, in_output_order)) draw_edited(doc, edited);
+}
+
+namespace {
+
+DocObject* paint_objects(DocContext* doc, int in_output_order)
+{
+    if (!doc) return nullptr;
     const bool bracket = (doc->view_flags & VIEW_CACHE) && doc->draw_mode <= DRAW_FILLED && doc->draw_mode >= 0;
     if (bracket) vcache_begin_view(doc);
     out_screen_hold_pools(1);
@@ -347,10 +359,12 @@ void docwin_paint(DocContext* doc, int in_output_order)
         obj_draw(doc, o, 0);
         if (o->type == OBJ_GROUP) clear_group_marks(doc, o);
     }
-    if (edited) draw_edited(doc, edited);
     out_screen_hold_pools(0);
     if (bracket) vcache_end_view(doc);
+    return edited;
 }
+
+}  // namespace
 
 void docwin_draw_grid(DocContext* doc)
 {

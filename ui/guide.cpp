@@ -198,6 +198,15 @@ int draw_rubber(DocContext* doc)
     return 0;
 }
 
+// The guides as the list holds them now, drawn by the window's next paint
+// (after the document, as every paint draws them): a guide changed while
+// the window painted meanwhile (under a dialog, during a drag) would leave
+// its old picture where a second exclusive-or draw meets the new one.
+void repaint_guides(DocContext* doc)
+{
+    if (doc->window) xvt_dwin_invalidate_rect(doc->window, &doc->view.client_rect);
+}
+
 void restore_cursor(DocContext* doc)
 {
     if (doc->window) xvt_win_set_cursor(doc->window, g_state->saved_cursor);
@@ -446,7 +455,7 @@ bool hover(DocContext* doc, EVENT* ep)
 void show_guides(DocContext* doc)
 {
     doc->view_flags |= VIEW_GUIDES;
-    if (doc->window) xvt_dwin_invalidate_rect(doc->window, &doc->view.client_rect);
+    repaint_guides(doc);
     menu_update_state(doc);
 }
 
@@ -463,6 +472,7 @@ bool release(DocContext* doc, EVENT* ep)
         const bool on_ruler = guide_ruler_hit(doc, where) >= 0 || guide_beyond_rulers(doc, where) >= 0;
         if (!is_margin(g) && on_ruler && g_state->grabbed_end < 0) {
             arry_delete(doc->guides, index, 1);
+            repaint_guides(doc);
         } else {
             DPoint p = view_window_to_world(doc, where);
             guide_clamp_margin(doc, index, &p);
@@ -472,7 +482,7 @@ bool release(DocContext* doc, EVENT* ep)
             if (!is_margin(g) && !(doc->view_flags & VIEW_GUIDES))
                 show_guides(doc);
             else
-                guide_draw(doc, doc->guides, index, 0);
+                repaint_guides(doc);
             if (is_margin(g) && doc->scratch_pool) pool_clear(doc->scratch_pool);
         }
         docwin_set_modified(doc, 1);
@@ -758,17 +768,16 @@ int guide_dialog(DocContext* doc)
     g_dialog = &st;
     const int ok = dlg_run_modal(DLG_GUIDES, guide_dlg_cb, 0);
     g_dialog = outer;
+    // The dialog edits the window's list: a paint while it was open drew
+    // the edited guides. Either way the window shows the list anew.
     if (ok) {
-        if (doc->window) {
-            for (int i = 0; i < arry_count(backup); ++i) guide_draw(doc, backup, i, 0);
-            guide_draw_all(doc);
-        }
         docwin_set_modified(doc, 1);
         arry_destroy(backup);
     } else {
         arry_destroy(doc->guides);
         doc->guides = backup;
     }
+    repaint_guides(doc);
     return 0;
 }
 

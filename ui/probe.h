@@ -3,7 +3,9 @@
 // it write, in place of that file, what its front document window shows:
 // the document's name and object count, its modified mark and undo depth,
 // the current tool, where the window's client area, its scroll bars (with
-// their range and position) and its tool-strip cells lie on the screen,
+// their range and position), its tool-strip cells and the cells of the
+// flyout palettes open ("flyout": level from 1, cell, tool id, place) lie
+// screen,
 // every object's box in millimetres and in screen
 // pixels, every dialog's controls with the entries of its lists (and where
 // the display shows a list box's entries, which are selected), what has

@@ -1,11 +1,11 @@
 #include "platform/os/instance.h"
 
-#include <atomic>
-
 #include "platform/os/bytes.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +41,9 @@ struct OsInstance {
     std::vector<PendingPeer> peers;
     std::string sock_path;  // empty for an abstract socket
     std::string lock_path;
+    // The user's guard, held shared by every instance of the user (on
+    // every display): -1 when it could not be had.
+    int user_fd = -1;
 };
 
 // A peer has this long to deliver its whole hand-over.
@@ -87,28 +90,98 @@ static bool valid_name(const char* name)
     return std::strlen(name) < 64;
 }
 
+// The display a start shows its windows on, as a part of a name: the X
+// display's host and number (its screen left out; "unix" and "localhost"
+// name this host) and the Wayland display, each as given; empty without
+// either. Characters a file name should not hold become '_'.
+std::string os_instance_display()
+{
+    std::string key;
+    if (const char* x = std::getenv("DISPLAY"); x && *x) {
+        std::string d = x;
+        const size_t colon = d.rfind(':');
+        std::string host = colon == std::string::npos ? std::string() : d.substr(0, colon);
+        std::string number = colon == std::string::npos ? d : d.substr(colon + 1);
+        if (host == "unix" || host == "localhost") host.clear();
+        if (const size_t dot = number.find('.'); dot != std::string::npos) number.erase(dot);
+        key = "x" + host + "_" + number;
+    }
+    if (const char* w = std::getenv("WAYLAND_DISPLAY"); w && *w) key += std::string(key.empty() ? "" : "-") + "w" + w;
+    for (char& c : key)
+        if (!std::isalnum((unsigned char)c) && c != '_' && c != '-' && c != '.') c = '_';
+    return key;
+}
+
+// The name of a display's instance: "<name>-<display>", or the name alone
+// without a display; a display too long to stand in a name is replaced by
+// its hash.
+static std::string display_name(const char* name)
+{
+    const std::string key = os_instance_display();
+    if (key.empty()) return name;
+    std::string full = std::string(name) + "-" + key;
+    if (full.size() < 48) return full;
+    uint64_t h = 1469598103934665603ULL;
+    for (unsigned char c : key) h = (h ^ c) * 1099511628211ULL;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", (unsigned long long)h);
+    return std::string(name) + "-" + hex;
+}
+
 static bool make_address(const char* name, Address* a)
 {
     if (!valid_name(name)) return false;
+    const std::string shown = display_name(name);
     a->sa.sun_family = AF_UNIX;
     std::string dir;
     if (runtime_dir(&dir)) {
-        std::string path = dir + "/" + name + ".sock";
+        std::string path = dir + "/" + shown + ".sock";
         if (path.size() < sizeof(a->sa.sun_path)) {
             std::memcpy(a->sa.sun_path, path.c_str(), path.size() + 1);
             a->len = (socklen_t)(offsetof(sockaddr_un, sun_path) + path.size() + 1);
             a->path = path;
-            a->lock_path = dir + "/" + name + ".lock";
+            a->lock_path = dir + "/" + shown + ".lock";
             return true;
         }
     }
-    // Abstract name: a leading zero byte, then "<name>-<uid>" without a terminator.
-    std::string abs = std::string(name) + "-" + std::to_string((unsigned long)getuid());
+    // Abstract name: a leading zero byte, then "<name>-<uid>[-<display>]"
+    // without a terminator.
+    std::string abs = std::string(name) + "-" + std::to_string((unsigned long)getuid()) + shown.substr(std::strlen(name));
     a->sa.sun_path[0] = '\0';
     std::memcpy(a->sa.sun_path + 1, abs.data(), abs.size());
     a->len = (socklen_t)(offsetof(sockaddr_un, sun_path) + 1 + abs.size());
     a->abstract = true;
     return true;
+}
+
+// The user's guard file, the same for every display: in the runtime
+// directory, else in the user's cache directory (made private when it is
+// made). -1 when it cannot be had as a plain file of the user's own.
+static int open_user_guard(const char* name)
+{
+    std::string dir;
+    if (!runtime_dir(&dir)) {
+        const char* cache = std::getenv("XDG_CACHE_HOME");
+        const char* home = std::getenv("HOME");
+        if (cache && cache[0] == '/')
+            dir = cache;
+        else if (home && home[0] == '/')
+            dir = std::string(home) + "/.cache";
+        else
+            return -1;
+        if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return -1;
+    }
+    // (A display's own guard is "<name>-x...", "<name>-w..." or, without a
+    // display, "<name>.lock": this one is none of them.)
+    const std::string path = dir + "/" + name + "-all.lock";
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid() || flock(fd, LOCK_SH) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 std::string os_instance_address(const char* name)
@@ -317,12 +390,20 @@ static int connect_to(const Address& a, Clock::time_point end, int* out_fd)
     }
 }
 
-// Claims this process holds now.
-static std::atomic<int> g_claims_held{0};
+// The user's guards this process holds (one per claim), each shared.
+static std::vector<int> g_user_guards;
 
 bool os_instance_held()
 {
-    return g_claims_held.load() > 0;
+    // Alone when one guard can be held exclusively: no other instance of
+    // the user holds it, on any display. (A failed change of a lock leaves
+    // none: the shared one is taken again.)
+    for (int fd : g_user_guards) {
+        const bool alone = flock(fd, LOCK_EX | LOCK_NB) == 0;
+        flock(fd, LOCK_SH);
+        return alone;
+    }
+    return false;
 }
 
 int os_instance_claim(const char* name, OsInstance** out)
@@ -365,15 +446,20 @@ int os_instance_claim(const char* name, OsInstance** out)
         delete inst;
         return r;
     }
+    inst->user_fd = open_user_guard(name);
+    if (inst->user_fd >= 0) g_user_guards.push_back(inst->user_fd);
     *out = inst;
-    ++g_claims_held;
     return INSTANCE_FIRST;
 }
 
 void os_instance_release(OsInstance* inst)
 {
     if (!inst) return;
-    --g_claims_held;
+    if (inst->user_fd >= 0) {
+        g_user_guards.erase(std::remove(g_user_guards.begin(), g_user_guards.end(), inst->user_fd),
+                            g_user_guards.end());
+        close(inst->user_fd);
+    }
     for (PendingPeer& p : inst->peers) close(p.fd);
     if (inst->watch_fd >= 0) close(inst->watch_fd);
     if (inst->timer_fd >= 0) close(inst->timer_fd);

@@ -1,14 +1,17 @@
-// One running program per user. The first start claims a per-user local
-// socket and listens on it; a later start of the same user connects, hands
-// over its working directory and its whole argument vector, waits for the
-// first to acknowledge, and ends. Only a peer of the same user id is
-// accepted on either side.
+// One running program per user and display. The first start on a display
+// claims a per-user local socket of that display and listens on it; a
+// later start of the same user on the same display connects, hands over
+// its working directory and its whole argument vector, waits for the first
+// to acknowledge, and ends. A start on another display (another X display
+// or Wayland display, DISPLAY and WAYLAND_DISPLAY) runs on its own. Only a
+// peer of the same user id is accepted on either side.
 //
 // The socket lives in $XDG_RUNTIME_DIR (a directory private to the user)
-// as "<name>.sock", guarded by an advisory lock on "<name>.lock" that the
-// first instance holds for its whole run. Without a usable runtime
-// directory an abstract socket "<name>-<uid>" is used; there the bound
-// name itself is the guard.
+// as "<name>-<display>.sock" (mode 0600), guarded by an advisory lock on
+// "<name>-<display>.lock" that the first instance holds for its whole run.
+// Without a usable runtime directory an abstract socket
+// "<name>-<uid>-<display>" is used; there the bound name itself is the
+// guard. Without a display the name stands alone.
 #pragma once
 
 #include <cstddef>
@@ -63,9 +66,17 @@ int os_instance_receive(OsInstance* inst, InstanceArgs* out, int timeout_ms);
 // Stops listening, removes the socket and releases the guard.
 void os_instance_release(OsInstance* inst);
 
-// True while this process holds a claim: then no other instance of this
-// user runs that could be writing files of ours.
+// True while this process holds a claim and no other instance of this
+// user runs, on any display, that could be writing files of ours. Every
+// instance holds a guard shared by all of the user's instances
+// ("<name>-all.lock" in the runtime directory, else in the user's cache
+// directory).
 bool os_instance_held();
+
+// The display of this start as it stands in the instance's name ("x_0"
+// for DISPLAY=:0.1, "xhost_10" for host:10.0, "w" and WAYLAND_DISPLAY for
+// a Wayland display); empty without a display.
+std::string os_instance_display();
 
 // Where the socket of a name lives: the socket path, or "@" followed by the
 // abstract name. For messages and tests.

@@ -26,6 +26,16 @@ class XvtDrawKeep {
     const DRAW_CTOOLS& tools() const { return tools_; }
     // The clip as it was; null when the window was not clipped.
     const RCT* clip() const { return clipped_ ? &clip_ : nullptr; }
+    // Clips to the rectangle inside the clip kept: while a paint runs, its
+    // area, so that what is drawn in exclusive-or reaches no pixel the paint
+    // does not draw afresh (there it would meet its own earlier picture).
+    void clip_within(const RCT& r) const
+    {
+        if (!win_) return;
+        RCT c = r;
+        if (clipped_ && !xvt_rect_intersect(&c, &r, &clip_)) c = RCT{0, 0, 0, 0};
+        xvt_dwin_set_clip(win_, &c);
+    }
 
   private:
     WINDOW win_;

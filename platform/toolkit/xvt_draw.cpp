@@ -59,16 +59,39 @@ const char* face_of(const std::string& family)
     return nullptr;
 }
 
-// A cairo context for the window with its clipping and draw mode.
+bool xor_mode(const XvtWin* w)
+{
+    return w->ct.mode == M_XOR || w->ct.mode == M_NOT_XOR;
+}
+
+void clip_to(const XvtWin* w, cairo_t* cr)
+{
+    cairo_rectangle(cr, w->clip.left, w->clip.top, w->clip.right - w->clip.left, w->clip.bottom - w->clip.top);
+    cairo_clip(cr);
+}
+
+// A cairo context for the window with its clipping and draw mode. In an
+// exclusive-or mode a clipped figure is drawn whole into a group first
+// and the group put on the window inside the clip at the end (done): a
+// clip changes which pixels a figure without smoothing takes along the
+// clip's edge, and a figure drawn clipped (in a partial paint) and again
+// unclipped (to take it off) would leave those pixels behind.
 cairo_t* begin(XvtWin* w)
 {
     cairo_t* cr = cairo_create(w->surface);
-    if (w->has_clip) {
-        cairo_rectangle(cr, w->clip.left, w->clip.top, w->clip.right - w->clip.left, w->clip.bottom - w->clip.top);
-        cairo_clip(cr);
-    }
+    if (w->has_clip && xor_mode(w))
+        cairo_push_group(cr);
+    else if (w->has_clip)
+        clip_to(w, cr);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     return cr;
+}
+
+// Curves and letters are smoothed, but not in an exclusive-or mode: there
+// a pixel partly covered would not come back whole from the second draw.
+void smooth_unless_xor(XvtWin* w, cairo_t* cr)
+{
+    cairo_set_antialias(cr, xor_mode(w) ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
 }
 
 void set_source(XvtWin* w, cairo_t* cr, COLOR c)
@@ -118,6 +141,14 @@ void stroke_setup(XvtWin* w, cairo_t* cr)
 
 void done(XvtWin* w, cairo_t* cr, RCT r)
 {
+    if (cairo_get_group_target(cr) != cairo_get_target(cr)) {
+        // The group holds what each pixel is to be inverted by (none where
+        // the figure covers it twice).
+        cairo_pop_group_to_source(cr);
+        clip_to(w, cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+        cairo_paint(cr);
+    }
     cairo_destroy(cr);
     if (XvtBackend* b = xvt_toolkit_backend()) b->pixels_changed(w, r);
 }
@@ -145,7 +176,21 @@ RCT normalised(const RCT* r)
 // where it is on; the path is then dropped.
 void paint_path(XvtWin* w, cairo_t* cr)
 {
-    if (brush_on(w)) {
+    if (brush_on(w) && pen_on(w) && xor_mode(w)) {
+        // In an exclusive-or mode the brush takes the inside and the pen
+        // the outline, never both: a pixel both covered would be inverted
+        // twice, and the figure would show as its outline's ring.
+        cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
+        cairo_set_source_rgba(cr, 0, 0, 0, 1);
+        cairo_fill_preserve(cr);
+        stroke_setup(w, cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_stroke_preserve(cr);
+        cairo_pattern_t* inside = cairo_pop_group(cr);
+        set_source(w, cr, w->ct.brush.color);
+        cairo_mask(cr, inside);
+        cairo_pattern_destroy(inside);
+    } else if (brush_on(w)) {
         set_source(w, cr, w->ct.brush.color);
         cairo_fill_preserve(cr);
     }
@@ -421,7 +466,7 @@ void xvt_dwin_draw_oval(WINDOW win, const RCT* rct)
 {
     auto [w, r, cr, width, height] = begin_rect(win, rct);
     if (!cr) return;
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+    smooth_unless_xor(w, cr);
     cairo_save(cr);
     cairo_translate(cr, r.left + width / 2.0, r.top + height / 2.0);
     cairo_scale(cr, width / 2.0, height / 2.0);
@@ -473,6 +518,14 @@ std::string utf8_of(const char* text, int len)
 void apply_win_font(cairo_t* cr, XvtWin* w)
 {
     xvt_font_apply_spec(cr, w->font.family.c_str(), w->font.size, w->font.style);
+    // Letters in an exclusive-or mode as whole pixels (see smooth_unless_xor).
+    if (xor_mode(w)) {
+        cairo_font_options_t* o = cairo_font_options_create();
+        cairo_get_font_options(cr, o);
+        cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_NONE);
+        cairo_set_font_options(cr, o);
+        cairo_font_options_destroy(o);
+    }
 }
 
 // A scratch context with the window's font, for measuring text.
@@ -505,7 +558,7 @@ TextStart begin_text(WINDOW win, const char* text, int len)
     d.s = utf8_of(text, len);
     if (d.s.empty()) return d;
     d.cr = begin(d.w);
-    cairo_set_antialias(d.cr, CAIRO_ANTIALIAS_DEFAULT);
+    smooth_unless_xor(d.w, d.cr);
     return d;
 }
 }  // namespace

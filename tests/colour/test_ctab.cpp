@@ -4,6 +4,7 @@
 #include "core/arry.h"
 #include "core/ini.h"
 #include "core/mru.h"
+#include "core/sysutil.h"
 #include "platform/toolkit/headless.h"
 #include "../support/files.h"
 
@@ -379,8 +380,8 @@ TEST_F(Ctab, FileDialogsStartInTheTableDirectoryAndRememberIt)
     ini_read_dir("Morvek", "COLTABDIR", &remembered, nullptr);
     EXPECT_EQ(std::string(remembered.path), dir + "/farben");
 
-    // A new name starts in the remembered directory; the save dialog gets
-    // the name without its extension.
+    // A new name starts in the remembered directory; the save dialog
+    // proposes the table's own file, extension and all.
     FILE_SPEC fresh{};
     xvt_headless_push_file(nullptr);
     EXPECT_EQ(ctab_choose_open_file(&fresh), 0);
@@ -391,8 +392,66 @@ TEST_F(Ctab, FileDialogsStartInTheTableDirectoryAndRememberIt)
     EXPECT_STREQ(save.name, "b.pal");
     EXPECT_EQ(xvt_headless_shown().back().kind, SHOWN_FILE_SAVE);
     EXPECT_EQ(xvt_headless_shown().back().filters.size(), 2u);
-    EXPECT_EQ(xvt_headless_shown().back().start.find("a.ctb"), std::string::npos);
+    EXPECT_NE(xvt_headless_shown().back().start.find(dir + "/farben/a.ctb"), std::string::npos);
     ini_free_file();
+}
+
+// The name typed into the save dialog gets the extension of its type:
+// kept when it has one of a table's, else the chosen filter's; nothing
+// before its last '.' is cut. A name that changed here and names a file
+// that exists is asked about again ("Nein" keeps the file and the table's
+// name).
+TEST_F(Ctab, SavedTablesKeepTheirExtension)
+{
+    test_files::make_dir(dir + "/t");
+    test_files::spit(dir + "/t/da.ctb", "A\r\n0\r\n");
+    struct Case {
+        const char* typed;
+        int filter;
+        int answer;  // to the question about the existing file, 0 for none
+        const char* saved;
+    } cases[] = {
+        {"farben2", 0, 0, "farben2.ctb"},
+        {"farben2", CTAB_FILTER_PAL, 0, "farben2.pal"},
+        {"farben2.", 0, 0, "farben2.ctb"},
+        {"Folien.2024", 0, 0, "Folien.2024.ctb"},
+        {"paints.PAL", 0, 0, "paints.PAL"},
+        {"tabelle.CTB", CTAB_FILTER_PAL, 0, "tabelle.CTB"},
+        {"da", 0, 1, "da.ctb"},
+        {"da", 0, 2, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " filter " + std::to_string(c.filter));
+        xvt_headless_clear_shown();
+        FILE_SPEC save = spec(dir + "/t/alt.ctb");
+        const int filter = c.filter;
+        xvt_headless_push_chooser_play([filter](XvtFileChooser& fc) { fc.filter_index = filter; });
+        xvt_headless_push_file((dir + "/t/" + c.typed).c_str());
+        // The question's "Ja" (1) or "Nein" (2), wherever the box puts it.
+        const char* answer = c.answer == 1 ? "Ja" : "Nein";
+        if (c.answer)
+            xvt_headless_push_step([answer](WINDOW dlg) {
+                for (int id : {1, 2}) {
+                    char title[32] = "";
+                    xvt_vobj_get_title(xvt_win_get_ctl(dlg, id), title, sizeof title);
+                    if (std::strcmp(title, answer) == 0) return xvt_headless_click_id(dlg, id);
+                }
+            });
+        const int chosen = ctab_choose_save_file(&save);
+        bool asked = false;
+        for (const XvtShown& shown : xvt_headless_shown())
+            asked = asked || (shown.kind == SHOWN_DIALOG && shown.text.find("da.ctb") != std::string::npos);
+        EXPECT_EQ(asked, c.answer != 0);
+        EXPECT_EQ(xvt_headless_steps_left(), 0);
+        if (!c.saved) {
+            EXPECT_EQ(chosen, 0);
+            EXPECT_STREQ(save.name, "alt.ctb");
+            continue;
+        }
+        ASSERT_EQ(chosen, 1);
+        EXPECT_STREQ(save.name, c.saved);
+        EXPECT_EQ(sys_spec_path(&save), dir + "/t/" + c.saved);
+    }
 }
 
 TEST_F(Ctab, HostRequests)

@@ -173,6 +173,7 @@ class ConvEnv : public ::testing::Test {
         ASSERT_EQ(sys_init_temp_dir(), 0);
         t1_set_afm_dir("");
         xvt_headless_open(1280, 1024);
+        fconv_use_resources();  // the reasons the converters give
     }
     void TearDown() override
     {
@@ -191,6 +192,9 @@ class ConvEnv : public ::testing::Test {
         if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
     }
 
+    // Whether a conversion's result says the target was written (with or
+    // without a note for the end report).
+    static bool converted(int result) { return result == T1_OK || result == T1_NOTED; }
     // Converts a font into out/<target>; the result, the reason in why.
     int convert(const std::string& source, const std::string& target, std::string* why = nullptr)
     {

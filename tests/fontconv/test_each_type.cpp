@@ -58,6 +58,7 @@ class EachType : public ShellEnv {
         t1_test::Font t1;
         t1.glyph("H", t1_test::letter_h(700));
         spit(d + "TYPEONE.t1", t1_test::raw_font(t1));
+        spit(d + "TYPEONE.afm", "StartFontMetrics 2.0\nEndFontMetrics\n");  // no pairs, but no note either
 
         std::map<int, FdsGlyph> fds;
         FdsGlyph sq;

@@ -40,7 +40,7 @@ FntFile without_euro(const FntFile& f)
 TEST_F(LetterIntoConverted, EuroSignGrowsTheFontAndKeepsEveryGlyph)
 {
     std::string why;
-    ASSERT_EQ(convert(k_urw + "/NimbusSans-Regular.t1", "NIMBUS.FNT", &why), T1_OK) << why;
+    ASSERT_TRUE(converted(convert(k_urw + "/NimbusSans-Regular.t1", "NIMBUS.FNT", &why))) << why;
     const std::string path = out + "/NIMBUS.FNT";
     FntFile converted;
     ASSERT_TRUE(fnt_read_file(path.c_str(), &converted, &why)) << why;

@@ -5,10 +5,16 @@
 #include "core/settings.h"
 #include "fconv_fixture.h"
 #include "fontconv/fconvfonts.h"
+#include "fontconv/t1int.h"
 #include "t1_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -46,6 +52,34 @@ class Loop : public ShellEnv {
         return dir;
     }
     void run_conversion() { xvt_headless_menu(task, FCONV_M_START); }
+    // A Type 1 font of the start directory with its AFM file (no pairs):
+    // converted without a note.
+    void spit_font(const std::string& base)
+    {
+        spit(start_dir + "/" + base + ".t1", font_bytes());
+        spit(start_dir + "/" + base + ".afm", "StartFontMetrics 2.0\nEndFontMetrics\n");
+    }
+    // The glyphs of a Type 1 font as FreeType reads them that no slot of
+    // the converter's character set takes (".notdef" aside).
+    static int glyphs_without_slot(const std::string& path)
+    {
+        FT_Library lib = nullptr;
+        FT_Face face = nullptr;
+        int n = -1;
+        if (FT_Init_FreeType(&lib) == 0 && FT_New_Face(lib, path.c_str(), 0, &face) == 0) {
+            n = 0;
+            for (FT_Long g = 0; g < face->num_glyphs; ++g) {
+                char name[128] = "";
+                if (FT_Get_Glyph_Name(face, FT_UInt(g), name, sizeof name) != 0) continue;
+                bool slot = std::strcmp(name, ".notdef") == 0;
+                for (const T1Slot& s : t1_slots) slot = slot || (s.name && std::strcmp(name, s.name) == 0);
+                n += slot ? 0 : 1;
+            }
+        }
+        if (face) FT_Done_Face(face);
+        if (lib) FT_Done_FreeType(lib);
+        return n;
+    }
 };
 
 TEST_F(Loop, DebiansType1FontsEndUpInTheMainProgramsFontList)
@@ -59,12 +93,25 @@ TEST_F(Loop, DebiansType1FontsEndUpInTheMainProgramsFontList)
     EXPECT_EQ(rows(FCONV_CTL_ITEM_LIST).size(), 35u);  // the items stay
     EXPECT_TRUE(xvt_menu_is_item_enabled(task, FCONV_M_START));
 
-    // The dingbats have no glyph of the converter's character set.
+    // The dingbats have no glyph of the converter's character set; every
+    // other font is converted with the glyphs it has beyond that set told,
+    // as many as FreeType finds in the font that no slot takes.
     std::vector<XvtShown> warnings = shown_of(SHOWN_WARNING);
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0].text, "Conversion finished. Files written: 34\n\n"
-                                "These items were not converted:\nD050000L.t1: none of the font's glyphs belongs to "
-                                "the converter's character set");
+    const std::string failed = "Conversion finished. Files written: 34\n\n"
+                               "These items were not converted:\nD050000L.t1: none of the font's glyphs belongs to "
+                               "the converter's character set\n\nThese items were converted with a note:\n";
+    const std::string& told = warnings[0].text;
+    ASSERT_EQ(told.substr(0, failed.size()), failed);
+    int with_more = 0;
+    for (const std::string& f : names_in(k_urw))
+        if (f.size() > 3 && f.substr(f.size() - 3) == ".t1" && f != "D050000L.t1")
+            with_more += glyphs_without_slot(k_urw + "/" + f) > 0 ? 1 : 0;
+    EXPECT_EQ(std::count(told.begin() + long(failed.size()), told.end(), '\n'), with_more - 1)
+        << "one line for each font with glyphs beyond the set\n" << told;
+    const std::string nimbus = "\nNimbusSans-Regular.t1: left out, outside the converter's character set (" +
+                               std::to_string(glyphs_without_slot(k_urw + "/NimbusSans-Regular.t1")) + " glyphs): ";
+    EXPECT_NE(told.find(nimbus), std::string::npos) << told.substr(0, 600);
     const std::string fonts = root + "/data/morvek7/MorData/Fonts";
     std::vector<std::string> written = names_in(fonts);
     EXPECT_EQ(written.size(), 34u);
@@ -88,7 +135,7 @@ TEST_F(Loop, DebiansType1FontsEndUpInTheMainProgramsFontList)
 TEST_F(Loop, ExistingTargetsAreSkippedOrRenamedFirst)
 {
     const std::string fonts = use_fonts_dir();
-    for (const char* n : {"F1.t1", "F2.t1", "F3.t1"}) spit(start_dir + "/" + n, font_bytes());
+    for (const char* n : {"F1", "F2", "F3"}) spit_font(n);
     spit(fonts + "/F1.FNT", "old one");
     spit(fonts + "/F2.FNT", "old two");
     start();
@@ -128,6 +175,29 @@ TEST_F(Loop, ExistingTargetsAreSkippedOrRenamedFirst)
     EXPECT_EQ(notes[0].text, "Conversion finished. Files written: 2");
 }
 
+// In German the end report gives its reasons and notes in German too: a
+// damaged logo, a font without a glyph of the set, a font without its AFM
+// file.
+TEST_F(Loop, TheEndReportSpeaksTheConvertersLanguageThroughout)
+{
+    spit(own_ini(), "[Morvek-FontConverter]\nLanguage=1\n");
+    const std::string fonts = use_fonts_dir();
+    spit(start_dir + "/GOOD.t1", font_bytes());
+    spit(start_dir + "/EMPTY.t1", "%!PS-AdobeFont-1.0: Empty\n");
+    spit(start_dir + "/LOGO.GRF", std::string("\x01\x01\x00\x01\x00\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00\x01", 16));
+    start();
+    xvt_headless_click_id(dlg, FCONV_CTL_ADD_ALL);
+    run_conversion();
+    std::vector<XvtShown> warnings = shown_of(SHOWN_WARNING);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].text, "Konvertierung beendet. Geschriebene Dateien: 1\n\n"
+                                "Diese Einträge wurden nicht konvertiert:\n"
+                                "EMPTY.t1: keines der Zeichen der Schrift gehört zum Zeichensatz des Konverters\n"
+                                "LOGO.GRF: " + start_dir + "/LOGO.GRF ist beschädigt: ihre Objektanzahl ist unbrauchbar\n\n"
+                                "Diese Einträge wurden mit einem Hinweis konvertiert:\n"
+                                "GOOD.t1: ohne AFM-Datei: die Unterschneidungspaare der Schrift fehlen");
+}
+
 // What a modal dialog of the converter shows in a control.
 std::string shown_text(WINDOW d, int id)
 {
@@ -135,6 +205,58 @@ std::string shown_text(WINDOW d, int id)
     xvt_vobj_get_title(xvt_win_get_ctl(d, id), buf, sizeof buf);
     return buf;
 }
+
+// Two items of one run whose targets get one name (in any case of its
+// letters, as the main program lists fonts in capitals): the second is
+// asked for another name, as for an existing target, and a name taken by
+// an earlier item or by a file is asked about again; skipped, it goes;
+// the files written are the files there. A table of answers.
+TEST_F(Loop, TwoItemsOfOneNameAreAskedForAnotherName)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> typed;  // the names given in the dialogs; "" skips
+        std::vector<std::string> written;
+        int told;  // the files the end report says were written
+    } cases[] = {
+        {"renamed", {"OTHER"}, {"Twin.FNT", "OTHER.FNT"}, 2},
+        {"renamed onto the first's name, then onto a new one", {"TWIN", "THIRD"}, {"Twin.FNT", "THIRD.FNT"}, 2},
+        {"skipped", {""}, {"Twin.FNT"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string fonts = use_fonts_dir();
+        for (const std::string& n : names_in(fonts)) std::remove((fonts + "/" + n).c_str());
+        spit_font("twin");
+        spit(start_dir + "/Twin.t1", font_bytes());
+        spit(start_dir + "/Twin.afm", "StartFontMetrics 2.0\nEndFontMetrics\n");
+        start();
+        xvt_headless_click_id(dlg, FCONV_CTL_ADD_ALL);
+        ASSERT_EQ(rows(FCONV_CTL_ITEM_LIST).size(), 2u);
+        // Both targets are named as their sources, in capitals.
+        for (const std::string& typed : c.typed)
+            xvt_headless_push_step([typed](WINDOW d) {
+                EXPECT_EQ(shown_text(d, FCONV_REN_PROMPT), "Another item of the list writes this file already, "
+                                                           "enter new name:");
+                if (typed.empty()) return xvt_headless_click_id(d, FCONV_REN_BUTTON2);
+                xvt_headless_type_id(d, FCONV_REN_TARGET, typed.c_str());
+                xvt_headless_click_id(d, FCONV_REN_BUTTON1);
+            });
+        run_conversion();
+        EXPECT_EQ(xvt_headless_steps_left(), 0);
+        std::vector<std::string> written = c.written;
+        std::sort(written.begin(), written.end());
+        EXPECT_EQ(names_in(fonts), written);
+        for (const std::string& f : names_in(fonts)) EXPECT_EQ(slurp(fonts + "/" + f).substr(0, 4), "ffQQ") << f;
+        std::vector<XvtShown> notes = shown_of(SHOWN_NOTE);
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes.back().text, "Conversion finished. Files written: " + std::to_string(c.told));
+        xvt_app_destroy();
+        xvt_headless_clear_shown();
+        for (const char* n : {"/twin.t1", "/twin.afm", "/Twin.t1", "/Twin.afm"}) std::remove((start_dir + n).c_str());
+    }
+}
+
 
 // Clicks the button of the dialog that reads so.
 void press(WINDOW d, const char* title)
@@ -325,7 +447,9 @@ TEST_F(Loop, FailedItemsAreNamedTogetherAtTheEnd)
                                 "GONE.t1: the source file is gone\n"
                                 "LINKED.t1: the existing target cannot be read and was not replaced: " +
                                     fonts + "/LINKED.FNT\n" + "LOGO.GRF: " + start_dir +
-                                    "/LOGO.GRF is damaged: its object count is not usable");
+                                    "/LOGO.GRF is damaged: its object count is not usable\n\n"
+                                    "These items were converted with a note:\n"
+                                    "GOOD.t1: no AFM file: the font's kerning pairs are left out");
     EXPECT_EQ(names_in(fonts), std::vector<std::string>({"GOOD.FNT", "LINKED.FNT"}));
     struct stat st;
     ASSERT_EQ(lstat((fonts + "/LINKED.FNT").c_str(), &st), 0);

@@ -28,7 +28,7 @@ class Swapped : public ConvEnv {
 TEST_F(Swapped, BigEndianFontConvertsBackToTheSameBytes)
 {
     std::string why;
-    ASSERT_EQ(convert(k_urw + "/NimbusSans-Regular.t1", "LE.FNT", &why), T1_OK) << why;
+    ASSERT_TRUE(converted(convert(k_urw + "/NimbusSans-Regular.t1", "LE.FNT", &why))) << why;
     FntFile f;
     ASSERT_TRUE(fnt_read_file((out + "/LE.FNT").c_str(), &f, &why)) << why;
     ASSERT_EQ(fnt_write_file((root + "/src/BE.FNT").c_str(), f, FNT_BIG_ENDIAN), 0);

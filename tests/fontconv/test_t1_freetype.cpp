@@ -161,7 +161,7 @@ TEST_F(T1FreeType, OutlinesMatchFreeTypeWithinOnePercentOfTheArea)
         SCOPED_TRACE(font);
         const std::string src = k_urw + "/" + font + ".t1";
         std::string why;
-        ASSERT_EQ(convert(src, std::string(font) + ".FNT", &why), T1_OK) << why;
+        ASSERT_TRUE(converted(convert(src, std::string(font) + ".FNT", &why))) << why;
         EXPECT_TRUE(temp_files_left().empty());
         open_face(src);
         const double scale = reference_scale();
@@ -238,7 +238,7 @@ TEST_F(T1FreeType, KerningIsTheSpacingPlusTheAfmPairs)
 {
     const std::string src = k_urw + "/NimbusSans-Regular.t1";
     std::string why;
-    ASSERT_EQ(convert(src, "NSANS.FNT", &why), T1_OK) << why;
+    ASSERT_TRUE(converted(convert(src, "NSANS.FNT", &why))) << why;
     open_face(src);
     const double scale = reference_scale();
     ASSERT_EQ(FT_Attach_File(face_, (k_urw + "/NimbusSans-Regular.afm").c_str()), 0);
@@ -280,9 +280,9 @@ TEST_F(T1FreeType, PfbAndRawFormGiveTheSameFile)
 {
     for (const char* font : {"NimbusSans-Regular", "URWGothic-Book"}) {
         std::string why;
-        ASSERT_EQ(convert(k_urw + "/" + font + ".t1", "RAW.FNT", &why), T1_OK) << why;
+        ASSERT_TRUE(converted(convert(k_urw + "/" + font + ".t1", "RAW.FNT", &why))) << why;
         // The AFM directory is the raw font's: the PFB's directory has none.
-        ASSERT_EQ(convert(k_pfb + "/" + font + ".pfb", "PFB.FNT", &why), T1_OK) << why;
+        ASSERT_TRUE(converted(convert(k_pfb + "/" + font + ".pfb", "PFB.FNT", &why))) << why;
         const std::string a = slurp(out + "/RAW.FNT"), b = slurp(out + "/PFB.FNT");
         EXPECT_GT(a.size(), 20000u);
         EXPECT_TRUE(a == b) << font;

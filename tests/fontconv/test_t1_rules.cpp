@@ -59,7 +59,7 @@ TEST_F(T1Rules, SingleRmovetoGivesNoPoints)
     Charstring b;
     b.hsbw(20, 600).rmoveto(100, 100).endchar();
     f.glyph("B", b);
-    ASSERT_EQ(convert_font(t1_test::raw_font(f), "MOVE.t1"), T1_OK);
+    ASSERT_TRUE(converted(convert_font(t1_test::raw_font(f), "MOVE.t1")));
     FntFile file = read_out("MOVE");
     const FntCharRecord& r = file.index[34];
     EXPECT_EQ(r.point_count, 0);
@@ -78,7 +78,7 @@ TEST_F(T1Rules, TwoHundredFiftySplinePointsInARowTurnTheTwoHundredthIntoACorner)
     c.closepath().endchar();
     f.glyph("C", c);
     std::string why;
-    ASSERT_EQ(convert_font(t1_test::raw_font(f), "RUN.t1", &why), T1_OK) << why;
+    ASSERT_TRUE(converted(convert_font(t1_test::raw_font(f), "RUN.t1", &why))) << why;
     std::vector<FntPoint> p = points_of(read_out("RUN"), 35);
     // Written backwards: the closing line's end starts, the last curve's end
     // is a corner, then 281 spline points, the glyph's first point ends.
@@ -103,7 +103,7 @@ TEST_F(T1Rules, CurvesMeetingAtARightAngleGetTheirNearEndPointBeforeTheCorner)
         .closepath()
         .endchar();
     f.glyph("D", d);
-    ASSERT_EQ(convert_font(t1_test::raw_font(f), "KNEE.t1"), T1_OK);
+    ASSERT_TRUE(converted(convert_font(t1_test::raw_font(f), "KNEE.t1")));
     std::vector<FntPoint> p = points_of(read_out("KNEE"), 36);
     // B(0.97) of the first curve, scaled and truncated, stands right after the
     // corner at (100, 100) in the written (backward) order.
@@ -211,7 +211,7 @@ TEST_F(T1AgainstFreeType, AccentedCharactersFlexAndSubroutinesDrawAsFreeTypeDoes
     f.glyph("A", a).glyph("dieresis", dieresis).glyph("Adieresis", adieresis).glyph("E", flex);
     const std::string path = root + "/src/ACCENT.t1";
     std::string why;
-    ASSERT_EQ(convert_font(t1_test::raw_font(f), "ACCENT.t1", &why), T1_OK) << why;
+    ASSERT_TRUE(converted(convert_font(t1_test::raw_font(f), "ACCENT.t1", &why))) << why;
     FontHandle* h = open_converted("ACCENT");
     ASSERT_NE(h, nullptr);
     FntFile file = read_out("ACCENT");
@@ -250,9 +250,9 @@ TEST_F(T1Rules, RawBinaryRawHexAndPfbGiveTheSameFile)
         .closepath()
         .endchar();
     f.glyph("O", o);
-    ASSERT_EQ(convert_font(t1_test::raw_font(f, false), "BIN.t1"), T1_OK);
-    ASSERT_EQ(convert_font(t1_test::raw_font(f, true), "HEX.t1"), T1_OK);
-    ASSERT_EQ(convert_font(t1_test::pfb_font(f), "SEG.pfb"), T1_OK);
+    ASSERT_TRUE(converted(convert_font(t1_test::raw_font(f, false), "BIN.t1")));
+    ASSERT_TRUE(converted(convert_font(t1_test::raw_font(f, true), "HEX.t1")));
+    ASSERT_TRUE(converted(convert_font(t1_test::pfb_font(f), "SEG.pfb")));
     const std::string bin = slurp(out + "/BIN.FNT");
     EXPECT_EQ(read_out("BIN").index[47].point_count > 10, true);
     EXPECT_TRUE(bin == slurp(out + "/HEX.FNT"));
@@ -263,9 +263,9 @@ TEST_F(T1Rules, ItalicAngleShearsOnlyWhenTheFontStatesItTwice)
 {
     t1_test::Font f = base_font();
     f.italic_angle = -12;
-    ASSERT_EQ(convert_font(t1_test::raw_font(f), "ONCE.t1"), T1_OK);
+    ASSERT_TRUE(converted(convert_font(t1_test::raw_font(f), "ONCE.t1")));
     f.private_extra = "/ItalicAngle -12 def\n";
-    ASSERT_EQ(convert_font(t1_test::raw_font(f), "TWICE.t1"), T1_OK);
+    ASSERT_TRUE(converted(convert_font(t1_test::raw_font(f), "TWICE.t1")));
     // The H's top left corner: upright once, sheared by tan(12 degrees) twice.
     std::vector<FntPoint> once = points_of(read_out("ONCE"), 40), twice = points_of(read_out("TWICE"), 40);
     ASSERT_EQ(once.size(), twice.size());
@@ -347,12 +347,50 @@ TEST_F(T1Kerning, AMissingAfmIsAskedForInTheConvertersLanguage)
     EXPECT_EQ(entry(f, 33, 54), spacing(f, 33, 54, -80));
     EXPECT_EQ(t1_afm_dir(), root + "/afm");
 
-    // Cancelled: the spacing alone.
+    // Cancelled: the spacing alone, and the end report says so.
     xvt_headless_clear_shown();
-    ASSERT_EQ(convert_font(t1_test::raw_font(kerned_font()), "NONE.t1", &why), T1_OK) << why;
+    ASSERT_EQ(convert_font(t1_test::raw_font(kerned_font()), "NONE.t1", &why), T1_NOTED) << why;
+    EXPECT_EQ(why, "no AFM file: the font's kerning pairs are left out");
     ASSERT_EQ(xvt_headless_shown().size(), 1u);
     FntFile g = read_out("NONE");
     EXPECT_EQ(entry(g, 33, 54), spacing(g, 33, 54, 0));
+}
+
+// Glyphs of the font that the converter's character set has no place for
+// are told in the note, by name, the ".notdef" aside; with many, the first
+// eight and how many more; a font whose glyphs all have a place gets none.
+TEST_F(T1Kerning, GlyphsOutsideTheCharacterSetAreNamedInTheNote)
+{
+    make_dir(root + "/src");
+    struct Case {
+        std::vector<std::string> extra;
+        const char* told;
+    } cases[] = {
+        {{}, nullptr},
+        {{"fi", "Euro", "ff"}, "left out, outside the converter's character set (2 glyphs): fi ff"},
+        {{"g01", "g02", "g03", "g04", "g05", "g06", "g07", "g08", "g09", "g10", "g11", "g12", "g13", "g14", "g15",
+          "g16", "g17", "g18", "g19", "g20", "g21", "g22"},
+         "left out, outside the converter's character set (22 glyphs): g01 g02 g03 g04 g05 g06 g07 g08 and 14 more"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told ? c.told : "none");
+        const std::string name = "OUT" + std::to_string(n++);
+        spit(root + "/src/" + name + ".afm", "KPX A V -80\n");
+        t1_test::Font f = kerned_font();
+        Charstring box;
+        box.hsbw(10, 500).rmoveto(0, 0).rlineto(400, 0).rlineto(0, 400).rlineto(-400, 0).closepath().endchar();
+        for (const std::string& g : c.extra) f.glyph(g.c_str(), box);
+        std::string why;
+        const int r = convert_font(t1_test::raw_font(f), name + ".t1", &why);
+        if (!c.told) {
+            EXPECT_EQ(r, T1_OK) << why;
+            continue;
+        }
+        EXPECT_EQ(r, T1_NOTED);
+        EXPECT_EQ(why, c.told);
+        EXPECT_EQ(read_out(name).header.char_count, T1_SLOTS) << "the glyphs with a place are converted";
+    }
 }
 
 // --------------------------------------------------------------- refusals

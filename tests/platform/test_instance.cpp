@@ -196,6 +196,106 @@ TEST_P(InstanceProcesses, SecondStartHandsOverAndEnds)
 
 INSTANTIATE_TEST_SUITE_P(RuntimeDirAndAbstract, InstanceProcesses, ::testing::Bool());
 
+// The display in the instance's name: an X display by its host and number
+// (the screen and the local host's names left out), a Wayland display as
+// given; characters a file name should not hold replaced.
+TEST(InstanceDisplays, TheNameTellsDisplaysApart)
+{
+    struct Case {
+        const char* x;
+        const char* wayland;
+        const char* key;
+    } cases[] = {
+        {nullptr, nullptr, ""},
+        {":0", nullptr, "x_0"},
+        {":0.1", nullptr, "x_0"},
+        {"unix:0", nullptr, "x_0"},
+        {"localhost:10.0", nullptr, "x_10"},
+        {"werkstatt.example:3", nullptr, "xwerkstatt.example_3"},
+        {"[::1]:2", nullptr, "x___1__2"},
+        {nullptr, "wayland-1", "wwayland-1"},
+        {":1", "/run/user/1000/wayland-0", "x_1-w_run_user_1000_wayland-0"},
+    };
+    RuntimeDir rt(true);
+    const std::string name = unique_name("display");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.x ? c.x : "-") + " " + (c.wayland ? c.wayland : "-"));
+        EnvVar x("DISPLAY", c.x), w("WAYLAND_DISPLAY", c.wayland);
+        EXPECT_EQ(os_instance_display(), c.key);
+        const std::string want = rt.dir() + "/" + name + (*c.key ? "-" : "") + c.key + ".sock";
+        if (want.size() < sizeof(sockaddr_un::sun_path)) EXPECT_EQ(os_instance_address(name.c_str()), want);
+    }
+    // Without a runtime directory: the user and the display in the
+    // abstract name; a display name too long for a name is replaced by a
+    // hash of it, still one per display.
+    RuntimeDir none(false);
+    EnvVar x("DISPLAY", ":7");
+    EXPECT_EQ(os_instance_address(name.c_str()), "@" + name + "-" + std::to_string(getuid()) + "-x_7");
+    std::string shown[2];
+    for (int i = 0; i < 2; ++i) {
+        EnvVar w("WAYLAND_DISPLAY", (std::string(60, 'w') + char('a' + i)).c_str());
+        shown[i] = os_instance_address(name.c_str());
+        EXPECT_LT(shown[i].size(), 100u);
+    }
+    EXPECT_NE(shown[0], shown[1]);
+}
+
+// A start on another display runs on its own; a start on the same
+// display (another screen of it) hands over. While instances on two
+// displays run, neither is alone (os_instance_held); once the other has
+// ended, the first is.
+TEST_P(InstanceProcesses, AStartOnAnotherDisplayRunsOnItsOwn)
+{
+    RuntimeDir rt(GetParam());
+    const std::string cache = test_files::temp_root() + "/cache-" + std::to_string(getpid());
+    EnvVar cache_home("XDG_CACHE_HOME", cache.c_str());
+    std::string name = unique_name("displays");
+    EnvVar x("DISPLAY", ":91");
+    OsInstance* first = nullptr;
+    ASSERT_EQ(os_instance_claim(name.c_str(), &first), INSTANCE_FIRST);
+    EXPECT_TRUE(os_instance_held()) << "alone";
+
+    // Another display: its own first instance, which stays until told.
+    int told[2], said[2];
+    ASSERT_EQ(pipe(told), 0);
+    ASSERT_EQ(pipe(said), 0);
+    pid_t other = fork();
+    if (other == 0) {
+        setenv("DISPLAY", ":92.0", 1);
+        OsInstance* inst = nullptr;
+        const char answer = os_instance_claim(name.c_str(), &inst) == INSTANCE_FIRST ? 'F' : 'S';
+        if (write(said[1], &answer, 1) != 1) _exit(30);
+        char go = 0;
+        if (read(told[0], &go, 1) != 1) _exit(31);
+        os_instance_release(inst);
+        _exit(answer == 'F' ? 0 : 10);
+    }
+    ASSERT_GT(other, 0);
+    char answer = 0;
+    ASSERT_EQ(read(said[0], &answer, 1), 1);
+    EXPECT_EQ(answer, 'F') << "a start on another display is the first there";
+    EXPECT_FALSE(os_instance_held()) << "another display's instance runs";
+
+    // Another screen of the first display hands over.
+    InstanceArgs sent = sample_args();
+    {
+        EnvVar screen("DISPLAY", ":91.1");
+        pid_t pid = start_second(name, sent);
+        InstanceArgs got;
+        ASSERT_EQ(os_instance_receive(first, &got, 10000), 1);
+        EXPECT_EQ(got.args, sent.args);
+        EXPECT_EQ(wait_exit(pid), 0);
+    }
+
+    ASSERT_EQ(write(told[1], "x", 1), 1);
+    EXPECT_EQ(wait_exit(other), 0);
+    EXPECT_TRUE(os_instance_held()) << "alone again";
+    os_instance_release(first);
+    EXPECT_FALSE(os_instance_held()) << "no claim held";
+    for (int fd : {told[0], told[1], said[0], said[1]}) close(fd);
+    if (std::system(("rm -rf '" + cache + "'").c_str()) != 0) {}
+}
+
 TEST(InstanceClaim, SendWithoutFirstInstanceFails)
 {
     for (bool use_dir : {true, false}) {

@@ -5,6 +5,7 @@
 #include "core/bus.h"
 #include "core/msgcodes.h"
 #include "core/settings.h"
+#include "pointedit/digirun.h"
 
 using namespace digi_test;
 
@@ -137,6 +138,51 @@ TEST_F(DigiDraw, LoopsCloseBelowTwoTenthsAndAnOverlapIsALeadIn)
     EXPECT_EQ(leadin_checks()[0].obj, digi_state()->object);
     EXPECT_EQ(leadin_checks()[0].loop, 2);
     bus_unsubscribe(sub);
+}
+
+// A paint of part of the window (what an edit invalidates) leaves the
+// window as a paint of the whole shows it: the overlay, drawn in
+// exclusive-or, is drawn inside the painted part only (elsewhere it would
+// take off what is there), and after the grid (a grid point drawn over a
+// point mark would show through it only in a fresh paint). A sweep of
+// painted parts over two loops, one with its marks.
+TEST_F(DigiDraw, APartialPaintShowsWhatAWholePaintShows)
+{
+    DocContext* d = doc_window();
+    d->view_flags |= VIEW_GRID | VIEW_FILLED;
+    d->draw_mode = DRAW_FILLED;
+    add_vector(d, {{0x000000, {square(20, 20, 40), {{PT_MOVE, 80, 20}, {PT_SPLINE, 100, 50}, {PT_LINE, 120, 20}}}}});
+    ASSERT_EQ(digi_enter(d), 0);
+    digi_state()->table.loops[0].flags |= DLF_SELECTED;
+    repaint(d);
+    const PngPixels whole = pixels(d->window);
+    const PNT a = at(d, 20, 60), b = at(d, 120, 20);
+    uint32_t seed = 4;
+    for (int k = 0; k < 8; ++k) {
+        seed = seed * 1664525u + 1013904223u;
+        const short h0 = short(a.h - 10 + int(seed >> 8) % std::max(1, b.h - a.h));
+        const short v0 = short(a.v - 10 + int(seed >> 16) % std::max(1, b.v - a.v));
+        const RCT part{v0, h0, short(v0 + 5 + int(seed >> 4) % 60), short(h0 + 5 + int(seed >> 12) % 90)};
+        SCOPED_TRACE(std::to_string(part.left) + "," + std::to_string(part.top) + " " +
+                     std::to_string(part.right) + "," + std::to_string(part.bottom));
+        xvt_dwin_invalidate_rect(d->window, &part);
+        paint_now(d);
+        const PngPixels now = pixels(d->window);
+        std::string where;
+        for (int y = 0; y < whole.height; ++y)
+            for (int x = 0; x < whole.width; ++x)
+                if (whole.at(x, y) != now.at(x, y) && where.size() < 200)
+                    where += " " + std::to_string(x) + "," + std::to_string(y);
+        EXPECT_EQ(differing(whole, now), 0) << "at" << where;
+    }
+    // Points deleted (the window repaints the loops' old area): the window
+    // shows what a paint of the whole shows.
+    select_points(1, {4});  // the curve point (the fillers stand before it)
+    repaint(d);
+    digi_delete_command(d);
+    const PngPixels deleted = pixels(d->window);
+    repaint(d);
+    EXPECT_EQ(differing(deleted, pixels(d->window)), 0);
 }
 
 TEST_F(DigiDraw, BoundsVisibilityAndTheObjectFrame)

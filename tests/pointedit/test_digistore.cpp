@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "geometry/flatten.h"
+
 using namespace digi_test;
 
 namespace {
@@ -326,6 +328,63 @@ TEST_F(DigiStoreParts, ASaveWhileEditingWritesTheLoopsAndKeepsEditing)
     ASSERT_EQ(digi_leave(d), 0);
     EXPECT_NEAR(pools_of(o->outline)[0][1].x + o->x, 29, 1e-9);
     EXPECT_LT(digi_write_object(d, o), 0) << "not in the editor any more";
+}
+
+// The object the editor stores is as large as it draws: a loop of curve
+// points on a circle, none of them at its top, bottom or sides, bulges
+// beyond its points' box (of 2 r cos 22.5 degrees) to the circle's (of
+// 2 r); its frame holds the drawn curve, which the flattened outline tells
+// independently of the points. A sweep of radii and centres.
+TEST_F(DigiStoreParts, TheStoredBoxHoldsTheCurvesBulge)
+{
+    for (const double r : {5.0, 20.0, 73.5}) {
+        for (const double cx : {30.0, 211.25}) {
+            SCOPED_TRACE("r " + std::to_string(r) + " at " + std::to_string(cx));
+            Points circle;
+            for (int k = 0; k <= 8; ++k) {
+                const double t = (22.5 + 45.0 * k) * M_PI / 180.0;
+                circle.push_back({k == 0 ? PT_MOVE : PT_SPLINE, cx + r * std::cos(t), 150 + r * std::sin(t)});
+            }
+            DocContext* d = doc_window();
+            DocObject* o = add_vector(d, {{0x000000, {circle}}});
+            ASSERT_EQ(digi_enter(d), 0);
+            PathPoint* buf = nullptr;
+            const int idx = dc_lockLoop(o, 0, &buf);
+            digi_release_loop(o, idx, DCE_CHANGED);
+            ASSERT_EQ(digi_write_object(d, o), 1);
+            ASSERT_EQ(digi_leave(d), 0);
+            obj_recompute(d, o);
+            const double w = o->frame.right - o->frame.left, h = o->frame.top - o->frame.bottom;
+            EXPECT_GT(w, 1.95 * r);
+            EXPECT_GT(h, 1.95 * r);
+            EXPECT_LT(w, 2.1 * r);
+            // Every point of the flattened outline lies inside the frame
+            // (as closely as the chords of the frame's own flattening, of
+            // a resolution of 0.1, follow the curve).
+            FlattenParams req{};
+            req.flags = FLAT_SPLINES;
+            req.spline_code = PT_LINE;
+            req.spline_res = 0.01;
+            const std::vector<Points> pools = pools_of(o->outline);
+            ASSERT_EQ(pools.size(), 1u);
+            PointPool* src = pool_new(int(pools[0].size()));
+            for (const PathPoint& p : pools[0]) pool_append_point(src, &p);
+            req.source = src;
+            PointPool* flat = pool_flatten(&req);
+            ASSERT_NE(flat, nullptr);
+            const PathPoint* f = pool_points(flat);
+            for (int i = 0; i < pool_point_count(flat); ++i) {
+                const double chord = 0.1 * 0.1 / 8;
+                EXPECT_GE(f[i].x + o->x, o->frame.left - chord);
+                EXPECT_LE(f[i].x + o->x, o->frame.right + chord);
+                EXPECT_GE(f[i].y + o->y, o->frame.bottom - chord);
+                EXPECT_LE(f[i].y + o->y, o->frame.top + chord);
+            }
+            pool_free(flat);
+            pool_free(src);
+            close(d);
+        }
+    }
 }
 
 TEST_F(DigiStoreParts, CacheRenumberingRotationAndScratchBuffers)

@@ -625,7 +625,8 @@ std::vector<Question> program_questions()
              filedlg_delfiles_delete({keep}, false);
              filedlg_delfiles_free(0, 0);
          }},
-        {"ui/docopen.cpp", "save_dialog", YES_NO, "gibt es schon. Soll sie ersetzt werden", NO_DEFAULT,
+        // A name the save dialog gave its extension to names a file that exists.
+        {"docfile/filedlg.cpp", "filedlg_save_extension", YES_NO, "gibt es schon. Soll sie ersetzt werden", NO_DEFAULT,
          [](Questions& t) {
              t.file("da.mor", "alt");
              DocContext* doc = t.new_doc();

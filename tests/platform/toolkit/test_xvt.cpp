@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cairo.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -855,6 +857,116 @@ TEST_F(Toolkit, ColouredExclusiveOrShowsThePenColourAndUndoesItself)
         cairo_surface_destroy(twice);
         xvt_vobj_destroy(w);
     }
+}
+
+// Every figure drawn twice in either exclusive-or mode gives every pixel
+// back, over a ground of many colours: filled and hollow ovals (a guide's
+// handles, a point's ring), text, lines and a polygon. A smoothed edge
+// would leave a ring where the second draw did not take back what the
+// first put on a pixel partly covered.
+TEST_F(Toolkit, EveryFigureDrawnTwiceInExclusiveOrGivesThePixelsBack)
+{
+    struct Figure {
+        const char* what;
+        std::function<void(WINDOW)> draw;
+    };
+    XVT_FNTID font = xvt_font_create_family("helvetica", 18, XVT_FS_BOLD);
+    const Figure figures[] = {
+        {"filled oval",
+         [](WINDOW w) {
+             RCT r{20, 30, 27, 37};
+             xvt_dwin_draw_oval(w, &r);
+         }},
+        {"large oval",
+         [](WINDOW w) {
+             RCT r{5, 60, 70, 151};
+             xvt_dwin_draw_oval(w, &r);
+         }},
+        {"text",
+         [font](WINDOW w) {
+             xvt_dwin_set_font(w, font);
+             xvt_dwin_draw_text(w, 12, 60, "Loop 12 Äg", -1);
+         }},
+        {"slanted line",
+         [](WINDOW w) {
+             xvt_dwin_draw_set_pos(w, PNT{3, 7});
+             xvt_dwin_draw_line(w, PNT{91, 187});
+         }},
+        {"polygon",
+         [](WINDOW w) {
+             const PNT pts[] = {{10, 10}, {80, 40}, {30, 170}, {10, 10}};
+             xvt_dwin_draw_polygon(w, pts, 4);
+         }},
+    };
+    for (const DRAW_MODE mode : {M_XOR, M_NOT_XOR}) {
+        for (const bool filled : {true, false}) {
+            for (const Figure& f : figures) {
+                SCOPED_TRACE(std::string(f.what) + (mode == M_XOR ? " xor" : " not-xor") + (filled ? " filled" : ""));
+                WINDOW w = plain();
+                CPEN none{0, PAT_HOLLOW, P_SOLID, COLOR_BLACK};
+                xvt_dwin_set_cpen(w, &none);
+                for (short y = 0; y < 100; y += 4)
+                    for (short x = 0; x < 200; x += 5) {
+                        CBRUSH b{PAT_SOLID, XVT_MAKE_COLOR((x * 7 + y) % 256, (y * 5) % 256, (x * y) % 256)};
+                        xvt_dwin_set_cbrush(w, &b);
+                        RCT cell{y, x, short(y + 4), short(x + 5)};
+                        xvt_dwin_draw_rect(w, &cell);
+                    }
+                cairo_surface_t* before = xvt_headless_snapshot(w);
+                CPEN pen{2, PAT_SOLID, P_SOLID, XVT_MAKE_COLOR(255, 0, 255)};
+                CBRUSH brush{filled ? PAT_SOLID : PAT_HOLLOW, XVT_MAKE_COLOR(255, 0, 255)};
+                xvt_dwin_set_cpen(w, &pen);
+                xvt_dwin_set_cbrush(w, &brush);
+                xvt_dwin_set_fore_color(w, XVT_MAKE_COLOR(0, 0, 255));
+                xvt_dwin_set_draw_mode(w, mode);
+                f.draw(w);
+                cairo_surface_t* once = xvt_headless_snapshot(w);
+                f.draw(w);
+                cairo_surface_t* twice = xvt_headless_snapshot(w);
+                int changed = 0, left = 0;
+                for (int y = 0; y < 100; ++y)
+                    for (int x = 0; x < 200; ++x) {
+                        changed += pixel(once, x, y) != pixel(before, x, y);
+                        left += pixel(twice, x, y) != pixel(before, x, y);
+                    }
+                EXPECT_GT(changed, 10) << "the figure shows";
+                // Drawn inside a clip (a partial paint's area), the figure
+                // takes inside it exactly the pixels it takes unclipped, and
+                // none outside.
+                for (const RCT clip : {RCT{11, 23, 47, 71}, RCT{0, 0, 33, 101}, RCT{30, 95, 100, 200}}) {
+                    xvt_dwin_set_clip(w, &clip);
+                    f.draw(w);
+                    xvt_dwin_set_clip(w, nullptr);
+                    cairo_surface_t* clipped = xvt_headless_snapshot(w);
+                    int wrong = 0;
+                    for (int y = 0; y < 100; ++y)
+                        for (int x = 0; x < 200; ++x) {
+                            const bool in = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+                            wrong += pixel(clipped, x, y) != pixel(in ? once : twice, x, y);
+                        }
+                    EXPECT_EQ(wrong, 0) << "clipped to " << clip.left << "," << clip.top << " " << clip.right << ","
+                                        << clip.bottom;
+                    xvt_dwin_set_clip(w, &clip);
+                    f.draw(w);
+                    xvt_dwin_set_clip(w, nullptr);
+                    cairo_surface_destroy(clipped);
+                }
+                // A filled oval shows filled, its middle as its edge (the
+                // brush and the pen each invert a pixel once, never both).
+                if (filled && std::string(f.what) == "filled oval") {
+                    EXPECT_NE(pixel(once, 33, 23), pixel(before, 33, 23)) << "middle";
+                    EXPECT_NE(pixel(once, 30, 23), pixel(before, 30, 23)) << "edge";
+                    EXPECT_NE(pixel(once, 32, 22), pixel(before, 32, 22)) << "between";
+                }
+                EXPECT_EQ(left, 0) << "pixels not given back";
+                cairo_surface_destroy(before);
+                cairo_surface_destroy(once);
+                cairo_surface_destroy(twice);
+                xvt_vobj_destroy(w);
+            }
+        }
+    }
+    xvt_font_destroy(font);
 }
 
 TEST_F(Toolkit, ClippingAndTextStayInside)

@@ -12,6 +12,7 @@
 #include "document/objframe.h"
 #include "document/select.h"
 #include "document/undo.h"
+#include "fonts/fontmgr.h"
 #include "tools/meas.h"
 #include "tools/measdlg.h"
 #include "tools/measset.h"
@@ -224,6 +225,98 @@ TEST_F(MeasDialog, DefaultsAreSavedAndReadBack)
     });
     EXPECT_EQ(f->fontHeight, 4.5);
     EXPECT_EQ(f->digits, 1);
+}
+
+// The dialog changes only what the user changed: OK after a new digit
+// count keeps a font this machine lacks, every coordinate and shift whole
+// (the fields show three decimals), and the fields show their values with
+// the trailing zeros dropped ("0", not "0."). A sweep of generated values.
+TEST_F(MeasDialog, OkChangesOnlyWhatTheUserChanged)
+{
+    uint32_t seed = 146;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return double((seed >> 8) % 2000001) / 1000.0 - 1000.0 + double((seed >> 4) % 997) * 1e-7;
+    };
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        CMeasurementElement* e = element(next(), next(), next(), next());
+        e->fontName = "Keine Solche Schrift";
+        e->lineShift = round == 0 ? 0 : next();
+        e->textShiftX = round == 0 ? 0.0004 : next();
+        e->textShiftY = round == 0 ? -0.0004 : next();
+        const CMeasurementElement before = *e;
+        run(e, [&](WINDOW w) {
+            char text[64] = "";
+            xvt_vobj_get_title(xvt_win_get_ctl(w, 1052), text, sizeof text);
+            EXPECT_STREQ(text, "Keine Solche Schrift") << "the missing font is shown, not another";
+            if (round == 0) {
+                for (int id : {1065, 1066, 1067}) {
+                    xvt_vobj_get_title(xvt_win_get_ctl(w, id), text, sizeof text);
+                    EXPECT_STREQ(text, "0") << "field " << id;
+                }
+                xvt_vobj_get_title(xvt_win_get_ctl(w, 1003), text, sizeof text);
+                EXPECT_STREQ(text, "3");
+            }
+            xvt_headless_type_id(w, 1005, "1");
+            xvt_headless_click_id(w, 1);
+        });
+        EXPECT_EQ(e->digits, 1);
+        EXPECT_EQ(e->fontName, before.fontName);
+        EXPECT_EQ(e->startX, before.startX);
+        EXPECT_EQ(e->startY, before.startY);
+        EXPECT_EQ(e->endX, before.endX);
+        EXPECT_EQ(e->endY, before.endY);
+        EXPECT_EQ(e->lineShift, before.lineShift);
+        EXPECT_EQ(e->textShiftX, before.textShiftX);
+        EXPECT_EQ(e->textShiftY, before.textShiftY);
+        EXPECT_EQ(e->fontHeight, before.fontHeight);
+        EXPECT_EQ(e->arrowWidth, before.arrowWidth);
+    }
+}
+
+// The font manager with the faces installed on this machine, for the
+// time of a test.
+struct InstalledFaces {
+    InstalledFaces() { EXPECT_EQ(font_init(), 0); }
+    ~InstalledFaces() { font_exit(); }
+};
+
+// A face picked in the list replaces the missing font; a value typed
+// replaces the one shown.
+TEST_F(MeasDialog, APickedFaceAndATypedValueAreTaken)
+{
+    InstalledFaces faces;
+    CMeasurementElement* e = element(10.12345, 0, 60, 0);
+    e->fontName = "Keine Solche Schrift";
+    std::string picked;
+    run(e, [&](WINDOW w) {
+        WINDOW list = xvt_win_get_ctl(w, 1052);
+        ASSERT_GE(xvt_list_count_all(list), 2) << "no installed face in the list";
+        char text[256] = "";
+        xvt_list_get_elt(list, 1, text, sizeof text);
+        picked = text;
+        xvt_headless_select(list, 1);
+        xvt_headless_type_id(w, 1059, "10.5");
+        xvt_headless_click_id(w, 1);
+    });
+    EXPECT_EQ(e->fontName, picked);
+    EXPECT_EQ(e->startX, 10.5);
+}
+
+// New dimensions name an installed face: for the default "Arial" that
+// this machine may lack, the face the system draws for it.
+TEST_F(MeasDialog, NewDimensionsNameAnInstalledFace)
+{
+    InstalledFaces faces;
+    CMeasurements fresh;
+    fresh.LoadDefaults();
+    EXPECT_EQ(fresh.defaultFontName, "Arial") << "the stored default stays as it is";
+    FontDir dir{};
+    ASSERT_EQ(font_dir_get(0, "TrueType", &dir, 0), 0);
+    CMeasurementElement e(&fresh);
+    EXPECT_EQ(font_dir_find_font(&dir, e.fontName.c_str(), nullptr), 0) << e.fontName << " is not installed";
+    EXPECT_EQ(meas_installed_face(e.fontName), e.fontName);
 }
 
 }  // namespace
