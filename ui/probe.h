@@ -5,7 +5,7 @@
 // the current tool, where the window's client area, its scroll bars (with
 // their range and position), its tool-strip cells and the cells of the
 // flyout palettes open ("flyout": level from 1, cell, tool id, place) lie
-// screen,
+// on the screen,
 // every object's box in millimetres and in screen
 // pixels, every dialog's controls with the entries of its lists (and where
 // the display shows a list box's entries, which are selected), what has
