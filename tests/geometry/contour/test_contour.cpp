@@ -621,11 +621,14 @@ TEST_F(Contour, StraightContinuationsGiveOnePointEach)
 
 TEST_F(Contour, ClosedSplineCircleStaysACircle)
 {
-    // A closed spline run through 12 knots of a circle: the offset knots
-    // lie on the circle grown by the distance, still a spline run. On the
-    // small circle (a speck as the tracer fits it) the spline a little way
-    // past a knot lies in another quadrant than its tangent there, and the
-    // knot still moves straight out.
+    // A closed spline run through 12 knots of a circle: its contour is the
+    // curve flattened within a thousandth of the distance and offset, so
+    // every point lies on the circle grown by the distance (within what
+    // the spline strays from the circle between its knots), and straight
+    // segments join them. On the small circle (a speck as the tracer fits
+    // it) the spline a little way past a knot lies in another quadrant
+    // than its tangent there, and the output's flattening takes chords of
+    // at least 0.05 mm (within half a micrometre of so small a curve).
     const int n = 12;
     for (double r : {10.0, 0.1}) {
         PointPool* p = pool_new(n + 1);
@@ -642,11 +645,21 @@ TEST_F(Contour, ClosedSplineCircleStaysACircle)
             PathLayer* res = offset(src, d);
             ASSERT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), 1);
             PointPool* q = layer_pool(res, 0);
-            ASSERT_EQ(pool_query(q, POOLQ_COUNT, nullptr), n + 1);
+            const int m = pool_query(q, POOLQ_COUNT, nullptr);
+            if (r > 1) {
+                EXPECT_GT(m, 4 * n);
+            }
             const PathPoint* pts = pool_points(q);
-            for (int i = 0; i <= n; ++i) EXPECT_NEAR(std::hypot(pts[i].x, pts[i].y), r + d, 1e-4 * r) << i;
-            EXPECT_EQ(pts[1].code, PT_SPLINE_CLOSED);
-            EXPECT_EQ(pts[5].code, PT_SPLINE);
+            for (int i = 0; i < m; ++i) {
+                EXPECT_NEAR(std::hypot(pts[i].x, pts[i].y), r + d, 2e-3 * r + 5e-4) << i;
+                EXPECT_FALSE(pts[i].code == PT_SPLINE || pts[i].code == PT_SPLINE_CLOSED) << i;
+            }
+            // The chords stay within the tolerance of the grown circle
+            // (on the speck, chords of 0.05 mm stray 0.8 micrometres).
+            for (int i = 1; i < m && r > 1; ++i)
+                EXPECT_NEAR(std::hypot((pts[i].x + pts[i - 1].x) / 2, (pts[i].y + pts[i - 1].y) / 2), r + d,
+                            2e-3 * r + 5e-4 + 1e-3 * std::fabs(d))
+                    << i;
             layr_free(res);
         }
         layr_free(src);
@@ -657,7 +670,7 @@ TEST_F(Contour, OpenSplineRunBetweenStraightSegments)
 {
     // A straight lead-in, an open spline arc over the top of a circle of
     // radius 10, a straight lead-out; offset outwards (to the left of a
-    // clockwise walk) every spline knot moves out by the distance.
+    // clockwise walk) the arc moves out by the distance, flattened.
     std::vector<PathPoint> src = {{PT_MOVE, -10, -5}, {PT_LINE, -10, 0}};
     for (int i = 1; i < 8; ++i) {
         double a = M_PI - M_PI * i / 8;
@@ -672,11 +685,19 @@ TEST_F(Contour, OpenSplineRunBetweenStraightSegments)
     PathLayer* res = offset(l, 1);
     ASSERT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), 1);
     PointPool* q = layer_pool(res, 0);
-    ASSERT_EQ(pool_query(q, POOLQ_COUNT, nullptr), static_cast<int>(src.size()));
+    const int m = pool_query(q, POOLQ_COUNT, nullptr);
+    EXPECT_GT(m, static_cast<int>(src.size()));
     const PathPoint* pts = pool_points(q);
-    for (int i = 2; i < 9; ++i) EXPECT_NEAR(std::hypot(pts[i].x, pts[i].y), 11, 0.02) << i;
+    for (int i = 0; i < m; ++i)
+        if (pts[i].y > 0.5) {
+            // (The spline itself strays up to 0.08 mm inside the circle
+            // between its first and last knots.)
+            EXPECT_NEAR(std::hypot(pts[i].x, pts[i].y), 11, 0.1) << i;
+        }
     EXPECT_NEAR(pts[0].x, -11, 1e-9);
-    EXPECT_NEAR(pts[10].x, 11, 1e-9);
+    EXPECT_NEAR(pts[0].y, -5, 1e-9);
+    EXPECT_NEAR(pts[m - 1].x, 11, 1e-9);
+    EXPECT_NEAR(pts[m - 1].y, -5, 1e-9);
     layr_free(res);
     layr_free(l);
 }
@@ -755,7 +776,7 @@ TEST_F(Contour, TellsWhenTheResultIsOneUnion)
         {"with an open path", {square(20), open_path}, 1, OFFS_CORNERS, 0, false},
         {"with a speck handed back", {square(20), {{70, 70}}}, 1, OFFS_CORNERS, 0, false},
         {"raw lines", {square(20), square(20, 10, 10)}, 1, OFFS_RAW, 0, false},
-        {"distance zero", {square(20), square(20, 10, 10)}, 0, OFFS_CORNERS, 0, false},
+        {"distance zero", {square(20), square(20, 10, 10)}, 0, OFFS_CORNERS, 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -933,3 +954,102 @@ TEST(ContourCrossings, PairAndCountKeepsTheInnermostEntry)
     contour_pair_and_count(none);
     EXPECT_TRUE(none.empty());
 }
+
+namespace {
+
+// Outlines of one layer that overlap one another, offset inwards and
+// outwards: the result is the union of each outline's own offset, GEOS's
+// mitred buffers of the outlines one by one, united. A corner of one
+// outline inside the other (whose offset line winds round it the wrong
+// way) leaves no hole that neither outline's own offset has.
+struct OverlapCase {
+    const char* name;
+    std::vector<Pts> outlines;
+    double d;
+    double area;  // the expected area, or 0 to take GEOS's alone
+};
+
+TEST_F(Contour, OverlappingOutlinesGiveTheUnionOfTheirOwnOffsets)
+{
+    const Pts tri_a = closed({{0, 0}, {0, 30}, {30, 0}});
+    const Pts tri_b = closed({{5, 5}, {60, 10}, {60, 0}});
+    auto reversed = [](Pts p) {
+        std::reverse(p.begin(), p.end());
+        return p;
+    };
+    const std::vector<OverlapCase> cases = {
+        {"squares -1", {square(20), square(20, 10, 10)}, -1, 584},
+        {"squares -2", {square(20), square(20, 10, 10)}, -2, 476},
+        {"squares +1", {square(20), square(20, 10, 10)}, 1, 0},
+        {"triangles -1", {tri_a, tri_b}, -1, 0},
+        {"triangles +1", {tri_a, tri_b}, 1, 0},
+        {"triangles -1, listed the other way", {tri_b, tri_a}, -1, 0},
+        {"mirrored squares -1", {reversed(square(20)), reversed(square(20, 10, 10))}, 1, 584},
+        {"chain of squares -1.5", {square(20), square(20, 10, 10), square(20, 20, 0), square(20, 30, 10)}, -1.5, 0},
+        {"star over a square -1", {square(30), star(5, 20, 8, 30, 30)}, -1, 0},
+        {"nested crossing squares -1", {square(40), square(10, 15, 15, true), square(20, 10, 30)}, -1, 0},
+    };
+    Geos geos;
+    for (const OverlapCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // GEOS's buffer of each outline alone (turned clockwise, the
+        // distance as the layer's rule reads it), united.
+        const bool mirrored = std::string(c.name).rfind("mirrored", 0) == 0;
+        GEOSGeometry* expected = nullptr;
+        for (const Pts& o : c.outlines) {
+            const Pts cw = mirrored ? reversed(o) : o;
+            PathLayer* one = make_layer({cw});
+            GEOSGeometry* poly = geos.parity(one);
+            GEOSGeometry* b = geos.mitred_buffer(poly, mirrored ? -c.d : c.d, 1e6);
+            geos.free(poly);
+            layr_free(one);
+            if (!expected) {
+                expected = b;
+                continue;
+            }
+            GEOSGeometry* u = GEOSUnion_r(geos.h(), expected, b);
+            geos.free(expected);
+            geos.free(b);
+            expected = u;
+        }
+        // A hole drawn counter-clockwise inside the first square is a hole
+        // of that outline: its own offset is taken from the square's.
+        if (std::string(c.name).rfind("nested", 0) == 0) {
+            PathLayer* holed = make_layer({c.outlines[0], c.outlines[1]});
+            GEOSGeometry* poly = geos.parity(holed);
+            GEOSGeometry* b = geos.mitred_buffer(poly, c.d, 1e6);
+            PathLayer* third = make_layer({c.outlines[2]});
+            GEOSGeometry* p3 = geos.parity(third);
+            GEOSGeometry* b3 = geos.mitred_buffer(p3, c.d, 1e6);
+            geos.free(expected);
+            expected = GEOSUnion_r(geos.h(), b, b3);
+            for (GEOSGeometry* g : {poly, b, p3, b3}) geos.free(g);
+            layr_free(holed);
+            layr_free(third);
+        }
+        PathLayer* src = make_layer(c.outlines);
+        // With the corner rule and a limit below the sharpest corner here
+        // (the second triangle's tip of ten degrees), every corner is
+        // mitred as without it.
+        for (int flags : {int(OFFS_CORNERS), 0}) {
+            PathLayer* res = offset(src, c.d, flags, 5);
+            ASSERT_NE(res, nullptr);
+            GEOSGeometry* ours = geos.nonzero_region(layer_rings(res));
+            if (c.area > 0) {
+                EXPECT_NEAR(geos.area(ours), c.area, 1e-6);
+            }
+            EXPECT_NEAR(geos.area(ours), geos.area(expected), 1e-6 * geos.area(expected));
+            EXPECT_LT(geos.xor_area(ours, expected), 1e-6 * geos.area(expected));
+            EXPECT_EQ(geos.loops(ours, 1e-4), geos.loops(expected, 1e-4));
+            // Every loop of the result bounds the region: none lies inside
+            // it as a hole of its own.
+            EXPECT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), geos.loops(expected, 1e-4));
+            geos.free(ours);
+            layr_free(res);
+        }
+        geos.free(expected);
+        layr_free(src);
+    }
+}
+
+}  // namespace
