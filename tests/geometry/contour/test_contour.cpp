@@ -1053,3 +1053,127 @@ TEST_F(Contour, OverlappingOutlinesGiveTheUnionOfTheirOwnOffsets)
 }
 
 }  // namespace
+
+namespace {
+
+// A random outline round (cx, cy): a star, a wavy ring, a polygon or a
+// thin bar, clockwise, of up to r across.
+Pts random_outline(std::mt19937& rng, double cx, double cy, double r)
+{
+    std::uniform_real_distribution<double> u(0, 1);
+    switch (rng() % 4) {
+    case 0:
+        return star(3 + int(rng() % 6), r, r * (0.3 + 0.5 * u(rng)), cx, cy);
+    case 1: {
+        Pts p = wavy(60 + int(rng() % 200), r * 0.8, r * 0.15 * u(rng), 3 + int(rng() % 9));
+        for (auto& q : p) q.first += cx, q.second += cy;
+        return p;
+    }
+    case 2:
+        return circle(r, 3 + int(rng() % 7), cx, cy);
+    default: {
+        const double a = M_PI * u(rng), w = r * (0.1 + 0.3 * u(rng));
+        const double c = std::cos(a), s = std::sin(a);
+        return closed({{cx - r * c - w * s, cy - r * s + w * c},
+                       {cx + r * c - w * s, cy + r * s + w * c},
+                       {cx + r * c + w * s, cy + r * s - w * c},
+                       {cx - r * c + w * s, cy - r * s - w * c}});
+    }
+    }
+}
+
+// Pairs and chains of overlapping outlines, drawn from seeds: two to five
+// outlines side by side at random overlaps (crossing, apart, one round
+// another's centre: inside it or crossing its edge), sometimes with a
+// hole in the first, both orientations (a mirrored layer's outlines run
+// counter-clockwise), offset inwards and outwards with and without the
+// corner rule. The region the result's loops enclose is GEOS's union of
+// each outline's own mitred buffer (the first with its hole). Seeds 0 to
+// 59 in CI; MORVEK_OVERLAP_SWEEP=first:end takes another range by hand.
+TEST_F(Contour, OverlappingOutlinesFromSeedsGiveTheUnionOfTheirOwnOffsets)
+{
+    unsigned first = 0, end = 60;
+    if (const char* v = std::getenv("MORVEK_OVERLAP_SWEEP")) std::sscanf(v, "%u:%u", &first, &end);
+    Geos geos;
+    auto reversed = [](Pts p) {
+        std::reverse(p.begin(), p.end());
+        return p;
+    };
+    for (unsigned seed = first; seed < end; ++seed) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> u(0, 1);
+        const int count = 2 + int(rng() % 4);
+        std::vector<Pts> outlines;
+        double x = 0, y = 0, first_x = 0, first_y = 0;
+        for (int k = 0; k < count; ++k) {
+            const double r = 8 + 12 * u(rng);
+            // Now and then the next outline lies round the last one's
+            // centre, smaller (inside it, or crossing its edge).
+            const bool nested = k > 0 && rng() % 5 == 0;
+            if (!nested) {
+                x += r * (0.6 + 0.8 * u(rng));
+                y = 20 * u(rng);
+            }
+            outlines.push_back(random_outline(rng, x, y, nested ? r * 0.4 : r));
+            if (k == 0) first_x = x, first_y = y;
+        }
+        const bool holed = rng() % 3 == 0;
+        const Pts hole = reversed(circle(2 + 2 * u(rng), 5 + int(rng() % 20), first_x, first_y));
+        const bool mirrored = rng() % 2 == 0;
+        const double d = (rng() % 2 ? 1 : -1) * (0.3 + 3 * u(rng));
+        const int flags = rng() % 2 ? int(OFFS_CORNERS) : 0;
+        char what[120];
+        std::snprintf(what, sizeof what, "seed %u: %d outlines%s%s, distance %.3f%s", seed, count,
+                      holed ? ", a hole in the first" : "", mirrored ? ", mirrored" : "", d,
+                      flags ? ", corner rule" : "");
+        SCOPED_TRACE(what);
+        // The hole lies inside the first outline only where that holds it.
+        std::vector<Pts> first_outline{outlines[0]};
+        {
+            PathLayer* one = make_layer(first_outline);
+            GEOSGeometry* p = geos.parity(one);
+            PathLayer* h = make_layer({hole});
+            GEOSGeometry* c = geos.parity(h);
+            const bool inside = holed && GEOSContains_r(geos.h(), p, c) == 1;
+            geos.free(p);
+            geos.free(c);
+            layr_free(one);
+            layr_free(h);
+            if (inside) first_outline.push_back(hole);
+        }
+        GEOSGeometry* expected = nullptr;
+        std::vector<Pts> all;
+        for (size_t k = 0; k < outlines.size(); ++k) {
+            const std::vector<Pts> own = k == 0 ? first_outline : std::vector<Pts>{outlines[k]};
+            for (const Pts& p : own) all.push_back(mirrored ? reversed(p) : p);
+            PathLayer* l = make_layer(own);
+            GEOSGeometry* poly = geos.parity(l);
+            // With the corner rule at a limit below every corner here, the
+            // corners are mitred as without it.
+            GEOSGeometry* b = geos.mitred_buffer(poly, d, 1e6);
+            geos.free(poly);
+            layr_free(l);
+            if (!expected) {
+                expected = b;
+                continue;
+            }
+            GEOSGeometry* un = GEOSUnion_r(geos.h(), expected, b);
+            geos.free(expected);
+            geos.free(b);
+            expected = un;
+        }
+        PathLayer* src = make_layer(all);
+        PathLayer* res = offset(src, mirrored ? -d : d, flags, 0.5);
+        ASSERT_NE(res, nullptr);
+        GEOSGeometry* ours = geos.nonzero_region(layer_rings(res));
+        const double a = geos.area(expected);
+        EXPECT_LT(geos.xor_area(ours, expected), 1e-6 * a + 1e-3);
+        EXPECT_EQ(geos.loops(ours, 1e-3), geos.loops(expected, 1e-3));
+        geos.free(ours);
+        geos.free(expected);
+        layr_free(res);
+        layr_free(src);
+    }
+}
+
+}  // namespace
