@@ -109,6 +109,22 @@ class LoopRays {
         return w;
     }
 
+    // The loops other than loop `skip` that wind round (x, y) an odd
+    // number of times, in their order.
+    void enclosing(double x, double y, int skip, std::vector<int32_t>& out) const
+    {
+        out.clear();
+        const auto add = [&](int32_t l) {
+            const ClosedLoop& loop = loops_[size_t(l)];
+            if (l != skip && geo_point_in_box(x, y, loop.box) && (loop_winding(loop, x, y) & 1)) out.push_back(l);
+        };
+        if (loops_.size() > MANY)
+            by_x_.query(x, add);
+        else
+            for (int32_t l = 0; l < int32_t(loops_.size()); ++l) add(l);
+        std::sort(out.begin(), out.end());
+    }
+
   private:
     static constexpr size_t MANY = 32;
     const std::vector<ClosedLoop>& loops_;
@@ -154,6 +170,30 @@ int nesting_parity(const LoopRays& rays, const std::vector<ClosedLoop>& loops, i
     return parity == -2 ? 0 : parity;
 }
 
+// Whether the same loops enclose loop l at up to `samples` points spread
+// along it, as the loops round a hole do. A loop that overlaps several
+// others so that each of its points lies in one of them (a ring laid
+// over two shapes) lies inside an odd number of loops all along, but not
+// inside the same ones: it is an outline of its own.
+bool same_enclosure(const LoopRays& rays, const std::vector<ClosedLoop>& loops, int l, int samples)
+{
+    const ClosedLoop& loop = loops[size_t(l)];
+    const int segs = loop.segments();
+    const int step = std::max(1, segs / samples);
+    std::vector<int32_t> first, here;
+    bool any = false;
+    for (int t = 0; t < samples; ++t) {
+        double x, y;
+        int s = t * step;
+        while (s < std::min(segs, (t + 1) * step) && !point_inside(loop, s, &x, &y)) ++s;
+        if (s >= std::min(segs, (t + 1) * step)) continue;
+        rays.enclosing(x, y, l, any ? here : first);
+        if (any && here != first) return false;
+        any = true;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool contour_orient_closed(PathLayer* layer, double closed_tol, bool rule_given, bool inverted,
@@ -191,6 +231,8 @@ bool contour_orient_closed(PathLayer* layer, double closed_tol, bool rule_given,
         if (!wrong_way) continue;
         // About to be turned: the nesting judged all along the loop first.
         if (count > 1 && nesting_parity(*rays, loops, l, 16) != parity[size_t(l)]) continue;
+        // A hole by its nesting: only where the same loops hold it all along.
+        if (count > 1 && parity[size_t(l)] == 1 && !same_enclosure(*rays, loops, l, 16)) continue;
         turn.push_back(loop.pool);
         ccw[size_t(index[size_t(l)])] = loop.area2 < 0;
     }

@@ -8,7 +8,10 @@
 // mitred buffer of the same glyph flattened finely: the region the
 // contour's loops enclose by non-zero winding lies between GEOS's buffer
 // mitred in full and its buffer cut at 1.5 times the distance (the corner
-// rule mitres corners down to 30 degrees and cuts sharper ones there),
+// rule mitres corners down to 30 degrees and cuts sharper ones there;
+// without it, at three times the distance: how far the mitre of a corner
+// that turns nearly right back reaches hangs on the last chords of the
+// curves that meet there, which a finer flattening turns a little),
 // within a band along the outline of 0.3 % of the distance plus one
 // micrometre: the engine flattens its spline runs within 0.1 % of the
 // distance and thins fine runs within as much again, and the flattening
@@ -27,6 +30,7 @@
 #include "geometry/contour.h"
 #include "geometry/flatten.h"
 #include "geometry/layer.h"
+#include "geometry/layerbool.h"
 #include "geometry/pool.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +146,16 @@ double signed_area(const testpools::Rings& rings)
 
 class GlyphOffsets : public ConvEnv {
   protected:
+    void SetUp() override
+    {
+        ConvEnv::SetUp();
+        ASSERT_GE(layr_init(), 0);
+    }
+    void TearDown() override
+    {
+        layr_exit();
+        ConvEnv::TearDown();
+    }
     // Opens a face as the program would: the shipped fonts from the
     // build's data, Type 1 faces converted first, TrueType through its
     // driver. Null when it is not there.
@@ -195,7 +209,7 @@ TEST_F(GlyphOffsets, LetteringOfEveryFaceAgreesWithGeosBuffers)
             // to the left of a path's direction.
             const double gd = signed_area(rings) > 0 ? -d : d;
             GEOSGeometry* full = geos.mitred_buffer(poly, gd, 1e6);
-            GEOSGeometry* cut = flags ? geos.mitred_buffer(poly, gd, 1.5) : GEOSGeom_clone_r(geos.h(), full);
+            GEOSGeometry* cut = geos.mitred_buffer(poly, gd, flags ? 1.5 : 3);
             OffsetParams req{flags, src, d, 0, 0, 0, 0};
             ASSERT_EQ(contour_offset_layer(&req), 0);
             GEOSGeometry* ours = geos.nonzero_region(testpools::layer_rings(req.layer));
@@ -218,6 +232,81 @@ TEST_F(GlyphOffsets, LetteringOfEveryFaceAgreesWithGeosBuffers)
     }
     EXPECT_GT(judged, 0);
     std::printf("glyph contours judged: %d (seeds %u to %u)\n", judged, first, end - 1);
+}
+
+// The sample sign's lettering, "Werbetechnik" and "und Beschriftung" in
+// DejaVu Serif 20 mm high, as the contour command takes it (one layer of
+// every letter's outlines), at the distances a sign maker cuts: 0.5, 1,
+// 1.5 and 3 mm, with and without the corner rule, merged afterwards as
+// "Kontur verschmelzen" merges and not. Each contour lies within the band
+// of the sweep above round GEOS's buffer of the letters, and has no more
+// loops than the letters (every letter's contour closes round it; where
+// letters come near, their contours join).
+TEST_F(GlyphOffsets, TheSampleSignsLetteringAtTheDistancesCut)
+{
+    GeosOracle geos;
+    const Face serif{"DejaVu Serif", Kind::TrueType, "fonts-dejavu-core"};
+    FontHandle* h = open_face(serif);
+    NEED_TOOL(h != nullptr, "DejaVu Serif (fonts-dejavu-core)");
+    const double height = 20;
+    PathLayer* text = layr_new(1);
+    double y = 0;
+    for (const char* line : {"Werbetechnik", "und Beschriftung"}) {
+        double x = 0;
+        for (const char* c = line; *c; ++c) {
+            GlyphInfo info{};
+            const std::vector<GlyphPoint> pts = glyph_points(h, uint8_t(*c), &info);
+            const double s = info.units > 0 ? height / info.units : 0;
+            if (!pts.empty() && s > 0) {
+                PathLayer* g = glyph_layer(pts, s);
+                for (int i = 0; i < layr_pool_count(g); ++i) pool_translate(layr_pool(g, i), x + info.left_space * s, y);
+                layr_append_layer(text, g, 1);
+                layr_free(g);
+            }
+            x += (info.advance + info.left_space) * s + 0.1 * height;
+        }
+        y -= 1.4 * height;
+    }
+    font_close(h);
+    layr_update_bbox(text);
+    const testpools::Rings rings = fine_rings(text);
+    GEOSGeometry* poly = geos.parity_region(rings);
+    const int letter_loops = int(rings.size());
+    EXPECT_EQ(letter_loops, 38) << "the letters of the sign have 38 loops";
+    for (double d : {0.5, 1.0, 1.5, 3.0})
+        for (int flags : {0, int(OFFS_CORNERS)})
+            for (bool merged : {false, true}) {
+                char what[80];
+                std::snprintf(what, sizeof what, "%.1f mm, %s, %s", d, flags ? "corner rule" : "mitres",
+                              merged ? "merged" : "not merged");
+                SCOPED_TRACE(what);
+                PathLayer* src = layr_clone(text);
+                OffsetParams req{flags, src, d, 0, 0, 0, 0};
+                ASSERT_EQ(contour_offset_layer(&req), 0);
+                PathLayer* res = req.layer;
+                if (merged) layr_unite_pools_by_rule(&res, req.inverted != 0);
+                GEOSGeometry* full = geos.mitred_buffer(poly, d, 1e6);
+                GEOSGeometry* cut = geos.mitred_buffer(poly, d, flags ? 1.5 : 3);
+                GEOSGeometry* ours = geos.nonzero_region(testpools::layer_rings(res));
+                GEOSGeometry* outer = GEOSUnion_r(geos.h(), full, cut);
+                GEOSGeometry* inner = GEOSIntersection_r(geos.h(), full, cut);
+                GEOSGeometry* beyond = GEOSDifference_r(geos.h(), ours, outer);
+                GEOSGeometry* short_of = GEOSDifference_r(geos.h(), inner, ours);
+                const double band = perimeter(rings) * (0.003 * d + 0.001) + 0.01;
+                EXPECT_LT(geos.area(beyond), band) << "beyond GEOS's buffer";
+                EXPECT_LT(geos.area(short_of), band) << "short of GEOS's buffer";
+                // A letter's counter that narrows may part in two as it
+                // shrinks: as many loops as GEOS's buffer has.
+                const int loops = geos.loops(ours, 1e-3);
+                EXPECT_TRUE(loops == geos.loops(full, 1e-3) || loops == geos.loops(cut, 1e-3))
+                    << loops << " loops, GEOS " << geos.loops(full, 1e-3) << " or " << geos.loops(cut, 1e-3);
+                EXPECT_EQ(layr_pool_count(res), loops) << "loops that bound nothing";
+                for (GEOSGeometry* g : {full, cut, ours, outer, inner, beyond, short_of}) geos.free(g);
+                layr_free(res);
+                layr_free(src);
+            }
+    geos.free(poly);
+    layr_free(text);
 }
 
 }  // namespace

@@ -1083,9 +1083,9 @@ Pts random_outline(std::mt19937& rng, double cx, double cy, double r)
 }
 
 // Pairs and chains of overlapping outlines, drawn from seeds: two to five
-// outlines side by side at random overlaps (crossing, apart, one round
-// another's centre: inside it or crossing its edge), sometimes with a
-// hole in the first, both orientations (a mirrored layer's outlines run
+// outlines side by side at random overlaps (crossing, or apart; an outline
+// wholly inside another would be that one's hole), sometimes with a hole
+// in the first, both orientations (a mirrored layer's outlines run
 // counter-clockwise), offset inwards and outwards with and without the
 // corner rule. The region the result's loops enclose is GEOS's union of
 // each outline's own mitred buffer (the first with its hole). Seeds 0 to
@@ -1104,18 +1104,29 @@ TEST_F(Contour, OverlappingOutlinesFromSeedsGiveTheUnionOfTheirOwnOffsets)
         std::uniform_real_distribution<double> u(0, 1);
         const int count = 2 + int(rng() % 4);
         std::vector<Pts> outlines;
-        double x = 0, y = 0, first_x = 0, first_y = 0;
-        for (int k = 0; k < count; ++k) {
-            const double r = 8 + 12 * u(rng);
-            // Now and then the next outline lies round the last one's
-            // centre, smaller (inside it, or crossing its edge).
-            const bool nested = k > 0 && rng() % 5 == 0;
-            if (!nested) {
+        double first_x = 0, first_y = 0;
+        // Drawn again while one outline lies wholly inside another.
+        for (bool nested = true; nested;) {
+            outlines.clear();
+            double x = 0, y = 0;
+            for (int k = 0; k < count; ++k) {
+                const double r = 8 + 12 * u(rng);
                 x += r * (0.6 + 0.8 * u(rng));
                 y = 20 * u(rng);
+                outlines.push_back(random_outline(rng, x, y, r));
+                if (k == 0) first_x = x, first_y = y;
             }
-            outlines.push_back(random_outline(rng, x, y, nested ? r * 0.4 : r));
-            if (k == 0) first_x = x, first_y = y;
+            std::vector<GEOSGeometry*> polys;
+            for (const Pts& o : outlines) {
+                PathLayer* l = make_layer({o});
+                polys.push_back(geos.parity(l));
+                layr_free(l);
+            }
+            nested = false;
+            for (size_t i = 0; i < polys.size(); ++i)
+                for (size_t j = 0; j < polys.size(); ++j)
+                    if (i != j && GEOSContains_r(geos.h(), polys[i], polys[j]) == 1) nested = true;
+            for (GEOSGeometry* g : polys) geos.free(g);
         }
         const bool holed = rng() % 3 == 0;
         const Pts hole = reversed(circle(2 + 2 * u(rng), 5 + int(rng() % 20), first_x, first_y));
@@ -1167,6 +1178,17 @@ TEST_F(Contour, OverlappingOutlinesFromSeedsGiveTheUnionOfTheirOwnOffsets)
         ASSERT_NE(res, nullptr);
         GEOSGeometry* ours = geos.nonzero_region(layer_rings(res));
         const double a = geos.area(expected);
+        if (std::getenv("DBG_SEED") && geos.xor_area(ours, expected) > 1e-6 * a + 1e-3) {
+            for (const Pts& p : all) {
+                std::printf("SRC");
+                for (auto& q : p) std::printf(" %.4f,%.4f", q.first, q.second);
+                std::printf("\n");
+            }
+            char* w = GEOSGeomToWKT_r(geos.h(), ours);
+            std::printf("OURS %s\n", w);
+            w = GEOSGeomToWKT_r(geos.h(), expected);
+            std::printf("EXP %s\n", w);
+        }
         EXPECT_LT(geos.xor_area(ours, expected), 1e-6 * a + 1e-3);
         EXPECT_EQ(geos.loops(ours, 1e-3), geos.loops(expected, 1e-3));
         geos.free(ours);
