@@ -12,11 +12,14 @@
 // without it, at three times the distance: how far the mitre of a corner
 // that turns nearly right back reaches hangs on the last chords of the
 // curves that meet there, which a finer flattening turns a little),
-// within a band along the outline of 0.3 % of the distance plus one
-// micrometre: the engine flattens its spline runs within 0.1 % of the
-// distance and thins fine runs within as much again, and the flattening
-// keeps chords of at least 0.05 mm, which stray up to a micrometre from
-// the tightest curves of a letter 10 mm high. And as many loops as one of
+// within a band along the outline of 1.3 % of the distance plus one
+// micrometre: GEOS and the engine alike drop concave corners within 1 %
+// of the distance before they offset (GEOS's buffer input simplifier;
+// each from its own points, GEOS's far denser), the engine flattens its
+// spline runs within 0.1 % of the distance and thins fine runs within as
+// much again, and the flattening keeps chords of at least 0.05 mm, which
+// stray up to a micrometre from the tightest curves of a letter 10 mm
+// high. And as many loops as one of
 // GEOS's buffers has.
 //
 // The seeds are fixed: each font takes seeds 0 to 5 in CI;
@@ -217,7 +220,7 @@ TEST_F(GlyphOffsets, LetteringOfEveryFaceAgreesWithGeosBuffers)
             GEOSGeometry* inner = GEOSIntersection_r(geos.h(), full, cut);
             GEOSGeometry* beyond = GEOSDifference_r(geos.h(), ours, outer);
             GEOSGeometry* short_of = GEOSDifference_r(geos.h(), inner, ours);
-            const double band = perimeter(rings) * (0.003 * dist + 0.001) + 0.01;
+            const double band = perimeter(rings) * (0.013 * dist + 0.001) + 0.01;
             EXPECT_LT(geos.area(beyond), band) << "beyond GEOS's buffer";
             EXPECT_LT(geos.area(short_of), band) << "short of GEOS's buffer";
             const int loops = geos.loops(ours, 1e-3);
@@ -292,7 +295,7 @@ TEST_F(GlyphOffsets, TheSampleSignsLetteringAtTheDistancesCut)
                 GEOSGeometry* inner = GEOSIntersection_r(geos.h(), full, cut);
                 GEOSGeometry* beyond = GEOSDifference_r(geos.h(), ours, outer);
                 GEOSGeometry* short_of = GEOSDifference_r(geos.h(), inner, ours);
-                const double band = perimeter(rings) * (0.003 * d + 0.001) + 0.01;
+                const double band = perimeter(rings) * (0.013 * d + 0.001) + 0.01;
                 EXPECT_LT(geos.area(beyond), band) << "beyond GEOS's buffer";
                 EXPECT_LT(geos.area(short_of), band) << "short of GEOS's buffer";
                 // A letter's counter that narrows may part in two as it
