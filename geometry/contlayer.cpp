@@ -213,11 +213,15 @@ bool contour_orient_closed(PathLayer* layer, double closed_tol, bool rule_given,
         for (int l = 0; l < count; ++l) parity[size_t(l)] = nesting_parity(*rays, loops, l, 1);
     }
     if (!rule_given) {
-        // The direction of the outer paths, by area.
-        double cw = 0, ccw = 0;
-        for (int l = 0; l < count; ++l)
-            if (parity[size_t(l)] == 0) (loops[size_t(l)].area2 < 0 ? cw : ccw) += std::fabs(loops[size_t(l)].area2);
-        inverted = ccw > cw;
+        // The direction of the outer paths, by the area all the paths
+        // enclose together: a hole lies inside its outline and so takes
+        // less than the outline gives (or adds to it, where it runs as
+        // the outlines do). (The outer paths alone, judged by one ray
+        // each, would leave out outlines that overlap one another, and
+        // let a hole they both cross decide.)
+        double sum = 0;
+        for (int l = 0; l < count; ++l) sum += loops[size_t(l)].area2;
+        inverted = sum > 0;
     }
     // Judged first and turned afterwards: the rays read the loops as they
     // were.

@@ -14,10 +14,12 @@
 // the others) clockwise and a hole counter-clockwise, or the other way
 // round when the rule is inverted. Without a rule given (rule_given
 // false), the rule is the one the layer's outer paths follow by area:
-// inverted when they mostly run counter-clockwise (a mirrored object's
-// paths, or a single path given that way round). A pool whose nesting is
-// not the same all along it (it overlaps another rather than nesting)
-// stays as it runs. boxes holds a box round each pool's points; ccw gets
+// inverted when the area all the closed pools enclose together runs
+// counter-clockwise (a mirrored object's paths, or a single path given
+// that way round). A pool whose nesting is not the same all along it (it
+// overlaps another rather than nesting), or that lies inside an odd
+// number of others but not inside the same ones all along, stays as it
+// runs. boxes holds a box round each pool's points; ccw gets
 // for each pool whether it now runs counter-clockwise (false for the open
 // ones). Returns the rule used, true for inverted.
 bool contour_orient_closed(PathLayer* layer, double closed_tol, bool rule_given, bool inverted,
