@@ -289,7 +289,12 @@ TEST_F(GlyphOffsets, TheSampleSignsLetteringAtTheDistancesCut)
     const int letter_loops = int(rings.size());
     EXPECT_EQ(letter_loops, 38) << "the letters of the sign have 38 loops";
     for (double d : {0.5, 1.0, 1.5, 3.0})
-        for (int flags : {0, int(OFFS_CORNERS)})
+        for (int flags : {0, int(OFFS_CORNERS)}) {
+            GEOSGeometry* full = geos.mitred_buffer(poly, d, 1e6);
+            GEOSGeometry* cut = geos.mitred_buffer(poly, d, flags ? 1.5 : 3);
+            GEOSGeometry* outer = GEOSUnion_r(geos.h(), full, cut);
+            GEOSGeometry* inner = GEOSIntersection_r(geos.h(), full, cut);
+            const int a = geos.loops(full, 1e-3), b = geos.loops(cut, 1e-3);
             for (bool merged : {false, true}) {
                 char what[80];
                 std::snprintf(what, sizeof what, "%.1f mm, %s, %s", d, flags ? "corner rule" : "mitres",
@@ -300,26 +305,24 @@ TEST_F(GlyphOffsets, TheSampleSignsLetteringAtTheDistancesCut)
                 ASSERT_EQ(contour_offset_layer(&req), 0);
                 PathLayer* res = req.layer;
                 if (merged) layr_unite_pools_by_rule(&res, req.inverted != 0);
-                GEOSGeometry* full = geos.mitred_buffer(poly, d, 1e6);
-                GEOSGeometry* cut = geos.mitred_buffer(poly, d, flags ? 1.5 : 3);
                 GEOSGeometry* ours = geos.nonzero_region(testpools::layer_rings(res));
-                GEOSGeometry* outer = GEOSUnion_r(geos.h(), full, cut);
-                GEOSGeometry* inner = GEOSIntersection_r(geos.h(), full, cut);
                 GEOSGeometry* beyond = GEOSDifference_r(geos.h(), ours, outer);
                 GEOSGeometry* short_of = GEOSDifference_r(geos.h(), inner, ours);
                 const double band = perimeter(rings) * (0.013 * d + 0.001) + 0.01;
                 EXPECT_LT(geos.area(beyond), band) << "beyond GEOS's buffer";
                 EXPECT_LT(geos.area(short_of), band) << "short of GEOS's buffer";
                 // A letter's counter that narrows may part in two as it
-                // shrinks: as many loops as GEOS's buffer has.
-                const int loops = geos.loops(ours, 1e-3), a = geos.loops(full, 1e-3), b = geos.loops(cut, 1e-3);
+                // shrinks: as many loops as GEOS's buffers have.
+                const int loops = geos.loops(ours, 1e-3);
                 EXPECT_TRUE(loops >= std::min(a, b) && loops <= std::max(a, b))
                     << loops << " loops, GEOS " << a << " or " << b;
                 EXPECT_EQ(layr_pool_count(res), loops) << "loops that bound nothing";
-                for (GEOSGeometry* g : {full, cut, ours, outer, inner, beyond, short_of}) geos.free(g);
+                for (GEOSGeometry* g : {ours, beyond, short_of}) geos.free(g);
                 layr_free(res);
                 layr_free(src);
             }
+            for (GEOSGeometry* g : {full, cut, outer, inner}) geos.free(g);
+        }
     geos.free(poly);
     layr_free(text);
 }
