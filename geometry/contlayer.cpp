@@ -3,10 +3,12 @@
 #include "geometry/bands.h"
 #include "geometry/plane.h"
 #include "geometry/pool.h"
+#include "geometry/segpairs.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -194,12 +196,109 @@ bool same_enclosure(const LoopRays& rays, const std::vector<ClosedLoop>& loops, 
     return true;
 }
 
+// The side of the line a b that c lies on: 1 left, -1 right, 0 on it.
+int side_of(const PathPoint& a, const PathPoint& b, const PathPoint& c)
+{
+    const double t = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    return t > 0 ? 1 : t < 0 ? -1 : 0;
+}
+
+// Whether the closed segments a b and c d have a point in common.
+bool segments_meet(const PathPoint& a, const PathPoint& b, const PathPoint& c, const PathPoint& d)
+{
+    const int s1 = side_of(a, b, c), s2 = side_of(a, b, d), s3 = side_of(c, d, a), s4 = side_of(c, d, b);
+    if (s1 * s2 > 0 || s3 * s4 > 0) return false;
+    if (s1 != 0 || s2 != 0) return true;
+    // On one line: they meet where their extents overlap.
+    return std::max(std::min(a.x, b.x), std::min(c.x, d.x)) <= std::min(std::max(a.x, b.x), std::max(c.x, d.x)) &&
+           std::max(std::min(a.y, b.y), std::min(c.y, d.y)) <= std::min(std::max(a.y, b.y), std::max(c.y, d.y));
+}
+
+// Whether the outlines of two loops cross or touch: then neither lies
+// wholly inside the other, whatever the points a ray asks about say (a
+// corner of one reaching out of the other between them).
+bool loops_meet(const ClosedLoop& a, const ClosedLoop& b)
+{
+    if (a.box.right < b.box.left || b.box.right < a.box.left || a.box.top < b.box.bottom ||
+        b.box.top < a.box.bottom)
+        return false;
+    const int na = a.segments();
+    const auto seg = [&](int32_t k, double& ax, double& ay, double& bx, double& by) {
+        const ClosedLoop& l = k < na ? a : b;
+        const int s = k < na ? k : k - na;
+        const PathPoint &p = l.at(s), &q = l.at(s + 1);
+        ax = p.x, ay = p.y, bx = q.x, by = q.y;
+    };
+    std::vector<segpairs::Chain> chains;
+    segpairs::split_chains(0, na - 1, 0, seg, chains);
+    segpairs::split_chains(na, na + b.segments() - 1, 1, seg, chains);
+    bool meet = false;
+    segpairs::find_pairs(chains, 0, true, seg, [&](int32_t k, int32_t m) {
+        if (meet) return;
+        const int i = k < na ? k : m, j = (k < na ? m : k) - na;
+        meet = segments_meet(a.at(i), a.at(i + 1), b.at(j), b.at(j + 1));
+    });
+    return meet;
+}
+
+// Whether loop l's outline crosses or touches that of any other loop
+// whose box meets its box.
+bool meets_another(const std::vector<ClosedLoop>& loops, int l)
+{
+    for (size_t m = 0; m < loops.size(); ++m)
+        if (int(m) != l && loops_meet(loops[size_t(l)], loops[m])) return true;
+    return false;
+}
+
+// The outline that holds hole l, judged at up to `samples` points just
+// inside it by the loops round every one of them (`outline` tells which
+// loops run as the rule's outlines do): where those loops fill the hole's
+// ground more than once (a hole that another outline covers whole, which
+// the drawing fills), HOLE_COVERED; else the smallest outline among them,
+// when the hole's own outline meets none of theirs; else -1 (a hole that
+// no one outline holds all along).
+int hole_owner(const LoopRays& rays, const std::vector<ClosedLoop>& loops, const std::vector<char>& outline, int l,
+               int samples)
+{
+    const ClosedLoop& loop = loops[size_t(l)];
+    const int segs = loop.segments();
+    const int step = std::max(1, segs / samples);
+    std::vector<int32_t> common, here;
+    bool any = false;
+    for (int t = 0; t < samples; ++t) {
+        double x, y;
+        int s = t * step;
+        while (s < std::min(segs, (t + 1) * step) && !point_inside(loop, s, &x, &y)) ++s;
+        if (s >= std::min(segs, (t + 1) * step)) continue;
+        rays.enclosing(x, y, l, here);
+        if (any) {
+            std::vector<int32_t> both;
+            std::set_intersection(common.begin(), common.end(), here.begin(), here.end(), std::back_inserter(both));
+            common.swap(both);
+        } else {
+            common = here;
+            any = true;
+        }
+        if (common.empty()) return -1;
+    }
+    int best = -1, fill = 0;
+    for (int32_t m : common) {
+        if (loops_meet(loop, loops[size_t(m)])) return -1;
+        fill += outline[size_t(m)] ? 1 : -1;
+        if (outline[size_t(m)] &&
+            (best < 0 || std::fabs(loops[size_t(m)].area2) < std::fabs(loops[size_t(best)].area2)))
+            best = m;
+    }
+    return fill >= 2 ? HOLE_COVERED : best;
+}
+
 }  // namespace
 
 bool contour_orient_closed(PathLayer* layer, double closed_tol, bool rule_given, bool inverted,
-                           const std::vector<DRect>& boxes, std::vector<char>& ccw)
+                           const std::vector<DRect>& boxes, std::vector<char>& ccw, std::vector<int>* owner)
 {
     ccw.assign(size_t(layer ? layr_pool_count(layer) : 0), 0);
+    if (owner) owner->assign(ccw.size(), -1);
     if (!layer) return inverted;
     std::vector<int> index;
     std::vector<ClosedLoop> loops = closed_loops(layer, closed_tol, index);
@@ -237,9 +336,21 @@ bool contour_orient_closed(PathLayer* layer, double closed_tol, bool rule_given,
         if (count > 1 && nesting_parity(*rays, loops, l, 16) != parity[size_t(l)]) continue;
         // A hole by its nesting: only where the same loops hold it all along.
         if (count > 1 && parity[size_t(l)] == 1 && !same_enclosure(*rays, loops, l, 16)) continue;
+        // Nor where its outline meets another's: it overlaps that one.
+        if (count > 1 && meets_another(loops, l)) continue;
         turn.push_back(loop.pool);
         ccw[size_t(index[size_t(l)])] = loop.area2 < 0;
     }
     for (PointPool* p : turn) pool_reverse(p);
+    if (owner && count > 1) {
+        // Each hole's outline, by the loops as they now run.
+        std::vector<char> outline(static_cast<size_t>(count), 0);
+        for (int l = 0; l < count; ++l) outline[size_t(l)] = ccw[size_t(index[size_t(l)])] == char(inverted);
+        for (int l = 0; l < count; ++l) {
+            if (outline[size_t(l)] || loops[size_t(l)].area2 == 0) continue;
+            const int m = hole_owner(*rays, loops, outline, l, 16);
+            if (m != -1) (*owner)[size_t(index[size_t(l)])] = m >= 0 ? index[size_t(m)] : m;
+        }
+    }
     return inverted;
 }

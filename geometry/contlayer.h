@@ -9,6 +9,9 @@
 
 #include <vector>
 
+// A hole that another outline covers whole (see contour_orient_closed).
+constexpr int HOLE_COVERED = -2;
+
 // Orients the closed pools of the layer (three points or more, ends within
 // closed_tol) by how they nest: an outer path (inside an even number of
 // the others) clockwise and a hole counter-clockwise, or the other way
@@ -21,7 +24,15 @@
 // number of others but not inside the same ones all along, stays as it
 // runs. boxes holds a box round each pool's points; ccw gets
 // for each pool whether it now runs counter-clockwise (false for the open
-// ones). Returns the rule used, true for inverted.
+// ones). With `owner`, each hole (a closed pool that now runs against the
+// rule) gets the pool number of the outline that holds it: of the pools
+// that run as the rule's outlines and hold it all along, the one of least
+// area, where the hole's outline meets none of the pools round it;
+// HOLE_COVERED where those pools fill its ground more than once (another
+// outline covers the hole whole: the drawing shows no hole there); -1 for
+// the outlines and for a hole that no one outline holds.
+// Returns the rule used, true for inverted.
 bool contour_orient_closed(PathLayer* layer, double closed_tol, bool rule_given, bool inverted,
-                           const std::vector<DRect>& boxes, std::vector<char>& ccw);
+                           const std::vector<DRect>& boxes, std::vector<char>& ccw,
+                           std::vector<int>* owner = nullptr);
 

@@ -929,6 +929,7 @@ struct OffsetLine {
     std::vector<PathPoint> other;   // an open path's raw line on the other side
     bool closed = false;
     bool ccw = false;  // a closed path runs counter-clockwise
+    int pool = -1;     // the source pool's number
 };
 
 // Points handed to an overlay as they lie.
@@ -1080,16 +1081,56 @@ std::vector<int> region_groups(const std::vector<std::vector<PointPool*>>& regio
     return parent;
 }
 
+// Each hole's region taken from the region of the outline that holds it
+// (owner: the region number of each path's outline, -1 for the outlines
+// and for holes that no one outline holds, -2 for a hole that takes
+// nothing away), and from no other: where the
+// hole grows beyond its outline's region (an inward contour) it lies in
+// another outline's region only where that outline overlaps this one,
+// which the hole does not cut. The holes' regions are handed over. false
+// when memory ran out.
+bool take_holes_from_owners(std::vector<std::vector<PointPool*>>& regions, const std::vector<int>& owner)
+{
+    std::vector<std::vector<size_t>> holes_of(regions.size());
+    for (size_t i = 0; i < regions.size(); ++i) {
+        if (owner[i] >= 0) holes_of[size_t(owner[i])].push_back(i);
+        if (owner[i] == -2) free_pools(regions[i]);
+    }
+    for (size_t o = 0; o < regions.size(); ++o) {
+        if (holes_of[o].empty()) continue;
+        std::vector<PointSpan> lines;
+        for (PointPool* p : regions[o]) lines.push_back(PointSpan{pool_points(p), pool_point_count(p)});
+        const size_t own = lines.size();
+        for (size_t h : holes_of[o])
+            for (PointPool* p : regions[h]) {
+                // Taken away: the hole's region winds the other way.
+                pool_reverse(p);
+                lines.push_back(PointSpan{pool_points(p), pool_point_count(p)});
+            }
+        std::vector<PointPool*> left;
+        // An outline with no region keeps none.
+        const bool ok = own == 0 || wound_region(lines, {}, 1, true, left);
+        for (size_t h : holes_of[o]) free_pools(regions[h]);
+        free_pools(regions[o]);
+        regions[o].swap(left);
+        if (!ok) return false;
+    }
+    return true;
+}
+
 // The union of the paths' own regions, read as the layer's outlines and
 // holes: a path that runs the way of the rule's outlines adds its region,
-// one that runs the other way (a hole) takes its region away, and a place
-// belongs to the result where more regions add than take. Paths whose
+// a hole's region is first taken from its outline's
+// (take_holes_from_owners), one that no one outline holds takes its
+// region away from all, and a place belongs to the result where more
+// regions add than take. Paths whose
 // regions lie apart from every other's keep their loops as they are; the
 // others are united by winding group by group. The loops, clockwise round
 // what they fill, go to `out`; the regions are handed over.
-bool unite_regions(std::vector<std::vector<PointPool*>>& regions, const std::vector<char>& ccw, bool inverted,
-                   std::vector<PointPool*>& out)
+bool unite_regions(std::vector<std::vector<PointPool*>>& regions, const std::vector<char>& ccw,
+                   const std::vector<int>& owner, bool inverted, std::vector<PointPool*>& out)
 {
+    if (!take_holes_from_owners(regions, owner)) return false;
     const std::vector<int> group = region_groups(regions);
     std::vector<std::vector<size_t>> paths_of(regions.size());
     for (size_t i = 0; i < regions.size(); ++i)
@@ -1150,13 +1191,23 @@ bool append_loops(std::vector<PointPool*>& loops, bool inverted, PathLayer* resu
 
 // The contour of the layer's closed paths: each path's own region, then
 // their union, appended to the result.
-bool closed_contours(const std::vector<OffsetLine>& lines, double d, bool inverted, PathLayer* result)
+bool closed_contours(const std::vector<OffsetLine>& lines, const std::vector<int>& pool_owner, double d,
+                     bool inverted, PathLayer* result)
 {
     std::vector<std::vector<PointPool*>> regions;
     std::vector<char> ccw;
+    std::vector<int> owner;
     std::vector<PointPool*> loops;
     bool ok = true;
     try {
+        // Each source pool's region number.
+        std::vector<int> region_of(pool_owner.size(), -1);
+        for (const OffsetLine& l : lines)
+            if (l.closed) region_of[size_t(l.pool)] = int(owner.size()), owner.push_back(pool_owner[size_t(l.pool)]);
+        // A hole that another outline covers, or whose outline has no
+        // contour (too small for an inward one), takes nothing away.
+        for (int& o : owner)
+            o = o == HOLE_COVERED ? -2 : o < 0 ? -1 : region_of[size_t(o)] >= 0 ? region_of[size_t(o)] : -2;
         for (const OffsetLine& l : lines) {
             if (!l.closed) continue;
             regions.emplace_back();
@@ -1166,7 +1217,7 @@ bool closed_contours(const std::vector<OffsetLine>& lines, double d, bool invert
                 break;
             }
         }
-        ok = ok && unite_regions(regions, ccw, inverted, loops) && append_loops(loops, inverted, result);
+        ok = ok && unite_regions(regions, ccw, owner, inverted, loops) && append_loops(loops, inverted, result);
     } catch (const std::bad_alloc&) {
         ok = false;
     }
@@ -1424,10 +1475,11 @@ int contour_offset_layer(OffsetParams* req)
             ok = prepare_pool(layr_pool(src, i), before[size_t(i)]);
         }
         std::vector<char> ccw;
+        std::vector<int> owner;
         const bool inverted =
             ok && src &&
             contour_orient_closed(src, CLOSED_TOLERANCE, (req->flags & OFFS_ORIENT) != 0,
-                                  (req->flags & OFFS_ORIENT_INVERT) != 0, boxes, ccw);
+                                  (req->flags & OFFS_ORIENT_INVERT) != 0, boxes, ccw, &owner);
         req->inverted = inverted;
         // Every path's raw line: the closed ones' regions united by
         // winding, the open ones' bands each on its own.
@@ -1435,12 +1487,14 @@ int contour_offset_layer(OffsetParams* req)
         for (int i = 0; ok && i < npools; ++i) {
             facts[i].ccw = ccw[size_t(i)] != 0;
             facts[i].closed = pool_is_closed(layr_pool(src, i), CLOSED_TOLERANCE) != 0;
+            const size_t had = lines.size();
             ok = offset_one(layr_pool(src, i), before[size_t(i)], req, limit, work, inverted, facts[i], result, lines);
+            if (lines.size() > had) lines.back().pool = i;
         }
         // Only the union's loops: nothing came back on its own.
         const bool union_only = layr_pool_count(result) == 0 &&
                                 std::all_of(lines.begin(), lines.end(), [](const OffsetLine& l) { return l.closed; });
-        ok = ok && closed_contours(lines, req->distance, inverted, result);
+        ok = ok && closed_contours(lines, owner, req->distance, inverted, result);
         for (const OffsetLine& l : lines)
             if (ok && !l.closed) ok = open_contour(l, req->distance, result);
         req->united = ok && union_only && !(req->flags & OFFS_RAW);

@@ -1088,18 +1088,32 @@ Pts random_outline(std::mt19937& rng, double cx, double cy, double r)
 // in the first, both orientations (a mirrored layer's outlines run
 // counter-clockwise), offset inwards and outwards with and without the
 // corner rule. The region the result's loops enclose is GEOS's union of
-// each outline's own mitred buffer (the first with its hole). Seeds 0 to
-// 59 in CI; MORVEK_OVERLAP_SWEEP=first:end takes another range by hand.
+// each outline's own mitred buffer (the first with its hole, unless
+// another outline covers that). Seeds 0 to 59 in CI, and the seeds that
+// showed faults: a hole's grown region taken from another outline that
+// overlaps its own (76, 145, 167, 469, 481, 821), a corner of an outline
+// reaching out of another between the points its nesting was judged at,
+// so that it was turned into a hole (169, 238, 333), a hole that another
+// outline covers whole (1354, 1474, 2027, 4965) and a hole that shrinks
+// to nothing (365, where GEOS keeps a speck of it turned inside out);
+// MORVEK_OVERLAP_SWEEP=first:end takes another range by hand, and
+// MORVEK_OVERLAP_DUMP=1 prints a failing seed's outlines and both regions.
 TEST_F(Contour, OverlappingOutlinesFromSeedsGiveTheUnionOfTheirOwnOffsets)
 {
-    unsigned first = 0, end = 60;
-    if (const char* v = std::getenv("MORVEK_OVERLAP_SWEEP")) std::sscanf(v, "%u:%u", &first, &end);
+    std::vector<unsigned> seeds = {76, 145, 167, 469, 481, 821, 169, 238, 333, 1354, 1474, 2027, 4965, 365};
+    for (unsigned s = 0; s < 60; ++s) seeds.push_back(s);
+    if (const char* v = std::getenv("MORVEK_OVERLAP_SWEEP")) {
+        unsigned first = 0, end = 0;
+        std::sscanf(v, "%u:%u", &first, &end);
+        seeds.clear();
+        for (unsigned s = first; s < end; ++s) seeds.push_back(s);
+    }
     Geos geos;
     auto reversed = [](Pts p) {
         std::reverse(p.begin(), p.end());
         return p;
     };
-    for (unsigned seed = first; seed < end; ++seed) {
+    for (unsigned seed : seeds) {
         std::mt19937 rng(seed);
         std::uniform_real_distribution<double> u(0, 1);
         const int count = 2 + int(rng() % 4);
@@ -1139,24 +1153,33 @@ TEST_F(Contour, OverlappingOutlinesFromSeedsGiveTheUnionOfTheirOwnOffsets)
                       flags ? ", corner rule" : "");
         SCOPED_TRACE(what);
         // The hole lies inside the first outline only where that holds it.
+        // Where another outline covers it whole too, the drawing fills its
+        // ground (two outlines round it, one hole): it is no hole of the
+        // drawing, and no outline's contour has it.
         std::vector<Pts> first_outline{outlines[0]};
+        bool covered = false;
         {
-            PathLayer* one = make_layer(first_outline);
-            GEOSGeometry* p = geos.parity(one);
             PathLayer* h = make_layer({hole});
             GEOSGeometry* c = geos.parity(h);
-            const bool inside = holed && GEOSContains_r(geos.h(), p, c) == 1;
-            geos.free(p);
+            for (size_t k = 0; holed && k < outlines.size(); ++k) {
+                PathLayer* one = make_layer({outlines[k]});
+                GEOSGeometry* p = geos.parity(one);
+                const bool inside = GEOSContains_r(geos.h(), p, c) == 1;
+                if (k == 0 && inside) first_outline.push_back(hole);
+                if (k > 0 && inside) covered = true;
+                geos.free(p);
+                layr_free(one);
+            }
             geos.free(c);
-            layr_free(one);
             layr_free(h);
-            if (inside) first_outline.push_back(hole);
         }
+        covered = covered && first_outline.size() > 1;
         GEOSGeometry* expected = nullptr;
         std::vector<Pts> all;
         for (size_t k = 0; k < outlines.size(); ++k) {
-            const std::vector<Pts> own = k == 0 ? first_outline : std::vector<Pts>{outlines[k]};
+            std::vector<Pts> own = k == 0 ? first_outline : std::vector<Pts>{outlines[k]};
             for (const Pts& p : own) all.push_back(mirrored ? reversed(p) : p);
+            if (covered && k == 0) own.pop_back();
             PathLayer* l = make_layer(own);
             GEOSGeometry* poly = geos.parity(l);
             // With the corner rule at a limit below every corner here, the
@@ -1178,16 +1201,17 @@ TEST_F(Contour, OverlappingOutlinesFromSeedsGiveTheUnionOfTheirOwnOffsets)
         ASSERT_NE(res, nullptr);
         GEOSGeometry* ours = geos.nonzero_region(layer_rings(res));
         const double a = geos.area(expected);
-        if (std::getenv("DBG_SEED") && geos.xor_area(ours, expected) > 1e-6 * a + 1e-3) {
+        if (std::getenv("MORVEK_OVERLAP_DUMP") && geos.xor_area(ours, expected) > 1e-6 * a + 1e-3) {
             for (const Pts& p : all) {
                 std::printf("SRC");
                 for (auto& q : p) std::printf(" %.4f,%.4f", q.first, q.second);
                 std::printf("\n");
             }
-            char* w = GEOSGeomToWKT_r(geos.h(), ours);
-            std::printf("OURS %s\n", w);
-            w = GEOSGeomToWKT_r(geos.h(), expected);
-            std::printf("EXP %s\n", w);
+            for (const auto& [name, g] : {std::make_pair("OURS", ours), std::make_pair("EXP", expected)}) {
+                char* w = GEOSGeomToWKT_r(geos.h(), g);
+                std::printf("%s %s\n", name, w);
+                GEOSFree_r(geos.h(), w);
+            }
         }
         EXPECT_LT(geos.xor_area(ours, expected), 1e-6 * a + 1e-3);
         EXPECT_EQ(geos.loops(ours, 1e-3), geos.loops(expected, 1e-3));
