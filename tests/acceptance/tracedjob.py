@@ -239,7 +239,8 @@ class TracedJob(signjob.Job):
 
     def contour(self, distance, as_object):
         """"Manipulieren > Kontur..." on the traced logo: "zusätzliche Kontur" ticked, "Kontur als
-        eigenes Objekt" as asked, the first distance typed, OK. The corner angle the dialog shows."""
+        eigenes Objekt" as asked, the first distance typed, OK. The corner angle the dialog shows (0
+        when it cuts no corner)."""
         r = self.prog.report()
         if not self.logo_selected(r):
             raise Failure("the traced logo is not the selection")
@@ -255,7 +256,7 @@ class TracedJob(signjob.Job):
         set_field(dlg, ID_DISTANCE, ("%g" % distance).replace(".", ","))
         dlg = self.prog.report().dialog(DLG_CONTOUR)
         angle = float(dlg["controls"][ID_ANGLE]["text"].replace(",", ".")) if checked(
-            self.prog.report(), DLG_CONTOUR, ID_CUT_CORNERS) else 180.0
+            self.prog.report(), DLG_CONTOUR, ID_CUT_CORNERS) else 0.0
         self.shot("contour-dialog")
         click(*control(dlg, ID_OK))
         self.prog.wait_no_dialog(DLG_CONTOUR)
@@ -281,32 +282,9 @@ class TracedJob(signjob.Job):
         out = subprocess.run([self.judge, src, str(distance), str(angle)], capture_output=True, text=True)
         if out.returncode != 0:
             raise Failure("contourjudge: " + out.stderr[-300:])
-        m = {l.split()[0]: [float(v) for v in l.split()[1:]] for l in out.stdout.splitlines()}
-        length = m["length"][0]
-        print("%s: %d paths, %s" % (name, len(contour), ", ".join("%s %s" % (k, " ".join("%g" % x for x in v))
-                                                                   for k, v in m.items())))
-        faults = []
-        # The engine cuts the corners sharper than the angle at 1.5 times the distance and mitres the
-        # others in full: its contour lies between GEOS's buffers mitred at 1.5 and at the angle's
-        # mitre, and has as many loops as one of them or a number between.
-        low, high = sorted((m["buffer_loops"][0], m["outer_loops"][0]))
-        if not low <= m["loops"][0] <= high:
-            faults.append("%d loops where GEOS's buffers have %d and %d" % (m["loops"][0], low, high))
-        # The two jobs' points lie on whole plotter units (a fortieth of a millimetre), and a corner of
-        # the outlines as the job has them may turn a little sharper than in the program: slivers
-        # along the contour, small pieces at corners.
-        sliver, piece = 0.04 * length + 1, distance * distance + 1
-        for what, (total, largest, x, y) in (("of the buffer outside the contour", m["missing"]),
-                                             ("of the contour beyond the buffer", m["beyond"])):
-            if total > sliver or largest > piece:
-                faults.append("%.2f mm^2 %s, %.2f mm^2 of it at %.1f, %.1f" % (total, what, largest, x, y))
-        near, nearest, nx, ny = m["near"]
-        if near > 0.5:
-            faults.append("%.1f mm of it nearer the outlines than the distance, %.2f mm at %.1f, %.1f"
-                          % (near, nearest, nx, ny))
-        far, farthest, fx, fy = m["far"]
-        if far > 0.5:
-            faults.append("%.1f mm of it beyond the corners' reach, %.2f mm at %.1f, %.1f" % (far, farthest, fx, fy))
+        lines = out.stdout.splitlines()
+        print("%s: %d paths, %s" % (name, len(contour), ", ".join(l for l in lines if not l.startswith("fault "))))
+        faults = [l[6:] for l in lines if l.startswith("fault ")]
         if faults:
             raise Failure("the contour of the %s job: %s" % (name, "; ".join(faults)))
 

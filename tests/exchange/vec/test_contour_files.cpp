@@ -16,9 +16,12 @@
 #include "../../support/traced_shapes.h"
 #include "../../support/traced_suite.h"
 
+#include "../../support/contour_judge.h"
 #include "document/contfile.h"
+#include "document/contobj.h"
 #include "document/object.h"
 #include "geometry/contour.h"
+#include "geometry/flatten.h"
 #include "geometry/layer.h"
 #include "geometry/pool.h"
 #include "geometry/vecfile.h"
@@ -157,6 +160,8 @@ std::vector<traced_shapes::TracedSource> ContourFiles::sources()
         {"GROSS, a clean trace",
          [] { return traced_layer(lettering_picture("DejaVu Sans", true, false, 500, "GROSS", 0, 0, 1), 300, 20, GRID); }},
         {"script, potrace", [] { return potrace_layer(script_picture(3, 1, 20, 8), 300, GRID); }},
+        {"circle, ellipse and Ag&, our tracer",
+         [] { return traced_layer(circle_ellipse_ag_picture(1, 20, 9), 300, 20, GRID); }},
     };
     // Signs drawn from fixed seeds, each tracer in turn.
     for (unsigned seed : {21u, 22u, 23u, 24u}) {
@@ -223,6 +228,67 @@ TEST_F(ContourFiles, APointFileAsItsArrayAndTheOverlapToolsContourAsInMemory)
         os_remove(contour);
         os_remove(source.c_str());
     }
+}
+
+// The contour attribute of a traced object, and with it "Kontur als eigenes
+// Objekt" (the outline capture of a copy that wears the attribute), on the
+// outlines as the tracer gives them: spline runs from its curve fit. At
+// the distances a sign maker contours a logo with, and with the contour
+// dialog's corner limit (30 degrees), the contour round each picture is
+// the one GEOS makes of the outlines flattened finely: as many loops, no
+// stretch nearer the outlines than the distance (no spike into a gap, no
+// chord through a counter, no loop over a letter), none beyond a corner's
+// mitre, no area beyond the slivers of the buffers' corners.
+TEST(TracedObjectContours, TheAttributeOnTheTracersSplineRunsAsGeosHasIt)
+{
+    using namespace traced_shapes;
+    ASSERT_GE(layr_init(), 0);
+    const struct {
+        const char* name;
+        Picture picture;
+    } pictures[] = {
+        {"logo", logo_picture(3, 1, 20, 5)},
+        {"star logo", star_logo_picture(3, 1, 20, 7)},
+        {"circle, ellipse and Ag&", circle_ellipse_ag_picture(1, 20, 9)},
+        {"GROSS, a clean trace", lettering_picture("DejaVu Sans", true, false, 500, "GROSS", 0, 0, 1)},
+    };
+    GeosOracle geos;
+    for (const auto& p : pictures) {
+        SCOPED_TRACE(p.name);
+        PathLayer* splines = traced_layer(p.picture, 300, 20, 0, 0);
+        PathLayer* fine = traced_layer(p.picture, 300, 20, 0, 32);
+        const Rings outlines = layer_rings(fine);
+        for (double d : {1.5, 2.0, 3.0}) {
+            SCOPED_TRACE("distance " + std::to_string(d));
+            DocObject o{};
+            o.contour_on = 1;
+            o.contour_mode = 0;
+            o.contour_dist[0] = d;
+            o.contour_corner_limit = 1;
+            o.contour_corner_angle = 30;
+            PathLayer* made = contour_object_layer(nullptr, &o, splines, 0);
+            ASSERT_NE(made, nullptr);
+            // The spline runs as the render stage flattens them for the cutter.
+            Rings contour;
+            for (int i = 0; i < layr_pool_count(made); i++) {
+                FlattenParams req{};
+                req.flags = FLAT_SPLINES | FLAT_SPLINE_FIXED;
+                req.source = layr_pool(made, i);
+                req.spline_code = req.arc_code = req.circle_code = PT_LINE;
+                req.spline_steps = 32;
+                PointPool* flat = pool_flatten(&req);
+                PointPool* use = flat ? flat : layr_pool(made, i);
+                contour.push_back(testpools::pool_pts(use));
+                if (flat && flat != layr_pool(made, i)) pool_free(flat);
+            }
+            layr_free(made);
+            const contour_judge::Judgement j = contour_judge::judge(geos, outlines, contour, d, 30);
+            for (const std::string& f : j.faults()) ADD_FAILURE() << f << " (" << contour.size() << " paths)";
+        }
+        layr_free(splines);
+        layr_free(fine);
+    }
+    layr_exit();
 }
 
 }  // namespace
