@@ -187,6 +187,8 @@ class GlyphOffsets : public ConvEnv {
         std::snprintf(tt_name_, sizeof tt_name_, "%s", f.name);
         return font_open(FONT_LIST_FONTS, tt_name_, TT_DIR_NAME, 0);
     }
+    // The lines set 20 mm high, each 1.4 times as far below the one before.
+    static PathLayer* set_lines(FontHandle* h, const std::vector<const char*>& lines);
     char tt_name_[128];
 };
 
@@ -249,24 +251,37 @@ TEST_F(GlyphOffsets, LetteringOfEveryFaceAgreesWithGeosBuffers)
     std::printf("glyph contours judged: %d (seeds %u to %u)\n", judged, first, end - 1);
 }
 
-// The sample sign's lettering, "Werbetechnik" and "und Beschriftung" in
-// DejaVu Serif 20 mm high, as the contour command takes it (one layer of
-// every letter's outlines), at the distances a sign maker cuts: 0.5, 1,
-// 1.5 and 3 mm, with and without the corner rule, merged afterwards as
-// "Kontur verschmelzen" merges and not. Each contour lies within the band
-// of the sweep above round GEOS's buffer of the letters, and has no more
-// loops than the letters (every letter's contour closes round it; where
-// letters come near, their contours join).
-TEST_F(GlyphOffsets, TheSampleSignsLetteringAtTheDistancesCut)
+// Lettering as the contour command takes it (one layer of every letter's
+// outlines), at the distances a sign maker cuts, with and without the
+// corner rule, merged afterwards as "Kontur verschmelzen" merges and not:
+// the sample sign's "Werbetechnik" and "und Beschriftung" in DejaVu Serif
+// at 0.5, 1, 1.5 and 3 mm, and a text of arches and bowls in C059 at
+// 1.5 mm, once converted from its Type 1 file and once as its OpenType
+// (CFF) face, whose outer loops run the other way (a straight cut through
+// the "m", another from the "a" to the "m", the contour inside the
+// letters). Each contour grows outwards, lies within the band of the sweep
+// above round GEOS's buffer of the letters, and has no more loops than
+// the letters (every letter's contour closes round it; where letters come
+// near, their contours join).
+struct Lettering {
+    Face face;
+    std::vector<const char*> lines;
+    std::vector<double> distances;
+    int loops;  // the letters' loops
+};
+
+const Lettering k_lettering[] = {
+    {{"DejaVu Serif", Kind::TrueType, "fonts-dejavu-core"}, {"Werbetechnik", "und Beschriftung"}, {0.5, 1, 1.5, 3}, 38},
+    {{"C059", Kind::Converted, "C059-Roman"}, {"Rahmen am Stamm"}, {1.5}, 18},
+    {{"C059 Roman", Kind::TrueType, "fonts-urw-base35"}, {"Rahmen am Stamm"}, {1.5}, 18},
+};
+
+PathLayer* GlyphOffsets::set_lines(FontHandle* h, const std::vector<const char*>& lines)
 {
-    GeosOracle geos;
-    const Face serif{"DejaVu Serif", Kind::TrueType, "fonts-dejavu-core"};
-    FontHandle* h = open_face(serif);
-    NEED_TOOL(h != nullptr, "DejaVu Serif (fonts-dejavu-core)");
     const double height = 20;
     PathLayer* text = layr_new(1);
     double y = 0;
-    for (const char* line : {"Werbetechnik", "und Beschriftung"}) {
+    for (const char* line : lines) {
         double x = 0;
         for (const char* c = line; *c; ++c) {
             GlyphInfo info{};
@@ -282,49 +297,60 @@ TEST_F(GlyphOffsets, TheSampleSignsLetteringAtTheDistancesCut)
         }
         y -= 1.4 * height;
     }
-    font_close(h);
     layr_update_bbox(text);
-    const testpools::Rings rings = fine_rings(text);
-    GEOSGeometry* poly = geos.parity_region(rings);
-    const int letter_loops = int(rings.size());
-    EXPECT_EQ(letter_loops, 38) << "the letters of the sign have 38 loops";
-    for (double d : {0.5, 1.0, 1.5, 3.0})
-        for (int flags : {0, int(OFFS_CORNERS)}) {
-            GEOSGeometry* full = geos.mitred_buffer(poly, d, 1e6);
-            GEOSGeometry* cut = geos.mitred_buffer(poly, d, flags ? 1.5 : 3);
-            GEOSGeometry* outer = GEOSUnion_r(geos.h(), full, cut);
-            GEOSGeometry* inner = GEOSIntersection_r(geos.h(), full, cut);
-            const int a = geos.loops(full, 1e-3), b = geos.loops(cut, 1e-3);
-            for (bool merged : {false, true}) {
-                char what[80];
-                std::snprintf(what, sizeof what, "%.1f mm, %s, %s", d, flags ? "corner rule" : "mitres",
-                              merged ? "merged" : "not merged");
-                SCOPED_TRACE(what);
-                PathLayer* src = layr_clone(text);
-                OffsetParams req{flags, src, d, 0, 0, 0, 0};
-                ASSERT_EQ(contour_offset_layer(&req), 0);
-                PathLayer* res = req.layer;
-                if (merged) layr_unite_pools_by_rule(&res, req.inverted != 0);
-                GEOSGeometry* ours = geos.nonzero_region(testpools::layer_rings(res));
-                GEOSGeometry* beyond = GEOSDifference_r(geos.h(), ours, outer);
-                GEOSGeometry* short_of = GEOSDifference_r(geos.h(), inner, ours);
-                const double band = perimeter(rings) * (0.013 * d + 0.001) + 0.01;
-                EXPECT_LT(geos.area(beyond), band) << "beyond GEOS's buffer";
-                EXPECT_LT(geos.area(short_of), band) << "short of GEOS's buffer";
-                // A letter's counter that narrows may part in two as it
-                // shrinks: as many loops as GEOS's buffers have.
-                const int loops = geos.loops(ours, 1e-3);
-                EXPECT_TRUE(loops >= std::min(a, b) && loops <= std::max(a, b))
-                    << loops << " loops, GEOS " << a << " or " << b;
-                EXPECT_EQ(layr_pool_count(res), loops) << "loops that bound nothing";
-                for (GEOSGeometry* g : {ours, beyond, short_of}) geos.free(g);
-                layr_free(res);
-                layr_free(src);
+    return text;
+}
+
+TEST_F(GlyphOffsets, LetteringAtTheDistancesCut)
+{
+    GeosOracle geos;
+    for (const Lettering& l : k_lettering) {
+        SCOPED_TRACE(l.face.name);
+        FontHandle* h = open_face(l.face);
+        NEED_TOOL(h != nullptr, std::string(l.face.name) + " (" + l.face.source + ")");
+        PathLayer* text = set_lines(h, l.lines);
+        font_close(h);
+        const testpools::Rings rings = fine_rings(text);
+        GEOSGeometry* poly = geos.parity_region(rings);
+        EXPECT_EQ(int(rings.size()), l.loops) << "the letters' loops";
+        for (double d : l.distances)
+            for (int flags : {0, int(OFFS_CORNERS)}) {
+                GEOSGeometry* full = geos.mitred_buffer(poly, d, 1e6);
+                GEOSGeometry* cut = geos.mitred_buffer(poly, d, flags ? 1.5 : 3);
+                GEOSGeometry* outer = GEOSUnion_r(geos.h(), full, cut);
+                GEOSGeometry* inner = GEOSIntersection_r(geos.h(), full, cut);
+                const int a = geos.loops(full, 1e-3), b = geos.loops(cut, 1e-3);
+                for (bool merged : {false, true}) {
+                    char what[80];
+                    std::snprintf(what, sizeof what, "%.1f mm, %s, %s", d, flags ? "corner rule" : "mitres",
+                                  merged ? "merged" : "not merged");
+                    SCOPED_TRACE(what);
+                    PathLayer* src = layr_clone(text);
+                    OffsetParams req{flags, src, d, 0, 0, 0, 0};
+                    ASSERT_EQ(contour_offset_layer(&req), 0);
+                    PathLayer* res = req.layer;
+                    if (merged) layr_unite_pools_by_rule(&res, req.inverted != 0);
+                    GEOSGeometry* ours = geos.nonzero_region(testpools::layer_rings(res));
+                    GEOSGeometry* beyond = GEOSDifference_r(geos.h(), ours, outer);
+                    GEOSGeometry* short_of = GEOSDifference_r(geos.h(), inner, ours);
+                    const double band = perimeter(rings) * (0.013 * d + 0.001) + 0.01;
+                    EXPECT_LT(geos.area(beyond), band) << "beyond GEOS's buffer";
+                    EXPECT_LT(geos.area(short_of), band) << "short of GEOS's buffer";
+                    // A letter's counter that narrows may part in two as it
+                    // shrinks: as many loops as GEOS's buffers have.
+                    const int loops = geos.loops(ours, 1e-3);
+                    EXPECT_TRUE(loops >= std::min(a, b) && loops <= std::max(a, b))
+                        << loops << " loops, GEOS " << a << " or " << b;
+                    EXPECT_EQ(layr_pool_count(res), loops) << "loops that bound nothing";
+                    for (GEOSGeometry* g : {ours, beyond, short_of}) geos.free(g);
+                    layr_free(res);
+                    layr_free(src);
+                }
+                for (GEOSGeometry* g : {full, cut, outer, inner}) geos.free(g);
             }
-            for (GEOSGeometry* g : {full, cut, outer, inner}) geos.free(g);
-        }
-    geos.free(poly);
-    layr_free(text);
+        geos.free(poly);
+        layr_free(text);
+    }
 }
 
 }  // namespace
