@@ -257,23 +257,26 @@ TEST_F(GlyphOffsets, LetteringOfEveryFaceAgreesWithGeosBuffers)
 // the sample sign's "Werbetechnik" and "und Beschriftung" in DejaVu Serif
 // at 0.5, 1, 1.5 and 3 mm, and a text of arches and bowls in C059 at
 // 1.5 mm, once converted from its Type 1 file and once as its OpenType
-// (CFF) face, whose outer loops run the other way (a straight cut through
-// the "m", another from the "a" to the "m", the contour inside the
-// letters). Each contour grows outwards, lies within the band of the sweep
-// above round GEOS's buffer of the letters, and has no more loops than
-// the letters (every letter's contour closes round it; where letters come
-// near, their contours join).
+// (CFF) face (a straight cut through the "m", another from the "a" to the
+// "m", the contour inside the letters); the last once more with every loop
+// turned, counter-clockwise as PostScript draws them, contoured by the
+// negative distance, which grows such outlines outwards. Each contour grows
+// outwards, lies within the band of the sweep above round GEOS's buffer of
+// the letters, and has no more loops than the letters (every letter's
+// contour closes round it; where letters come near, their contours join).
 struct Lettering {
     Face face;
     std::vector<const char*> lines;
     std::vector<double> distances;
     int loops;  // the letters' loops
+    bool turned;  // every loop turned, the distance negated
 };
 
 const Lettering k_lettering[] = {
-    {{"DejaVu Serif", Kind::TrueType, "fonts-dejavu-core"}, {"Werbetechnik", "und Beschriftung"}, {0.5, 1, 1.5, 3}, 38},
-    {{"C059", Kind::Converted, "C059-Roman"}, {"Rahmen am Stamm"}, {1.5}, 18},
-    {{"C059 Roman", Kind::TrueType, "fonts-urw-base35"}, {"Rahmen am Stamm"}, {1.5}, 18},
+    {{"DejaVu Serif", Kind::TrueType, "fonts-dejavu-core"}, {"Werbetechnik", "und Beschriftung"}, {0.5, 1, 1.5, 3}, 38, false},
+    {{"C059", Kind::Converted, "C059-Roman"}, {"Rahmen am Stamm"}, {1.5}, 18, false},
+    {{"C059 Roman", Kind::TrueType, "fonts-urw-base35"}, {"Rahmen am Stamm"}, {1.5}, 18, false},
+    {{"C059 Roman", Kind::TrueType, "fonts-urw-base35"}, {"Rahmen am Stamm"}, {1.5}, 18, true},
 };
 
 PathLayer* GlyphOffsets::set_lines(FontHandle* h, const std::vector<const char*>& lines)
@@ -310,6 +313,8 @@ TEST_F(GlyphOffsets, LetteringAtTheDistancesCut)
         NEED_TOOL(h != nullptr, std::string(l.face.name) + " (" + l.face.source + ")");
         PathLayer* text = set_lines(h, l.lines);
         font_close(h);
+        if (l.turned)
+            for (int i = 0; i < layr_pool_count(text); ++i) ASSERT_EQ(pool_reverse(layr_pool(text, i)), 0);
         const testpools::Rings rings = fine_rings(text);
         GEOSGeometry* poly = geos.parity_region(rings);
         EXPECT_EQ(int(rings.size()), l.loops) << "the letters' loops";
@@ -322,11 +327,11 @@ TEST_F(GlyphOffsets, LetteringAtTheDistancesCut)
                 const int a = geos.loops(full, 1e-3), b = geos.loops(cut, 1e-3);
                 for (bool merged : {false, true}) {
                     char what[80];
-                    std::snprintf(what, sizeof what, "%.1f mm, %s, %s", d, flags ? "corner rule" : "mitres",
-                                  merged ? "merged" : "not merged");
+                    std::snprintf(what, sizeof what, "%.1f mm, %s, %s%s", d, flags ? "corner rule" : "mitres",
+                                  merged ? "merged" : "not merged", l.turned ? ", loops turned" : "");
                     SCOPED_TRACE(what);
                     PathLayer* src = layr_clone(text);
-                    OffsetParams req{flags, src, d, 0, 0, 0, 0};
+                    OffsetParams req{flags, src, l.turned ? -d : d, 0, 0, 0, 0};
                     ASSERT_EQ(contour_offset_layer(&req), 0);
                     PathLayer* res = req.layer;
                     if (merged) layr_unite_pools_by_rule(&res, req.inverted != 0);
