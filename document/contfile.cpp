@@ -46,13 +46,6 @@ std::string full_path(const char* name)
     return std::string(app_dir_table[DIR_TEMP]) + name;
 }
 
-double signed_sum(const PathPoint* p, int n)
-{
-    double s = 0;
-    for (int m = 0; m + 1 < n; ++m) s += (p[m].x - p[m + 1].x) * (p[m].y + p[m + 1].y);
-    return s;
-}
-
 // Splits the points into loops at every move and brings them into the
 // orientation rule.
 bool orient_points(std::vector<PathPoint>& pts, double tolerance)
@@ -83,138 +76,106 @@ bool orient_points(std::vector<PathPoint>& pts, double tolerance)
     return ok;
 }
 
-// The raw offset of one loop by the contour engine, appended to raw with
-// its loop record.
-bool offset_loop(std::vector<PathPoint> loop, double d, double tolerance, bool corners, double limit_deg,
-                 ContourRaw& raw, std::vector<ContourLoopRec>& table)
+// The loops of the points, each a path of the layer: a loop runs from a
+// move to a close, to the point before the next move, or to the end. A
+// loop whose end lies within the tolerance of its start (in x and in y)
+// ends on its start exactly, so that the engine joins the corner there;
+// any other stays open. Loops of fewer than two points are left out. Null
+// when memory ran out.
+PathLayer* loops_layer(const std::vector<PathPoint>& pts, double tolerance)
 {
-    const int n = int(loop.size());
-    ContourLoopRec rec{};
-    rec.first = int32_t(raw.points.size());
-    rec.valid = 1;
-    rec.ccw = signed_sum(loop.data(), n) > 0;
-    rec.closed = n > 1 && std::fabs(loop.back().x - loop.front().x) <= tolerance &&
-                 std::fabs(loop.back().y - loop.front().y) <= tolerance;
-    if (rec.closed) {
-        // The end meets the start exactly, so that the engine joins the
-        // corner there.
-        loop.back().x = loop.front().x;
-        loop.back().y = loop.front().y;
-    }
-    for (PathPoint& p : loop) {
-        p.code &= 0xFF;
-        if (p.code == PT_CLOSE) p.code = PT_LINE;
-    }
-    loop.front().code = PT_MOVE;
-
-    PathLayer* src = layr_new(1);
-    if (!src || !layr_append_points(src, loop.data(), n)) {
-        if (src) layr_free(src);
-        return false;
-    }
-    OffsetParams req{};
-    req.flags = OFFS_RAW | (corners ? OFFS_CORNERS : 0);
-    req.layer = src;
-    req.distance = d;
-    req.corner_limit = corners ? limit_deg : 0;
-    const int rc = contour_offset_layer(&req);
-    layr_free(src);
-    if (rc != 0 || !req.layer) return false;
-    bool ok = true;
-    const int np = layr_query(req.layer, LAYRQ_POOLS, nullptr);
-    for (int k = 0; k < np && ok; ++k) {
-        PointPool* r = layr_pool(req.layer, k);
-        const int c = pool_query(r, POOLQ_COUNT, nullptr);
-        for (int i = 0; i < c && ok; ++i) {
-            const PathPoint& p = pool_points(r)[i];
-            ok = contour_put_point(raw, i == 0 ? PT_MOVE : p.code, p.x, p.y);
+    PathLayer* layer = layr_new(4);
+    bool ok = layer != nullptr;
+    size_t i = 0;
+    while (ok && i < pts.size()) {
+        size_t j = i + 1;
+        while (j < pts.size() && pt_kind(pts[j].code) != PT_MOVE && pt_kind(pts[j - 1].code) != PT_CLOSE) ++j;
+        std::vector<PathPoint> loop(pts.begin() + long(i), pts.begin() + long(j));
+        i = j;
+        if (loop.size() < 2) continue;
+        for (PathPoint& p : loop) {
+            p.code &= 0xFF;
+            if (p.code == PT_CLOSE) p.code = PT_LINE;
         }
+        loop.front().code = PT_MOVE;
+        if (std::fabs(loop.back().x - loop.front().x) <= tolerance &&
+            std::fabs(loop.back().y - loop.front().y) <= tolerance) {
+            loop.back().x = loop.front().x;
+            loop.back().y = loop.front().y;
+        }
+        ok = layr_append_points(layer, loop.data(), int(loop.size()));
+    }
+    if (!ok && layer) {
+        layr_free(layer);
+        layer = nullptr;
+    }
+    return layer;
+}
+
+// One point of the contour file, written and told to the debug trace.
+bool put_point(FILE* f, const PathPoint& p)
+{
+    log_trace("Punktcode: %d  x: %10.3f  y: %10.3f", p.code, p.x, p.y);
+    return vecfile_put_record(f, p);
+}
+
+// A path of the result into the contour file: a move, then its points as
+// lines or spline points. A single segment, which the engine hands back as
+// it came (it has no contour of its own), goes moved by the distance to
+// the left of its direction. The points written, or VECFILE_ERR_WRITE.
+int write_path(FILE* f, PointPool* pool, double d)
+{
+    const int n = pool_point_count(pool);
+    std::vector<PathPoint> path(pool_points(pool), pool_points(pool) + n);
+    if ((pool->flags & POOLF_NOT_OFFSET) && n == 2) {
+        const double dx = path[1].x - path[0].x, dy = path[1].y - path[0].y, len = std::hypot(dx, dy);
+        if (len > 0)
+            for (PathPoint& p : path) {
+                p.x -= dy / len * d;
+                p.y += dx / len * d;
+            }
+    }
+    for (int i = 0; i < n; ++i) {
+        PathPoint p = path[size_t(i)];
+        p.code &= 0xFF;
+        if (i == 0)
+            p.code = PT_MOVE;
+        else if (p.code == PT_MOVE || p.code == 0 || p.code == PT_CROSSING)
+            p.code = PT_LINE;
+        if (!put_point(f, p)) return VECFILE_ERR_WRITE;
+    }
+    return n;
+}
+
+// The contour of the loops at distance d appended to the contour file:
+// the layer offset of all loops together, their offset lines united by
+// winding as for an object's outline in memory. The points written, or a
+// negative code (no memory, a failed write).
+int contour_distance(PathLayer* loops, double d, bool corners, double limit, FILE* f)
+{
+    OffsetParams req{};
+    req.flags = corners ? OFFS_CORNERS : 0;
+    req.layer = layr_clone(loops);
+    req.distance = d;
+    req.corner_limit = corners ? limit : 0;
+    if (!req.layer) return VECFILE_ERR_MEMORY;
+    PathLayer* source = req.layer;
+    const int rc = contour_offset_layer(&req);
+    layr_free(source);
+    if (rc != 0 || !req.layer) return VECFILE_ERR_MEMORY;
+    int written = 0;
+    const int n = layr_pool_count(req.layer);
+    for (int k = 0; k < n && written >= 0; ++k) {
+        PointPool* p = layr_pool(req.layer, k);
+        if (pool_point_count(p) < 2) continue;
+        const int w = write_path(f, p, d);
+        written = w < 0 ? w : written + w;
     }
     layr_free(req.layer);
-    if (!ok) return false;
-    rec.last = int32_t(raw.points.size()) - 1;
-    if (rec.last < rec.first) return true;  // nothing came of it
-    if (rec.closed) {
-        // A closed loop starts where it ends.
-        const PathPoint last = raw.points[size_t(rec.last)];
-        contour_put_point(raw, PT_MOVE, last.x, last.y, rec.first);
-    }
-    try {
-        table.push_back(rec);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
+    return written;
 }
 
 }  // namespace
-
-bool contour_put_point(ContourRaw& raw, int32_t code, double x, double y, int32_t index)
-{
-    log_trace("Punktcode: %d  x: %10.3f  y: %10.3f", code, x, y);
-    const PathPoint p{code, x, y};
-    if (index >= 0 && size_t(index) < raw.points.size()) {
-        raw.points[size_t(index)] = p;
-    } else {
-        try {
-            raw.points.push_back(p);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-    }
-    raw.last = p;
-    return true;
-}
-
-int calc_intersect(const ContourRaw& raw, FILE* contour, const std::vector<ContourLoopRec>& table, bool side, double,
-                   int* loops)
-{
-    int written = 0, nloops = 0;
-    for (const ContourLoopRec& rec : table) {
-        const int n = rec.last - rec.first + 1;
-        // The last index that counts: the one before the closing point of
-        // a closed loop. A loop too short for that is passed over.
-        const int last_index = rec.closed ? n - 2 : n - 1;
-        if (last_index < 1) continue;
-        PointPool* pool = pool_new(n);
-        if (!pool || pool_set_points(pool, 0, raw.points.data() + rec.first, n) < 0) {
-            if (pool) pool_free(pool);
-            return VECFILE_ERR_MEMORY;
-        }
-        PathLayer* kept = contour_trim_self_intersections(pool, rec.closed, rec.ccw, side);
-        std::vector<std::vector<PathPoint>> out;
-        if (kept) {
-            const int np = layr_query(kept, LAYRQ_POOLS, nullptr);
-            for (int k = 0; k < np; ++k) {
-                PointPool* p = layr_pool(kept, k);
-                const int c = pool_query(p, POOLQ_COUNT, nullptr);
-                out.emplace_back(pool_points(p), pool_points(p) + c);
-            }
-            layr_free(kept);
-        } else if (n < 3) {
-            // A single segment has no crossings: it goes as it is.
-            out.emplace_back(raw.points.begin() + rec.first, raw.points.begin() + rec.first + n);
-        } else {
-            pool_free(pool);
-            log_trace("calc_intersect: no memory for intersect-array !");
-            return VECFILE_ERR_MEMORY;
-        }
-        pool_free(pool);
-        for (auto& l : out) {
-            if (l.empty()) continue;
-            for (size_t i = 0; i < l.size(); ++i) {
-                PathPoint p = l[i];
-                p.code = i == 0 ? PT_MOVE : (p.code & 0xFF) == PT_MOVE ? PT_LINE : (p.code & 0xFF);
-                if (p.code == 0 || p.code == PT_CROSSING) p.code = PT_LINE;
-                if (!vecfile_put_record(contour, p)) return VECFILE_ERR_WRITE;
-                ++written;
-            }
-            ++nloops;
-        }
-    }
-    if (loops) *loops = nloops;
-    return written;
-}
 
 void calcContour(DocObject* obj, const PathPoint* points, int32_t count, int16_t new_file, int16_t, int16_t,
                  int16_t unite)
@@ -250,15 +211,12 @@ void calcContour(DocObject* obj, const PathPoint* points, int32_t count, int16_t
 
 namespace {
 
-void contour_points(DocObject* obj, std::vector<PathPoint>& pts, HeaderTail tail, int16_t new_file, int16_t unite)
+// The contour file of the object, positioned at its end: made anew (at
+// its contour path, else as a new temporary file whose name is stored
+// there) or opened to append to; its point count so far into *total, and
+// the header bytes it carries along into tail. Null when it cannot be had.
+FILE* open_contour_file(DocObject* obj, int16_t new_file, HeaderTail& tail, int32_t* total)
 {
-    if (pts.empty()) return;
-
-    // Width 0 would make every loop open: the engine's own tolerance then.
-    const double tolerance = obj->width > 0 ? obj->width / 240 : 1.0;
-    if ((obj->flags2 & OBJF2_LOOP_CHECK) && !orient_points(pts, tolerance)) return;
-
-    // The contour file.
     FILE* f = nullptr;
     if (new_file) {
         if (!obj->point_file[0]) {
@@ -266,7 +224,7 @@ void contour_points(DocObject* obj, std::vector<PathPoint>& pts, HeaderTail tail
             const int fd = sys_create_temp_file(name);
             if (fd < 0) {
                 log_trace("calcContour: no temporary file for the contour");
-                return;
+                return nullptr;
             }
             ::close(fd);
             std::snprintf(obj->point_file, sizeof obj->point_file, "%s", name);
@@ -277,24 +235,34 @@ void contour_points(DocObject* obj, std::vector<PathPoint>& pts, HeaderTail tail
     }
     if (!f) {
         log_trace("calcContour: the contour file cannot be opened");
-        return;
+        return nullptr;
     }
-    int32_t total = 0;
+    *total = 0;
     if (new_file) {
         write_contour_header(f, 0, tail);
     } else {
         VecFileHeader h;
-        if (vecfile_read_header(f, &h) == 0) total = h.count;
+        if (vecfile_read_header(f, &h) == 0) *total = h.count;
         HeaderTail keep;
         if (vecfile_read_header_bytes(f, keep.bytes, nullptr) == 0) tail = keep;
     }
-    std::fseek(f, long(vecfile_record_offset(total)), SEEK_SET);
+    std::fseek(f, long(vecfile_record_offset(*total)), SEEK_SET);
+    return f;
+}
 
-    std::vector<ContourLoopRec> table;
-    ContourRaw raw;
-    try {
-        table.reserve(25);
-    } catch (const std::bad_alloc&) {
+void contour_points(DocObject* obj, std::vector<PathPoint>& pts, HeaderTail tail, int16_t new_file, int16_t unite)
+{
+    if (pts.empty()) return;
+
+    // Width 0 would make every loop open: the engine's own tolerance then.
+    const double tolerance = obj->width > 0 ? obj->width / 240 : 1.0;
+    if ((obj->flags2 & OBJF2_LOOP_CHECK) && !orient_points(pts, tolerance)) return;
+
+    int32_t total = 0;
+    FILE* f = open_contour_file(obj, new_file, tail, &total);
+    if (!f) return;
+    PathLayer* loops = loops_layer(pts, tolerance);
+    if (!loops) {
         log_trace("calcContour: not enough memory for loopInfo !");
         std::fclose(f);
         return;
@@ -306,21 +274,7 @@ void contour_points(DocObject* obj, std::vector<PathPoint>& pts, HeaderTail tail
     for (int k = 0; k < 5 && !failed; ++k) {
         const double d = obj->contour_dist[k];
         if (std::fabs(d) <= 0.001) continue;
-        table.clear();
-        raw.points.clear();
-        size_t i = 0;
-        while (i < pts.size() && !failed) {
-            // A loop runs from a move to a close, to the point before the
-            // next move, or to the end.
-            size_t j = i + 1;
-            while (j < pts.size() && pt_kind(pts[j].code) != PT_MOVE && pt_kind(pts[j - 1].code) != PT_CLOSE) ++j;
-            std::vector<PathPoint> loop(pts.begin() + long(i), pts.begin() + long(j));
-            if (loop.size() >= 2) failed = !offset_loop(loop, d, tolerance, corners, limit, raw, table);
-            i = j;
-        }
-        if (failed || raw.points.empty()) continue;
-        int loops = 0;
-        const int n = calc_intersect(raw, f, table, d > 0, tolerance, &loops);
+        const int n = contour_distance(loops, d, corners, limit, f);
         if (n < 0) {
             failed = true;
             break;
@@ -328,6 +282,7 @@ void contour_points(DocObject* obj, std::vector<PathPoint>& pts, HeaderTail tail
         total += n;
         if (!write_contour_header(f, total, tail)) failed = true;
     }
+    layr_free(loops);
     if (failed) log_trace("calcContour: the contour was abandoned (no memory or a failed write)");
     std::fflush(f);
 

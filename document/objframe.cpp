@@ -535,11 +535,23 @@ void obj_draw(DocContext* doc, DocObject* obj, int force)
 
 namespace {
 
+// Where a frame goes: in a document window straight into the window with
+// the pen obj_draw_frame sets (the window's point sinks are the screen
+// collector's, which gathers an object's paths between its begin and its
+// end and paints them there: a frame is no such object, and its points
+// would go nowhere or into an object that has ended); in the plot
+// window's document, and in a context without a window, to the
+// context's point sinks.
 struct FramePen {
     DocContext* doc;
     WINDOW win;
+    bool sinks;
     bool have_last = false;
     PNT last{0, 0};
+    explicit FramePen(DocContext* d)
+        : doc(d), win(static_cast<WINDOW>(d->window)), sinks(!win || (d->kind & WINKIND_PLOT_DOCUMENT))
+    {
+    }
 };
 
 }  // namespace
@@ -548,11 +560,11 @@ static void pen_point(FramePen& pen, double x, double y, bool move)
 {
     DocContext* doc = pen.doc;
     PathPoint pt{move ? PT_MOVE : PT_LINE, x, y};
-    if (move && doc->draw.move_to) {
+    if (pen.sinks && move && doc->draw.move_to) {
         doc->draw.move_to(doc, &pt);
         return;
     }
-    if (!move && doc->draw.draw_to) {
+    if (pen.sinks && !move && doc->draw.draw_to) {
         doc->draw.draw_to(doc, &pt);
         return;
     }
@@ -583,7 +595,7 @@ static void arc_points(FramePen& pen, DPoint centre, DPoint start, DPoint end, i
 void obj_draw_arc(DocContext* doc, DocObject*, DPoint centre, DPoint start, DPoint end, int long_way, int xor_mode)
 {
     if (!doc) return;
-    FramePen pen{doc, static_cast<WINDOW>(doc->window)};
+    FramePen pen(doc);
     if (pen.win) xvt_dwin_set_draw_mode(pen.win, xor_mode ? M_XOR : M_COPY);
     pen_point(pen, start.x, start.y, true);
     arc_points(pen, centre, start, end, long_way);
@@ -592,7 +604,7 @@ void obj_draw_arc(DocContext* doc, DocObject*, DPoint centre, DPoint start, DPoi
 void obj_draw_frame(DocContext* doc, DocObject* obj, int dx, int dy, int xor_mode, int with_label)
 {
     if (!doc || !obj) return;
-    FramePen pen{doc, static_cast<WINDOW>(doc->window)};
+    FramePen pen(doc);
     DRAW_CTOOLS saved{};
     if (pen.win) {
         xvt_dwin_get_draw_ctools(pen.win, &saved);

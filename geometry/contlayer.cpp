@@ -1,16 +1,15 @@
 #include "geometry/contlayer.h"
 
 #include "geometry/bands.h"
-#include "geometry/contour.h"
-#include "geometry/layerbool.h"
 #include "geometry/plane.h"
 #include "geometry/pool.h"
+#include "geometry/segpairs.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <memory>
-#include <numeric>
 #include <vector>
 
 namespace {
@@ -37,14 +36,6 @@ double twice_area(const PathPoint* p, int n)
     double a = 0;
     for (int k = 1; k < n; ++k) a += (p[k - 1].x - p[k].x) * (p[k - 1].y + p[k].y);
     return a;
-}
-
-// The box of a pool (one that holds every point where the pool has none).
-DRect box_of(PointPool* pool)
-{
-    DRect box{};
-    if (pool_query(pool, POOLQ_BBOX, &box) < 0) box = DRect{GEO_BIG, -GEO_BIG, -GEO_BIG, GEO_BIG};
-    return box;
 }
 
 // The closed pools of a layer (three points or more, ends within tol);
@@ -120,6 +111,22 @@ class LoopRays {
         return w;
     }
 
+    // The loops other than loop `skip` that wind round (x, y) an odd
+    // number of times, in their order.
+    void enclosing(double x, double y, int skip, std::vector<int32_t>& out) const
+    {
+        out.clear();
+        const auto add = [&](int32_t l) {
+            const ClosedLoop& loop = loops_[size_t(l)];
+            if (l != skip && geo_point_in_box(x, y, loop.box) && (loop_winding(loop, x, y) & 1)) out.push_back(l);
+        };
+        if (loops_.size() > MANY)
+            by_x_.query(x, add);
+        else
+            for (int32_t l = 0; l < int32_t(loops_.size()); ++l) add(l);
+        std::sort(out.begin(), out.end());
+    }
+
   private:
     static constexpr size_t MANY = 32;
     const std::vector<ClosedLoop>& loops_;
@@ -165,12 +172,133 @@ int nesting_parity(const LoopRays& rays, const std::vector<ClosedLoop>& loops, i
     return parity == -2 ? 0 : parity;
 }
 
+// Whether the same loops enclose loop l at up to `samples` points spread
+// along it, as the loops round a hole do. A loop that overlaps several
+// others so that each of its points lies in one of them (a ring laid
+// over two shapes) lies inside an odd number of loops all along, but not
+// inside the same ones: it is an outline of its own.
+bool same_enclosure(const LoopRays& rays, const std::vector<ClosedLoop>& loops, int l, int samples)
+{
+    const ClosedLoop& loop = loops[size_t(l)];
+    const int segs = loop.segments();
+    const int step = std::max(1, segs / samples);
+    std::vector<int32_t> first, here;
+    bool any = false;
+    for (int t = 0; t < samples; ++t) {
+        double x, y;
+        int s = t * step;
+        while (s < std::min(segs, (t + 1) * step) && !point_inside(loop, s, &x, &y)) ++s;
+        if (s >= std::min(segs, (t + 1) * step)) continue;
+        rays.enclosing(x, y, l, any ? here : first);
+        if (any && here != first) return false;
+        any = true;
+    }
+    return true;
+}
+
+// The side of the line a b that c lies on: 1 left, -1 right, 0 on it.
+int side_of(const PathPoint& a, const PathPoint& b, const PathPoint& c)
+{
+    const double t = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    return t > 0 ? 1 : t < 0 ? -1 : 0;
+}
+
+// Whether the closed segments a b and c d have a point in common.
+bool segments_meet(const PathPoint& a, const PathPoint& b, const PathPoint& c, const PathPoint& d)
+{
+    const int s1 = side_of(a, b, c), s2 = side_of(a, b, d), s3 = side_of(c, d, a), s4 = side_of(c, d, b);
+    if (s1 * s2 > 0 || s3 * s4 > 0) return false;
+    if (s1 != 0 || s2 != 0) return true;
+    // On one line: they meet where their extents overlap.
+    return std::max(std::min(a.x, b.x), std::min(c.x, d.x)) <= std::min(std::max(a.x, b.x), std::max(c.x, d.x)) &&
+           std::max(std::min(a.y, b.y), std::min(c.y, d.y)) <= std::min(std::max(a.y, b.y), std::max(c.y, d.y));
+}
+
+// Whether the outlines of two loops cross or touch: then neither lies
+// wholly inside the other, whatever the points a ray asks about say (a
+// corner of one reaching out of the other between them).
+bool loops_meet(const ClosedLoop& a, const ClosedLoop& b)
+{
+    if (a.box.right < b.box.left || b.box.right < a.box.left || a.box.top < b.box.bottom ||
+        b.box.top < a.box.bottom)
+        return false;
+    const int na = a.segments();
+    const auto seg = [&](int32_t k, double& ax, double& ay, double& bx, double& by) {
+        const ClosedLoop& l = k < na ? a : b;
+        const int s = k < na ? k : k - na;
+        const PathPoint &p = l.at(s), &q = l.at(s + 1);
+        ax = p.x, ay = p.y, bx = q.x, by = q.y;
+    };
+    std::vector<segpairs::Chain> chains;
+    segpairs::split_chains(0, na - 1, 0, seg, chains);
+    segpairs::split_chains(na, na + b.segments() - 1, 1, seg, chains);
+    bool meet = false;
+    segpairs::find_pairs(chains, 0, true, seg, [&](int32_t k, int32_t m) {
+        if (meet) return;
+        const int i = k < na ? k : m, j = (k < na ? m : k) - na;
+        meet = segments_meet(a.at(i), a.at(i + 1), b.at(j), b.at(j + 1));
+    });
+    return meet;
+}
+
+// Whether loop l's outline crosses or touches that of any other loop
+// whose box meets its box.
+bool meets_another(const std::vector<ClosedLoop>& loops, int l)
+{
+    for (size_t m = 0; m < loops.size(); ++m)
+        if (int(m) != l && loops_meet(loops[size_t(l)], loops[m])) return true;
+    return false;
+}
+
+// The outline that holds hole l, judged at up to `samples` points just
+// inside it by the loops round every one of them (`outline` tells which
+// loops run as the rule's outlines do): where those loops fill the hole's
+// ground more than once (a hole that another outline covers whole, which
+// the drawing fills), HOLE_COVERED; else the smallest outline among them,
+// when the hole's own outline meets none of theirs; else -1 (a hole that
+// no one outline holds all along).
+int hole_owner(const LoopRays& rays, const std::vector<ClosedLoop>& loops, const std::vector<char>& outline, int l,
+               int samples)
+{
+    const ClosedLoop& loop = loops[size_t(l)];
+    const int segs = loop.segments();
+    const int step = std::max(1, segs / samples);
+    std::vector<int32_t> common, here;
+    bool any = false;
+    for (int t = 0; t < samples; ++t) {
+        double x, y;
+        int s = t * step;
+        while (s < std::min(segs, (t + 1) * step) && !point_inside(loop, s, &x, &y)) ++s;
+        if (s >= std::min(segs, (t + 1) * step)) continue;
+        rays.enclosing(x, y, l, here);
+        if (any) {
+            std::vector<int32_t> both;
+            std::set_intersection(common.begin(), common.end(), here.begin(), here.end(), std::back_inserter(both));
+            common.swap(both);
+        } else {
+            common = here;
+            any = true;
+        }
+        if (common.empty()) return -1;
+    }
+    int best = -1, fill = 0;
+    for (int32_t m : common) {
+        if (loops_meet(loop, loops[size_t(m)])) return -1;
+        fill += outline[size_t(m)] ? 1 : -1;
+        if (outline[size_t(m)] &&
+            (best < 0 || std::fabs(loops[size_t(m)].area2) < std::fabs(loops[size_t(best)].area2)))
+            best = m;
+    }
+    return fill >= 2 ? HOLE_COVERED : best;
+}
+
 }  // namespace
 
 bool contour_orient_closed(PathLayer* layer, double closed_tol, bool rule_given, bool inverted,
-                           const std::vector<DRect>& boxes, std::vector<char>& ccw)
+                           const std::vector<DRect>& boxes, std::vector<char>& ccw, std::vector<int>* owner)
 {
     ccw.assign(size_t(layer ? layr_pool_count(layer) : 0), 0);
+    if (owner) owner->assign(ccw.size(), -1);
     if (!layer) return inverted;
     std::vector<int> index;
     std::vector<ClosedLoop> loops = closed_loops(layer, closed_tol, index);
@@ -184,11 +312,15 @@ bool contour_orient_closed(PathLayer* layer, double closed_tol, bool rule_given,
         for (int l = 0; l < count; ++l) parity[size_t(l)] = nesting_parity(*rays, loops, l, 1);
     }
     if (!rule_given) {
-        // The direction of the outer paths, by area.
-        double cw = 0, ccw = 0;
-        for (int l = 0; l < count; ++l)
-            if (parity[size_t(l)] == 0) (loops[size_t(l)].area2 < 0 ? cw : ccw) += std::fabs(loops[size_t(l)].area2);
-        inverted = ccw > cw;
+        // The direction of the outer paths, by the area all the paths
+        // enclose together: a hole lies inside its outline and so takes
+        // less than the outline gives (or adds to it, where it runs as
+        // the outlines do). (The outer paths alone, judged by one ray
+        // each, would leave out outlines that overlap one another, and
+        // let a hole they both cross decide.)
+        double sum = 0;
+        for (int l = 0; l < count; ++l) sum += loops[size_t(l)].area2;
+        inverted = sum > 0;
     }
     // Judged first and turned afterwards: the rays read the loops as they
     // were.
@@ -202,323 +334,23 @@ bool contour_orient_closed(PathLayer* layer, double closed_tol, bool rule_given,
         if (!wrong_way) continue;
         // About to be turned: the nesting judged all along the loop first.
         if (count > 1 && nesting_parity(*rays, loops, l, 16) != parity[size_t(l)]) continue;
+        // A hole by its nesting: only where the same loops hold it all along.
+        if (count > 1 && parity[size_t(l)] == 1 && !same_enclosure(*rays, loops, l, 16)) continue;
+        // Nor where its outline meets another's: it overlaps that one.
+        if (count > 1 && meets_another(loops, l)) continue;
         turn.push_back(loop.pool);
         ccw[size_t(index[size_t(l)])] = loop.area2 < 0;
     }
     for (PointPool* p : turn) pool_reverse(p);
+    if (owner && count > 1) {
+        // Each hole's outline, by the loops as they now run.
+        std::vector<char> outline(static_cast<size_t>(count), 0);
+        for (int l = 0; l < count; ++l) outline[size_t(l)] = ccw[size_t(index[size_t(l)])] == char(inverted);
+        for (int l = 0; l < count; ++l) {
+            if (outline[size_t(l)] || loops[size_t(l)].area2 == 0) continue;
+            const int m = hole_owner(*rays, loops, outline, l, 16);
+            if (m != -1) (*owner)[size_t(index[size_t(l)])] = m >= 0 ? index[size_t(m)] : m;
+        }
+    }
     return inverted;
-}
-
-namespace {
-
-// The groups of loops whose boxes meet, directly or through others: the
-// group of each loop.
-std::vector<int> box_groups(const std::vector<ClosedLoop>& loops)
-{
-    const size_t n = loops.size();
-    std::vector<int> parent(n), order(n);
-    std::iota(parent.begin(), parent.end(), 0);
-    std::iota(order.begin(), order.end(), 0);
-    const auto root = [&](int i) {
-        while (parent[size_t(i)] != i) i = parent[size_t(i)] = parent[size_t(parent[size_t(i)])];
-        return i;
-    };
-    std::sort(order.begin(), order.end(),
-              [&](int a, int b) { return loops[size_t(a)].box.left < loops[size_t(b)].box.left; });
-    for (size_t k = 0; k < n; ++k) {
-        const DRect& a = loops[size_t(order[k])].box;
-        for (size_t m = k + 1; m < n && loops[size_t(order[m])].box.left <= a.right; ++m) {
-            const DRect& b = loops[size_t(order[m])].box;
-            if (b.bottom <= a.top && b.top >= a.bottom) parent[size_t(root(order[m]))] = root(order[k]);
-        }
-    }
-    for (size_t i = 0; i < n; ++i) parent[i] = root(int(i));
-    return parent;
-}
-
-double cross(const PathPoint& o, const PathPoint& a, const PathPoint& b)
-{
-    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
-}
-
-// Whether r, on the line through p and q, lies on the segment p q.
-bool within(const PathPoint& p, const PathPoint& q, const PathPoint& r)
-{
-    return std::min(p.x, q.x) <= r.x && r.x <= std::max(p.x, q.x) && std::min(p.y, q.y) <= r.y &&
-           r.y <= std::max(p.y, q.y);
-}
-
-// Whether the segments p q and r s cross or touch.
-bool segments_meet(const PathPoint& p, const PathPoint& q, const PathPoint& r, const PathPoint& s)
-{
-    const double d1 = cross(p, q, r), d2 = cross(p, q, s), d3 = cross(r, s, p), d4 = cross(r, s, q);
-    if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return true;
-    return (d1 == 0 && within(p, q, r)) || (d2 == 0 && within(p, q, s)) || (d3 == 0 && within(r, s, p)) ||
-           (d4 == 0 && within(r, s, q));
-}
-
-bool boxes_meet(const DRect& a, const DRect& b)
-{
-    return b.left <= a.right && b.right >= a.left && b.bottom <= a.top && b.top >= a.bottom;
-}
-
-DRect segment_box(const PathPoint& p, const PathPoint& q)
-{
-    return DRect{std::max(p.y, q.y), std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x)};
-}
-
-// A segment of a loop with its box.
-struct SegAt {
-    DRect box;
-    int first;
-};
-
-// The segments of a loop in order of their left ends, and the widest
-// one's width.
-struct SegsByLeft {
-    std::vector<SegAt> segs;
-    double widest = 0;
-
-    explicit SegsByLeft(const ClosedLoop& loop) : segs(size_t(loop.segments()))
-    {
-        for (int s = 0; s < int(segs.size()); ++s) {
-            segs[size_t(s)] = SegAt{segment_box(loop.at(s), loop.at(s + 1)), s};
-            widest = std::max(widest, segs[size_t(s)].box.right - segs[size_t(s)].box.left);
-        }
-        std::sort(segs.begin(), segs.end(), [](const SegAt& x, const SegAt& y) { return x.box.left < y.box.left; });
-    }
-};
-
-// Whether loop b meets (crosses or touches) loop a, whose segments are
-// given by their left ends: each segment of b that comes into a's box is
-// tested against a's segments that meet its extent in x.
-bool loops_meet(const ClosedLoop& a, const SegsByLeft& sa, const ClosedLoop& b)
-{
-    const auto left_of = [](double v, const SegAt& x) { return v < x.box.left; };
-    const auto right_of = [](const SegAt& x, double v) { return x.box.left < v; };
-    const int segs = b.segments();
-    for (int t = 0; t < segs; ++t) {
-        const PathPoint& p = b.at(t);
-        const PathPoint& q = b.at(t + 1);
-        const DRect tb = segment_box(p, q);
-        if (!boxes_meet(tb, a.box)) continue;
-        const auto from = std::lower_bound(sa.segs.begin(), sa.segs.end(), tb.left - sa.widest, right_of);
-        const auto to = std::upper_bound(from, sa.segs.end(), tb.right, left_of);
-        for (auto it = from; it != to; ++it)
-            if (boxes_meet(it->box, tb) && segments_meet(a.at(it->first), a.at(it->first + 1), p, q)) return true;
-    }
-    return false;
-}
-
-// Consecutive segments of a loop, first up to end, and their box.
-struct SegRun {
-    DRect box;
-    int first, end;
-};
-
-// The segments of a loop in runs of RUN_LENGTH (the last one shorter);
-// a run's box is the box of its points.
-constexpr int RUN_LENGTH = 16;
-void runs_of(const ClosedLoop& a, std::vector<SegRun>& runs)
-{
-    runs.clear();
-    const int segs = a.segments();
-    for (int first = 0; first < segs; first += RUN_LENGTH) {
-        const int end = std::min(segs, first + RUN_LENGTH);
-        DRect box{a.p[first].y, a.p[first].x, a.p[first].y, a.p[first].x};
-        for (int k = first + 1; k <= end; ++k) {
-            const PathPoint& q = a.at(k);
-            box = DRect{std::max(box.top, q.y), std::min(box.left, q.x), std::min(box.bottom, q.y),
-                        std::max(box.right, q.x)};
-        }
-        runs.push_back(SegRun{box, first, end});
-    }
-}
-
-// Loop b's winding number round (x, y) (as loop_winding counts it), or
-// MEETS where b meets (crosses or touches) loop a, whose segments are
-// given in runs: each segment of b that comes into a's box is tested
-// against the segments of the runs whose boxes it meets. One pass over b.
-constexpr int MEETS = INT32_MIN;
-int winding_or_meets(const ClosedLoop& a, const std::vector<SegRun>& ra, const ClosedLoop& b, double x, double y)
-{
-    int w = 0;
-    const int segs = b.segments();
-    bool below = b.p[0].y <= y;
-    for (int t = 0; t < segs; ++t) {
-        const PathPoint& p = b.p[t];
-        const PathPoint& q = b.at(t + 1);
-        const bool q_below = q.y <= y;
-        w += ray_crossing(p, q, below, q_below, x, y);
-        below = q_below;
-        const DRect tb = segment_box(p, q);
-        if (!boxes_meet(tb, a.box)) continue;
-        for (const SegRun& r : ra) {
-            if (!boxes_meet(tb, r.box)) continue;
-            for (int s = r.first; s < r.end; ++s)
-                if (boxes_meet(tb, segment_box(a.p[s], a.at(s + 1))) && segments_meet(a.p[s], a.at(s + 1), p, q))
-                    return MEETS;
-        }
-    }
-    return w;
-}
-
-// The loops whose boxes meet the box of a loop that is asked: for loop
-// l, the others in near[start[l]] up to near[start[l + 1]].
-struct BoxNeighbours {
-    std::vector<int> start, near;
-
-    explicit BoxNeighbours(const std::vector<ClosedLoop>& loops, const std::vector<char>& asked)
-    {
-        const size_t n = loops.size();
-        std::vector<int> order(n), pairs;
-        std::iota(order.begin(), order.end(), 0);
-        std::sort(order.begin(), order.end(),
-                  [&](int a, int b) { return loops[size_t(a)].box.left < loops[size_t(b)].box.left; });
-        start.assign(n + 1, 0);
-        for (size_t k = 0; k < n; ++k)
-            for (size_t m = k + 1; m < n && loops[size_t(order[m])].box.left <= loops[size_t(order[k])].box.right;
-                 ++m) {
-                const int a = order[k], b = order[m];
-                if (!(asked[size_t(a)] || asked[size_t(b)]) || !boxes_meet(loops[size_t(a)].box, loops[size_t(b)].box))
-                    continue;
-                pairs.push_back(a);
-                pairs.push_back(b);
-                ++start[size_t(a) + 1];
-                ++start[size_t(b) + 1];
-            }
-        std::partial_sum(start.begin(), start.end(), start.begin());
-        near.resize(pairs.size());
-        std::vector<int> fill(start.begin(), start.end() - 1);
-        for (size_t k = 0; k < pairs.size(); k += 2) {
-            near[size_t(fill[size_t(pairs[k])]++)] = pairs[k + 1];
-            near[size_t(fill[size_t(pairs[k + 1])]++)] = pairs[k];
-        }
-    }
-};
-
-// Whether the hole loop h (one running as a hole), read by non-zero
-// winding with the others, encloses ground no contour does: it meets
-// another loop, or the others do not wind round it against its direction.
-// A hole of a few hundred segments is tested in runs of its segments,
-// each neighbour read once for its winding and its meeting; a longer one
-// has its segments sorted by their left ends.
-bool hole_needs_union(const std::vector<ClosedLoop>& loops, const BoxNeighbours& nb, int h, bool hole_ccw,
-                      std::vector<SegRun>& runs)
-{
-    constexpr int MANY_SEGMENTS = 32 * RUN_LENGTH;
-    const ClosedLoop& hole = loops[size_t(h)];
-    if (nb.start[size_t(h)] == nb.start[size_t(h) + 1]) return true;  // alone
-    const double x = hole.p[0].x, y = hole.p[0].y;
-    const bool many = hole.segments() > MANY_SEGMENTS;
-    std::unique_ptr<SegsByLeft> sorted;
-    if (many)
-        sorted = std::make_unique<SegsByLeft>(hole);
-    else
-        runs_of(hole, runs);
-    int w = 0;
-    for (int k = nb.start[size_t(h)]; k < nb.start[size_t(h) + 1]; ++k) {
-        const ClosedLoop& c = loops[size_t(nb.near[size_t(k)])];
-        int wc = 0;
-        if (many ? loops_meet(hole, *sorted, c) : (wc = winding_or_meets(hole, runs, c, x, y)) == MEETS) return true;
-        if (geo_point_in_box(x, y, c.box)) w += many ? loop_winding(c, x, y) : wc;
-    }
-    return hole_ccw ? w > -1 : w < 1;
-}
-
-// The pools united into the region where they wind against the holes'
-// direction at least once, appended to the layer; false when memory ran
-// out (the pools are the layer's or freed either way).
-bool append_united(PathLayer* result, const std::vector<PointPool*>& pools, bool inverted)
-{
-    PathLayer* region = layr_new(int(pools.size()));
-    bool ok = region != nullptr;
-    for (PointPool* p : pools) {
-        if (!ok || layr_append_pool(region, &p) < 0) {
-            pool_free(p);
-            ok = false;
-        }
-    }
-    if (!ok) {
-        if (region) layr_free(region);
-        return false;
-    }
-    layr_unite_pools_by_rule(&region, inverted);
-    while (layr_pool_count(region) > 0) {
-        PointPool* p = layr_pool(region, 0);
-        layr_remove_pools(region, 0, 1);
-        if (layr_append_pool(result, &p) < 0) {
-            pool_free(p);
-            ok = false;
-        }
-    }
-    layr_free(region);
-    return ok;
-}
-
-}  // namespace
-
-bool contour_settle_inward(PathLayer* result, double closed_tol, bool inverted, const std::vector<char>& ccw)
-{
-    if (!result) return true;
-    const bool hole_ccw = !inverted;
-    std::vector<ClosedLoop> loops;
-    for (int i = 0; i < layr_pool_count(result); ++i) {
-        PointPool* pool = layr_pool(result, i);
-        const int n = pool_point_count(pool);
-        if (n < 3 || (pool->flags & POOLF_NOT_OFFSET) || !pool_is_closed(pool, closed_tol)) continue;
-        // Only the sign of the area is read here.
-        loops.push_back(ClosedLoop{pool, pool_points(pool), n, ccw[size_t(i)] ? 1.0 : -1.0, box_of(pool)});
-    }
-    std::vector<char> hole(loops.size());
-    for (size_t l = 0; l < loops.size(); ++l) hole[l] = hole_ccw ? loops[l].area2 > 0 : loops[l].area2 < 0;
-    if (std::none_of(hole.begin(), hole.end(), [](char h) { return h != 0; })) return true;
-    // Each hole asked against the loops whose boxes meet its box; where
-    // one needs it, the group of loops it belongs to is united.
-    // The groups are found at the first hole that needs them.
-    const BoxNeighbours nb(loops, hole);
-    std::vector<SegRun> runs;
-    std::vector<int> group;
-    std::vector<char> unite(loops.size(), 0);
-    for (size_t l = 0; l < loops.size(); ++l) {
-        if (!hole[l] || (!group.empty() && unite[size_t(group[l])]) ||
-            !hole_needs_union(loops, nb, int(l), hole_ccw, runs))
-            continue;
-        if (group.empty()) group = box_groups(loops);
-        unite[size_t(group[l])] = 1;
-    }
-    if (group.empty()) return true;
-    std::vector<int> taken;  // the loops to unite, by group
-    for (size_t l = 0; l < loops.size(); ++l)
-        if (unite[size_t(group[l])]) taken.push_back(int(l));
-    std::stable_sort(taken.begin(), taken.end(), [&](int a, int b) { return group[size_t(a)] < group[size_t(b)]; });
-    std::vector<PointPool*> to_unite;
-    std::vector<int> united_group;
-    for (int l : taken) {
-        to_unite.push_back(loops[size_t(l)].pool);
-        united_group.push_back(group[size_t(l)]);
-    }
-    // The pools of other groups stay in their order; the united groups'
-    // loops follow them.
-    std::vector<PointPool*> all, sorted(to_unite);
-    for (int i = 0; i < layr_pool_count(result); ++i) all.push_back(layr_pool(result, i));
-    layr_remove_pools(result, 0, int(all.size()));
-    std::sort(sorted.begin(), sorted.end());
-    bool ok = true;
-    for (PointPool* p : all) {
-        if (std::binary_search(sorted.begin(), sorted.end(), p)) continue;
-        if (layr_append_pool(result, &p) < 0) {
-            pool_free(p);
-            ok = false;
-        }
-    }
-    for (size_t k = 0; k < to_unite.size();) {
-        size_t e = k;
-        while (e < to_unite.size() && united_group[e] == united_group[k]) ++e;
-        ok = append_united(result, std::vector<PointPool*>(to_unite.begin() + long(k), to_unite.begin() + long(e)),
-                           inverted) &&
-             ok;
-        k = e;
-    }
-    return ok;
 }

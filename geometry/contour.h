@@ -47,8 +47,8 @@ struct OffsetParams {
     double plotter_resolution;
     // Out: 1 when the result is one union of the layer's offset regions
     // read by winding, its loops neither crossing nor overlapping one
-    // another (every path was a straight closed one and none came back on
-    // its own), so that uniting its pools again changes nothing; else 0.
+    // another (every path was a closed one and none came back on its
+    // own), so that uniting its pools again changes nothing; else 0.
     int32_t united;
     // Out: 1 when the layer's paths were taken by the mirrored rule, so
     // that the result's outlines run counter-clockwise and its holes
@@ -92,12 +92,14 @@ struct ContourTrimState {
 // area (outer paths clockwise and holes counter-clockwise, or the other
 // way round, as a mirrored object's paths run); a pool is judged by how it
 // nests among the layer's other closed pools (rays from just inside it),
-// and one that overlaps another rather than nesting stays as it runs. The
-// loops that come back, read by non-zero winding, enclose the offset
-// region of the whole layer: inward, where the contours of holes reach
-// into each other or past their outline, the loops are those of the region
-// left. A source path that has no contour of its own comes back unchanged,
-// marked POOLF_NOT_OFFSET.
+// and one that overlaps another rather than nesting stays as it runs.
+// Spline runs are flattened within a thousandth of the distance first.
+// The loops that come back, read by non-zero winding, enclose the union
+// of each outline's own offset region (its holes' taken away): where the
+// outlines overlap, no place that one of them covers is lost. An open
+// path comes back as the pieces of its offset line that bound its
+// flat-ended buffer. A source path that has no contour of its own comes
+// back unchanged, marked POOLF_NOT_OFFSET.
 int contour_offset_layer(OffsetParams* req);
 
 // Trims the loops of a raw offset pool; closed, ccw and side describe its

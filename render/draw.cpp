@@ -164,7 +164,10 @@ void end_screen(OutlineJob* job, DocContext* ctx, DocObject* obj)
     if (c && obj->contour_on && (ctx->view_flags & VIEW_AUX_CONTOURS))
         contour_object_outlines(ctx, obj, c, 0.0, job->flags);
     if (ctx->output_kind & OUT_CAPTURE) {
+        // The capture keeps copies: the collector lets the object go, as
+        // drawing it would.
         cnta_collect_layers(c);
+        out_screen_release();
         return;
     }
     const double saved = draw_curve_tolerance;

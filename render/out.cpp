@@ -234,11 +234,12 @@ static PathLayer* last_layer(OutlineContainer* paths)
 int out_collector_set_paths(PathCollector* c, OutlineContainer* paths)
 {
     if (!c) return -10;
-    if (paths != c->paths) {
-        c->paths = paths;
-        c->pool = nullptr;
-        c->layer = last_layer(paths);
-    }
+    // Also the container the collector holds comes back changed: the
+    // contour lines, the flattening and the hatching replace its layers
+    // and paths, so that the current ones may be gone.
+    c->paths = paths;
+    c->pool = nullptr;
+    c->layer = last_layer(paths);
     return 0;
 }
 

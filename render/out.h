@@ -119,6 +119,11 @@ OutlineContainer* out_screen_paths();
 // collector kept while a window is painted, or a new one.
 OutlineContainer* out_screen_new_paths(int capacity);
 int out_screen_set_paths(OutlineContainer* c);
+// Ends the object: the collected paths are freed (or kept emptied while a
+// window is painted), and the collector holds no container, layer or path
+// until the next object begins; points that reach it meanwhile (a frame
+// drawn through the window's point sinks) are dropped.
+void out_screen_release();
 // An empty layer for the paths of the next object, as layr_new(1) makes
 // it: one the collector kept while a window is painted, or a new one.
 PathLayer* out_screen_new_layer();

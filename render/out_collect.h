@@ -18,8 +18,9 @@ int out_collector_exit(PathCollector*& c);
 int out_collector_fresh(PathCollector* c, const ColorSpec& colour);
 int out_collector_add_point(PathCollector* c, const PathPoint* p);
 int out_collector_add_layer(PathCollector* c, PathLayer* layer);
-// Replaces the container (not freeing the one held); a different container
-// makes its last layer current.
+// Replaces the container (not freeing the one held), also by itself after
+// its layers or paths were replaced: its last layer becomes current and no
+// path is open.
 int out_collector_set_paths(PathCollector* c, OutlineContainer* paths);
 // The window's native handle (toolkit attribute 602), or null.
 void* out_native_window(DocContext* ctx);

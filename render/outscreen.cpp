@@ -548,6 +548,11 @@ int out_screen_set_paths(OutlineContainer* c)
     return out_collector_set_paths(screen(), c);
 }
 
+void out_screen_release()
+{
+    release_paths();
+}
+
 OutlineContainer* out_screen_new_paths(int capacity)
 {
     OutlineContainer* c = g_spare.paths;

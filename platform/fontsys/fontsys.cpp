@@ -4,7 +4,10 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_FONT_FORMATS_H
+#include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
 
 #include <cstring>
 #include <new>
@@ -277,6 +280,29 @@ class OutlineWriter {
     size_t line_at_ = SIZE_MAX;  // head of the open line record
 };
 
+// PostScript outlines (Type 1, CFF) run counter-clockwise round what they
+// fill, TrueType's clockwise; every face's glyphs are handed on the
+// TrueType way round, as the kernel's rule runs outlines (its contours
+// grow outwards by a positive distance). Each contour is reversed, then
+// begun at a point on the curve, as the writer begins one.
+void run_as_truetype(FT_Outline& o)
+{
+    if (FT_Outline_Get_Orientation(&o) != FT_ORIENTATION_POSTSCRIPT) return;
+    FT_Outline_Reverse(&o);
+    int first = 0;
+    for (int c = 0; c < o.n_contours; ++c) {
+        const int last = o.contours[c];
+        if (last < first || last >= o.n_points) return;
+        int on = first;
+        while (on <= last && FT_CURVE_TAG(o.tags[on]) != FT_CURVE_TAG_ON) ++on;
+        if (on <= last && on > first) {
+            std::rotate(o.points + first, o.points + on, o.points + last + 1);
+            std::rotate(o.tags + first, o.tags + on, o.tags + last + 1);
+        }
+        first = last + 1;
+    }
+}
+
 int32_t clamp32(FT_Pos v)
 {
     return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v);
@@ -435,6 +461,7 @@ int fontsys_load_glyph(FontsysFace* face, uint32_t glyph, FontsysMetrics* metric
         metrics->box_width = clamp32(slot->metrics.width);
         metrics->box_height = clamp32(slot->metrics.height);
     }
+    if (outline) run_as_truetype(slot->outline);
     if (outline && !OutlineWriter(outline).write(slot->outline)) {
         outline->length = 0;
         return -1;

@@ -540,3 +540,51 @@ TEST_F(CollectorTest, ASpherizedObjectIsPlottedMapped)
         }
     EXPECT_EQ(pool_point_count(layr_pool(layer_at(o.obj->outline, 0), 0)), 5);
 }
+
+// An object with contour lines, painted to each output: its contour
+// replaces the layers of the collector's container, and what the collector
+// holds after the object's end names none of the layers or paths that
+// went. A point that reaches the output's sink afterwards (a frame drawn
+// through the window's sinks, a plot module's own lines) opens a path in
+// a layer that is there, or is dropped.
+TEST_F(CollectorTest, AfterAContouredObjectTheCollectorHoldsNoLayerThatWent)
+{
+    struct Kind {
+        const char* name;
+        uint32_t output;
+        PathLayer* (*current)();
+        OutlineContainer* (*paths)();
+        void (*sink)(DocContext*, const PathPoint*);
+    };
+    const Kind kinds[] = {
+        {"screen", OUT_SCREEN, out_screen_current_layer, out_screen_paths, out_screen_move_to},
+        {"capture", OUT_SCREEN | OUT_CAPTURE, out_screen_current_layer, out_screen_paths, out_screen_move_to},
+        {"plotter", OUT_PLOTTER, out_plot_current_layer, out_plot_paths, to_plot},
+        {"device", OUT_DEVICE, out_dc_current_layer, out_dc_paths, to_dc},
+        {"export", OUT_EXPORT, out_export_current_layer, out_export_paths, out_export_move_to},
+    };
+    doc.view_flags |= VIEW_AUX_CONTOURS;
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        doc.output_kind = k.output;
+        doc.kind = (k.output & OUT_PLOTTER) ? WINKIND_PLOT : WINKIND_DOCUMENT;
+        doc.draw.move_to = k.sink;
+        doc.draw.draw_to = k.sink;
+        TestObject o(two_colours());
+        o.obj->contour_on = 1;
+        o.obj->contour_mode = 1;
+        o.obj->contour_dist[0] = 2;
+        paint(&doc, o.obj);
+        PathLayer* current = k.current();
+        OutlineContainer* held = k.paths();
+        if (current) {
+            ASSERT_NE(held, nullptr);
+            bool there = false;
+            for (int i = 0; i < cnta_layer_count(held); ++i) there = there || cnta_layer(held, i) == current;
+            EXPECT_TRUE(there) << "the current layer is one of the container's";
+        }
+        const PathPoint frame[] = {{PT_MOVE, 0, 0}, {PT_LINE, 5, 0}, {PT_LINE, 5, 5}};
+        for (const PathPoint& p : frame) k.sink(&doc, &p);
+        out_plot_clear();
+    }
+}

@@ -558,3 +558,35 @@ TEST_F(ScreenTest, TheSameObjectsReachAnExportWriterAsMovesAndLines)
 }
 
 }  // namespace
+
+// A hidden object (a bitmap faded after it was traced) shows its frame in
+// the document window, drawn straight into the window in both views:
+// also right after an object with contour lines went through the outline
+// capture (which replaced the screen collector's layers).
+TEST_F(ScreenTest, AHiddenObjectShowsItsFrameInTheWindow)
+{
+    for (int32_t mode : {DRAW_OUTLINE, DRAW_FILLED}) {
+        SCOPED_TRACE(mode);
+        clear_window();
+        doc.draw_mode = mode;
+        TestObject contoured(make_container({make_layer({make_pool({{60, 10}, {80, 10}, {80, 30}, {60, 10}})}, 0)}));
+        contoured.obj->contour_on = 1;
+        contoured.obj->contour_dist[0] = 2;
+        doc.output_kind = OUT_SCREEN | OUT_CAPTURE;
+        doc.view_flags |= VIEW_AUX_CONTOURS;
+        paint(&doc, contoured.obj);
+        doc.output_kind = OUT_SCREEN;
+        doc.view_flags &= ~uint32_t(VIEW_AUX_CONTOURS);
+
+        TestObject faded(make_container({make_layer({make_pool({{10, 10}, {40, 10}, {40, 30}, {10, 30}, {10, 10}})}, 0)}),
+                         0x0000FF, OBJF_FRAMEONLY);
+        obj_calc_handles(&doc, faded.obj, faded.obj->frame, faded.obj->handles);
+        obj_draw(&doc, faded.obj, 1);
+        // The bottom edge, the left edge and a diagonal of the frame, in black.
+        for (DPoint w : {DPoint{10, 25}, DPoint{20, 10}, DPoint{20, 25}}) {
+            const PNT p = view_world_to_window(&doc, &w);
+            EXPECT_EQ(pixel(p.h, p.v), 0u) << "world " << w.x << ", " << w.y;
+        }
+        EXPECT_EQ(out_screen_paths(), nullptr) << "the frame is no object of the screen collector";
+    }
+}

@@ -395,7 +395,7 @@ class GeosOracle {
             GEOSGeometry* poly = GEOSGeom_createPolygon_r(h_, GEOSGeom_clone_r(h_, ring), nullptr, 0);
             GEOSGeometry* b = GEOSBufferWithStyle_r(h_, poly, dist, 8, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_MITRE, mitre);
             GEOSGeom_destroy_r(h_, poly);
-            return b;
+            return dist < 0 && mitre >= 1 ? without_near_pieces(b, ring, -dist) : b;
         };
         std::vector<GEOSGeometry*> parts;
         for (int i = 0; i < GEOSGetNumGeometries_r(h_, g); i++) {
@@ -421,6 +421,38 @@ class GeosOracle {
         // No buffer at all: an empty one, which the offset is then measured
         // against (and fails) instead of the test ending.
         return out ? out : GEOSGeom_createEmptyPolygon_r(h_);
+    }
+
+    // An inward buffer without the pieces that lie nearer the ring than
+    // the distance: every point of a ring's inward buffer, mitred or cut
+    // no nearer than the distance, lies at least that far from the ring,
+    // but GEOS 3.11 keeps a speck of the offset turned inside out where a
+    // ring of many corners (a 12-gon of 2.81 mm round at -2.804 mm, less
+    // than its inradius of 2.71 mm) shrinks to nothing. b is handed over.
+    GEOSGeometry* without_near_pieces(GEOSGeometry* b, const GEOSGeometry* ring, double dist) const
+    {
+        if (!b) return b;
+        std::vector<GEOSGeometry*> kept;
+        bool dropped = false;
+        for (int i = 0; i < GEOSGetNumGeometries_r(h_, b); i++) {
+            const GEOSGeometry* part = GEOSGetGeometryN_r(h_, b, i);
+            if (GEOSisEmpty_r(h_, part)) continue;
+            GEOSGeometry* at = GEOSPointOnSurface_r(h_, part);
+            double near = dist;
+            if (at) GEOSDistance_r(h_, at, ring, &near);
+            if (at) GEOSGeom_destroy_r(h_, at);
+            if (near < dist * (1 - 1e-6)) {
+                dropped = true;
+                continue;
+            }
+            kept.push_back(GEOSGeom_clone_r(h_, part));
+        }
+        if (!dropped) {
+            for (GEOSGeometry* k : kept) GEOSGeom_destroy_r(h_, k);
+            return b;
+        }
+        GEOSGeom_destroy_r(h_, b);
+        return GEOSGeom_createCollection_r(h_, GEOS_MULTIPOLYGON, kept.data(), unsigned(kept.size()));
     }
 
     // The polygons with every ring of fewer than nine points given three

@@ -1,7 +1,7 @@
 // Outlines as a sign maker gets them from a scan: pictures of a ring, of
 // small logos with lettering and dust specks or a star and a triangle, of
-// script lettering, of signs drawn from a seed and of lettering in the
-// installed fonts, blurred and noisy,
+// a circle, an ellipse and "Ag&", of script lettering, of signs drawn from
+// a seed and of lettering in the installed fonts, blurred and noisy,
 // traced by our tracer and by potrace into path layers in millimetres
 // (y up). Our tracer's spline points are flattened as the object booleans
 // flatten them, and the points may be rounded to a grid (0.01 mm leaves
@@ -114,6 +114,29 @@ inline Picture star_logo_picture(double scale, int blur, int noise, unsigned see
         cairo_set_font_size(cr, 16);
         cairo_move_to(cr, 178, 190);
         cairo_show_text(cr, "Sterne");
+    });
+    if (blur > 0 || noise > 0) vec_judge::blur_and_noise(p, blur, noise, seed);
+    return p;
+}
+
+// A circle, an ellipse and "Ag&" (DejaVu Sans, 300 pixels high) on 1200 x
+// 500 pixels, blurred and noisy: round outlines and lettering whose
+// contours come near each other, the g's tail close under its bowl.
+inline Picture circle_ellipse_ag_picture(int blur, int noise, unsigned seed)
+{
+    Picture p = vec_judge::draw(1200, 500, [&](cairo_t* cr) {
+        cairo_arc(cr, 150, 250, 120, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_save(cr);
+        cairo_translate(cr, 420, 250);
+        cairo_scale(cr, 1, 0.6);
+        cairo_arc(cr, 0, 0, 120, 0, 2 * M_PI);
+        cairo_restore(cr);
+        cairo_fill(cr);
+        cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(cr, 300);
+        cairo_move_to(cr, 580, 330);
+        cairo_show_text(cr, "Ag&");
     });
     if (blur > 0 || noise > 0) vec_judge::blur_and_noise(p, blur, noise, seed);
     return p;

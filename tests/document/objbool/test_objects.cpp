@@ -221,6 +221,53 @@ TEST_F(BoolTest, DifferenceWithOffsetMatchesGeosBuffer)
     }
 }
 
+// The offset of an object whose outlines overlap one another (letters of
+// a script face running into each other, shapes combined into one
+// object) is the union of each outline's own offset: two squares shrunk
+// by 1 mm and by 2 mm, two triangles by 1 mm, grown by 1 mm too, with no
+// hole where a corner of the one lies inside the other.
+TEST_F(BoolTest, OffsetOfOverlappingOutlinesIsTheUnionOfTheirOwnOffsets)
+{
+    struct Case {
+        const char* name;
+        Rings outlines;
+        double d;
+        const char* wkt;
+    };
+    const Pts tri_a = {{0, 0}, {0, 30}, {30, 0}, {0, 0}};
+    const Pts tri_b = {{5, 5}, {60, 10}, {60, 0}, {5, 5}};
+    const Case cases[] = {
+        {"squares -1", {rect(0, 0, 20, 20), rect(10, 10, 30, 30)}, -1,
+         "POLYGON((1 1,1 19,11 19,11 29,29 29,29 11,19 11,19 1,1 1))"},
+        {"squares -2", {rect(0, 0, 20, 20), rect(10, 10, 30, 30)}, -2,
+         "POLYGON((2 2,2 18,12 18,12 28,28 28,28 12,18 12,18 2,2 2))"},
+        {"squares +1", {rect(0, 0, 20, 20), rect(10, 10, 30, 30)}, 1,
+         "POLYGON((-1 -1,-1 21,9 21,9 31,31 31,31 9,21 9,21 -1,-1 -1))"},
+        {"triangles -1", {tri_a, tri_b}, -1, nullptr},
+    };
+    Geos g;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Obj o({c.outlines});
+        ASSERT_EQ(poly_offset_object(o.get(), c.d), 0);
+        GEOSGeometry* e = nullptr;
+        if (c.wkt) {
+            e = g.read(c.wkt);
+        } else {
+            // GEOS's buffers of the triangles one by one, united.
+            GEOSGeometry* a = g.read("POLYGON((0 0,0 30,30 0,0 0))");
+            GEOSGeometry* b = g.read("POLYGON((5 5,60 10,60 0,5 5))");
+            GEOSGeometry* ba = GEOSBufferWithStyle_r(g.h(), a, c.d, 8, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_MITRE, 1e6);
+            GEOSGeometry* bb = GEOSBufferWithStyle_r(g.h(), b, c.d, 8, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_MITRE, 1e6);
+            e = GEOSUnion_r(g.h(), ba, bb);
+            for (GEOSGeometry* x : {a, b, ba, bb}) g.free(x);
+        }
+        expect_region(g, container_rings(o.get()->outline), e, 1e-6);
+        EXPECT_EQ(container_rings(o.get()->outline).size(), 1u) << "a loop besides the outline";
+        g.free(e);
+    }
+}
+
 TEST_F(BoolTest, OffsetObjectRefusals)
 {
     DocObject bare{};

@@ -4,6 +4,7 @@
 #include "objcmd_fixture.h"
 
 #include "document/group.h"
+#include "document/objcmd.h"
 #include "document/outlinecmd.h"
 #include "geometry/cntacmd.h"
 
@@ -444,4 +445,21 @@ TEST_F(OutlineCmd, RoundCornersRoundsTheContourObjects)
         EXPECT_EQ(arcs, round ? 4 : 0);
         for (DocObject* k : objs) obj_unlink_free(&doc, k, 0, 1);
     }
+}
+
+// Contours as objects beside an object shown as its frame only (a traced
+// bitmap faded after vectorising): the frame drawn after the command,
+// through the window's point sinks, reaches no collector's freed layer
+// or path.
+TEST_F(OutlineCmd, AFrameDrawnAfterContoursAsObjectsReachesNoFreedPath)
+{
+    DocObject* faded = square(60, 10, 20);
+    obj_set_frameonly(&doc, faded, 1, 0);
+    ASSERT_TRUE(faded->flags & OBJF_FRAMEONLY);
+    DocObject* o = square(10, 10, 10);
+    sel_add(&doc, o, 1, 0);
+    const ContourSettings s = settings(&doc, CONT_ADDITIONAL | CONT_AS_OBJECTS, {2, 0, 0, 0, 0});
+    ASSERT_EQ(contour_apply(&doc, o, &s), 0);
+    obj_draw(&doc, faded, 1);
+    obj_draw(&doc, faded, 1);
 }

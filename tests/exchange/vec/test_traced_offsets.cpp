@@ -10,6 +10,7 @@
 #include "../../support/geos_oracle.h"
 #include "../../support/pools.h"
 #include "../../support/traced_shapes.h"
+#include "../../support/traced_suite.h"
 
 #include "geometry/contour.h"
 #include "geometry/layer.h"
@@ -43,59 +44,22 @@ constexpr double GRID = 0.01;
 // the loops above it.
 constexpr double COUNTED_LOOP = 1e-3;
 
-struct Source {
-    const char* name;
-    PathLayer* (*make)();
-};
-
-const Source sources[] = {
-    {"ring, our tracer",
-     [] { return traced_shapes::traced_layer(traced_shapes::ring_picture(18, 12, DPI, 2, 40, 3), DPI, 20, GRID); }},
-    {"ring, potrace",
-     [] { return traced_shapes::potrace_layer(traced_shapes::ring_picture(18, 12, DPI, 2, 40, 4), DPI, GRID); }},
-    {"logo, our tracer",
-     [] { return traced_shapes::traced_layer(traced_shapes::logo_picture(1, 1, 30, 5), DPI, 0, GRID); }},
-    {"logo, potrace", [] { return traced_shapes::potrace_layer(traced_shapes::logo_picture(1, 1, 30, 6), DPI, GRID); }},
-};
-
-// A source traced once for the whole suite: its outlines made into the
-// rings GEOS takes, and their polygon.
-struct Traced {
-    const char* name;
-    PathLayer* layer;
-    GEOSGeometry* polygon;
-};
-
-class TracedOffsets : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite()
+// The pictures, each traced once for the suite.
+class TracedOffsets : public traced_shapes::TracedSuite<TracedOffsets> {
+  public:
+    static std::vector<traced_shapes::TracedSource> sources()
     {
-        ASSERT_GE(layr_init(), 0);
-        geos_ = new GeosOracle;
-        for (const Source& s : sources) {
-            PathLayer* l = s.make();
-            ASSERT_GT(layr_pool_count(l), 0) << s.name;
-            GEOSGeometry* g = traced_shapes::oracle_ready(geos_->h(), &l);
-            traced_.push_back(Traced{s.name, l, g});
-        }
+        using namespace traced_shapes;
+        return {
+            {"ring, our tracer", [] { return traced_layer(ring_picture(18, 12, DPI, 2, 40, 3), DPI, 20, GRID); }},
+            {"ring, potrace", [] { return potrace_layer(ring_picture(18, 12, DPI, 2, 40, 4), DPI, GRID); }},
+            {"logo, our tracer", [] { return traced_layer(logo_picture(1, 1, 30, 5), DPI, 0, GRID); }},
+            {"logo, potrace", [] { return potrace_layer(logo_picture(1, 1, 30, 6), DPI, GRID); }},
+        };
     }
-    static void TearDownTestSuite()
-    {
-        for (Traced& t : traced_) {
-            geos_->free(t.polygon);
-            layr_free(t.layer);
-        }
-        traced_.clear();
-        delete geos_;
-        geos_ = nullptr;
-        layr_exit();
-    }
-    static GeosOracle* geos_;
-    static std::vector<Traced> traced_;
 };
 
-GeosOracle* TracedOffsets::geos_ = nullptr;
-std::vector<Traced> TracedOffsets::traced_;
+using traced_shapes::TracedOutlines;
 
 const double distances[] = {0.2, 0.5, 1.0, 1.5, 3.0, -0.4, -1.5};
 
@@ -115,7 +79,7 @@ TEST_F(TracedOffsets, AgreeWithGeosBuffers)
 {
     const GeosOracle& geos = *geos_;
     const double limit = 2 * std::asin(1 / 1.5) * 180 / M_PI;
-    for (const Traced& s : traced_) {
+    for (const TracedOutlines& s : traced_) {
         SCOPED_TRACE(s.name);
         PathLayer* src = s.layer;
         const GEOSGeometry* before = s.polygon;
@@ -148,7 +112,7 @@ TEST_F(TracedOffsets, AgreeWithGeosBuffers)
 TEST_F(TracedOffsets, SwallowedSpecksLeaveNoLoops)
 {
     const GeosOracle& geos = *geos_;
-    for (const Traced& s : traced_) {
+    for (const TracedOutlines& s : traced_) {
         SCOPED_TRACE(s.name);
         PathLayer* src = s.layer;
         const GEOSGeometry* before = s.polygon;

@@ -621,11 +621,14 @@ TEST_F(Contour, StraightContinuationsGiveOnePointEach)
 
 TEST_F(Contour, ClosedSplineCircleStaysACircle)
 {
-    // A closed spline run through 12 knots of a circle: the offset knots
-    // lie on the circle grown by the distance, still a spline run. On the
-    // small circle (a speck as the tracer fits it) the spline a little way
-    // past a knot lies in another quadrant than its tangent there, and the
-    // knot still moves straight out.
+    // A closed spline run through 12 knots of a circle: its contour is the
+    // curve flattened within a thousandth of the distance and offset, so
+    // every point lies on the circle grown by the distance (within what
+    // the spline strays from the circle between its knots), and straight
+    // segments join them. On the small circle (a speck as the tracer fits
+    // it) the spline a little way past a knot lies in another quadrant
+    // than its tangent there, and the output's flattening takes chords of
+    // at least 0.05 mm (within half a micrometre of so small a curve).
     const int n = 12;
     for (double r : {10.0, 0.1}) {
         PointPool* p = pool_new(n + 1);
@@ -642,11 +645,21 @@ TEST_F(Contour, ClosedSplineCircleStaysACircle)
             PathLayer* res = offset(src, d);
             ASSERT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), 1);
             PointPool* q = layer_pool(res, 0);
-            ASSERT_EQ(pool_query(q, POOLQ_COUNT, nullptr), n + 1);
+            const int m = pool_query(q, POOLQ_COUNT, nullptr);
+            if (r > 1) {
+                EXPECT_GT(m, 4 * n);
+            }
             const PathPoint* pts = pool_points(q);
-            for (int i = 0; i <= n; ++i) EXPECT_NEAR(std::hypot(pts[i].x, pts[i].y), r + d, 1e-4 * r) << i;
-            EXPECT_EQ(pts[1].code, PT_SPLINE_CLOSED);
-            EXPECT_EQ(pts[5].code, PT_SPLINE);
+            for (int i = 0; i < m; ++i) {
+                EXPECT_NEAR(std::hypot(pts[i].x, pts[i].y), r + d, 2e-3 * r + 5e-4) << i;
+                EXPECT_FALSE(pts[i].code == PT_SPLINE || pts[i].code == PT_SPLINE_CLOSED) << i;
+            }
+            // The chords stay within the tolerance of the grown circle
+            // (on the speck, chords of 0.05 mm stray 0.8 micrometres).
+            for (int i = 1; i < m && r > 1; ++i)
+                EXPECT_NEAR(std::hypot((pts[i].x + pts[i - 1].x) / 2, (pts[i].y + pts[i - 1].y) / 2), r + d,
+                            2e-3 * r + 5e-4 + 1e-3 * std::fabs(d))
+                    << i;
             layr_free(res);
         }
         layr_free(src);
@@ -657,7 +670,7 @@ TEST_F(Contour, OpenSplineRunBetweenStraightSegments)
 {
     // A straight lead-in, an open spline arc over the top of a circle of
     // radius 10, a straight lead-out; offset outwards (to the left of a
-    // clockwise walk) every spline knot moves out by the distance.
+    // clockwise walk) the arc moves out by the distance, flattened.
     std::vector<PathPoint> src = {{PT_MOVE, -10, -5}, {PT_LINE, -10, 0}};
     for (int i = 1; i < 8; ++i) {
         double a = M_PI - M_PI * i / 8;
@@ -672,11 +685,19 @@ TEST_F(Contour, OpenSplineRunBetweenStraightSegments)
     PathLayer* res = offset(l, 1);
     ASSERT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), 1);
     PointPool* q = layer_pool(res, 0);
-    ASSERT_EQ(pool_query(q, POOLQ_COUNT, nullptr), static_cast<int>(src.size()));
+    const int m = pool_query(q, POOLQ_COUNT, nullptr);
+    EXPECT_GT(m, static_cast<int>(src.size()));
     const PathPoint* pts = pool_points(q);
-    for (int i = 2; i < 9; ++i) EXPECT_NEAR(std::hypot(pts[i].x, pts[i].y), 11, 0.02) << i;
+    for (int i = 0; i < m; ++i)
+        if (pts[i].y > 0.5) {
+            // (The spline itself strays up to 0.08 mm inside the circle
+            // between its first and last knots.)
+            EXPECT_NEAR(std::hypot(pts[i].x, pts[i].y), 11, 0.1) << i;
+        }
     EXPECT_NEAR(pts[0].x, -11, 1e-9);
-    EXPECT_NEAR(pts[10].x, 11, 1e-9);
+    EXPECT_NEAR(pts[0].y, -5, 1e-9);
+    EXPECT_NEAR(pts[m - 1].x, 11, 1e-9);
+    EXPECT_NEAR(pts[m - 1].y, -5, 1e-9);
     layr_free(res);
     layr_free(l);
 }
@@ -755,7 +776,7 @@ TEST_F(Contour, TellsWhenTheResultIsOneUnion)
         {"with an open path", {square(20), open_path}, 1, OFFS_CORNERS, 0, false},
         {"with a speck handed back", {square(20), {{70, 70}}}, 1, OFFS_CORNERS, 0, false},
         {"raw lines", {square(20), square(20, 10, 10)}, 1, OFFS_RAW, 0, false},
-        {"distance zero", {square(20), square(20, 10, 10)}, 0, OFFS_CORNERS, 0, false},
+        {"distance zero", {square(20), square(20, 10, 10)}, 0, OFFS_CORNERS, 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -933,3 +954,272 @@ TEST(ContourCrossings, PairAndCountKeepsTheInnermostEntry)
     contour_pair_and_count(none);
     EXPECT_TRUE(none.empty());
 }
+
+namespace {
+
+// Outlines of one layer that overlap one another, offset inwards and
+// outwards: the result is the union of each outline's own offset, GEOS's
+// mitred buffers of the outlines one by one, united. A corner of one
+// outline inside the other (whose offset line winds round it the wrong
+// way) leaves no hole that neither outline's own offset has.
+struct OverlapCase {
+    const char* name;
+    std::vector<Pts> outlines;
+    double d;
+    double area;  // the expected area, or 0 to take GEOS's alone
+};
+
+TEST_F(Contour, OverlappingOutlinesGiveTheUnionOfTheirOwnOffsets)
+{
+    const Pts tri_a = closed({{0, 0}, {0, 30}, {30, 0}});
+    const Pts tri_b = closed({{5, 5}, {60, 10}, {60, 0}});
+    auto reversed = [](Pts p) {
+        std::reverse(p.begin(), p.end());
+        return p;
+    };
+    const std::vector<OverlapCase> cases = {
+        {"squares -1", {square(20), square(20, 10, 10)}, -1, 584},
+        {"squares -2", {square(20), square(20, 10, 10)}, -2, 476},
+        {"squares +1", {square(20), square(20, 10, 10)}, 1, 0},
+        {"triangles -1", {tri_a, tri_b}, -1, 0},
+        {"triangles +1", {tri_a, tri_b}, 1, 0},
+        {"triangles -1, listed the other way", {tri_b, tri_a}, -1, 0},
+        {"mirrored squares -1", {reversed(square(20)), reversed(square(20, 10, 10))}, 1, 584},
+        {"chain of squares -1.5", {square(20), square(20, 10, 10), square(20, 20, 0), square(20, 30, 10)}, -1.5, 0},
+        {"star over a square -1", {square(30), star(5, 20, 8, 30, 30)}, -1, 0},
+        {"nested crossing squares -1", {square(40), square(10, 15, 15, true), square(20, 10, 30)}, -1, 0},
+    };
+    Geos geos;
+    for (const OverlapCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // GEOS's buffer of each outline alone (turned clockwise, the
+        // distance as the layer's rule reads it), united.
+        const bool mirrored = std::string(c.name).rfind("mirrored", 0) == 0;
+        GEOSGeometry* expected = nullptr;
+        for (const Pts& o : c.outlines) {
+            const Pts cw = mirrored ? reversed(o) : o;
+            PathLayer* one = make_layer({cw});
+            GEOSGeometry* poly = geos.parity(one);
+            GEOSGeometry* b = geos.mitred_buffer(poly, mirrored ? -c.d : c.d, 1e6);
+            geos.free(poly);
+            layr_free(one);
+            if (!expected) {
+                expected = b;
+                continue;
+            }
+            GEOSGeometry* u = GEOSUnion_r(geos.h(), expected, b);
+            geos.free(expected);
+            geos.free(b);
+            expected = u;
+        }
+        // A hole drawn counter-clockwise inside the first square is a hole
+        // of that outline: its own offset is taken from the square's.
+        if (std::string(c.name).rfind("nested", 0) == 0) {
+            PathLayer* holed = make_layer({c.outlines[0], c.outlines[1]});
+            GEOSGeometry* poly = geos.parity(holed);
+            GEOSGeometry* b = geos.mitred_buffer(poly, c.d, 1e6);
+            PathLayer* third = make_layer({c.outlines[2]});
+            GEOSGeometry* p3 = geos.parity(third);
+            GEOSGeometry* b3 = geos.mitred_buffer(p3, c.d, 1e6);
+            geos.free(expected);
+            expected = GEOSUnion_r(geos.h(), b, b3);
+            for (GEOSGeometry* g : {poly, b, p3, b3}) geos.free(g);
+            layr_free(holed);
+            layr_free(third);
+        }
+        PathLayer* src = make_layer(c.outlines);
+        // With the corner rule and a limit below the sharpest corner here
+        // (the second triangle's tip of ten degrees), every corner is
+        // mitred as without it.
+        for (int flags : {int(OFFS_CORNERS), 0}) {
+            PathLayer* res = offset(src, c.d, flags, 5);
+            ASSERT_NE(res, nullptr);
+            GEOSGeometry* ours = geos.nonzero_region(layer_rings(res));
+            if (c.area > 0) {
+                EXPECT_NEAR(geos.area(ours), c.area, 1e-6);
+            }
+            EXPECT_NEAR(geos.area(ours), geos.area(expected), 1e-6 * geos.area(expected));
+            EXPECT_LT(geos.xor_area(ours, expected), 1e-6 * geos.area(expected));
+            EXPECT_EQ(geos.loops(ours, 1e-4), geos.loops(expected, 1e-4));
+            // Every loop of the result bounds the region: none lies inside
+            // it as a hole of its own.
+            EXPECT_EQ(layr_query(res, LAYRQ_POOLS, nullptr), geos.loops(expected, 1e-4));
+            geos.free(ours);
+            layr_free(res);
+        }
+        geos.free(expected);
+        layr_free(src);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A random outline round (cx, cy): a star, a wavy ring, a polygon or a
+// thin bar, clockwise, of up to r across.
+Pts random_outline(std::mt19937& rng, double cx, double cy, double r)
+{
+    std::uniform_real_distribution<double> u(0, 1);
+    switch (rng() % 4) {
+    case 0:
+        return star(3 + int(rng() % 6), r, r * (0.3 + 0.5 * u(rng)), cx, cy);
+    case 1: {
+        Pts p = wavy(60 + int(rng() % 200), r * 0.8, r * 0.15 * u(rng), 3 + int(rng() % 9));
+        for (auto& q : p) q.first += cx, q.second += cy;
+        return p;
+    }
+    case 2:
+        return circle(r, 3 + int(rng() % 7), cx, cy);
+    default: {
+        const double a = M_PI * u(rng), w = r * (0.1 + 0.3 * u(rng));
+        const double c = std::cos(a), s = std::sin(a);
+        return closed({{cx - r * c - w * s, cy - r * s + w * c},
+                       {cx + r * c - w * s, cy + r * s + w * c},
+                       {cx + r * c + w * s, cy + r * s - w * c},
+                       {cx - r * c + w * s, cy - r * s - w * c}});
+    }
+    }
+}
+
+// Pairs and chains of overlapping outlines, drawn from seeds: two to five
+// outlines side by side at random overlaps (crossing, or apart; an outline
+// wholly inside another would be that one's hole), sometimes with a hole
+// in the first, both orientations (a mirrored layer's outlines run
+// counter-clockwise), offset inwards and outwards with and without the
+// corner rule. The region the result's loops enclose is GEOS's union of
+// each outline's own mitred buffer (the first with its hole, unless
+// another outline covers that). Seeds 0 to 59 in CI, and the seeds that
+// showed faults: a hole's grown region taken from another outline that
+// overlaps its own (76, 145, 167, 469, 481, 821), a corner of an outline
+// reaching out of another between the points its nesting was judged at,
+// so that it was turned into a hole (169, 238, 333), a hole that another
+// outline covers whole (1354, 1474, 2027, 4965) and a hole that shrinks
+// to nothing (365, where GEOS keeps a speck of it turned inside out);
+// MORVEK_OVERLAP_SWEEP=first:end takes another range by hand, and
+// MORVEK_OVERLAP_DUMP=1 prints a failing seed's outlines and both regions.
+TEST_F(Contour, OverlappingOutlinesFromSeedsGiveTheUnionOfTheirOwnOffsets)
+{
+    std::vector<unsigned> seeds = {76, 145, 167, 469, 481, 821, 169, 238, 333, 1354, 1474, 2027, 4965, 365};
+    for (unsigned s = 0; s < 60; ++s) seeds.push_back(s);
+    if (const char* v = std::getenv("MORVEK_OVERLAP_SWEEP")) {
+        unsigned first = 0, end = 0;
+        std::sscanf(v, "%u:%u", &first, &end);
+        seeds.clear();
+        for (unsigned s = first; s < end; ++s) seeds.push_back(s);
+    }
+    Geos geos;
+    auto reversed = [](Pts p) {
+        std::reverse(p.begin(), p.end());
+        return p;
+    };
+    for (unsigned seed : seeds) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> u(0, 1);
+        const int count = 2 + int(rng() % 4);
+        std::vector<Pts> outlines;
+        double first_x = 0, first_y = 0;
+        // Drawn again while one outline lies wholly inside another.
+        for (bool nested = true; nested;) {
+            outlines.clear();
+            double x = 0, y = 0;
+            for (int k = 0; k < count; ++k) {
+                const double r = 8 + 12 * u(rng);
+                x += r * (0.6 + 0.8 * u(rng));
+                y = 20 * u(rng);
+                outlines.push_back(random_outline(rng, x, y, r));
+                if (k == 0) first_x = x, first_y = y;
+            }
+            std::vector<GEOSGeometry*> polys;
+            for (const Pts& o : outlines) {
+                PathLayer* l = make_layer({o});
+                polys.push_back(geos.parity(l));
+                layr_free(l);
+            }
+            nested = false;
+            for (size_t i = 0; i < polys.size(); ++i)
+                for (size_t j = 0; j < polys.size(); ++j)
+                    if (i != j && GEOSContains_r(geos.h(), polys[i], polys[j]) == 1) nested = true;
+            for (GEOSGeometry* g : polys) geos.free(g);
+        }
+        const bool holed = rng() % 3 == 0;
+        const Pts hole = reversed(circle(2 + 2 * u(rng), 5 + int(rng() % 20), first_x, first_y));
+        const bool mirrored = rng() % 2 == 0;
+        const double d = (rng() % 2 ? 1 : -1) * (0.3 + 3 * u(rng));
+        const int flags = rng() % 2 ? int(OFFS_CORNERS) : 0;
+        char what[120];
+        std::snprintf(what, sizeof what, "seed %u: %d outlines%s%s, distance %.3f%s", seed, count,
+                      holed ? ", a hole in the first" : "", mirrored ? ", mirrored" : "", d,
+                      flags ? ", corner rule" : "");
+        SCOPED_TRACE(what);
+        // The hole lies inside the first outline only where that holds it.
+        // Where another outline covers it whole too, the drawing fills its
+        // ground (two outlines round it, one hole): it is no hole of the
+        // drawing, and no outline's contour has it.
+        std::vector<Pts> first_outline{outlines[0]};
+        bool covered = false;
+        {
+            PathLayer* h = make_layer({hole});
+            GEOSGeometry* c = geos.parity(h);
+            for (size_t k = 0; holed && k < outlines.size(); ++k) {
+                PathLayer* one = make_layer({outlines[k]});
+                GEOSGeometry* p = geos.parity(one);
+                const bool inside = GEOSContains_r(geos.h(), p, c) == 1;
+                if (k == 0 && inside) first_outline.push_back(hole);
+                if (k > 0 && inside) covered = true;
+                geos.free(p);
+                layr_free(one);
+            }
+            geos.free(c);
+            layr_free(h);
+        }
+        covered = covered && first_outline.size() > 1;
+        GEOSGeometry* expected = nullptr;
+        std::vector<Pts> all;
+        for (size_t k = 0; k < outlines.size(); ++k) {
+            std::vector<Pts> own = k == 0 ? first_outline : std::vector<Pts>{outlines[k]};
+            for (const Pts& p : own) all.push_back(mirrored ? reversed(p) : p);
+            if (covered && k == 0) own.pop_back();
+            PathLayer* l = make_layer(own);
+            GEOSGeometry* poly = geos.parity(l);
+            // With the corner rule at a limit below every corner here, the
+            // corners are mitred as without it.
+            GEOSGeometry* b = geos.mitred_buffer(poly, d, 1e6);
+            geos.free(poly);
+            layr_free(l);
+            if (!expected) {
+                expected = b;
+                continue;
+            }
+            GEOSGeometry* un = GEOSUnion_r(geos.h(), expected, b);
+            geos.free(expected);
+            geos.free(b);
+            expected = un;
+        }
+        PathLayer* src = make_layer(all);
+        PathLayer* res = offset(src, mirrored ? -d : d, flags, 0.5);
+        ASSERT_NE(res, nullptr);
+        GEOSGeometry* ours = geos.nonzero_region(layer_rings(res));
+        const double a = geos.area(expected);
+        if (std::getenv("MORVEK_OVERLAP_DUMP") && geos.xor_area(ours, expected) > 1e-6 * a + 1e-3) {
+            for (const Pts& p : all) {
+                std::printf("SRC");
+                for (auto& q : p) std::printf(" %.4f,%.4f", q.first, q.second);
+                std::printf("\n");
+            }
+            for (const auto& [name, g] : {std::make_pair("OURS", ours), std::make_pair("EXP", expected)}) {
+                char* w = GEOSGeomToWKT_r(geos.h(), g);
+                std::printf("%s %s\n", name, w);
+                GEOSFree_r(geos.h(), w);
+            }
+        }
+        EXPECT_LT(geos.xor_area(ours, expected), 1e-6 * a + 1e-3);
+        EXPECT_EQ(geos.loops(ours, 1e-3), geos.loops(expected, 1e-3));
+        geos.free(ours);
+        geos.free(expected);
+        layr_free(res);
+        layr_free(src);
+    }
+}
+
+}  // namespace
