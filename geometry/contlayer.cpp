@@ -203,20 +203,19 @@ int side_of(const PathPoint& a, const PathPoint& b, const PathPoint& c)
     return t > 0 ? 1 : t < 0 ? -1 : 0;
 }
 
-// Whether the closed segments a b and c d have a point in common.
-bool segments_meet(const PathPoint& a, const PathPoint& b, const PathPoint& c, const PathPoint& d)
+// Whether the segments a b and c d cross: each has an end on either side
+// of the other. (Segments that only touch, as the loops of a traced
+// picture do at a pixel's corner, or that run along each other do not.)
+bool segments_cross(const PathPoint& a, const PathPoint& b, const PathPoint& c, const PathPoint& d)
 {
-    const int s1 = side_of(a, b, c), s2 = side_of(a, b, d), s3 = side_of(c, d, a), s4 = side_of(c, d, b);
-    if (s1 * s2 > 0 || s3 * s4 > 0) return false;
-    if (s1 != 0 || s2 != 0) return true;
-    // On one line: they meet where their extents overlap.
-    return std::max(std::min(a.x, b.x), std::min(c.x, d.x)) <= std::min(std::max(a.x, b.x), std::max(c.x, d.x)) &&
-           std::max(std::min(a.y, b.y), std::min(c.y, d.y)) <= std::min(std::max(a.y, b.y), std::max(c.y, d.y));
+    return side_of(a, b, c) * side_of(a, b, d) < 0 && side_of(c, d, a) * side_of(c, d, b) < 0;
 }
 
-// Whether the outlines of two loops cross or touch: then neither lies
-// wholly inside the other, whatever the points a ray asks about say (a
-// corner of one reaching out of the other between them).
+// Whether the outlines of two loops cross: then neither lies wholly
+// inside the other, whatever the points a ray asks about say (a corner of
+// one reaching out of the other between them). Loops that only touch (a
+// hole touching its outline, traced loops meeting at a pixel's corner)
+// still nest.
 bool loops_meet(const ClosedLoop& a, const ClosedLoop& b)
 {
     if (a.box.right < b.box.left || b.box.right < a.box.left || a.box.top < b.box.bottom ||
@@ -236,13 +235,13 @@ bool loops_meet(const ClosedLoop& a, const ClosedLoop& b)
     segpairs::find_pairs(chains, 0, true, seg, [&](int32_t k, int32_t m) {
         if (meet) return;
         const int i = k < na ? k : m, j = (k < na ? m : k) - na;
-        meet = segments_meet(a.at(i), a.at(i + 1), b.at(j), b.at(j + 1));
+        meet = segments_cross(a.at(i), a.at(i + 1), b.at(j), b.at(j + 1));
     });
     return meet;
 }
 
-// Whether loop l's outline crosses or touches that of any other loop
-// whose box meets its box.
+// Whether loop l's outline crosses that of any other loop whose box
+// meets its box.
 bool meets_another(const std::vector<ClosedLoop>& loops, int l)
 {
     for (size_t m = 0; m < loops.size(); ++m)
@@ -255,7 +254,7 @@ bool meets_another(const std::vector<ClosedLoop>& loops, int l)
 // loops run as the rule's outlines do): where those loops fill the hole's
 // ground more than once (a hole that another outline covers whole, which
 // the drawing fills), HOLE_COVERED; else the smallest outline among them,
-// when the hole's own outline meets none of theirs; else -1 (a hole that
+// when the hole's own outline crosses none of theirs; else -1 (a hole that
 // no one outline holds all along).
 int hole_owner(const LoopRays& rays, const std::vector<ClosedLoop>& loops, const std::vector<char>& outline, int l,
                int samples)
@@ -336,7 +335,7 @@ bool contour_orient_closed(PathLayer* layer, double closed_tol, bool rule_given,
         if (count > 1 && nesting_parity(*rays, loops, l, 16) != parity[size_t(l)]) continue;
         // A hole by its nesting: only where the same loops hold it all along.
         if (count > 1 && parity[size_t(l)] == 1 && !same_enclosure(*rays, loops, l, 16)) continue;
-        // Nor where its outline meets another's: it overlaps that one.
+        // Nor where its outline crosses another's: it overlaps that one.
         if (count > 1 && meets_another(loops, l)) continue;
         turn.push_back(loop.pool);
         ccw[size_t(index[size_t(l)])] = loop.area2 < 0;

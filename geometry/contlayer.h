@@ -27,7 +27,7 @@ constexpr int HOLE_COVERED = -2;
 // ones). With `owner`, each hole (a closed pool that now runs against the
 // rule) gets the pool number of the outline that holds it: of the pools
 // that run as the rule's outlines and hold it all along, the one of least
-// area, where the hole's outline meets none of the pools round it;
+// area, where the hole's outline crosses none of the pools round it;
 // HOLE_COVERED where those pools fill its ground more than once (another
 // outline covers the hole whole: the drawing shows no hole there); -1 for
 // the outlines and for a hole that no one outline holds.

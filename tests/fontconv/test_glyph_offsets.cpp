@@ -23,7 +23,8 @@
 // between.
 //
 // The seeds are fixed: each font takes seeds 0 to 5 in CI;
-// MORVEK_GLYPH_SWEEP=first:end takes another range by hand.
+// MORVEK_GLYPH_SWEEP=first:end takes another range by hand, and
+// MORVEK_GLYPH_DUMP=1 prints a failing case's points and regions.
 #include "fconv_fixture.h"
 
 #include "../support/need_tool.h"
@@ -156,6 +157,26 @@ double signed_area(const testpools::Rings& rings)
     return a;
 }
 
+// Prints a failing case: the glyph's points with their codes, the
+// contour's rings and the regions compared (MORVEK_GLYPH_DUMP=1).
+void dump_case(GeosOracle& geos, PathLayer* src, PathLayer* res,
+               std::initializer_list<std::pair<const char*, GEOSGeometry*>> regions)
+{
+    for (const auto& [name, l] : {std::make_pair("SRC", src), std::make_pair("RES", res)})
+        for (int i = 0; i < layr_pool_count(l); ++i) {
+            PointPool* p = layr_pool(l, i);
+            std::printf("%s", name);
+            for (int k = 0; k < pool_point_count(p); ++k)
+                std::printf(" %d:%.6f,%.6f", int(pool_points(p)[k].code), pool_points(p)[k].x, pool_points(p)[k].y);
+            std::printf("\n");
+        }
+    for (const auto& [name, g] : regions) {
+        char* w = GEOSGeomToWKT_r(geos.h(), g);
+        std::printf("%s %s\n", name, w);
+        GEOSFree_r(geos.h(), w);
+    }
+}
+
 class GlyphOffsets : public ConvEnv {
   protected:
     void SetUp() override
@@ -238,6 +259,10 @@ TEST_F(GlyphOffsets, LetteringOfEveryFaceAgreesWithGeosBuffers)
             // (where an inward contour pinches off, the two part at
             // different places).
             const int loops = geos.loops(ours, 1e-3), a = geos.loops(full, 1e-3), b = geos.loops(cut, 1e-3);
+            if (std::getenv("MORVEK_GLYPH_DUMP") && (geos.area(beyond) >= band || geos.area(short_of) >= band ||
+                                                     loops < std::min(a, b) || loops > std::max(a, b)))
+                dump_case(geos, src, req.layer,
+                          {{"OURS", ours}, {"FULL", full}, {"CUT", cut}});
             EXPECT_TRUE(loops >= std::min(a, b) && loops <= std::max(a, b))
                 << loops << " loops, GEOS " << a << " or " << b;
             ++judged;

@@ -834,6 +834,41 @@ TEST_F(Contour, OrientationOfTheSourceDecidesTheSide)
     }
 }
 
+// Loops that touch without crossing still nest: a hole touching its
+// outline at a corner, outlines meeting at a corner as a traced
+// picture's loops do. Oriented by the inverted rule and offset by the
+// negated distance, every loop is turned and the contour is the plain
+// rule's, run the other way round.
+TEST_F(Contour, TouchingLoopsAreOrientedAlikeByEitherRule)
+{
+    struct Case {
+        const char* name;
+        std::vector<Pts> loops;
+        double d;
+    };
+    const std::vector<Case> cases = {
+        {"hole touching its outline's corner, in", {square(40), square(10, 0, 0, true)}, -1},
+        {"hole touching its outline's corner, out", {square(40), square(10, 0, 0, true)}, 1},
+        {"outlines meeting at a corner, in", {square(20), square(20, 20, 20)}, -1},
+        {"outlines meeting at a corner, out", {square(20), square(20, 20, 20)}, 1},
+        {"outline with a hole beside one it touches",
+         {square(20), square(6, 7, 7, true), square(20, 20, 20)},
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PathLayer* src = make_layer(c.loops);
+        PathLayer* plain = offset(src, c.d, OFFS_CORNERS | OFFS_ORIENT);
+        PathLayer* inverted = offset(src, -c.d, OFFS_CORNERS | OFFS_ORIENT | OFFS_ORIENT_INVERT);
+        EXPECT_GT(layer_area(plain), 0);
+        EXPECT_NEAR(layer_area(inverted), -layer_area(plain), 1e-9);
+        EXPECT_EQ(layr_query(inverted, LAYRQ_POOLS, nullptr), layr_query(plain, LAYRQ_POOLS, nullptr));
+        layr_free(inverted);
+        layr_free(plain);
+        layr_free(src);
+    }
+}
+
 TEST_F(Contour, EmptySourceAndFreedSource)
 {
     PathLayer* empty = layr_new(1);
