@@ -13,6 +13,8 @@ the cutter gets the whole job (the undisturbed job's bytes, its end once), the p
 where the user asked, the job stopped at a command's end first) with no sanitizer report, and the
 document, saved, reads back as it was. A large document exported as EPS and a large DXF imported
 meet the close box, Ctrl+F4, Entf and the program's end the same way.
+A large picture placed on the sample and vectorised takes no input while it is traced: what the user
+does meanwhile waits and is done after the trace, the traced picture whole.
 
 usage: busyjob.py PROGRAM X11PROBE INKBOX MORINFO SAMPLE OUTDIR [STEP ...]
 Exit 0 when every step passed, 1 on a failure, 77 when a tool is missing outside CI (under CI=true a
@@ -20,9 +22,11 @@ missing tool is a failure).
 """
 import os
 import re
+import struct
 import subprocess
 import sys
 import threading
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import deskjob  # noqa: E402
@@ -47,6 +51,12 @@ DLG_TEXT_INPUT, ID_TEXT, ID_FONT = 152, 4, 28
 DLG_YES_NO = 142
 # The polylines of the large drawing.
 DXF_COUNT = 20000
+# The bitmap tool and its dialog, the vectoriser's dialog; the objects a picture and its trace become.
+TOOL_BITMAP, DLG_BITMAP, DLG_VECTORISE = 41, 155, 1001
+ID_OK, ID_X, ID_Y, ID_HEIGHT, ID_PIXEL_WIDTH = 1, 5, 6, 7, 11
+OBJ_VECTOR, OBJ_BITMAP = 3, 4
+# The large picture to trace, in pixels (a multiple of its rings' 32).
+RINGS_W, RINGS_H = 2560, 1920
 
 
 class PacedCutter(stopjob.FifoCutter):
@@ -612,6 +622,162 @@ class BusyJob(signjob.Job):
         stops the export (no file is left) and ends the program."""
         self.during_export("export-end-go-on", self.menu("alt+d", "b"), ["Return"])
         self.during_export("export-end-stop", self.menu("alt+d", "b"), ["Tab", "space"])
+
+    # ------------------------------------------------------------ vectorising a large picture
+
+    def placed_picture(self):
+        """The sample with a large picture placed on it by the bitmap tool (rings at 300 dpi, see
+        write_rings), the picture the current object; saved as bild1.mor (bild2.mor after a restart)."""
+        if getattr(self, "picture", None):
+            return
+        self.start(self.doc)
+        self.win = window_named("schild", signjob.STARTUP_PATIENCE)
+        focus(self.win)
+        count = self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count).count
+        bmp = os.path.join(self.work, "ringe.bmp")
+        if not os.path.exists(bmp):
+            write_rings(bmp)
+        signjob.click(*signjob.centre(self.prog.report().cells[TOOL_BITMAP]))
+        self.prog.wait_dialog(DLG_BITMAP)
+        self.choose_file("^Bitmap$", bmp)
+        r = self.prog.wait_report("the picture's size in the dialog", lambda r: r.dialog(DLG_BITMAP) and
+                                  r.dialog(DLG_BITMAP)["controls"][ID_PIXEL_WIDTH]["text"].strip() == str(RINGS_W))
+        dlg = r.dialog(DLG_BITMAP)
+        for cid, value in ((ID_HEIGHT, "120"), (ID_X, "20"), (ID_Y, "20")):
+            signjob.set_field(dlg, cid, value)
+        signjob.click(*signjob.control(dlg, ID_OK))
+        self.prog.wait_no_dialog(DLG_BITMAP)
+        self.prog.wait_report("the picture placed", lambda r: r.count == count + 1 and len(r.objects) == r.count)
+        self.picture_round = getattr(self, "picture_round", 0) + 1
+        self.picture = os.path.join(self.docs, "bild%d.mor" % self.picture_round)
+        self.save_as(self.picture)
+        self.picture_count = count + 1
+        self.vectors = vectors(self.prog.report())
+
+    def traced(self, r, count):
+        """Whether the document holds count objects, the traced picture among them."""
+        return r.count == count and len(r.objects) == count and vectors(r) == self.vectors + 1
+
+    def vectorise(self):
+        """Datei > Vectorisieren on the placed picture: its dialog, open."""
+        focus(self.win)
+        self.menu_item("alt+d", "v")
+        return self.prog.wait_dialog(DLG_VECTORISE)
+
+    def during_trace(self, name, act):
+        """The picture traced; the user acts while the program works on it (the desktop's events wait
+        meanwhile): the picture traced whole, what the user did done after it, the program alive."""
+        self.placed_picture()
+        dlg = self.vectorise()
+        self.seen = len(self.prog.report().messages)
+        began = time.monotonic()
+        signjob.click(*signjob.control(dlg, ID_OK))
+        act()
+        r = self.prog.wait_report("the program after the picture traced", lambda r: not r.dialog(DLG_VECTORISE),
+                                  signjob.PATIENCE * 3)
+        print("%s: the program answered %.1f s after OK" % (name, time.monotonic() - began))
+        self.check_program(name)
+        return r
+
+    def step_vectorise_delete(self):
+        """Ctrl+A and Entf while the picture is traced: everything deleted after the trace, in one step
+        that Ctrl+Z takes back with the traced picture."""
+        self.during_trace("vectorise-delete", self.in_document("ctrl+a", "Delete"))
+        self.prog.wait_report("everything deleted", lambda r: r.count == 0)
+        focus(self.win)
+        key("ctrl+z")
+        self.prog.wait_report("everything back with the traced picture",
+                              lambda r: self.traced(r, self.picture_count + 1), signjob.PATIENCE)
+        self.shot("vectorise-delete")
+        self.check_program("vectorise-delete")
+        self.picture = None
+        self.prog.quit()
+        self.prog = None
+
+    def step_vectorise_undo(self):
+        """Ctrl+Z while the picture is traced: the trace taken back after it ends, the placed picture
+        kept."""
+        self.during_trace("vectorise-undo", self.in_document("ctrl+z"))
+
+        def undone(r):
+            return r.count == self.picture_count and len(r.objects) == r.count and \
+                any(o["type"] == OBJ_BITMAP for o in r.objects) and vectors(r) == self.vectors
+        self.prog.wait_report("the trace taken back, the picture kept", undone, signjob.PATIENCE)
+        self.shot("vectorise-undo")
+        self.check_program("vectorise-undo")
+        self.picture = None
+        self.prog.quit()
+        self.prog = None
+
+    def asked_after_trace(self, name, act, answer):
+        """The document closed while the picture is traced: the question whether
+        to save the document comes after the trace, the traced picture in the document; answered so."""
+        self.during_trace(name, act)
+        r = self.prog.wait_report("the question whether to save the document",
+                                  lambda r: r.boxes and r.tells("erst gesichert werden", self.seen))
+        self.shot(name + "-question")
+        if not self.traced(r, self.picture_count + 1):
+            raise Failure("%s: the question came before the trace ended: %s" % (name, r.document))
+        focus(box_window(set()))
+        key(*answer)
+
+    def saved_types(self):
+        """The types of the saved document's objects, as the project's reader lists them."""
+        out = subprocess.run([self.morinfo, self.picture], capture_output=True, text=True).stdout
+        return re.findall(r"^object \d+ type (\d+)", out, re.M)
+
+    def holds_trace(self, types):
+        return len(types) == self.picture_count + 1 and types.count(str(OBJ_VECTOR)) == self.vectors + 1
+
+    def saved_traced(self, name):
+        """The saved document holds the traced picture beside the placed one."""
+        types = self.saved_types()
+        if not self.holds_trace(types):
+            raise Failure("%s: the saved document holds the objects %s" % (name, types))
+
+    def step_vectorise_close(self):
+        """The document window's close box while the picture is traced, answered "Sichern": the document
+        saved with the traced picture and closed, the program alive; Ctrl+F4, answered "Abbrechen": the
+        document stays, the traced picture in it."""
+        self.asked_after_trace("vectorise-close-box", self.close_box, ["Return"])
+        wait_for("the document saved with the traced picture and closed", lambda: self.holds_trace(self.saved_types())
+                 and not signjob.xdo("search", "--onlyvisible", "--name", self.doc_name))
+        self.saved_traced("vectorise-close-box")
+        self.prog.settled("the program after the document closed")
+        self.check_program("vectorise-close-box")
+        self.prog.quit()
+        self.prog = self.picture = None
+        self.asked_after_trace("vectorise-ctrl-f4", self.in_document("ctrl+F4"), ["Escape"])
+        self.prog.wait_report("the document kept, the traced picture in it",
+                              lambda r: not r.boxes and self.traced(r, self.picture_count + 1))
+        window_named(self.doc_name)
+        self.check_program("vectorise-ctrl-f4")
+        self.prog.quit()
+        self.prog = self.picture = None
+
+
+def vectors(report):
+    """The point-data objects of the document (the sample has one of its own)."""
+    return sum(1 for o in report.objects if o["type"] == OBJ_VECTOR)
+
+
+def write_rings(path):
+    """A 24-bit BMP at 300 dpi of RINGS_W x RINGS_H pixels: rings in rows, each two loops to trace (a
+    picture of many shapes that takes the vectoriser a while)."""
+    tile = 32
+    cols = []
+    for y in range(tile):
+        line = bytearray()
+        for x in range(tile):
+            d = (x - 15.5) ** 2 + (y - 15.5) ** 2
+            line += b"\x00\x00\x00" if 6 ** 2 <= d < 13 ** 2 else b"\xff\xff\xff"
+        cols.append(bytes(line) * (RINGS_W // tile))
+    row = (RINGS_W * 3 + 3) // 4 * 4
+    pix = b"".join(cols[y % tile] + b"\x00" * (row - RINGS_W * 3) for y in range(RINGS_H))
+    per_metre = 11811
+    head = struct.pack("<IiiHHIIiiII", 40, RINGS_W, RINGS_H, 1, 24, 0, len(pix), per_metre, per_metre, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"BM" + struct.pack("<IHHI", 14 + 40 + len(pix), 0, 0, 54) + head + pix)
 
 
 def write_dxf(path, count):
