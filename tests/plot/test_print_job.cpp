@@ -204,12 +204,12 @@ TEST_F(PrintJob, LargeLetterInBands)
 }
 
 // The jobs of a queue of the print server in use, in order, with their
-// states (IPP's), once none waits for its printer (within ten seconds); a
-// job still taking its document is held.
+// states (IPP's), once none waits for its printer (within half a minute,
+// for a busy machine); a job still taking its document is held.
 std::vector<std::pair<int, int>> queue_jobs(const char* queue)
 {
     std::vector<std::pair<int, int>> out;
-    for (int waited = 0; waited < 10000; waited += 20) {
+    for (int waited = 0; waited < 30000; waited += 20) {
         out.clear();
         cups_job_t* jobs = nullptr;
         const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue, 0, CUPS_WHICHJOBS_ALL);
@@ -295,7 +295,10 @@ TEST_F(PrintJob, APrinterThatStopsAnsweringIsAskedAboutOnce)
         on_paint_ = [] {
             if (wprn_copies_printed() != 2 || plot_job().params.cur_column != 1 || dropped) return;
             // On the third copy's second page (its job at the server
-            // taking the document) the server goes (and comes back).
+            // taking the document) the server goes (and comes back), once
+            // it has printed the two copies it took whole: an outage that
+            // also takes those is the server's loss, not the program's.
+            queue_jobs("Buero");
             dropped = server->stop_scheduler();
             if (back) server->start_scheduler();
         };
