@@ -221,6 +221,13 @@ void send_oriented(ToolCompState* s, DocContext* ctx, OutlineContainer* c, int i
     layr_orient(&req, LOOP_TOLERANCE);
     OutputEventRecord rec{MSGREC_OUTPUT, int32_t(sizeof(OutputEventRecord)), ctx, 0, layer, 0};
     bus_broadcast(EV_PLOT_PATH_BEGIN, &rec, 0);
+    // The compensated loops come in the offset's own order: they are cut
+    // in the order and direction chosen for the loops they were made from
+    // (holes before the outlines round them).
+    if (rec.layer && rec.layer != layer) {
+        LayerRequest again{req.flags, rec.layer};
+        layr_orient(&again, LOOP_TOLERANCE);
+    }
     if (rec.layer) plot_send_layer(rec.layer, 0);
     bus_broadcast(EV_PLOT_PATH_END, &rec, 0);
     if (rec.layer && rec.layer != layer) {
