@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string why;
     const int r = t1_convert(font.c_str(), target.c_str(), &why);
     if (fconv_fuzz_temp_left()) __builtin_trap();
-    if (r == T1_OK) {
+    if (r == T1_OK || r == T1_NOTED) {  // converted, with or without a note
         FntFile back;
         if (!fnt_read_file(target.c_str(), &back, &why) || back.header.char_count != T1_SLOTS) __builtin_trap();
         unlink(target.c_str());

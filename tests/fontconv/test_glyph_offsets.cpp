@@ -199,7 +199,7 @@ class GlyphOffsets : public ConvEnv {
             if (std::system(("cp '" + file + "' '" + out + "/'").c_str()) != 0) return nullptr;
         } else if (f.kind == Kind::Converted) {
             std::string why;
-            if (convert(k_urw + "/" + f.source + ".t1", std::string(f.name) + ".FNT", &why) != T1_OK) return nullptr;
+            if (!converted(convert(k_urw + "/" + f.source + ".t1", std::string(f.name) + ".FNT", &why))) return nullptr;
         }
         if (f.kind != Kind::TrueType) return open_converted(f.name);
         // The font manager started on out/ (no such font there).
