@@ -17,7 +17,10 @@ each step from a fresh start on the sample:
   "Arial" and takes the new count; the "Verschiebung" fields show "0";
 - point_editor_repaint: in "Digitalisieren" on the sample's star, points
   taken by a band and deleted with Entf, then a click on the loop: after
-  each the window shows what a forced repaint (Ctrl+R) shows (photographs).
+  each the window shows what a forced repaint (Ctrl+R) shows (photographs);
+- guide_turn: a guide dropped from the ruler and turned by its end handle:
+  the window shows what a forced repaint shows, no handle left where the
+  guide was (photographs).
 
 The program runs under Xvfb without a window manager; xdotool sends keys
 and clicks; the program's state report (MORVEK_PROBE, asked for with
@@ -36,12 +39,11 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import deskjob  # noqa: E402
 import signjob  # noqa: E402
-from holdjob import OBJ_TEXT, Hold  # noqa: E402
+from holdjob import OBJ_TEXT, OBJ_VECTOR, Hold  # noqa: E402
 from scrolljob import run_desk_job  # noqa: E402
 from signjob import Failure, centre, click, control, drag, key, move_pointer, set_field, xdo  # noqa: E402
 
 TOOL_SELECT, TOOL_CLOSE_EDITOR, TOOL_DIGITIZE = 1, 3, 50
-OBJ_VECTOR = 3
 # The value dialog: its question.
 DLG_VALUE, ID_VALUE_LABEL = 177, 5
 # The colour dialog: "Öffnen...", "Speichern...".
@@ -173,9 +175,9 @@ class Keep(Hold):
         key("Escape")
         self.prog.wait_no_dialog(DLG_COLOUR)
 
-    def step_guide_dialog(self):
-        """A guide dropped from the ruler, moved by the guide dialog: after OK the window shows what
-        Ctrl+R shows."""
+    def dropped_guide(self):
+        """A fresh start, a guide dropped from the top ruler a third down the canvas; the canvas box,
+        the guide's height on the screen and a photograph."""
         r = self.fresh()
         click(*centre(r.cells[TOOL_SELECT]))
         r = self.prog.settled("the selection tool chosen")
@@ -184,7 +186,12 @@ class Keep(Hold):
         drag(x, (ruler[1] + ruler[3]) // 2, x, y)
         move_pointer(right - 5, bottom - 5)
         self.prog.wait_report("the guide dropped", lambda r: r.document["modified"])
-        before = self.shot("guide-dropped")
+        return (left, top, right, bottom), y, self.shot("guide-dropped")
+
+    def step_guide_dialog(self):
+        """A guide dropped from the ruler, moved by the guide dialog: after OK the window shows what
+        Ctrl+R shows."""
+        (left, top, right, bottom), _, before = self.dropped_guide()
         signjob.focus(self.win)
         key("alt+shift+h")
         dlg = self.prog.wait_dialog(DLG_GUIDES)
@@ -331,6 +338,22 @@ class Keep(Hold):
     def on_outline(self, png, x, y):
         out = subprocess.run([deskjob.PYTHON, "-c", PIXEL, png, str(x), str(y)], capture_output=True, text=True)
         return out.stdout.strip() == "1"
+
+    def step_guide_turn(self):
+        """A guide turned by its end handle: the window after the release shows what Ctrl+R shows."""
+        (left, top, right, bottom), y, before = self.dropped_guide()
+        # The guide's right end handle lies inset from the canvas' edge; the pointer rests on it
+        # before the press, as a hand's does.
+        end = right - 11
+        move_pointer(end, y)
+        self.prog.settled("the pointer on the guide's end")
+        drag(end, y, end - 60, y + (bottom - y) // 2, steps=6)
+        move_pointer(right - 5, bottom - 5)
+        n, turned = self.same_as_repaint("guide-turned", "the guide turned")
+        if not self.differing(before, turned, (left, top, right, bottom)):
+            raise Failure("the drag on the guide's end changed nothing on the screen")
+        if n:
+            raise Failure("after the guide was turned %d pixels of the canvas differ from a repaint" % n)
 
 
 if __name__ == "__main__":
