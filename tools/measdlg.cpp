@@ -8,6 +8,7 @@
 #include "core/dlgnum.h"
 #include "core/ini.h"
 #include "document/doccontext.h"
+#include "document/statusface.h"
 #include "fonts/fontmgr.h"
 #include "platform/fontsys/fontsys.h"
 #include "platform/os/charset.h"
@@ -394,6 +395,8 @@ int meas_properties_dialog(DocContext* doc, CMeasurements* set, CMeasurementElem
     store_element(d, *e, set->pins != nullptr);
     if (d.applyToAll) apply_to_all(set, *e);
     meas_undo_end(doc);
+    // The change is the document's, as any other: closing asks about it.
+    if (doc && doc->window) doc_set_modified(doc, 1);
     return 1;
 }
 
