@@ -223,10 +223,10 @@ class Keep(Hold):
             raise Failure("after OK in the guide dialog %d pixels of the canvas differ from a repaint" % n)
 
     def palette_cell(self, r, tool):
-        """Where the open palette's cell of a tool lies, as left, top, width, height."""
+        """Where the open palette's cell of a tool lies (the report's flyout lines), as left, top, width, height."""
         for line in r.text.splitlines():
             f = line.split("\t")
-            if f[0] == "palette" and int(f[3]) == tool:
+            if f[0] == "flyout" and int(f[3]) == tool:
                 return tuple(int(v) for v in f[4:8])
         return None
 
