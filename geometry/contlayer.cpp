@@ -148,28 +148,50 @@ bool point_inside(const ClosedLoop& l, int s, double* x, double* y)
     return true;
 }
 
+// The point that stretch t of `samples` along loop l is judged at: just
+// inside its first segment of some length, and (when `clear`) of one along
+// whose middle no other loop's outline runs. There (a hole sharing a
+// stretch of its outline's side) the point lies inside or outside that
+// loop by chance, a millionth off its outline, and tells nothing of the
+// nesting: it lies clear where the other loops wind round it as round its
+// mirror image just outside loop l. The winding of the others in *w.
+bool stretch_point(const LoopRays& rays, const ClosedLoop& loop, int l, int t, int samples, bool clear, double* x,
+                   double* y, int* w)
+{
+    const int segs = loop.segments();
+    const int step = std::max(1, segs / samples);
+    const int end = std::min(segs, (t + 1) * step);
+    for (int s = t * step; s < end; ++s) {
+        if (!point_inside(loop, s, x, y)) continue;
+        *w = rays.winding(*x, *y, l);
+        const PathPoint &a = loop.at(s), &b = loop.at(s + 1);
+        if (!clear || rays.winding(a.x + b.x - *x, a.y + b.y - *y, l) == *w) return true;
+    }
+    return false;
+}
+
 // Whether loop l lies inside an odd number of the others, judged at up to
-// `samples` points spread along it: 1 or 0, -1 where the points disagree
-// (the loop overlaps another rather than nesting).
+// `samples` points spread along it, clear of the others' outlines (or, on
+// a loop that runs along others all the way, at the first point of each
+// stretch): 1 or 0, -1 where the points disagree (the loop overlaps
+// another rather than nesting).
 int nesting_parity(const LoopRays& rays, const std::vector<ClosedLoop>& loops, int l, int samples)
 {
     const ClosedLoop& loop = loops[size_t(l)];
-    const int segs = loop.segments();
-    const int step = std::max(1, segs / samples);
     int parity = -2;
-    for (int t = 0; t < samples; ++t) {
-        // The first segment of some length from each stretch of the loop.
-        double x, y;
-        int s = t * step;
-        while (s < std::min(segs, (t + 1) * step) && !point_inside(loop, s, &x, &y)) ++s;
-        if (s >= std::min(segs, (t + 1) * step)) continue;
-        const int odd = rays.winding(x, y, l) & 1;
-        if (parity == -2)
-            parity = odd;
-        else if (parity != odd)
-            return -1;
+    for (bool clear : {true, false}) {
+        for (int t = 0; t < samples; ++t) {
+            double x, y;
+            int w;
+            if (!stretch_point(rays, loop, l, t, samples, clear, &x, &y, &w)) continue;
+            if (parity == -2)
+                parity = w & 1;
+            else if (parity != (w & 1))
+                return -1;
+        }
+        if (parity != -2) return parity;
     }
-    return parity == -2 ? 0 : parity;
+    return 0;
 }
 
 // Whether the same loops enclose loop l at up to `samples` points spread
@@ -180,18 +202,19 @@ int nesting_parity(const LoopRays& rays, const std::vector<ClosedLoop>& loops, i
 bool same_enclosure(const LoopRays& rays, const std::vector<ClosedLoop>& loops, int l, int samples)
 {
     const ClosedLoop& loop = loops[size_t(l)];
-    const int segs = loop.segments();
-    const int step = std::max(1, segs / samples);
     std::vector<int32_t> first, here;
     bool any = false;
-    for (int t = 0; t < samples; ++t) {
-        double x, y;
-        int s = t * step;
-        while (s < std::min(segs, (t + 1) * step) && !point_inside(loop, s, &x, &y)) ++s;
-        if (s >= std::min(segs, (t + 1) * step)) continue;
-        rays.enclosing(x, y, l, any ? here : first);
-        if (any && here != first) return false;
-        any = true;
+    // Judged clear of the others' outlines, as the nesting is.
+    for (bool clear : {true, false}) {
+        for (int t = 0; t < samples; ++t) {
+            double x, y;
+            int w;
+            if (!stretch_point(rays, loop, l, t, samples, clear, &x, &y, &w)) continue;
+            rays.enclosing(x, y, l, any ? here : first);
+            if (any && here != first) return false;
+            any = true;
+        }
+        if (any) break;
     }
     return true;
 }

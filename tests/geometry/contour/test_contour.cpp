@@ -834,11 +834,45 @@ TEST_F(Contour, OrientationOfTheSourceDecidesTheSide)
     }
 }
 
+// A traced letter O of pixels of side px, its outline of radius 20 px and
+// its counter of radius 10 px both standing on the bottom row, so that the
+// counter's bottom edge runs along the outline's (a stroke drawn to
+// nothing there). The outline starts with its bottom edge.
+std::vector<Pts> traced_o_touching_along_a_run(double px)
+{
+    const auto rows = [px](double r, bool ccw) {
+        // Half the width of each row of pixels within the circle of radius
+        // r pixels standing on y = 0.
+        std::vector<double> half;
+        for (int j = 0; j < int(2 * r); ++j)
+            half.push_back(std::floor(std::sqrt(r * r - (r - j - 0.5) * (r - j - 0.5))));
+        Pts p;
+        for (size_t j = 0; j < half.size(); ++j) {  // up the right side
+            p.push_back({half[j] * px, double(j) * px});
+            p.push_back({half[j] * px, double(j + 1) * px});
+        }
+        for (size_t j = half.size(); j-- > 0;) {  // down the left side
+            p.push_back({-half[j] * px, double(j + 1) * px});
+            p.push_back({-half[j] * px, double(j) * px});
+        }
+        // Counter-clockwise so far (y up), the bottom edge closing it;
+        // clockwise it starts with the bottom edge.
+        p.erase(std::unique(p.begin(), p.end()), p.end());
+        if (!ccw) {
+            std::reverse(p.begin(), p.end());
+            std::rotate(p.begin(), p.end() - 1, p.end());
+        }
+        return closed(p);
+    };
+    return {rows(20, false), rows(10, true)};
+}
+
 // Loops that touch without crossing still nest: a hole touching its
-// outline at a corner, outlines meeting at a corner as a traced
-// picture's loops do. Oriented by the inverted rule and offset by the
-// negated distance, every loop is turned and the contour is the plain
-// rule's, run the other way round.
+// outline at a corner or running along a stretch of its side, outlines
+// meeting at a corner as a traced picture's loops do. Oriented by the
+// inverted rule and offset by the negated distance, every loop is turned
+// and the contour is the plain rule's, run the other way round; both are
+// GEOS's.
 TEST_F(Contour, TouchingLoopsAreOrientedAlikeByEitherRule)
 {
     struct Case {
@@ -846,6 +880,13 @@ TEST_F(Contour, TouchingLoopsAreOrientedAlikeByEitherRule)
         std::vector<Pts> loops;
         double d;
     };
+    // A square with a notch-shaped hole along one side, the hole's edge
+    // running along the middle of the side (the outline's first side, or a
+    // later one).
+    const Pts notched = closed({{0, 0}, {0, 40}, {40, 40}, {40, 0}});
+    const Pts notch_bottom = closed({{10, 0}, {30, 0}, {30, 6}, {10, 6}});
+    const Pts notch_left = closed({{0, 10}, {6, 10}, {6, 30}, {0, 30}});
+    const std::vector<Pts> o = traced_o_touching_along_a_run(0.5);
     const std::vector<Case> cases = {
         {"hole touching its outline's corner, in", {square(40), square(10, 0, 0, true)}, -1},
         {"hole touching its outline's corner, out", {square(40), square(10, 0, 0, true)}, 1},
@@ -854,7 +895,14 @@ TEST_F(Contour, TouchingLoopsAreOrientedAlikeByEitherRule)
         {"outline with a hole beside one it touches",
          {square(20), square(6, 7, 7, true), square(20, 20, 20)},
          -1},
+        {"hole along its outline's first side, in", {notched, notch_left}, -1},
+        {"hole along its outline's first side, out", {notched, notch_left}, 1},
+        {"hole along a later side of its outline, in", {notched, notch_bottom}, -1},
+        {"hole along a later side of its outline, out", {notched, notch_bottom}, 1},
+        {"traced letter whose counter runs along its outline, in", o, -0.5},
+        {"traced letter whose counter runs along its outline, out", o, 1},
     };
+    Geos geos;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PathLayer* src = make_layer(c.loops);
@@ -862,6 +910,31 @@ TEST_F(Contour, TouchingLoopsAreOrientedAlikeByEitherRule)
         PathLayer* inverted = offset(src, -c.d, OFFS_CORNERS | OFFS_ORIENT | OFFS_ORIENT_INVERT);
         EXPECT_GT(layer_area(plain), 0);
         EXPECT_NEAR(layer_area(inverted), -layer_area(plain), 1e-9);
+        // GEOS's union of each outline's own mitred buffer, less each
+        // hole's own: a hole is offset as a loop of its own, so that
+        // outwards one that meets its outline stays closed by a strip of
+        // twice the distance (inwards this is GEOS's buffer of the region).
+        GEOSGeometry* want = GEOSGeom_createEmptyPolygon_r(geos.h());
+        for (bool holes : {false, true})
+            for (const Pts& r : c.loops) {
+                double a2 = 0;
+                for (size_t k = 1; k < r.size(); ++k)
+                    a2 += (r[k - 1].first - r[k].first) * (r[k - 1].second + r[k].second);
+                if ((a2 > 0) != holes) continue;
+                GEOSGeometry* g = geos.ring_polygon(r);
+                GEOSGeometry* b = geos.buffer(g, holes ? -c.d : c.d, true);
+                GEOSGeometry* next = holes ? GEOSDifference_r(geos.h(), want, b) : GEOSUnion_r(geos.h(), want, b);
+                geos.free(g);
+                geos.free(b);
+                geos.free(want);
+                want = next;
+            }
+        for (PathLayer* res : {plain, inverted}) {
+            GEOSGeometry* ours = geos.parity(res);
+            EXPECT_LT(geos.xor_area(ours, want), 1e-6) << "area " << geos.area(ours) << " want " << geos.area(want);
+            geos.free(ours);
+        }
+        geos.free(want);
         EXPECT_EQ(layr_query(inverted, LAYRQ_POOLS, nullptr), layr_query(plain, LAYRQ_POOLS, nullptr));
         layr_free(inverted);
         layr_free(plain);
