@@ -1434,6 +1434,20 @@ bool offset_one(PointPool* src, const std::vector<PathPoint>& before, const Offs
     return true;
 }
 
+// Whether a path of the layer has a spline run: only those reach the
+// spline work area (making a path ready for its offset or flattening it
+// makes no new spline point).
+bool has_spline_runs(PathLayer* src, int npools)
+{
+    for (int i = 0; i < npools; ++i) {
+        PointPool* p = layr_pool(src, i);
+        const PathPoint* q = pool_points(p);
+        const int n = pool_point_count(p);
+        if (std::any_of(q, q + n, [](const PathPoint& pt) { return is_spline(pt.code); })) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int contour_offset_layer(OffsetParams* req)
@@ -1442,12 +1456,18 @@ int contour_offset_layer(OffsetParams* req)
     req->united = 0;
     req->inverted = 0;
     PathLayer* src = req->layer;
-    double* work = static_cast<double*>(std::calloc(SPLINE_WORK_SIZE, sizeof(double)));
-    if (!work) {
-        req->layer = nullptr;
-        return CONTOUR_ERR_SPLINE_MEMORY;
-    }
     int npools = src ? layr_query(src, LAYRQ_POOLS, nullptr) : 0;
+    // The spline work area (a zeroed block of some 100 kB) only for a
+    // layer with spline runs: its clearing would cost a small layer more
+    // than its offset.
+    double* work = nullptr;
+    if (has_spline_runs(src, npools)) {
+        work = static_cast<double*>(std::calloc(SPLINE_WORK_SIZE, sizeof(double)));
+        if (!work) {
+            req->layer = nullptr;
+            return CONTOUR_ERR_SPLINE_MEMORY;
+        }
+    }
     PoolFacts* facts = new (std::nothrow) PoolFacts[npools > 0 ? npools : 1];
     if (!facts) {
         std::free(work);
