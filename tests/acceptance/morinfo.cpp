@@ -20,12 +20,17 @@
 // first text outside groups (the object and its runs) naming FONT, a font
 // the machine may lack (exit 1 when IN.mor has no such text or a file
 // cannot be read or written).
+//
+// morinfo --fnt FILE.FNT: the program's own reading of a font file, "fnt
+// GLYPHS POINTS NAME" (its glyph count, point slots and font name; exit 1
+// when the file is no font the program reads).
 #include "core/bus.h"
 #include "core/tempfile.h"
 #include "docfile/docfile.h"
 #include "document/object.h"
 #include "document/textrec.h"
 #include "geometry/container.h"
+#include "fonts/fntfile.h"
 #include "geometry/layer.h"
 #include "platform/os/osfile.h"
 #include "platform/toolkit/headless.h"
@@ -42,6 +47,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 static int glyph_info(const char* file, unsigned long code)
 {
@@ -72,6 +78,19 @@ static void print_colour(const ColorSpec& c)
                 int(c.k));
 }
 
+static int fnt_info(const char* file)
+{
+    FntFile font;
+    std::string why;
+    if (!fnt_read_file(file, &font, &why)) {
+        std::fprintf(stderr, "%s: %s\n", file, why.c_str());
+        return 1;
+    }
+    std::printf("fnt %d %u %.*s\n", int(font.header.char_count), unsigned(font.header.point_total), FNT_NAME_CHARS,
+                reinterpret_cast<const char*>(font.header.font_name));
+    return 0;
+}
+
 // The first text outside groups and its runs name `font`.
 static bool name_first_text(DocContext* doc, const char* font)
 {
@@ -91,6 +110,7 @@ static bool name_first_text(DocContext* doc, const char* font)
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--fnt") == 0) return fnt_info(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "--glyph") == 0) return glyph_info(argv[2], std::strtoul(argv[3], nullptr, 0));
     const bool naming = argc == 5 && std::strcmp(argv[1], "--naming") == 0;
     if (argc != 2 && !naming) {

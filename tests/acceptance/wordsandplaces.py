@@ -7,7 +7,8 @@ settings of an earlier version name the program's own folder; message boxes and 
 speak the program's words; a language pack's about box shows; under a window manager, the task
 window is no empty area behind the documents and its start picture is centred on it; and, with or
 without one, the converter's boxes and the spacing editor stand in front of the window they were
-opened from, and the converter replaces an existing file only when the user says so. The
+opened from, the converter replaces an existing file only when the user says so, and it asks for
+another name for the second of two fonts whose targets get one name. The
 questions whether to replace a symbol or a document and whether to delete files change nothing when
 answered by Escape or their close box, "Dateien löschen..." chooses nothing by itself and keeps a
 document that is open in a window and a logo that an open sign uses, and "Sichern als" onto a document
@@ -31,7 +32,7 @@ ROOT = os.path.dirname(os.path.dirname(here))
 sys.path.insert(0, here)
 import deskjob  # noqa: E402
 import signjob  # noqa: E402
-from signjob import Failure, click, control, focused, key, set_field, wait_for  # noqa: E402
+from signjob import Failure, click, control, focused, key, set_field, type_text, wait_for  # noqa: E402
 from signjob import window_named, xdo  # noqa: E402
 
 OBJ_TEXT, OBJ_LOGO, OBJ_GROUP = 1, 2, 6
@@ -567,10 +568,11 @@ class Places(signjob.Job):
             self.shot("behind")
             raise Failure("%s stands behind the window it was opened from" % what)
 
-    def converter_click(self, win, dialog, button):
-        """A button of the converter's English dialog, where its layout puts it on the screen."""
+    def converter_click(self, win, dialog, button, res="fconv_en.res"):
+        """A button of the converter's dialog (English unless another resource file is given), where its
+        layout puts it on the screen."""
         place = subprocess.run([os.path.join(ROOT, "tests", "support", "dialog_place.sh"),
-                                os.path.join(ROOT, "fontconv", "fconv_en.res"), str(dialog), "button", str(button),
+                                os.path.join(ROOT, "fontconv", res), str(dialog), "button", str(button),
                                 win], capture_output=True, text=True)
         if place.returncode != 0:
             raise Failure("dialog_place.sh: " + place.stderr)
@@ -604,6 +606,23 @@ class Places(signjob.Job):
         key("Return")
         signjob.no_window_named("^MorFconv$")
 
+    def converter_open(self, sources, language, caption, shot):
+        """MorFconv started in the language given on the folder of sources; its main dialog (found by
+        its caption) drawn and photographed. Gives the process, the dialog and the task window."""
+        with open(os.path.join(self.home, ".config", "morvek7", "MORVEK5.INI"), "w") as f:
+            f.write("[Morvek-FontConverter]\nLanguage=%d\nSourceDir=%s/\n" % (language, sources))
+        log = open(os.path.join(self.out, "morfconv.log"), "ab")
+        proc = subprocess.Popen([self.morfconv], env=self.env, stdout=log, stderr=subprocess.STDOUT, cwd=self.home)
+        try:
+            main = window_named("^%s$" % caption)
+            task = window_named("^Morvek Converter$")
+            wait_for("the converter's dialog drawn", lambda: subprocess.run(
+                [self.x11probe, "shot-drawn", main, os.path.join(self.out, shot)]).returncode == 0)
+        except BaseException:
+            signjob.stop_process(proc)
+            raise
+        return proc, main, task
+
     def step_converter_replace(self):
         """MorFconv converting a logo whose file exists (as a font the user changed in the program): the
         box asking for a new name stands in front of the converter's dialog; its OK on the name it
@@ -623,15 +642,8 @@ class Places(signjob.Job):
         target = os.path.join(logos, "DREIECK.LGO")
         with open(target, "wb") as f:
             f.write(b"changed by the user")
-        with open(os.path.join(self.home, ".config", "morvek7", "MORVEK5.INI"), "w") as f:
-            f.write("[Morvek-FontConverter]\nLanguage=0\nSourceDir=%s/\n" % sources)
-        log = open(os.path.join(self.out, "morfconv.log"), "ab")
-        proc = subprocess.Popen([self.morfconv], env=self.env, stdout=log, stderr=subprocess.STDOUT, cwd=self.home)
+        proc, main, task = self.converter_open(sources, 0, "Font Converter", "converter-start.png")
         try:
-            main = window_named("^Font Converter$")
-            task = window_named("^Morvek Converter$")
-            wait_for("the converter's dialog drawn", lambda: subprocess.run(
-                [self.x11probe, "shot-drawn", main, os.path.join(self.out, "converter-start.png")]).returncode == 0)
             self.converter_click(main, 1130, 5)  # "add all"
             self.converter_round(task, main, None)
             rename = window_named("^Rename$")
@@ -649,6 +661,66 @@ class Places(signjob.Job):
                     raise Failure("the logo was not replaced after Yes")
         finally:
             signjob.stop_process(proc)
+
+    def step_converter_same_name(self):
+        """MorFconv in German with two Type 1 fonts whose targets get one name ("Zwilling.t1" and
+        "Zwilling.pfb", two faces): Ctrl+S asks for another name for the second, as for a file that
+        exists; a new name typed there is used, and the fonts folder then holds the two files the note
+        of the end counts (photographed: the converter gives no state report), both fonts the program
+        reads, each its own face."""
+        if not self.morfconv:
+            raise Failure("no converter given (--morfconv=PATH)")
+        urw = "/usr/share/fonts/type1/urw-base35"
+        sources = os.path.join(self.home, "Zwillinge")
+        os.makedirs(sources)
+        # One name, two faces: the converter knows a Type 1 font by its content, whatever its extension.
+        for face, name in (("NimbusSans-Regular.t1", "Zwilling.t1"), ("NimbusSans-Regular.afm", "Zwilling.afm"),
+                           ("NimbusRoman-Regular.t1", "Zwilling.pfb")):
+            if not os.path.exists(os.path.join(urw, face)):
+                raise Failure("no %s in %s (fonts-urw-base35)" % (face, urw))
+            shutil.copy(os.path.join(urw, face), os.path.join(sources, name))
+        fonts = os.path.join(self.home, ".data", "morvek7", "MorData", "Fonts")
+        os.makedirs(fonts, exist_ok=True)
+        proc, main, task = self.converter_open(sources, 1, "Font-Konverter", "twins-start.png")
+        try:
+            self.converter_click(main, 2130, 5, "fconv_de.res")  # "alle hinzufügen"
+            focused(task)
+            key("ctrl+s")
+
+            def box():
+                for title in ("Umbenennen", "MorFconv"):
+                    if xdo("search", "--onlyvisible", "--name", "^%s$" % title):
+                        return title
+                return None
+            if wait_for("a box asking for another name or the note of the end", box) != "Umbenennen":
+                self.shot("twins-no-question")
+                raise Failure("the second font whose target has the first's name was converted without a "
+                              "question; the fonts folder holds %s" % sorted(os.listdir(fonts)))
+            rename = window_named("^Umbenennen$")
+            self.shot("twins-question")
+            focused(rename)
+            key("ctrl+a")
+            type_text("ANDERER")
+            self.shot("twins-new-name")
+            key("Return")
+            note = window_named("^MorFconv$")
+            self.shot("twins-end")
+            focused(note)
+            key("Return")
+            signjob.no_window_named("^MorFconv$")
+        finally:
+            signjob.stop_process(proc)
+        written = sorted(os.listdir(fonts))
+        if written != ["ANDERER.FNT", "Zwilling.FNT"]:
+            raise Failure("the fonts folder holds %s, not a Zwilling.FNT and the ANDERER.FNT named" % written)
+        read = []
+        for name in written:
+            r = subprocess.run([self.morinfo, "--fnt", os.path.join(fonts, name)], capture_output=True, text=True)
+            if r.returncode != 0 or not r.stdout.startswith("fnt "):
+                raise Failure("%s is no font the program reads: %s" % (name, r.stderr.strip()))
+            read.append(r.stdout.split()[1:3])
+        if read[0] == read[1]:
+            raise Failure("both files hold one face: %s" % read)
 
     def step_spacing_in_front(self):
         """The spacing-table editor opened from the sample's Bearbeiten menu, its font named in the
