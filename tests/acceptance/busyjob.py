@@ -609,7 +609,15 @@ class BusyJob(signjob.Job):
         signjob.need("openbox", "xprop")
         wm = deskjob.WindowManager(self.home, self.out)
         try:
+            # The window manager names itself before it has taken its keys and the windows there
+            # are: a window it manages has its frame's extents, set once its keys are taken.
+            def managed():
+                r = subprocess.run(["xprop", "-id", str(self.win), "_NET_FRAME_EXTENTS"], capture_output=True,
+                                   text=True)
+                return "_NET_FRAME_EXTENTS(CARDINAL)" in r.stdout
+
             def alt_f4():
+                wait_for("the window manager managing the document's window", managed)
                 signjob.xdo("windowactivate", "--sync", self.win)
                 focus(self.win)
                 key("alt+F4")
