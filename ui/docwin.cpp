@@ -26,6 +26,7 @@
 #include "document/clip.h"
 #include "document/docref.h"
 #include "document/eventstate.h"
+#include "document/jobhold.h"
 #include "document/moddata.h"
 #include "document/object.h"
 #include "document/objframe.h"
@@ -388,6 +389,17 @@ DocContext* first_visible()
 {
     for (DocContext* d = doc_list_head; d; d = docwin_of(d)->next_doc)
         if (!is_hidden(d)) return d;
+    return nullptr;
+}
+
+// The first document of the list that no running job reads or fills.
+DocContext* first_not_held()
+{
+    for (DocContext* d = doc_list_head; d; d = docwin_of(d)->next_doc) {
+        bool held = false;
+        for (int i = 0; const JobHold* j = job_at(i); ++i) held = held || j->doc == d || j->copy == d;
+        if (!held) return d;
+    }
     return nullptr;
 }
 
@@ -759,8 +771,11 @@ void docwin_destroy(DocContext* doc)
         if (doc_count <= 0) {
             doc_count = 0;
             // Placed documents still loaded (those that place each other
-            // hold themselves) go with the last window.
-            while (doc_list_head) docwin_destroy(doc_list_head);
+            // hold themselves) go with the last window; a document a job
+            // still reads (an old sign being opened, its window not yet
+            // made) stays for that job.
+            while (DocContext* gone = first_not_held())
+                docwin_destroy(gone);
             doc_current = nullptr;
             // Nothing of the closed session can be pasted any more.
             clip_invalidate();

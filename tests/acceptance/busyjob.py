@@ -15,11 +15,14 @@ document, saved, reads back as it was. A large document exported as EPS and a la
 meet the close box, Ctrl+F4, Entf and the program's end the same way.
 A large picture placed on the sample and vectorised takes no input while it is traced: what the user
 does meanwhile waits and is done after the trace, the traced picture whole.
+A large old sign read while the user deletes, undoes and closes in the sample's window and ends the
+program: the sign read whole, or stopped where the user asked, the program alive or ended cleanly.
 
 usage: busyjob.py PROGRAM X11PROBE INKBOX MORINFO SAMPLE OUTDIR [STEP ...]
 Exit 0 when every step passed, 1 on a failure, 77 when a tool is missing outside CI (under CI=true a
 missing tool is a failure).
 """
+import math
 import os
 import re
 import struct
@@ -57,6 +60,10 @@ ID_OK, ID_X, ID_Y, ID_HEIGHT, ID_PIXEL_WIDTH = 1, 5, 6, 7, 11
 OBJ_VECTOR, OBJ_BITMAP = 3, 4
 # The large picture to trace, in pixels (a multiple of its rings' 32).
 RINGS_W, RINGS_H = 2560, 1920
+# The large old sign: the most objects its header counts, each with the most points an object keeps.
+OLD_OBJECTS, OLD_POINTS = 126, 2500
+# The reading of an old sign in the state report's jobs.
+JOB_READ = 8
 
 
 class PacedCutter(stopjob.FifoCutter):
@@ -762,6 +769,172 @@ class BusyJob(signjob.Job):
         self.check_program("vectorise-ctrl-f4")
         self.prog.quit()
         self.prog = self.picture = None
+
+    # ------------------------------------------------------------ reading a large old sign
+
+    def during_old_read(self, name, act, before=None):
+        """The sample open (before done in it first); the large old sign (write_old_sign) opened by
+        Datei > Öffnen and its file dialog, and while it is read the user acts in the sample's window."""
+        self.start(self.doc)
+        self.win = window_named("schild", signjob.STARTUP_PATIENCE)
+        focus(self.win)
+        self.sample_count = self.prog.wait_report("the sample", lambda r: r.count > 0 and
+                                                  len(r.objects) == r.count).count
+        if before:
+            before()
+        self.old = os.path.join(self.docs, "alt.sch")
+        if not os.path.exists(self.old):
+            write_old_sign(self.old)
+        self.seen = len(self.prog.report().messages)
+        self.windows = visible_windows()
+        focus(self.win)
+        self.menu_item("alt+d", "f")
+        self.choose_file("ffnen", self.old)
+        self.prog.wait_report("the old sign being read", reading)
+        act()
+        self.shot(name + "-during")
+
+    def old_sign_read(self, name, sample_objects):
+        """The old sign read whole into its window (all its objects), the sample's window holding
+        sample_objects (None: closed), the program alive without a sanitizer's word."""
+        def whole(r):
+            return not reading(r) and not r.boxes and r.document and r.document["name"] == "alt.MOR" and \
+                r.count == OLD_OBJECTS and len(r.objects) == r.count
+        r = self.prog.wait_report("the old sign read whole", whole, signjob.PATIENCE * 3)
+        self.shot(name + "-read")
+        self.check_program(name)
+        held = window_objects(r, "schild.mor")
+        if held != sample_objects:
+            raise Failure("%s: the sample's window holds %s objects, not %s" % (name, held, sample_objects))
+        self.win = window_named("^alt.MOR")
+        return r
+
+    def step_old_sign_delete(self):
+        """Ctrl+A and Entf in the sample's window while the old sign is read: the sample emptied, the old
+        sign whole, and saved it reads back with all its objects."""
+        self.during_old_read("old-sign-delete", self.in_document("ctrl+a", "Delete"))
+        r = self.old_sign_read("old-sign-delete", 0)
+        saved = os.path.join(self.docs, "alt-gelesen.mor")
+        self.save_as(saved)
+        got = len(self.read_doc(saved))
+        if got != r.count:
+            raise Failure("old-sign-delete: the saved sign holds %d objects, the window %d" % (got, r.count))
+        self.prog.quit()
+        self.prog = None
+
+    def step_old_sign_undo(self):
+        """Ctrl+Z in the sample's window, emptied before, while the old sign is read: the sample's
+        objects back, the old sign whole."""
+        def empty():
+            key("ctrl+a", "Delete")
+            self.prog.wait_report("the sample emptied", lambda r: r.count == 0)
+        self.during_old_read("old-sign-undo", self.in_document("ctrl+z"), empty)
+        self.old_sign_read("old-sign-undo", self.sample_count)
+        self.prog.quit()
+        self.prog = None
+
+    def step_old_sign_close_box(self):
+        """The sample window's close box while the old sign is read (the last window closed while the
+        new one is not yet made): the sample closed, the old sign whole."""
+        self.during_old_read("old-sign-close-box", self.close_box)
+        self.old_sign_read("old-sign-close-box", None)
+        self.prog.quit()
+        self.prog = None
+
+    def step_old_sign_end(self):
+        """Datei > Beenden while the old sign is read: its question ("Einlesen läuft. Unterbrechen und
+        das Programm beenden ?") answered "Weitermachen" by Return and by Escape: the sign read whole,
+        the program alive; answered "Unterbrechen": the reading stops, the question whether to save
+        the part read answered "Nein", and the program ends without a sanitizer's word."""
+        for name, answer in (("old-sign-end-return", ["Return"]), ("old-sign-end-escape", ["Escape"]),
+                             ("old-sign-end-stop", ["Tab", "space"])):
+            self.during_old_read(name, self.menu("alt+d", "b"))
+            self.prog.wait_report("the question whether to stop the reading",
+                                  lambda r: r.tells("Unterbrechen und", self.seen), 30)
+            self.shot(name + "-question")
+            focus(box_window(self.windows))
+            key(*answer)
+            if answer != ["Tab", "space"]:
+                self.old_sign_read(name, self.sample_count)
+                self.prog.quit()
+                self.prog = None
+                continue
+            seen = len(self.prog.report().messages)
+            windows = visible_windows()
+            r = self.prog.wait_report("the question whether to save the part read",
+                                      lambda r: r.boxes and r.tells("alt.MOR' erst gesichert", seen))
+            if reading(r) or not 0 < r.count < OLD_OBJECTS:
+                raise Failure("%s: the reading went on or read nothing: %s" % (name, r.document))
+            self.shot(name + "-save-question")
+            focus(box_window(windows))
+            key("Tab", "space")
+            wait_for("the program's end", lambda: not self.prog.alive(), signjob.PATIENCE)
+            said = self.sanitizer_said()
+            if said or self.prog.proc.returncode != 0:
+                raise Failure("%s: the program ended with exit %s: %s" % (name, self.prog.proc.returncode, said))
+            self.prog = None
+
+
+def put_mbf(buf, at, v):
+    """A number as the old format's float (Microsoft Binary Format): three mantissa bytes, low first, the
+    sign in bit 7 of the third, then the exponent with bias 128."""
+    buf[at:at + 4] = b"\0\0\0\0"
+    if v == 0:
+        return
+    m, e = math.frexp(abs(v))
+    bits = int(round((m - 0.5) * 16777216.0)) & 0x7FFFFF
+    buf[at:at + 4] = bytes((bits & 0xFF, (bits >> 8) & 0xFF, ((bits >> 16) & 0xFF) | (0x80 if v < 0 else 0), e + 128))
+
+
+def write_old_sign(path, objects=OLD_OBJECTS, points=OLD_POINTS):
+    """A sign of the 2.x program as the headless tests write it: its header, sheet and info records of 128
+    bytes, then one record per point object, each a zigzag of points (1/40 mm) behind the records,
+    headed by their 15 bytes. The most objects and points the format holds: a long read."""
+    def record(kind):
+        r = bytearray(128)
+        r[0] = kind
+        return r
+    head, sheet, info1, info2 = record(5), record(3), record(0), record(0)
+    head[1] = objects + 1
+    head[12:20] = b"01.02.99"
+    head[20:27] = b"Schmidt"
+    for at, v in ((12, 300), (16, 500), (88, 1)):
+        put_mbf(sheet, at, v)
+    sheet[108:110] = b"R0"
+    info1[0:11] = b"Kunde Weber"
+    records = [head, sheet, info1, info2]
+    block = 15 + 5 * points
+    first = (4 + objects) * 128 // 5 + 1
+    data = bytearray()
+    for i in range(objects):
+        r = record(5)
+        for at, v in ((12, 40), (16, 80), (20, 10 + (i % 6) * 80), (24, 10 + (i // 6) * 12), (48, 1),
+                      (68, first + i * block // 5), (72, points + 4)):
+            put_mbf(r, at, v)
+        r[108:108 + len(b"P%d" % i)] = b"P%d" % i
+        records.append(r)
+        pts = bytearray(15)
+        pts[6:8] = struct.pack("<H", 3200)
+        pts[8:10] = struct.pack("<H", 1600)
+        for k in range(points):
+            pts += struct.pack("<BHH", 1 if k == 0 else 2, (k * 3200) // points, 1600 if k % 2 else 0)
+        data += pts
+    with open(path, "wb") as f:
+        f.write(b"".join(records) + data)
+
+
+def reading(report):
+    """Whether the report shows an old sign being read."""
+    return any(l.startswith("job\t%d\t" % JOB_READ) for l in report.text.splitlines())
+
+
+def window_objects(report, name):
+    """The objects the report counts in the document window of the name; None without that window."""
+    for line in report.text.splitlines():
+        f = line.split("\t")
+        if f[0] == "window" and f[1].rstrip(" *") == name:
+            return int(f[f.index("objects") + 1])
+    return None
 
 
 def vectors(report):
