@@ -10,6 +10,7 @@
 #include "plot/plot.h"
 #include "plot/plotsel.h"
 #include "plot/plotwin.h"
+#include "plot/print/wprn.h"
 #include "document/jobhold.h"
 #include "plot/portbuffer.h"
 #include "plot/weed.h"
@@ -383,7 +384,9 @@ void plotwin_interrupt()
 bool plot_job_stop_question(const JobHold& job)
 {
     if (job.kind == JOB_PRINT) {
-        if (job_ask_stop_to_end(job)) plot_job().output.plot_abort = 1;
+        // Stopped so that the program can end: the copy in flight is
+        // cancelled as the print's own cancel does, never sent cut short.
+        if (job_ask_stop_to_end(job)) wprn_cancel();
     } else {
         ask_with_pen_up([] {
             if (plot_ask_still_sending()) plot_job().output.plot_abort = 1;

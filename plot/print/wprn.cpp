@@ -183,8 +183,7 @@ long abort_dlg_cb(WINDOW dlg, EVENT* ep)
         break;
     case E_CONTROL:
         // Any button cancels the print.
-        g.user_cancelled = true;
-        plot_job().output.plot_abort = 1;
+        wprn_cancel();
         xvt_vobj_destroy(dlg);
         break;
     case E_CLOSE:
@@ -672,6 +671,12 @@ void wprn_progress(const char* text)
         if (ctl != NULL_WIN) xvt_vobj_set_title(ctl, text ? text : "");
     }
     wprn_abort_proc();
+}
+
+void wprn_cancel()
+{
+    g.user_cancelled = true;
+    plot_job().output.plot_abort = 1;
 }
 
 WINDOW wprn_abort_dialog()

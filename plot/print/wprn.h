@@ -144,6 +144,10 @@ void wprn_set_output_file(const char* path);
 PrintDevice* wprn_device();
 // Shows a text in the abort dialog.
 void wprn_progress(const char* text);
+// Cancels the running print as the abort dialog's button does: the copy in
+// flight is dropped (never finished at the printer) and no further copy
+// starts.
+void wprn_cancel();
 // The abort dialog while a copy prints, NULL_WIN otherwise.
 WINDOW wprn_abort_dialog();
 // The abort procedure: runs pending events; 1 to go on, 0 after the user

@@ -103,19 +103,15 @@ def visible_windows():
     return set(signjob.xdo("search", "--onlyvisible", "--name", "").split())
 
 
-class BusyJob(signjob.Job):
-    # ------------------------------------------------------------ the document and its job
+class HeldDocument:
+    """What a job holds, checked from outside: the document (its step to undo, saved and read back by
+    the project's reader), the program (alive, no sanitizer report) and the word the user is told. For a
+    signjob.Job whose document window is self.win, saved as self.saved and read as self.doc_info."""
 
-    def prepare(self):
-        """The sample doubled (Ctrl+A, Ctrl+D: a step to undo), saved as laufend.mor; the job it makes,
-        plotted undisturbed into a file; the slow cutter as the plotter's port."""
-        if getattr(self, "cutter", None):
-            return
-        self.start(self.doc)
-        self.win = window_named("schild", signjob.STARTUP_PATIENCE)
-        focus(self.win)
+    def add_step_to_undo(self):
+        """The sample's second line of text picked and duplicated (Ctrl+D): a step to undo, inside the
+        plot area."""
         r = self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count)
-        # The second line of text, picked and duplicated: a step to undo, inside the plot area.
         text = [o for o in r.objects if o["type"] == 1 and o["at"] and abs(o["at"][0] - 40) < 1 and
                 abs(o["at"][1] - 110) < 1]
         if not text:
@@ -126,21 +122,6 @@ class BusyJob(signjob.Job):
         key("ctrl+d")
         self.prog.wait_report("the text duplicated", lambda r: r.count > len(text) and r.document["undo"] > 0 and
                               r.count == len(r.objects) and r.count > 7)
-        # Each start of the program its own names.
-        self.round = getattr(self, "round", 0) + 1
-        self.saved = os.path.join(self.docs, "laufend%d.mor" % self.round)
-        self.save_as(self.saved)
-        self.doc_info = self.info(self.saved)
-        path = os.path.join(self.work, "ganz%d.plt" % self.round)
-        self.choose_plotter_and_port("file", path)
-        pw = self.press_plot()
-        wait_for("the whole job in the file", lambda: os.path.exists(path) and open(path, "rb").read().endswith(JOB_END))
-        self.close_plot_window(pw)
-        with open(path, "rb") as f:
-            self.whole = f.read()
-        print("the undisturbed job: %d bytes" % len(self.whole))
-        self.cutter = PacedCutter(os.path.join(self.work, "langsam%d.plt" % self.round))
-        self.choose_plotter_and_port("file", self.cutter.path)
 
     def info(self, path):
         out = subprocess.run([self.morinfo, path], capture_output=True, text=True)
@@ -174,6 +155,49 @@ class BusyJob(signjob.Job):
         if now != self.doc_info:
             raise Failure("%s: the document changed:\n%s\n--- before:\n%s" % (what, now, self.doc_info))
 
+    def in_document(self, *keys):
+        """The keys pressed in the document's window, as an action to run."""
+        def act():
+            focus(self.win)
+            key(*keys)
+        return act
+
+    def told(self, name, seen, word=BUSY):
+        """The report once the program has told the user the word that the job runs (since `seen`
+        messages)."""
+        r = self.prog.wait_report("the word that the job runs", lambda r: r.tells(word, seen), 30)
+        self.shot(name + "-told")
+        return r
+
+
+class BusyJob(HeldDocument, signjob.Job):
+    # ------------------------------------------------------------ the document and its job
+
+    def prepare(self):
+        """The sample doubled (Ctrl+A, Ctrl+D: a step to undo), saved as laufend.mor; the job it makes,
+        plotted undisturbed into a file; the slow cutter as the plotter's port."""
+        if getattr(self, "cutter", None):
+            return
+        self.start(self.doc)
+        self.win = window_named("schild", signjob.STARTUP_PATIENCE)
+        focus(self.win)
+        self.add_step_to_undo()
+        # Each start of the program its own names.
+        self.round = getattr(self, "round", 0) + 1
+        self.saved = os.path.join(self.docs, "laufend%d.mor" % self.round)
+        self.save_as(self.saved)
+        self.doc_info = self.info(self.saved)
+        path = os.path.join(self.work, "ganz%d.plt" % self.round)
+        self.choose_plotter_and_port("file", path)
+        pw = self.press_plot()
+        wait_for("the whole job in the file", lambda: os.path.exists(path) and open(path, "rb").read().endswith(JOB_END))
+        self.close_plot_window(pw)
+        with open(path, "rb") as f:
+            self.whole = f.read()
+        print("the undisturbed job: %d bytes" % len(self.whole))
+        self.cutter = PacedCutter(os.path.join(self.work, "langsam%d.plt" % self.round))
+        self.choose_plotter_and_port("file", self.cutter.path)
+
     def start_job(self):
         """Ctrl+P and Plotten in the plot window; the bytes the cutter had."""
         before = self.cutter.count()
@@ -201,11 +225,6 @@ class BusyJob(signjob.Job):
             raise Failure("%s: the cutter got %d bytes, the undisturbed job has %d; they part at %d: %r | %r"
                           % (name, len(got), len(self.whole), at, got[at:at + 40], self.whole[at:at + 40]))
 
-    def told(self, name, seen):
-        r = self.prog.wait_report("the word that the job runs", lambda r: r.tells(BUSY, seen), 30)
-        self.shot(name + "-told")
-        return r
-
     # ------------------------------------------------------------ the plot's cases
 
     def refused_during_plot(self, name, act, told=None):
@@ -222,12 +241,6 @@ class BusyJob(signjob.Job):
         self.whole_job(name, before)
         self.check_program(name)
         self.check_document(name)
-
-    def in_document(self, *keys):
-        def act():
-            focus(self.win)
-            key(*keys)
-        return act
 
     def close_box(self):
         subprocess.run([self.x11probe, "close", self.win])

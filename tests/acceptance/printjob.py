@@ -27,6 +27,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import busyjob  # noqa: E402
 import firstminute  # noqa: E402
 import printserver  # noqa: E402
 import signjob  # noqa: E402
@@ -43,6 +44,11 @@ PANEL_TEXT_BUTTON = 7
 NO_PRINTER = "Zugriff auf Drucker nicht m"
 NOTHING_PRINTED = "Es wurde nichts gedruckt."
 A4_PT = (595.28, 841.89)
+# What the user is told of the running print, and its question before the program ends.
+PRINT_RUNS = "Bitte warten: Drucken läuft."
+PRINT_STOP_TO_END = "Drucken läuft. Unterbrechen und das Programm beenden"
+# The copies of a print the user acts during.
+BUSY_COPIES = 5
 # poppler's pictures of the pages: pixels a millimetre.
 PX_MM = 2.0
 
@@ -142,7 +148,7 @@ def colours(picture, classes):
     return counts
 
 
-class PrintJob(firstminute.FirstMinute):
+class PrintJob(busyjob.HeldDocument, firstminute.FirstMinute):
     def __init__(self, tools, out, samplegen):
         super().__init__(tools, out)
         self.samplegen = samplegen
@@ -182,6 +188,7 @@ class PrintJob(firstminute.FirstMinute):
             self.prog.quit()
             self.prog = None
         self.env.update(CUPS_SERVER=self.server.env(by)["CUPS_SERVER"])
+        self.held = False
         self.start(doc or self.doc)
         self.win = window_named("schild|verlauf", signjob.STARTUP_PATIENCE)
         signjob.focus(self.win)
@@ -596,6 +603,123 @@ class PrintJob(firstminute.FirstMinute):
         key("ctrl+y")
         r = self.prog.wait_report("the A4 page again", lambda r: r.page_mm == a4)
         print("Papierformat...: %s -> %s in one undo step, marked" % (page, a4))
+
+    # ------------------------------------------------------------ what the user does while copies print
+
+    def held_sample(self):
+        """The program on the sample with a step to undo (its second text duplicated), saved as
+        gedruckt.mor and read back; once for the steps until the program ends."""
+        if self.prog and getattr(self, "held", False):
+            return
+        self.restart()
+        self.add_step_to_undo()
+        self.held_round = getattr(self, "held_round", 0) + 1
+        self.saved = os.path.join(self.docs, "gedruckt%d.mor" % self.held_round)
+        self.save_as(self.saved)
+        self.doc_info = self.info(self.saved)
+        self.held = True
+
+    def start_copies(self):
+        """The print window, copies of the sign at twice its size (many tiles a copy), Drucken, and the
+        run under way at the server: (the last job before the run, the documents the printer kept before,
+        the tiles of a copy, the print window)."""
+        known = max([i for i, _ in self.server.jobs("Buero")] or [0])
+        kept = len(self.buero.documents())
+        pw = self.print_window()
+        self.set_side_field(pw, PSP_SCALE, "0.5")
+        tiles = self.tiles(self.prog.wait_report("the tiles of the sign at twice its size",
+                                                 lambda r: self.tiles(r) > 6))
+        self.set_side_field(pw, PSP_PAGES, str(BUSY_COPIES))
+        self.press_print(pw)
+        wait_for("the run's first copy at the server", lambda: any(i > known for i, _ in self.server.jobs("Buero")),
+                 step=0.05, slowing=False)
+        return known, kept, tiles, pw
+
+    def run_at_server(self, name, known, kept, tiles, stopped=False):
+        """The run's jobs once the server is done with them, every copy the printer kept whole (read back
+        by poppler): all copies completed, or, stopped, the completed ones first and at most the copy in
+        flight cancelled after them. The number of copies printed."""
+        jobs = [j for j in self.settled_jobs("Buero") if j[0] > known]
+        done = [j for j in jobs if j[1] == "completed"]
+        rest = jobs[len(done):]
+        in_flight_cancelled = stopped and len(rest) == 1 and rest[0][1] == "canceled"
+        if jobs[:len(done)] != done or (rest and not in_flight_cancelled):
+            raise Failure("%s: the run of %d copies left the jobs %s" % (name, BUSY_COPIES, jobs))
+        if not stopped and len(done) != BUSY_COPIES:
+            raise Failure("%s: %d of %d copies printed: %s" % (name, len(done), BUSY_COPIES, jobs))
+        docs = self.documents(self.buero, kept + len(done))[kept:]
+        if len(docs) != len(done):
+            raise Failure("%s: the printer got %d documents, the server completed %d jobs" % (name, len(docs),
+                                                                                             len(done)))
+        self.check_copies(docs, tiles)
+        return len(done)
+
+    def refused_during_print(self, name, act):
+        """The user acts while the copies print: told that the print runs, the run printed whole, the
+        program alive without a sanitizer's word, the document, saved, as it was."""
+        self.held_sample()
+        seen = len(self.prog.report().messages)
+        known, kept, tiles, pw = self.start_copies()
+        act()
+        self.told(name, seen, PRINT_RUNS)
+        self.print_over("the run after " + name)
+        printed = self.run_at_server(name, known, kept, tiles)
+        self.check_program(name)
+        self.close_print_window(pw)
+        window_named(self.doc_name)
+        self.check_document(name)
+        print("%s while %d copies printed: refused with %r, every copy whole, the document as it was"
+              % (name, printed, PRINT_RUNS))
+
+    def step_print_delete(self):
+        """Ctrl+A and Entf in the document's window while copies print."""
+        self.refused_during_print("print-delete", self.in_document("ctrl+a", "Delete"))
+
+    def step_print_undo(self):
+        """Ctrl+Z while copies print: the duplicated text is not taken back under the print."""
+        self.refused_during_print("print-undo", self.in_document("ctrl+z"))
+
+    def step_print_close_box(self):
+        """The document window's close box while copies print: the document stays."""
+        self.refused_during_print("print-close-box", lambda: subprocess.run([self.x11probe, "close", self.win]))
+
+    def end_during_print(self, name, answer):
+        """Datei > Beenden while copies print, the question whether to stop the print answered by the
+        keys: the print's start (see start_copies)."""
+        self.held_sample()
+        seen = len(self.prog.report().messages)
+        started = self.start_copies()
+        windows = self.menu("alt+d", "b")
+        self.prog.wait_report("the question whether to stop the print", lambda r: r.tells(PRINT_STOP_TO_END, seen),
+                              30)
+        self.shot(name + "-question")
+        self.answer_box(windows, answer)
+        return started
+
+    def step_print_end(self):
+        """Beenden while copies print: "Weitermachen" prints the run whole and the program stays, the
+        document as it was; "Unterbrechen" stops the run (the copies before whole, the copy in flight
+        cancelled at the server) and ends the program without a sanitizer's word."""
+        name = "print-end-go-on"
+        known, kept, tiles, pw = self.end_during_print(name, ["Return"])
+        self.print_over("the run after Weitermachen")
+        printed = self.run_at_server(name, known, kept, tiles)
+        self.check_program(name)
+        self.close_print_window(pw)
+        self.check_document(name)
+        print("%s: %d copies printed whole, the program stays" % (name, printed))
+        name = "print-end-stop"
+        known, kept, tiles, pw = self.end_during_print(name, ["Tab", "space"])
+        wait_for("the program's end", lambda: not self.prog.alive())
+        said = self.sanitizer_said()
+        if said or self.prog.proc.returncode != 0:
+            raise Failure("%s: the program ended with exit %s: %s" % (name, self.prog.proc.returncode, said))
+        self.prog = None
+        self.held = False
+        printed = self.run_at_server(name, known, kept, tiles, stopped=True)
+        if printed == BUSY_COPIES:
+            raise Failure("%s: the run printed every copy after Unterbrechen" % name)
+        print("%s: the program ended, %d copies printed whole, none after them" % (name, printed))
 
 
 def main():
