@@ -13,8 +13,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,20 +20,9 @@ int main(int argc, char** argv)
 {
     using contour_judge::Ring;
     std::vector<Ring> outlines, contour;
-    std::ifstream in(argc == 4 ? argv[1] : "");
-    if (argc != 4 || !in) {
+    if (argc != 4 || !contour_judge::read_paths(argv[1], &outlines, &contour)) {
         std::fprintf(stderr, "usage: contourjudge PATHS DISTANCE ANGLE\n");
         return 1;
-    }
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream s(line);
-        std::string kind;
-        s >> kind;
-        Ring r;
-        double x, y;
-        while (s >> x >> y) r.push_back({x, y});
-        (kind == "o" ? outlines : contour).push_back(r);
     }
     GeosOracle geos;
     const contour_judge::Judgement j = contour_judge::judge(geos, outlines, contour, std::atof(argv[2]), std::atof(argv[3]));

@@ -17,38 +17,18 @@ Exit 0 when every step passed, 1 on a failure, 77 when a tool is missing outside
 """
 import math
 import os
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import contourjob  # noqa: E402
 import signjob  # noqa: E402
-from signjob import Failure, click, control, key, set_field, wait_for  # noqa: E402
+from contourjob import ID_ADDITIONAL, ID_AS_OBJECT, ID_MERGE, ID_ORIGINAL, UNITS  # noqa: E402
+from signjob import Failure, click, key  # noqa: E402
 
 OBJ_TEXT = 1
-DLG_CONTOUR = 204
-ID_OK = 1
-# The contour dialog: the first distance, "Orginal Kontur", "zusätzliche Kontur", "Kontur als
-# eigenes Objekt", "spitze Ecken abschneiden" and its "Grenzwinkel", "Kontur verschmelzen".
-ID_DISTANCE, ID_ORIGINAL, ID_ADDITIONAL, ID_AS_OBJECT = 4, 9, 10, 16
-ID_CUT_CORNERS, ID_ANGLE, ID_MERGE = 11, 12, 18
-UNITS = 40.0  # plotter units per millimetre
 
 
-def checked(r, rid, cid):
-    """Whether a check box of the dialog is ticked, as the report tells it."""
-    current = None
-    for line in r.text.splitlines():
-        f = line.split("\t")
-        if f[0] == "dialog":
-            current = int(f[1])
-        elif f[0] == "control" and current == rid and int(f[1]) == cid:
-            return f[15] == "1"
-    raise Failure("no control %d in dialog %d" % (cid, rid))
-
-
-class LetterJob(signjob.Job):
-    judge = None
-
+class LetterJob(contourjob.ContourJob):
     def lettering(self, r):
         """The sample's two-line text: of its texts the one of more lines (the lower, flatter box)."""
         texts = [o for o in r.objects if o["type"] == OBJ_TEXT and not o["member"]]
@@ -73,21 +53,6 @@ class LetterJob(signjob.Job):
         r = self.prog.wait_report("the sample's objects", lambda r: r.count > 0 and len(r.objects) == r.count)
         self.doc_name = r.document["name"].split(".")[0]
         self.lettering(r)
-
-    def plot_job(self, name):
-        """The document plotted to a file (the first plotter, HPGL): its pen-down paths in plotter
-        units, as hp2xx reads the job."""
-        if not getattr(self, "job_file", None):
-            self.job_file = os.path.join(self.work, "auftrag.plt")
-            self.choose_plotter_and_port("file", self.job_file)
-        if os.path.exists(self.job_file):
-            os.remove(self.job_file)
-        pw = self.press_plot()
-        wait_for("the job in the file",
-                 lambda: os.path.exists(self.job_file) and open(self.job_file, "rb").read().rstrip().endswith(b"PU;SP0;"))
-        data = open(self.job_file, "rb").read()
-        self.close_plot_window(pw)
-        return signjob.hp2xx_paths(data[data.find(b"IN;"):], os.path.join(self.out, "job-%s.hpgl" % name))
 
     def step_letters(self):
         """The sample plotted: the lettering's loops are the paths of the job within the text's box
@@ -126,22 +91,9 @@ class LetterJob(signjob.Job):
         OK: one object more. The corner angle the dialog shows (0 when it cuts no corner)."""
         self.select_lettering()
         before = self.prog.report().count
-        self.menu_item("alt+m", "o")
-        dlg = self.prog.wait_dialog(DLG_CONTOUR)
-        for cid, want in ((ID_ORIGINAL, True), (ID_ADDITIONAL, True), (ID_AS_OBJECT, True), (ID_MERGE, merged)):
-            if checked(self.prog.report(), DLG_CONTOUR, cid) != want:
-                click(*control(dlg, cid))
-                self.prog.wait_report("check box %d %s" % (cid, want),
-                                      lambda r: checked(r, DLG_CONTOUR, cid) == want)
-        dlg = self.prog.report().dialog(DLG_CONTOUR)
-        set_field(dlg, ID_DISTANCE, ("%g" % distance).replace(".", ","))
-        r = self.prog.report()
-        dlg = r.dialog(DLG_CONTOUR)
-        angle = float(dlg["controls"][ID_ANGLE]["text"].replace(",", ".")) if checked(
-            r, DLG_CONTOUR, ID_CUT_CORNERS) else 0.0
-        self.shot("contour-dialog-%g%s" % (distance, "-merged" if merged else ""))
-        click(*control(dlg, ID_OK))
-        self.prog.wait_no_dialog(DLG_CONTOUR)
+        angle = self.contour_dialog(distance, ((ID_ORIGINAL, True), (ID_ADDITIONAL, True), (ID_AS_OBJECT, True),
+                                               (ID_MERGE, merged)),
+                                    "contour-dialog-%g%s" % (distance, "-merged" if merged else ""))
         self.prog.wait_report("the contour as an object of its own",
                               lambda r: r.count == before + 1 and r.document["undo"] > 0)
         self.shot("contour-%g%s" % (distance, "-merged" if merged else ""))
@@ -163,22 +115,7 @@ class LetterJob(signjob.Job):
         """The contour read from a plot job, judged by GEOS against the letters of the job before."""
         units = self.plot_job(name)
         contour = [[(x / UNITS, y / UNITS) for x, y in p] for p in self.new_paths(units)]
-        if not contour:
-            raise Failure("the %s job cuts no contour" % name)
-        src = os.path.join(self.out, "%s.paths" % name)
-        with open(src, "w") as f:
-            for p in self.letters:
-                f.write("o " + " ".join("%.4f %.4f" % q for q in p) + "\n")
-            for p in contour:
-                f.write("c " + " ".join("%.4f %.4f" % q for q in p) + "\n")
-        out = subprocess.run([self.judge, src, str(distance), str(angle)], capture_output=True, text=True)
-        if out.returncode != 0:
-            raise Failure("letterjudge: " + out.stderr[-300:])
-        lines = out.stdout.splitlines()
-        print("%s (corner limit %g): %s" % (name, angle, ", ".join(l for l in lines if not l.startswith("fault "))))
-        faults = [l[6:] for l in lines if l.startswith("fault ")]
-        if faults:
-            raise Failure("the contour of the %s job: %s" % (name, "; ".join(faults)))
+        self.judge_contour(name, self.letters, contour, distance, angle)
 
     def contour_step(self, distance, merged=False):
         angle, before = self.contour(distance, merged)
@@ -214,24 +151,10 @@ class LetterJob(signjob.Job):
         """Kontur 3 mm as an object of its own, merged."""
         self.contour_step(3.0, merged=True)
 
-    def step_quiet(self):
-        """The program still runs, and neither sanitizer reported anything on its way."""
-        self.prog.settled("the program at the end")
-        log = open(os.path.join(self.out, "program.log"), errors="replace").read()
-        for mark in ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"):
-            if mark in log:
-                raise Failure("the program's output holds a sanitizer's report: " + log[log.index(mark):][:600])
-
 
 def main():
-    opts = [a for a in sys.argv[7:] if a.startswith("--judge=")]
-    LetterJob.judge = opts[0].split("=", 1)[1] if opts else None
-    sys.argv = [a for a in sys.argv if not a.startswith("--judge=")]
-    if not LetterJob.judge:
-        print("no judge given (--judge=PATH)")
-        return 2
-    return signjob.main_of(LetterJob, ("start", "letters", "contour_0_5", "contour_1", "contour_1_5", "contour_3",
-                                       "merged_1_5", "merged_3", "quiet"), "xdotool", "hp2xx")
+    return contourjob.main_with_judge(LetterJob, ("start", "letters", "contour_0_5", "contour_1", "contour_1_5",
+                                                  "contour_3", "merged_1_5", "merged_3", "quiet"), "xdotool", "hp2xx")
 
 
 if __name__ == "__main__":

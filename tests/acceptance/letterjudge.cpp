@@ -23,8 +23,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -93,20 +91,9 @@ Off farther_than(const GeosOracle& geos, const std::vector<Ring>& rings, const G
 int main(int argc, char** argv)
 {
     std::vector<Ring> letters, contour;
-    std::ifstream in(argc == 4 ? argv[1] : "");
-    if (argc != 4 || !in) {
+    if (argc != 4 || !contour_judge::read_paths(argv[1], &letters, &contour)) {
         std::fprintf(stderr, "usage: letterjudge PATHS DISTANCE ANGLE\n");
         return 1;
-    }
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream s(line);
-        std::string kind;
-        s >> kind;
-        Ring r;
-        double x, y;
-        while (s >> x >> y) r.push_back({x, y});
-        (kind == "o" ? letters : contour).push_back(r);
     }
     const double d = std::atof(argv[2]), angle = std::atof(argv[3]);
     GeosOracle geos;

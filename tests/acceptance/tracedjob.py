@@ -25,28 +25,23 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import contourjob  # noqa: E402
 import signjob  # noqa: E402
-from signjob import Failure, centre, click, control, key, set_field, wait_for  # noqa: E402
+from contourjob import ID_ADDITIONAL, ID_AS_OBJECT, ID_ORIGINAL, UNITS, checked  # noqa: E402
+from signjob import Failure, centre, click, control, key, set_field  # noqa: E402
 
 PYTHON = "/usr/bin/python3"
 TOOL_BITMAP = 41
 DLG_BITMAP = 155
 DLG_VECTORISE = 1001
-DLG_CONTOUR = 204
 ID_OK = 1
 ID_X, ID_Y, ID_HEIGHT, ID_PIXEL_WIDTH = 5, 6, 7, 11
 ID_FADE = 6
-# The contour dialog: the first distance, "Orginal Kontur", "zusätzliche
-# Kontur", "Kontur als eigenes Objekt".
-ID_DISTANCE, ID_ORIGINAL, ID_ADDITIONAL, ID_AS_OBJECT = 4, 9, 10, 16
-# "spitze Ecken abschneiden" and its "Grenzwinkel".
-ID_CUT_CORNERS, ID_ANGLE = 11, 12
 OBJ_VECTOR, OBJ_BITMAP = 3, 4
 # "Datei > Layout...": its "Rahmen: aus".
 DLG_LAYOUT, ID_PLATE_OFF = 128, 14
 # Where the logo lies on the page and how high (mm).
 LOGO_X, LOGO_Y, LOGO_HEIGHT = 30.0, 40.0, 60.0
-UNITS = 40.0  # plotter units per millimetre
 
 DRAW_LOGO = r"""
 import subprocess, sys
@@ -99,7 +94,7 @@ def pil(script, *args):
     return r.stdout.strip()
 
 
-class TracedJob(signjob.Job):
+class TracedJob(contourjob.ContourJob):
     def step_start(self):
         """The sample opens and is emptied (Ctrl+A, Entf), its sign plate switched off in "Datei >
         Layout..." ("Rahmen: aus"): the window paints the objects alone, as on a page of its own."""
@@ -163,21 +158,6 @@ class TracedJob(signjob.Job):
         if min(shares) < 0.9:
             raise Failure("the faded bitmap's frame is not drawn along its edges (share of each edge drawn: %s)"
                           % shares)
-
-    def plot_job(self, name):
-        """The document plotted to a file (the first plotter, HPGL): its pen-down paths in plotter
-        units, as hp2xx reads the job."""
-        if not getattr(self, "job_file", None):
-            self.job_file = os.path.join(self.work, "auftrag.plt")
-            self.choose_plotter_and_port("file", self.job_file)
-        if os.path.exists(self.job_file):
-            os.remove(self.job_file)
-        pw = self.press_plot()
-        wait_for("the job in the file",
-                 lambda: os.path.exists(self.job_file) and open(self.job_file, "rb").read().rstrip().endswith(b"PU;SP0;"))
-        data = open(self.job_file, "rb").read()
-        self.close_plot_window(pw)
-        return signjob.hp2xx_paths(data[data.find(b"IN;"):], os.path.join(self.out, "job-%s.hpgl" % name))
 
     def step_outlines(self):
         """The traced outlines as the cutter gets them: closed loops within the picture's size, kept in
@@ -245,21 +225,8 @@ class TracedJob(signjob.Job):
         if not self.logo_selected(r):
             raise Failure("the traced logo is not the selection")
         before = r.count
-        self.menu_item("alt+m", "o")
-        dlg = self.prog.wait_dialog(DLG_CONTOUR)
-        for cid, want in ((ID_ORIGINAL, True), (ID_ADDITIONAL, True), (ID_AS_OBJECT, as_object)):
-            if checked(self.prog.report(), DLG_CONTOUR, cid) != want:
-                click(*control(dlg, cid))
-                self.prog.wait_report("check box %d %s" % (cid, want),
-                                      lambda r: checked(r, DLG_CONTOUR, cid) == want)
-        dlg = self.prog.report().dialog(DLG_CONTOUR)
-        set_field(dlg, ID_DISTANCE, ("%g" % distance).replace(".", ","))
-        dlg = self.prog.report().dialog(DLG_CONTOUR)
-        angle = float(dlg["controls"][ID_ANGLE]["text"].replace(",", ".")) if checked(
-            self.prog.report(), DLG_CONTOUR, ID_CUT_CORNERS) else 0.0
-        self.shot("contour-dialog")
-        click(*control(dlg, ID_OK))
-        self.prog.wait_no_dialog(DLG_CONTOUR)
+        angle = self.contour_dialog(distance, ((ID_ORIGINAL, True), (ID_ADDITIONAL, True), (ID_AS_OBJECT, as_object)),
+                                    "contour-dialog")
         # The window repaints after the command: the faded bitmap's frame with it.
         r = self.prog.wait_report("the contour made", lambda r: r.count == (before + 1 if as_object else before)
                                   and r.document["undo"] > 0)
@@ -271,22 +238,7 @@ class TracedJob(signjob.Job):
         units = self.plot_job(name)
         shift = self.shift_of(name, units)
         contour = [p for p in (self.to_mm(q, shift) for q in units) if not self.outline_path(p)]
-        if not contour:
-            raise Failure("the %s job cuts no contour" % name)
-        src = os.path.join(self.out, "%s.paths" % name)
-        with open(src, "w") as f:
-            for p in self.outlines:
-                f.write("o " + " ".join("%.4f %.4f" % q for q in p) + "\n")
-            for p in contour:
-                f.write("c " + " ".join("%.4f %.4f" % q for q in p) + "\n")
-        out = subprocess.run([self.judge, src, str(distance), str(angle)], capture_output=True, text=True)
-        if out.returncode != 0:
-            raise Failure("contourjudge: " + out.stderr[-300:])
-        lines = out.stdout.splitlines()
-        print("%s: %d paths, %s" % (name, len(contour), ", ".join(l for l in lines if not l.startswith("fault "))))
-        faults = [l[6:] for l in lines if l.startswith("fault ")]
-        if faults:
-            raise Failure("the contour of the %s job: %s" % (name, "; ".join(faults)))
+        self.judge_contour(name, self.outlines, contour, distance, angle)
 
     def undo_contour(self, before):
         """Ctrl+Z takes the contour back: the logo as traced, selected."""
@@ -316,37 +268,11 @@ class TracedJob(signjob.Job):
         """Kontur 3 mm as the logo's contour attribute."""
         self.contour_step(3.0, False)
 
-    def step_quiet(self):
-        """The program still runs, and neither sanitizer reported anything on its way."""
-        self.prog.settled("the program at the end")
-        log = open(os.path.join(self.out, "program.log"), errors="replace").read()
-        for mark in ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"):
-            if mark in log:
-                raise Failure("the program's output holds a sanitizer's report: " + log[log.index(mark):][:600])
-
-
-def checked(r, rid, cid):
-    """Whether a check box of the dialog is ticked, as the report tells it."""
-    current = None
-    for line in r.text.splitlines():
-        f = line.split("\t")
-        if f[0] == "dialog":
-            current = int(f[1])
-        elif f[0] == "control" and current == rid and int(f[1]) == cid:
-            return f[15] == "1"
-    raise Failure("no control %d in dialog %d" % (cid, rid))
-
 
 def main():
-    opts = [a for a in sys.argv[7:] if a.startswith("--judge=")]
-    TracedJob.judge = opts[0].split("=", 1)[1] if opts else None
-    sys.argv = [a for a in sys.argv if not a.startswith("--judge=")]
-    if not TracedJob.judge:
-        print("no judge given (--judge=PATH)")
-        return 2
-    return signjob.main_of(TracedJob, ("start", "logo", "outlines", "object_1_5", "object_3", "attribute_1_5",
-                                       "attribute_3", "quiet"), "xdotool", "hp2xx", "fc-match",
-                           python_modules=("PIL",), python=PYTHON)
+    return contourjob.main_with_judge(TracedJob, ("start", "logo", "outlines", "object_1_5", "object_3",
+                                                  "attribute_1_5", "attribute_3", "quiet"),
+                                      "xdotool", "hp2xx", "fc-match", python_modules=("PIL",), python=PYTHON)
 
 
 if __name__ == "__main__":

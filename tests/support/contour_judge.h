@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -150,6 +152,26 @@ inline Judgement judge(const GeosOracle& geos, const std::vector<Ring>& outlines
     detail::band(geos, region, contour, d - slack, d * mitre + slack, j);
     for (GEOSGeometry* g : {region, inner, outer, ours}) geos.free(g);
     return j;
+}
+
+// The paths file the real-window tests write for the judges: a line a
+// path, "o" (an outline) or "c" (a contour path) and then its points, x y
+// in millimetres. False when the file cannot be read.
+inline bool read_paths(const char* file, std::vector<Ring>* outlines, std::vector<Ring>* contour)
+{
+    std::ifstream in(file);
+    if (!in) return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream s(line);
+        std::string kind;
+        s >> kind;
+        Ring r;
+        double x, y;
+        while (s >> x >> y) r.push_back({x, y});
+        (kind == "o" ? outlines : contour)->push_back(r);
+    }
+    return true;
 }
 
 }  // namespace contour_judge
