@@ -105,19 +105,21 @@ void check_list(GtkWidget* top, WINDOW list, int n, const char* what)
     const int id = xvt_ctl_get_id(list);
     told.clear();
     click_row(top, n, 2, false);
+    settle([&] { return xvt_list_get_sel_index(list) == 2 && !told.empty(); }, 20000);
     check(xvt_list_get_sel_index(list) == 2, std::string(what) + ": a click did not choose the entry");
     check(!told.empty() && told.back().id == id && !told.back().dbl,
           std::string(what) + ": a click did not reach the program as one");
     told.clear();
     click_row(top, n, 1, true);
+    settle([&] { return xvt_list_get_sel_index(list) == 1 && !told.empty() && told.back().dbl; }, 20000);
     check(xvt_list_get_sel_index(list) == 1, std::string(what) + ": a double click did not choose the entry");
     check(!told.empty() && told.back().id == id && told.back().dbl,
           std::string(what) + ": a double click did not reach the program as one");
     send_key(top, GDK_KEY_Down);
-    pump(200);
+    settle([&] { return xvt_list_get_sel_index(list) == 2; }, 20000);
     check(xvt_list_get_sel_index(list) == 2, std::string(what) + ": Down did not choose the next entry");
     send_key(top, GDK_KEY_Home);
-    pump(200);
+    settle([&] { return xvt_list_get_sel_index(list) == 0; }, 20000);
     check(xvt_list_get_sel_index(list) == 0, std::string(what) + ": Home did not choose the first entry");
 }
 
@@ -143,8 +145,8 @@ int main(int argc, char** argv)
         xvt_list_add(drawn, -1, t);
     }
     xvt_list_set_draw_proc(drawn, draw_entry, nullptr, 24);
-    pump(600);
-    GtkWidget* top = shown_window("Bedienelemente");
+    GtkWidget* top = nullptr;
+    settle([&] { return (top = shown_window("Bedienelemente")) != nullptr; }, 20000);
     check(top != nullptr, "the dialog was not shown");
     if (top) {
         // Radio buttons in their groups, none checked at the start.
@@ -162,7 +164,7 @@ int main(int argc, char** argv)
             pump(100);
             xtest_pointer::button(true);
             xtest_pointer::button(false);
-            pump(300);
+            settle([&] { return xvt_ctl_is_checked(radio[1]) && !told.empty(); }, 20000);
             check(xvt_ctl_is_checked(radio[1]) && !xvt_ctl_is_checked(radio[0]), "the click did not check Zwei");
             check(told.size() == 1 && told[0].id == 11, "the click reached the program other than once");
             check(active_radios(top) == "Zwei ", "the display does not show Zwei alone checked");
