@@ -119,6 +119,9 @@ class BitmapJob(signjob.Job):
         self.name_export(path)
 
         # A picture asks for its output quality: the offered one is taken.
+        # The question is answered once and waited out: on a busy machine it
+        # may still be shown a moment after Return, and a window about to
+        # close never takes the keyboard.
         def written():
             if os.path.exists(path) and os.path.getsize(path) > 0:
                 return True
@@ -126,6 +129,7 @@ class BitmapJob(signjob.Job):
             if ids:
                 focus(ids[-1])
                 key("Return")
+                signjob.no_window_named("^Ausgabequalit")
             return False
 
         wait_for("the exported " + path, written, step=0.5)
