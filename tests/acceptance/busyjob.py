@@ -64,6 +64,8 @@ RINGS_W, RINGS_H = 2560, 1920
 OLD_OBJECTS, OLD_POINTS = 126, 2500
 # The reading of an old sign in the state report's jobs.
 JOB_READ = 8
+# The large drawing's copies in the document whose export meets Alt+F4.
+ALT_F4_COPIES = 3
 
 
 class PacedCutter(stopjob.FifoCutter):
@@ -623,27 +625,55 @@ class BusyJob(HeldDocument, signjob.Job):
         self.during_export("export-delete", self.in_document("ctrl+a", "Delete"))
 
     def step_export_alt_f4(self):
-        """Alt+F4 on the document's window during a long EPS export, under a window manager (openbox,
-        whose Alt+F4 asks the window to close as its close box does): refused with a word, the export
-        written whole."""
+        """Alt+F4 during a long EPS export, under a window manager (openbox, whose Alt+F4 asks the window it
+        has made active to close, as a close box does): on the document's window, and on the export's
+        progress window (which the window manager makes active as it appears, after the export has opened
+        its file): refused with a word, the export written whole."""
         signjob.need("openbox", "xprop")
         wm = deskjob.WindowManager(self.home, self.out)
         try:
-            # The window manager names itself before it has taken its keys and the windows there
-            # are: a window it manages has its frame's extents, set once its keys are taken.
-            def managed():
-                r = subprocess.run(["xprop", "-id", str(self.win), "_NET_FRAME_EXTENTS"], capture_output=True,
-                                   text=True)
-                return "_NET_FRAME_EXTENTS(CARDINAL)" in r.stdout
-
-            def alt_f4():
-                wait_for("the window manager managing the document's window", managed)
-                signjob.xdo("windowactivate", "--sync", self.win)
-                focus(self.win)
-                key("alt+F4")
-            self.during_export("export-alt-f4", alt_f4)
+            # The user waits for the window manager before the key: an export long enough for that on an
+            # idle machine too.
+            self.bigger_drawing(ALT_F4_COPIES)
+            self.during_export("export-alt-f4", lambda: self.alt_f4_on(False))
+            self.during_export("export-alt-f4-progress", lambda: self.alt_f4_on(True))
         finally:
             wm.stop()
+
+    def bigger_drawing(self, copies):
+        """The large drawing in the document copies times (Ctrl+D on the imported one, which the import
+        left picked), saved; its undisturbed export made anew."""
+        self.big_drawing()
+        r = self.prog.report()
+        picked = [o for o in r.objects if o["selected"]]
+        if len(picked) != 1 or picked[0]["type"] != OBJ_VECTOR:
+            raise Failure("the imported drawing is not the one object picked: %s" % picked)
+        before = vectors(r)
+        focus(self.win)
+        for n in range(1, copies):
+            key("ctrl+d")
+            self.prog.wait_report("copy %d of the drawing" % n,
+                                  lambda r: vectors(r) == before + n and len(r.objects) == r.count)
+        self.save_now(self.big)
+        self.doc_info = self.info(self.big)
+        self.whole_export = None
+
+    def alt_f4_on(self, on_progress):
+        """Alt+F4 once the export's progress window is there and the window manager has made the document's
+        window (or the progress window) active, and the program has the keyboard there."""
+        progress = window_named("^Export$")
+        for w in (self.win, progress):
+            wait_for("the window manager managing window %s" % w, lambda: managed(w))
+        target = progress if on_progress else self.win
+        signjob.xdo("windowactivate", "--sync", target)
+        wait_for("the window manager's active window %s" % target, lambda: active_window() == int(target))
+        if on_progress:
+            self.prog.wait_report("the keyboard in the progress window", lambda r: keyboard_in(r) == "Export")
+        else:
+            self.prog.wait_report("the keyboard in the document's window",
+                                  lambda r: any(w["focus"] for w in r.windows if w["title"].startswith("gross")))
+        self.shot("alt-f4-progress" if on_progress else "alt-f4-document")
+        key("alt+F4")
 
     def step_export_end(self):
         """Beenden during a long EPS export: "Weitermachen" goes on to a whole file; "Unterbrechen"
@@ -991,6 +1021,29 @@ def write_dxf(path, count):
 def eps_body(data):
     """An EPS file without the lines that name it and its time."""
     return b"".join(l for l in data.splitlines(True) if not l.startswith((b"%%Title:", b"%%CreationDate:")))
+
+
+def managed(win):
+    """Whether the window manager manages the window: it gives a window it manages its frame's extents,
+    once it has taken it on."""
+    r = subprocess.run(["xprop", "-id", str(win), "_NET_FRAME_EXTENTS"], capture_output=True, text=True)
+    return "_NET_FRAME_EXTENTS(CARDINAL)" in r.stdout
+
+
+def active_window():
+    """The window the window manager has made active (0 for none)."""
+    r = subprocess.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"], capture_output=True, text=True).stdout
+    m = re.search(r"window id # (0x[0-9a-f]+)", r)
+    return int(m.group(1), 16) if m else 0
+
+
+def keyboard_in(report):
+    """The title of the program's window that has the keyboard, as the report says."""
+    for line in report.text.splitlines():
+        f = line.split("\t")
+        if f[0] == "keyboard" and len(f) > 3:
+            return f[3]
+    return None
 
 
 def holds_open(pid, path):
