@@ -25,6 +25,7 @@ missing tool is a failure).
 import math
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -62,10 +63,10 @@ OBJ_VECTOR, OBJ_BITMAP = 3, 4
 RINGS_W, RINGS_H = 2560, 1920
 # The large old sign: the most objects its header counts, each with the most points an object keeps.
 OLD_OBJECTS, OLD_POINTS = 126, 2500
-# The reading of an old sign in the state report's jobs.
-JOB_READ = 8
+# A module's work and the reading of an old sign in the state report's jobs.
+JOB_MODULE, JOB_READ = 7, 8
 # The large drawing's copies in the document whose export meets Alt+F4.
-ALT_F4_COPIES = 3
+ALT_F4_COPIES = 6
 
 
 class PacedCutter(stopjob.FifoCutter):
@@ -661,25 +662,138 @@ class BusyJob(HeldDocument, signjob.Job):
     def alt_f4_on(self, on_progress):
         """Alt+F4 once the export's progress window is there and the window manager has made the document's
         window (or the progress window) active, and the program has the keyboard there."""
+        began = time.monotonic()
         progress = window_named("^Export$")
         for w in (self.win, progress):
-            wait_for("the window manager managing window %s" % w, lambda: managed(w))
+            wait_for("the window manager managing window %s" % w, lambda: managed(w), signjob.PATIENCE, 0.05, False)
         target = progress if on_progress else self.win
         signjob.xdo("windowactivate", "--sync", target)
-        wait_for("the window manager's active window %s" % target, lambda: active_window() == int(target))
+        wait_for("the window manager's active window %s" % target, lambda: active_window() == int(target),
+                 signjob.PATIENCE, 0.05, False)
         if on_progress:
             self.prog.wait_report("the keyboard in the progress window", lambda r: keyboard_in(r) == "Export")
         else:
             self.prog.wait_report("the keyboard in the document's window",
                                   lambda r: any(w["focus"] for w in r.windows if w["title"].startswith("gross")))
-        self.shot("alt-f4-progress" if on_progress else "alt-f4-document")
         key("alt+F4")
+        print("Alt+F4 %.1f s after the export began" % (time.monotonic() - began))
 
     def step_export_end(self):
         """Beenden during a long EPS export: "Weitermachen" goes on to a whole file; "Unterbrechen"
         stops the export (no file is left) and ends the program."""
         self.during_export("export-end-go-on", self.menu("alt+d", "b"), ["Return"])
         self.during_export("export-end-stop", self.menu("alt+d", "b"), ["Tab", "space"])
+
+    # ------------------------------------------------------------ a module's work
+
+    def module_program(self):
+        """The test module (MORVEK_TEST_MODULE) in the user's module folder and the program started on the
+        sample with it, a step to undo in the sample, saved as modul1.mor (modul2.mor after a restart). The
+        module's "Langer Auftrag" (the last item of "Bearbeiten") works with its own progress window for as
+        long as the file self.module_work is there."""
+        if self.prog:
+            return
+        module = os.environ.get("MORVEK_TEST_MODULE", "")
+        if not os.path.isfile(module):
+            raise Failure("no test module (MORVEK_TEST_MODULE=%r)" % module)
+        folder = os.path.join(self.home, ".data", "morvek7", "modules")
+        os.makedirs(folder, mode=0o700, exist_ok=True)
+        shutil.copy(module, folder)
+        self.module_log = os.path.join(self.out, "module.log")
+        self.module_work = os.path.join(self.work, "modul-arbeit")
+        self.env.update(TESTMOD_LOG=self.module_log, TESTMOD_WORK=self.module_work)
+        self.start(self.doc)
+        self.win = window_named("schild", signjob.STARTUP_PATIENCE)
+        focus(self.win)
+        self.add_step_to_undo()
+        self.module_round = getattr(self, "module_round", 0) + 1
+        self.saved = os.path.join(self.docs, "modul%d.mor" % self.module_round)
+        self.save_as(self.saved)
+        self.doc_info = self.info(self.saved)
+        self.module_count = self.prog.report().count
+
+    def module_said(self, what):
+        """How often the module has noted what in its log."""
+        if not os.path.exists(self.module_log):
+            return 0
+        return open(self.module_log).read().splitlines().count("Testmodul " + what)
+
+    def module_working(self):
+        """"Langer Auftrag" chosen in the document's window: the report once the module's work runs with its
+        progress window open, and the progress window."""
+        open(self.module_work, "w").close()
+        begun = self.module_said("work begun")
+        focus(self.win)
+        self.menu_item("alt+b", "Up", "Return")
+        wait_for("the module's work", lambda: self.module_said("work begun") > begun)
+        self.prog.wait_report("the module's job", lambda r: module_job(r))
+        return window_named("^Langer Auftrag$")
+
+    def during_module(self, name, act):
+        """While the module works the user acts: refused with the word that the module's work runs; once
+        the work has ended the program lives without a sanitizer's word and the document, saved, reads
+        back as it was."""
+        self.module_program()
+        progress = self.module_working()
+        seen = len(self.prog.report().messages)
+        act(progress)
+        self.told(name, seen, BUSY + " Modul-Auftrag")
+        if not self.prog.alive() or not module_job(self.prog.report()):
+            raise Failure("%s: the module's work ended with the user's act" % name)
+        self.module_done(name)
+
+    def module_done(self, name):
+        """The module's work ended (its file removed): its window closed, the document as it was."""
+        ended = self.module_said("work ended")
+        os.unlink(self.module_work)
+        wait_for("the module's work to end", lambda: self.module_said("work ended") > ended)
+        r = self.prog.wait_report("the module's job ended", lambda r: not module_job(r))
+        signjob.no_window_named("^Langer Auftrag$")
+        self.check_program(name)
+        if r.count != self.module_count:
+            raise Failure("%s: the document holds %d objects, before the work %d" % (name, r.count, self.module_count))
+        self.check_document(name)
+
+    def step_module_work(self):
+        """During a module's work (its progress window open): Ctrl+A and Entf, Ctrl+Z, the document window's
+        close box, Ctrl+F4 and the progress window's own close box, each refused with a word; the document
+        unchanged once the work has ended."""
+        for name, act in (("module-delete", lambda p: self.in_document("ctrl+a", "Delete")()),
+                          ("module-undo", lambda p: self.in_document("ctrl+z")()),
+                          ("module-close-box", lambda p: self.close_box()),
+                          ("module-ctrl-f4", lambda p: self.in_document("ctrl+F4")()),
+                          ("module-progress-close-box", lambda p: subprocess.run([self.x11probe, "close", p]))):
+            self.during_module(name, act)
+
+    def step_module_end(self):
+        """Datei > Beenden during a module's work: its question ("Modul-Auftrag läuft. Unterbrechen und das
+        Programm beenden ?") answered "Weitermachen" (Return): the work goes on, the document unchanged after
+        it; answered "Unterbrechen": the work is stopped as its window's cancel stops it, and the program
+        ends cleanly."""
+        for name, answer in (("module-end-go-on", ["Return"]), ("module-end-stop", ["Tab", "space"])):
+            self.module_program()
+            self.module_working()
+            seen = len(self.prog.report().messages)
+            windows = visible_windows()
+            focus(self.win)
+            self.menu_item("alt+d", "b")
+            self.prog.wait_report("the question whether to stop the module's work",
+                                  lambda r: r.tells("Modul-Auftrag läuft. Unterbrechen und", seen), 30)
+            self.shot(name + "-question")
+            focus(box_window(windows))
+            key(*answer)
+            if answer == ["Return"]:
+                self.prog.wait_report("the question answered", lambda r: not r.boxes)
+                if not module_job(self.prog.report()):
+                    raise Failure("%s: the module's work ended with the answer" % name)
+                self.module_done(name)
+                continue
+            wait_for("the module's work stopped", lambda: self.module_said("work cancelled") > 0)
+            wait_for("the program's end", lambda: not self.prog.alive(), signjob.PATIENCE)
+            said = self.sanitizer_said()
+            if said or self.prog.proc.returncode != 0:
+                raise Failure("%s: the program ended with exit %s: %s" % (name, self.prog.proc.returncode, said))
+            self.prog = None
 
     # ------------------------------------------------------------ vectorising a large picture
 
@@ -964,6 +1078,11 @@ def write_old_sign(path, objects=OLD_OBJECTS, points=OLD_POINTS):
         data += pts
     with open(path, "wb") as f:
         f.write(b"".join(records) + data)
+
+
+def module_job(report):
+    """Whether the report shows a module's work."""
+    return any(l.startswith("job\t%d\t" % JOB_MODULE) for l in report.text.splitlines())
 
 
 def reading(report):

@@ -87,14 +87,14 @@ void long_work()
 
 // The module's menu items: "Testobjekt..." at the end of "Manipulieren",
 // whose command creates a plug-in object of the module, and "Langer
-// Auftrag" at the end of "Ausgabe", whose command works a while
+// Auftrag" at the end of "Bearbeiten", whose command works a while
 // (long_work).
 int32_t on_menu(uint32_t msg, MenuRec* m)
 {
     if (msg == 0x20000001 && !menu_item) {
         HostMenuRec r{HOSTREC_MENU, sizeof(HostMenuRec), 3, 0, "Testobjekt...", 0, 0, nullptr, 0};
         if (host(0x301, nullptr, &r) == 0) menu_item = r.item;
-        HostMenuRec w{HOSTREC_MENU, sizeof(HostMenuRec), 5, 0, "Langer Auftrag", 0, 0, nullptr, 0};
+        HostMenuRec w{HOSTREC_MENU, sizeof(HostMenuRec), 2, 0, "Langer Auftrag", 0, 0, nullptr, 0};
         if (host(0x301, nullptr, &w) == 0) work_item = w.item;
         char text[32];
         std::snprintf(text, sizeof text, "menu %d", menu_item);
