@@ -726,8 +726,9 @@ class BusyJob(HeldDocument, signjob.Job):
         focus(self.win)
         self.menu_item("alt+b", "Up", "Return")
         wait_for("the module's work", lambda: self.module_said("work begun") > begun)
-        self.prog.wait_report("the module's job", lambda r: module_job(r))
-        return window_named("^Langer Auftrag$")
+        progress = window_named("^Langer Auftrag$")
+        self.prog.settled("the program with the module's progress window")
+        return progress
 
     def during_module(self, name, act):
         """While the module works the user acts: refused with the word that the module's work runs; once

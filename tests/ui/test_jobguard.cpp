@@ -205,9 +205,9 @@ TEST_F(JobGuard, AProgressWindowsCloseBoxTellsTheJobRuns)
         JobKind kind;
         const char* word;
     };
-    for (const Case& c : {Case{JOB_EXPORT, "Bitte warten: Export l\xe4uft."},
-                          Case{JOB_IMPORT, "Bitte warten: Import l\xe4uft."},
-                          Case{JOB_READ, "Bitte warten: Einlesen l\xe4uft."}}) {
+    for (const Case& c :
+         {Case{JOB_EXPORT, "Bitte warten: Export l\xe4uft."}, Case{JOB_IMPORT, "Bitte warten: Import l\xe4uft."},
+          Case{JOB_READ, "Bitte warten: Einlesen l\xe4uft."}}) {
         SCOPED_TRACE(c.word);
         ProgressWindow progress{};
         std::snprintf(progress.title, sizeof progress.title, "%s", "Fortschritt");
