@@ -17,6 +17,8 @@ A large picture placed on the sample and vectorised takes no input while it is t
 does meanwhile waits and is done after the trace, the traced picture whole.
 A large old sign read while the user deletes, undoes and closes in the sample's window and ends the
 program: the sign read whole, or stopped where the user asked, the program alive or ended cleanly.
+A module's work (the test module, MORVEK_TEST_MODULE, working with its own progress window open) holds
+the document the same way, and its progress window's close box is answered with the word.
 
 usage: busyjob.py PROGRAM X11PROBE INKBOX MORINFO SAMPLE OUTDIR [STEP ...]
 Exit 0 when every step passed, 1 on a failure, 77 when a tool is missing outside CI (under CI=true a
@@ -663,6 +665,8 @@ class BusyJob(HeldDocument, signjob.Job):
         """Alt+F4 once the export's progress window is there and the window manager has made the document's
         window (or the progress window) active, and the program has the keyboard there."""
         began = time.monotonic()
+        # The export opens its file before its progress window, which the window manager makes active as
+        # it takes it on: a key sent before that lands on whichever window it has made active then.
         progress = window_named("^Export$")
         for w in (self.win, progress):
             wait_for("the window manager managing window %s" % w, lambda: managed(w), signjob.PATIENCE, 0.05, False)
@@ -719,8 +723,8 @@ class BusyJob(HeldDocument, signjob.Job):
         return open(self.module_log).read().splitlines().count("Testmodul " + what)
 
     def module_working(self):
-        """"Langer Auftrag" chosen in the document's window: the report once the module's work runs with its
-        progress window open, and the progress window."""
+        """"Langer Auftrag" chosen in the document's window: its progress window, once the module's work
+        runs with it open and the program has caught up."""
         open(self.module_work, "w").close()
         begun = self.module_said("work begun")
         focus(self.win)
