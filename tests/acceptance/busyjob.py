@@ -67,8 +67,9 @@ RINGS_W, RINGS_H = 2560, 1920
 OLD_OBJECTS, OLD_POINTS = 126, 2500
 # A module's work and the reading of an old sign in the state report's jobs.
 JOB_MODULE, JOB_READ = 7, 8
-# The large drawing's copies in the document whose export meets Alt+F4.
-ALT_F4_COPIES = 6
+# The large drawing's copies in the document: an export long enough for the user's acts on a busy machine,
+# and longer where Alt+F4 first waits for the window manager.
+BIG_COPIES, ALT_F4_COPIES = 3, 6
 
 
 class PacedCutter(stopjob.FifoCutter):
@@ -508,8 +509,8 @@ class BusyJob(HeldDocument, signjob.Job):
     # ------------------------------------------------------------ a long import and export
 
     def big_drawing(self):
-        """The sample with a large drawing imported into it as point data (DXF_COUNT polylines), saved
-        as gross1.mor (gross2.mor after a restart)."""
+        """The sample with a large drawing imported into it as point data (DXF_COUNT polylines), BIG_COPIES
+        times, saved as gross1.mor (gross2.mor after a restart)."""
         if getattr(self, "big", None):
             return
         self.start(self.doc)
@@ -518,8 +519,10 @@ class BusyJob(HeldDocument, signjob.Job):
         count = self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count).count
         self.dxf = os.path.join(self.work, "gross.dxf")
         write_dxf(self.dxf, DXF_COUNT)
+        self.sample_vectors = vectors(self.prog.report())
         self.import_file(self.dxf, "large drawing")
         self.prog.wait_report("the drawing imported", lambda r: r.count == count + 1)
+        self.copy_drawing(BIG_COPIES)
         # Each start of the program its own name (the program's end stops the export of the last).
         self.big_round = getattr(self, "big_round", 0) + 1
         self.big = os.path.join(self.docs, "gross%d.mor" % self.big_round)
@@ -607,7 +610,9 @@ class BusyJob(HeldDocument, signjob.Job):
             raise Failure("%s: the document changed:\n%s" % (name, now))
 
     def undisturbed_export(self):
-        target = os.path.join(self.work, "ungestoert.eps")
+        # Each document its own name (the document grows for Alt+F4).
+        self.undisturbed = getattr(self, "undisturbed", 0) + 1
+        target = os.path.join(self.work, "ungestoert%d.eps" % self.undisturbed)
         self.name_export(target)
         signjob.click(*signjob.control(self.prog.wait_dialog(signjob.DLG_EXPORT_OPTIONS), signjob.ID_OK_FRAME))
         self.prog.wait_no_dialog(signjob.DLG_EXPORT_OPTIONS)
@@ -643,20 +648,24 @@ class BusyJob(HeldDocument, signjob.Job):
         finally:
             wm.stop()
 
-    def bigger_drawing(self, copies):
-        """The large drawing in the document copies times (Ctrl+D on the imported one, which the import
-        left picked), saved; its undisturbed export made anew."""
-        self.big_drawing()
+    def copy_drawing(self, copies):
+        """The large drawing in the document copies times: Ctrl+D on the drawing the import (or the last
+        copy) left picked."""
         r = self.prog.report()
         picked = [o for o in r.objects if o["selected"]]
         if len(picked) != 1 or picked[0]["type"] != OBJ_VECTOR:
-            raise Failure("the imported drawing is not the one object picked: %s" % picked)
-        before = vectors(r)
+            raise Failure("the large drawing is not the one object picked: %s" % picked)
         focus(self.win)
-        for n in range(1, copies):
+        while vectors(r) < self.sample_vectors + copies:
             key("ctrl+d")
-            self.prog.wait_report("copy %d of the drawing" % n,
-                                  lambda r: vectors(r) == before + n and len(r.objects) == r.count)
+            more = vectors(r) + 1
+            r = self.prog.wait_report("copy %d of the drawing" % more,
+                                      lambda r: vectors(r) == more and len(r.objects) == r.count)
+
+    def bigger_drawing(self, copies):
+        """The large drawing in the document copies times, saved; its undisturbed export made anew."""
+        self.big_drawing()
+        self.copy_drawing(copies)
         self.save_now(self.big)
         self.doc_info = self.info(self.big)
         self.whole_export = None
