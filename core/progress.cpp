@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 struct ProgressState {
     RCT saved;  // the window's rectangle grown by 8
@@ -115,6 +116,8 @@ void draw(ProgressWindow* rec)
     rec->redraw_all = 0;
 }
 
+void (*g_closed)(ProgressWindow* rec) = nullptr;
+
 long progress_event(WINDOW win, EVENT* ev)
 {
     ProgressWindow* rec = reinterpret_cast<ProgressWindow*>(xvt_vobj_get_data(win));
@@ -135,6 +138,13 @@ long progress_event(WINDOW win, EVENT* ev)
         break;
     case E_TIMER:
         if (ev->v.timer.id == rec->state->timer) animation_step(rec);
+        break;
+    case E_CLOSE:
+        // The window stays as long as its work runs; the user hears why.
+        if (g_closed)
+            g_closed(rec);
+        else
+            xvt_scr_beep();
         break;
     default:
         break;
@@ -181,8 +191,10 @@ int dlg_progress_open(ProgressWindow* rec, int with_cancel)
     st->saved = r;
     xvt_rect_inflate(&st->saved, 8, 8);
     WINDOW screen = reinterpret_cast<WINDOW>(xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_WINDOW));
-    // Built invisible, shown once its contents are there.
-    WINDOW win = xvt_win_create(W_PLAIN, &r, "", 0, st->parent ? st->parent : screen, WSF_INVISIBLE, EM_ALL,
+    // Built invisible, shown once its contents are there; named as its
+    // first line (a module's record need not end its title).
+    const std::string title(rec->title, strnlen(rec->title, sizeof rec->title));
+    WINDOW win = xvt_win_create(W_PLAIN, &r, title.c_str(), 0, st->parent ? st->parent : screen, WSF_INVISIBLE, EM_ALL,
                                 progress_event, reinterpret_cast<long>(rec));
     if (!win) {
         free_state(rec);
@@ -213,6 +225,11 @@ int dlg_progress_update(ProgressWindow* rec)
         draw(rec);
     }
     return rec->cancelled ? 0 : 1;
+}
+
+void dlg_progress_set_close_slot(void (*closed)(ProgressWindow* rec))
+{
+    g_closed = closed;
 }
 
 void dlg_progress_set_text(ProgressWindow* rec, const char* text)

@@ -34,6 +34,12 @@ int dlg_progress_update(ProgressWindow* rec);
 void dlg_progress_set_text(ProgressWindow* rec, const char* text);
 void dlg_progress_close(ProgressWindow* rec);
 
+// What the progress window's close box does (a window manager's close,
+// Alt+F4 while the window has the keyboard): the work goes on, and the slot
+// answers the user (the job that owns the window tells that it runs,
+// document/jobhold.h). An empty slot (null): the window beeps.
+void dlg_progress_set_close_slot(void (*closed)(ProgressWindow* rec));
+
 // The progress record that a command opens around the long operations it
 // calls (booleans and contours on files); those operations show their
 // steps in it while it has a window. Closed when no command holds it.

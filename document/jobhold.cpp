@@ -80,6 +80,19 @@ void close_note()
     g_note = NULL_WIN;
 }
 
+// The close box of a running job's progress window (a window manager's
+// close, or Alt+F4 while that window has the keyboard): the job goes on,
+// and the user is told as at the close box of the document it holds.
+void progress_closed(ProgressWindow* progress)
+{
+    for (const JobHold& j : g_jobs)
+        if (j.data == progress) {
+            job_tell_busy(j);
+            return;
+        }
+    xvt_scr_beep();
+}
+
 }  // namespace
 
 JobHold job_hold_of(JobKind kind, DocContext* doc, ProgressWindow* progress)
@@ -108,6 +121,7 @@ int job_hold_begin(const JobHold& job)
     j.id = g_next_id++;
     j.depth = xvt_app_events_depth();
     g_jobs.push_back(j);
+    dlg_progress_set_close_slot(progress_closed);
     return j.id;
 }
 
@@ -116,7 +130,10 @@ void job_hold_end(int id)
     if (id == 0) return;
     g_jobs.erase(std::remove_if(g_jobs.begin(), g_jobs.end(), [id](const JobHold& j) { return j.id == id; }),
                  g_jobs.end());
-    if (g_jobs.empty()) close_note();
+    if (g_jobs.empty()) {
+        close_note();
+        dlg_progress_set_close_slot(nullptr);
+    }
     if (!stack_empty()) return;
     std::vector<void (*)()> due;
     due.swap(g_when_ended);

@@ -54,8 +54,10 @@ struct JobHold {
     // senden..."): no work of it waits in the call stack.
     bool between_events = false;
     JobStopQuestion ask_stop = nullptr;  // null: the job cannot be stopped
-    void* data = nullptr;                // the job's own (its progress window)
-    bool quiet = false;                  // a refusal is not told (the caller does without)
+    // The job's own: its progress window, whose close box tells that the
+    // job runs (core/progress.h); null for none.
+    void* data = nullptr;
+    bool quiet = false;  // a refusal is not told (the caller does without)
     // Filled by job_hold_begin: the hold's number and the event depth
     // (xvt_app_events_depth) its work runs at.
     int id = 0;

@@ -17,6 +17,8 @@ A large picture placed on the sample and vectorised takes no input while it is t
 does meanwhile waits and is done after the trace, the traced picture whole.
 A large old sign read while the user deletes, undoes and closes in the sample's window and ends the
 program: the sign read whole, or stopped where the user asked, the program alive or ended cleanly.
+A module's work (the test module, MORVEK_TEST_MODULE, working with its own progress window open) holds
+the document the same way, and its progress window's close box is answered with the word.
 
 usage: busyjob.py PROGRAM X11PROBE INKBOX MORINFO SAMPLE OUTDIR [STEP ...]
 Exit 0 when every step passed, 1 on a failure, 77 when a tool is missing outside CI (under CI=true a
@@ -25,6 +27,7 @@ missing tool is a failure).
 import math
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -62,8 +65,11 @@ OBJ_VECTOR, OBJ_BITMAP = 3, 4
 RINGS_W, RINGS_H = 2560, 1920
 # The large old sign: the most objects its header counts, each with the most points an object keeps.
 OLD_OBJECTS, OLD_POINTS = 126, 2500
-# The reading of an old sign in the state report's jobs.
-JOB_READ = 8
+# A module's work and the reading of an old sign in the state report's jobs.
+JOB_MODULE, JOB_READ = 7, 8
+# The large drawing's copies in the document: an export long enough for the user's acts on a busy machine,
+# and longer where Alt+F4 first waits for the window manager.
+BIG_COPIES, ALT_F4_COPIES = 3, 6
 
 
 class PacedCutter(stopjob.FifoCutter):
@@ -503,8 +509,8 @@ class BusyJob(HeldDocument, signjob.Job):
     # ------------------------------------------------------------ a long import and export
 
     def big_drawing(self):
-        """The sample with a large drawing imported into it as point data (DXF_COUNT polylines), saved
-        as gross1.mor (gross2.mor after a restart)."""
+        """The sample with a large drawing imported into it as point data (DXF_COUNT polylines), BIG_COPIES
+        times, saved as gross1.mor (gross2.mor after a restart)."""
         if getattr(self, "big", None):
             return
         self.start(self.doc)
@@ -513,8 +519,10 @@ class BusyJob(HeldDocument, signjob.Job):
         count = self.prog.wait_report("the sample", lambda r: r.count > 0 and len(r.objects) == r.count).count
         self.dxf = os.path.join(self.work, "gross.dxf")
         write_dxf(self.dxf, DXF_COUNT)
+        self.sample_vectors = vectors(self.prog.report())
         self.import_file(self.dxf, "large drawing")
         self.prog.wait_report("the drawing imported", lambda r: r.count == count + 1)
+        self.copy_drawing(BIG_COPIES)
         # Each start of the program its own name (the program's end stops the export of the last).
         self.big_round = getattr(self, "big_round", 0) + 1
         self.big = os.path.join(self.docs, "gross%d.mor" % self.big_round)
@@ -602,7 +610,9 @@ class BusyJob(HeldDocument, signjob.Job):
             raise Failure("%s: the document changed:\n%s" % (name, now))
 
     def undisturbed_export(self):
-        target = os.path.join(self.work, "ungestoert.eps")
+        # Each document its own name (the document grows for Alt+F4).
+        self.undisturbed = getattr(self, "undisturbed", 0) + 1
+        target = os.path.join(self.work, "ungestoert%d.eps" % self.undisturbed)
         self.name_export(target)
         signjob.click(*signjob.control(self.prog.wait_dialog(signjob.DLG_EXPORT_OPTIONS), signjob.ID_OK_FRAME))
         self.prog.wait_no_dialog(signjob.DLG_EXPORT_OPTIONS)
@@ -623,33 +633,181 @@ class BusyJob(HeldDocument, signjob.Job):
         self.during_export("export-delete", self.in_document("ctrl+a", "Delete"))
 
     def step_export_alt_f4(self):
-        """Alt+F4 on the document's window during a long EPS export, under a window manager (openbox,
-        whose Alt+F4 asks the window to close as its close box does): refused with a word, the export
-        written whole."""
+        """Alt+F4 during a long EPS export, under a window manager (openbox, whose Alt+F4 asks the window it
+        has made active to close, as a close box does): on the document's window, and on the export's
+        progress window (which the window manager makes active as it appears, after the export has opened
+        its file): refused with a word, the export written whole."""
         signjob.need("openbox", "xprop")
         wm = deskjob.WindowManager(self.home, self.out)
         try:
-            # The window manager names itself before it has taken its keys and the windows there
-            # are: a window it manages has its frame's extents, set once its keys are taken.
-            def managed():
-                r = subprocess.run(["xprop", "-id", str(self.win), "_NET_FRAME_EXTENTS"], capture_output=True,
-                                   text=True)
-                return "_NET_FRAME_EXTENTS(CARDINAL)" in r.stdout
-
-            def alt_f4():
-                wait_for("the window manager managing the document's window", managed)
-                signjob.xdo("windowactivate", "--sync", self.win)
-                focus(self.win)
-                key("alt+F4")
-            self.during_export("export-alt-f4", alt_f4)
+            # The user waits for the window manager before the key: an export long enough for that on an
+            # idle machine too.
+            self.bigger_drawing(ALT_F4_COPIES)
+            self.during_export("export-alt-f4", lambda: self.alt_f4_on(False))
+            self.during_export("export-alt-f4-progress", lambda: self.alt_f4_on(True))
         finally:
             wm.stop()
+
+    def copy_drawing(self, copies):
+        """The large drawing in the document copies times: Ctrl+D on the drawing the import (or the last
+        copy) left picked."""
+        r = self.prog.report()
+        picked = [o for o in r.objects if o["selected"]]
+        if len(picked) != 1 or picked[0]["type"] != OBJ_VECTOR:
+            raise Failure("the large drawing is not the one object picked: %s" % picked)
+        focus(self.win)
+        while vectors(r) < self.sample_vectors + copies:
+            key("ctrl+d")
+            more = vectors(r) + 1
+            r = self.prog.wait_report("copy %d of the drawing" % more,
+                                      lambda r: vectors(r) == more and len(r.objects) == r.count)
+
+    def bigger_drawing(self, copies):
+        """The large drawing in the document copies times, saved; its undisturbed export made anew."""
+        self.big_drawing()
+        self.copy_drawing(copies)
+        self.save_now(self.big)
+        self.doc_info = self.info(self.big)
+        self.whole_export = None
+
+    def alt_f4_on(self, on_progress):
+        """Alt+F4 once the export's progress window is there and the window manager has made the document's
+        window (or the progress window) active, and the program has the keyboard there."""
+        began = time.monotonic()
+        # The export opens its file before its progress window, which the window manager makes active as
+        # it takes it on: a key sent before that lands on whichever window it has made active then.
+        progress = window_named("^Export$")
+        for w in (self.win, progress):
+            wait_for("the window manager managing window %s" % w, lambda: managed(w), signjob.PATIENCE, 0.05, False)
+        target = progress if on_progress else self.win
+        signjob.xdo("windowactivate", "--sync", target)
+        wait_for("the window manager's active window %s" % target, lambda: active_window() == int(target),
+                 signjob.PATIENCE, 0.05, False)
+        if on_progress:
+            self.prog.wait_report("the keyboard in the progress window", lambda r: keyboard_in(r) == "Export")
+        else:
+            self.prog.wait_report("the keyboard in the document's window",
+                                  lambda r: any(w["focus"] for w in r.windows if w["title"].startswith("gross")))
+        key("alt+F4")
+        print("Alt+F4 %.1f s after the export began" % (time.monotonic() - began))
 
     def step_export_end(self):
         """Beenden during a long EPS export: "Weitermachen" goes on to a whole file; "Unterbrechen"
         stops the export (no file is left) and ends the program."""
         self.during_export("export-end-go-on", self.menu("alt+d", "b"), ["Return"])
         self.during_export("export-end-stop", self.menu("alt+d", "b"), ["Tab", "space"])
+
+    # ------------------------------------------------------------ a module's work
+
+    def module_program(self):
+        """The test module (MORVEK_TEST_MODULE) in the user's module folder and the program started on the
+        sample with it, a step to undo in the sample, saved as modul1.mor (modul2.mor after a restart). The
+        module's "Langer Auftrag" (the last item of "Bearbeiten") works with its own progress window for as
+        long as the file self.module_work is there."""
+        if self.prog:
+            return
+        module = os.environ.get("MORVEK_TEST_MODULE", "")
+        if not os.path.isfile(module):
+            raise Failure("no test module (MORVEK_TEST_MODULE=%r)" % module)
+        folder = os.path.join(self.home, ".data", "morvek7", "modules")
+        os.makedirs(folder, mode=0o700, exist_ok=True)
+        shutil.copy(module, folder)
+        self.module_log = os.path.join(self.out, "module.log")
+        self.module_work = os.path.join(self.work, "modul-arbeit")
+        self.env.update(TESTMOD_LOG=self.module_log, TESTMOD_WORK=self.module_work)
+        self.start(self.doc)
+        self.win = window_named("schild", signjob.STARTUP_PATIENCE)
+        focus(self.win)
+        self.add_step_to_undo()
+        self.module_round = getattr(self, "module_round", 0) + 1
+        self.saved = os.path.join(self.docs, "modul%d.mor" % self.module_round)
+        self.save_as(self.saved)
+        self.doc_info = self.info(self.saved)
+        self.module_count = self.prog.report().count
+
+    def module_said(self, what):
+        """How often the module has noted what in its log."""
+        if not os.path.exists(self.module_log):
+            return 0
+        return open(self.module_log).read().splitlines().count("Testmodul " + what)
+
+    def module_working(self):
+        """"Langer Auftrag" chosen in the document's window: its progress window, once the module's work
+        runs with it open and the program has caught up."""
+        open(self.module_work, "w").close()
+        begun = self.module_said("work begun")
+        focus(self.win)
+        self.menu_item("alt+b", "Up", "Return")
+        wait_for("the module's work", lambda: self.module_said("work begun") > begun)
+        progress = window_named("^Langer Auftrag$")
+        self.prog.settled("the program with the module's progress window")
+        return progress
+
+    def during_module(self, name, act):
+        """While the module works the user acts: refused with the word that the module's work runs; once
+        the work has ended the program lives without a sanitizer's word and the document, saved, reads
+        back as it was."""
+        self.module_program()
+        progress = self.module_working()
+        seen = len(self.prog.report().messages)
+        act(progress)
+        self.told(name, seen, BUSY + " Modul-Auftrag")
+        if not self.prog.alive() or not module_job(self.prog.report()):
+            raise Failure("%s: the module's work ended with the user's act" % name)
+        self.module_done(name)
+
+    def module_done(self, name):
+        """The module's work ended (its file removed): its window closed, the document as it was."""
+        ended = self.module_said("work ended")
+        os.unlink(self.module_work)
+        wait_for("the module's work to end", lambda: self.module_said("work ended") > ended)
+        r = self.prog.wait_report("the module's job ended", lambda r: not module_job(r))
+        signjob.no_window_named("^Langer Auftrag$")
+        self.check_program(name)
+        if r.count != self.module_count:
+            raise Failure("%s: the document holds %d objects, before the work %d" % (name, r.count, self.module_count))
+        self.check_document(name)
+
+    def step_module_work(self):
+        """During a module's work (its progress window open): Ctrl+A and Entf, Ctrl+Z, the document window's
+        close box, Ctrl+F4 and the progress window's own close box, each refused with a word; the document
+        unchanged once the work has ended."""
+        for name, act in (("module-delete", lambda p: self.in_document("ctrl+a", "Delete")()),
+                          ("module-undo", lambda p: self.in_document("ctrl+z")()),
+                          ("module-close-box", lambda p: self.close_box()),
+                          ("module-ctrl-f4", lambda p: self.in_document("ctrl+F4")()),
+                          ("module-progress-close-box", lambda p: subprocess.run([self.x11probe, "close", p]))):
+            self.during_module(name, act)
+
+    def step_module_end(self):
+        """Datei > Beenden during a module's work: its question ("Modul-Auftrag läuft. Unterbrechen und das
+        Programm beenden ?") answered "Weitermachen" (Return): the work goes on, the document unchanged after
+        it; answered "Unterbrechen": the work is stopped as its window's cancel stops it, and the program
+        ends cleanly."""
+        for name, answer in (("module-end-go-on", ["Return"]), ("module-end-stop", ["Tab", "space"])):
+            self.module_program()
+            self.module_working()
+            seen = len(self.prog.report().messages)
+            windows = visible_windows()
+            focus(self.win)
+            self.menu_item("alt+d", "b")
+            self.prog.wait_report("the question whether to stop the module's work",
+                                  lambda r: r.tells("Modul-Auftrag läuft. Unterbrechen und", seen), 30)
+            self.shot(name + "-question")
+            focus(box_window(windows))
+            key(*answer)
+            if answer == ["Return"]:
+                self.prog.wait_report("the question answered", lambda r: not r.boxes)
+                if not module_job(self.prog.report()):
+                    raise Failure("%s: the module's work ended with the answer" % name)
+                self.module_done(name)
+                continue
+            wait_for("the module's work stopped", lambda: self.module_said("work cancelled") > 0)
+            wait_for("the program's end", lambda: not self.prog.alive(), signjob.PATIENCE)
+            said = self.sanitizer_said()
+            if said or self.prog.proc.returncode != 0:
+                raise Failure("%s: the program ended with exit %s: %s" % (name, self.prog.proc.returncode, said))
+            self.prog = None
 
     # ------------------------------------------------------------ vectorising a large picture
 
@@ -936,6 +1094,11 @@ def write_old_sign(path, objects=OLD_OBJECTS, points=OLD_POINTS):
         f.write(b"".join(records) + data)
 
 
+def module_job(report):
+    """Whether the report shows a module's work."""
+    return any(l.startswith("job\t%d\t" % JOB_MODULE) for l in report.text.splitlines())
+
+
 def reading(report):
     """Whether the report shows an old sign being read."""
     return any(l.startswith("job\t%d\t" % JOB_READ) for l in report.text.splitlines())
@@ -991,6 +1154,29 @@ def write_dxf(path, count):
 def eps_body(data):
     """An EPS file without the lines that name it and its time."""
     return b"".join(l for l in data.splitlines(True) if not l.startswith((b"%%Title:", b"%%CreationDate:")))
+
+
+def managed(win):
+    """Whether the window manager manages the window: it gives a window it manages its frame's extents,
+    once it has taken it on."""
+    r = subprocess.run(["xprop", "-id", str(win), "_NET_FRAME_EXTENTS"], capture_output=True, text=True)
+    return "_NET_FRAME_EXTENTS(CARDINAL)" in r.stdout
+
+
+def active_window():
+    """The window the window manager has made active (0 for none)."""
+    r = subprocess.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"], capture_output=True, text=True).stdout
+    m = re.search(r"window id # (0x[0-9a-f]+)", r)
+    return int(m.group(1), 16) if m else 0
+
+
+def keyboard_in(report):
+    """The title of the program's window that has the keyboard, as the report says."""
+    for line in report.text.splitlines():
+        f = line.split("\t")
+        if f[0] == "keyboard" and len(f) > 3:
+            return f[3]
+    return None
 
 
 def holds_open(pid, path):

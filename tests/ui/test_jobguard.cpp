@@ -16,6 +16,8 @@
 #include "ui/docopen.h"
 #include "ui/jobguard.h"
 
+#include <cstring>
+
 using namespace docwin_test;
 
 namespace {
@@ -190,6 +192,56 @@ TEST_F(JobGuard, AModulesProgressWindowHoldsTheDocument)
     EXPECT_EQ(busy_note(), "");
     xvt_headless_menu(d->window, 524);
     EXPECT_EQ(d->object_count, 0);
+}
+
+// The close box of a running job's progress window (a window manager's
+// close, or Alt+F4 while that window has the keyboard): the window stays
+// and its work goes on, and the user is told which job runs, whether the
+// window is the program's own or a module's; without a job it beeps. The
+// window is named as its first line.
+TEST_F(JobGuard, AProgressWindowsCloseBoxTellsTheJobRuns)
+{
+    struct Case {
+        JobKind kind;
+        const char* word;
+    };
+    for (const Case& c :
+         {Case{JOB_EXPORT, "Bitte warten: Export l\xe4uft."}, Case{JOB_IMPORT, "Bitte warten: Import l\xe4uft."},
+          Case{JOB_READ, "Bitte warten: Einlesen l\xe4uft."}}) {
+        SCOPED_TRACE(c.word);
+        ProgressWindow progress{};
+        std::snprintf(progress.title, sizeof progress.title, "%s", "Fortschritt");
+        const JobHoldScope hold(job_hold_of(c.kind, d, &progress));
+        ASSERT_TRUE(hold.held());
+        ASSERT_EQ(dlg_progress_open(&progress, 1), 0);
+        ASSERT_NE(progress.window, NULL_WIN);
+        char title[64] = "";
+        xvt_vobj_get_title(progress.window, title, sizeof title);
+        EXPECT_STREQ(title, "Fortschritt");
+        xvt_headless_close_box(progress.window);
+        EXPECT_TRUE(xvt_vobj_is_valid(progress.window));
+        EXPECT_EQ(busy_note(), c.word);
+        EXPECT_EQ(dlg_progress_update(&progress), 1) << "the work goes on";
+        dlg_progress_close(&progress);
+    }
+    // A module's own progress window, opened through the host.
+    const PluginHostFn host = plugin_host_entry();
+    ProgressWindow progress{};
+    std::memset(progress.title, 'M', sizeof progress.title);  // a title without its end
+    ASSERT_EQ(host(0x609, &progress, reinterpret_cast<void*>(1)), 0);
+    ASSERT_NE(progress.window, NULL_WIN);
+    xvt_headless_close_box(progress.window);
+    EXPECT_TRUE(xvt_vobj_is_valid(progress.window));
+    EXPECT_EQ(busy_note(), "Bitte warten: Modul-Auftrag l\xe4uft.");
+    EXPECT_EQ(host(0x60B, &progress, nullptr), 1);
+    ASSERT_EQ(host(0x60A, &progress, nullptr), 0);
+    // Without a job the window stays and says nothing beside it.
+    ProgressWindow alone{};
+    ASSERT_EQ(dlg_progress_open(&alone, 0), 0);
+    xvt_headless_close_box(alone.window);
+    EXPECT_TRUE(xvt_vobj_is_valid(alone.window));
+    EXPECT_EQ(busy_note(), "");
+    dlg_progress_close(&alone);
 }
 
 // A job does not start inside the waits of another (it would bind the

@@ -5,12 +5,15 @@
 // under the well-behaved one's name, 9 the id named by TESTMOD_ID. Every
 // call of its entry is appended to the file named by TESTMOD_LOG as
 // "name code".
+#include "core/progress.h"
 #include "document/plugin_api.h"
 #include "document/plugobj.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <unistd.h>
 
 #ifndef TESTMOD_VARIANT
 #define TESTMOD_VARIANT 0
@@ -40,6 +43,7 @@ void note(int32_t code)
 }
 
 int16_t menu_item = 0;
+int16_t work_item = 0;
 
 // The program's menu message record.
 struct MenuRec {
@@ -50,22 +54,63 @@ struct MenuRec {
     int16_t command;
 };
 
-// The module's menu item "Testobjekt..." at the end of "Manipulieren";
-// its command creates a plug-in object of the module.
+// A long piece of the module's work, as a module does it: its own progress
+// window (with its cancel button) open while it works, the window updated
+// and the program's events run between its steps. It works for as long as
+// the file named by TESTMOD_WORK is there (a test ends it by removing the
+// file), or until the window's cancel.
+void long_work()
+{
+    static ProgressWindow progress{};
+    std::snprintf(progress.title, sizeof progress.title, "%s", "Langer Auftrag");
+    std::snprintf(progress.text, sizeof progress.text, "%s", TESTMOD_NAME);
+    if (host(0x609, &progress, reinterpret_cast<void*>(1)) != 0) {
+        note_text("work refused");
+        return;
+    }
+    note_text("work begun");
+    const char* until = std::getenv("TESTMOD_WORK");
+    bool cancelled = false;
+    for (int step = 0; until && access(until, F_OK) == 0; ++step) {
+        progress.percent = step % 101;
+        if (host(0x60B, &progress, nullptr) == 0) {
+            cancelled = true;
+            break;
+        }
+        host(0x508, nullptr, nullptr);
+        const timespec pause{0, 5000000};
+        nanosleep(&pause, nullptr);
+    }
+    host(0x60A, &progress, nullptr);
+    note_text(cancelled ? "work cancelled" : "work ended");
+}
+
+// The module's menu items: "Testobjekt..." at the end of "Manipulieren",
+// whose command creates a plug-in object of the module, and "Langer
+// Auftrag" at the end of "Bearbeiten", whose command works a while
+// (long_work).
 int32_t on_menu(uint32_t msg, MenuRec* m)
 {
     if (msg == 0x20000001 && !menu_item) {
         HostMenuRec r{HOSTREC_MENU, sizeof(HostMenuRec), 3, 0, "Testobjekt...", 0, 0, nullptr, 0};
         if (host(0x301, nullptr, &r) == 0) menu_item = r.item;
+        HostMenuRec w{HOSTREC_MENU, sizeof(HostMenuRec), 2, 0, "Langer Auftrag", 0, 0, nullptr, 0};
+        if (host(0x301, nullptr, &w) == 0) work_item = w.item;
         char text[32];
         std::snprintf(text, sizeof text, "menu %d", menu_item);
         note_text(text);
         return 0;
     }
     if (msg == 0x20000002 && m->doc && m->win && menu_item) {
-        HostMenuRec r{HOSTREC_MENU, sizeof(HostMenuRec), menu_item, 0, nullptr, 1, 0, nullptr, 0};
-        host(0x303, m->win, &r);
+        for (int16_t item : {menu_item, work_item}) {
+            HostMenuRec r{HOSTREC_MENU, sizeof(HostMenuRec), item, 0, nullptr, 1, 0, nullptr, 0};
+            host(0x303, m->win, &r);
+        }
         return 0;
+    }
+    if (msg == 0x20000003 && work_item && m->command == work_item && m->doc) {
+        long_work();
+        return 1;
     }
     if (msg == 0x20000003 && menu_item && m->command == menu_item && m->doc) {
         HostPlugObjRec rec{HOSTREC_PLUGOBJ, sizeof(HostPlugObjRec), m->doc, nullptr, 0x12340001, 0, 1, 0, 0, nullptr};
