@@ -57,6 +57,8 @@ DLG_TEXT_INPUT, ID_TEXT, ID_FONT = 152, 4, 28
 DLG_YES_NO = 142
 # The polylines of the large drawing.
 DXF_COUNT = 20000
+# The drawing imported while the user acts: a read that lasts on an idle machine too.
+IMPORT_DXF_COUNT = 10 * DXF_COUNT
 # The bitmap tool and its dialog, the vectoriser's dialog; the objects a picture and its trace become.
 TOOL_BITMAP, DLG_BITMAP, DLG_VECTORISE = 41, 155, 1001
 ID_OK, ID_X, ID_Y, ID_HEIGHT, ID_PIXEL_WIDTH = 1, 5, 6, 7, 11
@@ -530,16 +532,19 @@ class BusyJob(HeldDocument, signjob.Job):
         self.doc_info = self.info(self.big)
 
     def during_import(self, name, act):
-        """The large drawing imported once more; while the import reads it the user acts: refused with a
+        """A drawing ten times the large one imported; while the import reads it the user acts: refused with a
         word, the import goes on and its object lands, the program lives."""
         self.big_drawing()
         r = self.prog.report()
         count = r.count
+        long_dxf = os.path.join(self.work, "gross-import.dxf")
+        if not os.path.exists(long_dxf):
+            write_dxf(long_dxf, IMPORT_DXF_COUNT)
         focus(self.win)
         key("ctrl+shift+i")
-        self.choose_file("^Import$", self.dxf, first=("alt+p", "Down"))
+        self.choose_file("^Import$", long_dxf, first=("alt+p", "Down"))
         seen = len(self.prog.report().messages)
-        wait_for("the import reading the drawing", lambda: holds_open(self.prog.proc.pid, self.dxf), 60, 0.05, False)
+        wait_for("the import reading the drawing", lambda: holds_open(self.prog.proc.pid, long_dxf), 60, 0.05, False)
         act()
         self.told(name, seen)
         dlg = self.prog.wait_dialog(signjob.DLG_POINT_DATA, signjob.PATIENCE * 3)
