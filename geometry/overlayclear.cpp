@@ -59,6 +59,7 @@ class ClearTest {
     double gap() const { return gap_; }
 
   private:
+    static constexpr size_t MOST = 30000;  // segments tested at most
     bool pair_clear(int32_t s, int32_t t) const;
     bool clear_triangle(const Loop& l) const;
 
@@ -80,6 +81,14 @@ ClearTest::ClearTest(const std::vector<OvlLoopSpan>& spans, bool first_against_r
     // least 1e-9); the gap is sixteen times it.
     double m = 1;
     int32_t segs = 0;
+    size_t total = 0;
+    for (const OvlLoopSpan& s : spans) total += size_t(std::max(s.n, 0));
+    // Among very many segments the overlay, whose own search is as quick,
+    // is left to tell.
+    if (total > MOST) {
+        usable_ = false;
+        return;
+    }
     loops_.reserve(spans.size());
     for (const OvlLoopSpan& s : spans) {
         int n = s.n;
