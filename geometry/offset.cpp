@@ -13,6 +13,7 @@
 #include "geometry/flatten.h"
 #include "geometry/layerops.h"
 #include "geometry/overlay.h"
+#include "geometry/overlayclear.h"
 #include "geometry/plane.h"
 #include "geometry/pool.h"
 #include "geometry/poolcross.h"
@@ -38,6 +39,7 @@ constexpr double SPLINE_PROBE = 0.05;    // parameter step to the probe point of
 constexpr double TINY_LOOP_AREA = 1e-4;  // mm^2
 constexpr double NOTCH_FACTOR = 0.01;    // notches: corners within this share of the distance
 constexpr double FINE_FACTOR = 0.001;    // fine runs: corners within this share of the distance
+constexpr size_t MANY_EXCESS = 8;        // excess triangles of a line that mostly crosses itself
 // Spline runs are flattened within the fine runs' share of the distance,
 // but never finer than half a micrometre nor coarser than a hundredth of
 // a millimetre.
@@ -152,6 +154,8 @@ class PoolOffsetter {
         via_point_ = true;
         excess_ = excess;
     }
+    // The inner corners the line joined through the corner point.
+    int via_points() const { return via_points_; }
 
   private:
     void emit(double x, double y, int32_t code) { raw_.push_back(PathPoint{code, x, y}); }
@@ -236,6 +240,7 @@ class PoolOffsetter {
             }
             return;
         }
+        ++via_points_;
         emit_normal(p, in, j == n_ - 1 ? PT_LINE : p.code);
         emit(p.x, p.y, PT_LINE);
         emit_normal(p, out, PT_LINE);
@@ -269,6 +274,7 @@ class PoolOffsetter {
     bool bevel_inner_ = false;
     bool via_point_ = false;
     int inner_mitres_ = 0;
+    int via_points_ = 0;
     std::vector<PathPoint>* excess_ = nullptr;
     double limit_;
     double cos_limit_;
@@ -928,14 +934,9 @@ struct OffsetLine {
     std::vector<PathPoint> source;  // an open path's points as offset (the bands' other side)
     std::vector<PathPoint> other;   // an open path's raw line on the other side
     bool closed = false;
+    int via_points = 0;
     bool ccw = false;  // a closed path runs counter-clockwise
     int pool = -1;     // the source pool's number
-};
-
-// Points handed to an overlay as they lie.
-struct PointSpan {
-    const PathPoint* p;
-    int n;
 };
 
 // Frees the pools of a list not yet handed on.
@@ -952,21 +953,46 @@ void free_pools(std::vector<PointPool*>& pools)
 // lie inside the region or outside it whole: the ones that would change
 // nothing go. (A few are judged against the loops themselves, many by the
 // overlay's rays, whose bands cost more to make.)
-std::vector<PathPoint> triangles_that_change(const Overlay& ov, int sign, const std::vector<PathPoint>& excess,
+std::vector<PathPoint> triangles_that_change(const Overlay* ov, int sign, const std::vector<PathPoint>& excess,
                                              const std::vector<PointPool*>& loops, bool outward)
 {
     std::vector<PathPoint> kept;
     const std::vector<char> near = near_loops(excess, loops, 1e-6);
-    const bool few = std::count(near.begin(), near.end(), 0) <= 8;
+    const bool few = !ov || std::count(near.begin(), near.end(), 0) <= 8;
     for (size_t t = 0; t < near.size(); ++t) {
         const PathPoint* q = &excess[3 * t];
         if (!near[t]) {
             const double x = (q[0].x + q[1].x + q[2].x) / 3, y = (q[0].y + q[1].y + q[2].y) / 3;
-            if ((few ? loops_fill(loops, x, y) : sign * ov.winding_at(x, y).w[0] >= 1) == outward) continue;
+            if ((few ? loops_fill(loops, x, y) : sign * ov->winding_at(x, y).w[0] >= 1) == outward) continue;
         }
         kept.insert(kept.end(), q, q + 3);
     }
     return kept;
+}
+
+// Whether the triangles (three points each, counter-clockwise) and the
+// loop (clockwise round what it fills, known clear of itself by `gap`
+// where that is not 0) neither touch nor cross, and each triangle lies
+// inside the loop where they are added (outward), outside it where they
+// are taken away: then uniting the loop with them gives the loop as it
+// is. Only a few triangles are tried.
+bool all_change_nothing(PointPool* loop, double gap, const std::vector<PathPoint>& tri, bool outward)
+{
+    if (tri.size() > 3 * MANY_EXCESS) return false;
+    std::vector<OvlLoopSpan> spans{OvlLoopSpan{pool_points(loop), pool_point_count(loop), gap}};
+    for (size_t k = 0; k < tri.size(); k += 3) spans.push_back(OvlLoopSpan{tri.data() + k, 3});
+    const OvlLoopSpan& l = spans[0];
+    // Each triangle on the side where it changes nothing (as it lies
+    // there whole once nothing touches), then the loop against itself
+    // (where that is not known) and against the triangles (which may
+    // touch one another there: they change nothing together either).
+    for (size_t k = 0; k < tri.size(); k += 3) {
+        const bool inside = overlay_loop_surrounds(l, tri[k].x, tri[k].y);
+        // Taken away, a triangle round the loop would take it all.
+        if (inside != outward || (!outward && overlay_loop_surrounds(spans[1 + k / 3], l.p[0].x, l.p[0].y)))
+            return false;
+    }
+    return overlay_loops_clear(spans, true);
 }
 
 // The loops (clockwise round what they fill) with the triangles added
@@ -1015,23 +1041,37 @@ bool with_triangles(std::vector<PointPool*>& loops, const std::vector<PathPoint>
 // whose offset segments meet; the parts of those corners' kites that only
 // one band covers (`excess`, see PoolOffsetter::inner_join) are then added
 // to the region where the bands grow it (outward) and taken from it where
-// they shrink it. false when memory ran out.
-bool wound_region(const std::vector<PointSpan>& lines, const std::vector<PathPoint>& excess, int sign, bool outward,
-                  std::vector<PointPool*>& out)
+// they shrink it. With try_clear, lines that neither touch nor cross
+// (themselves or one another) are taken as their region without the
+// overlay (overlay_clear_region, which tells), and so are triangles that
+// change nothing; *gap gets the gap the loops made keep from themselves
+// where that is known (else 0). false when memory ran out.
+bool wound_region(const std::vector<OvlLoopSpan>& lines, const std::vector<PathPoint>& excess, int sign, bool outward,
+                  bool try_clear, std::vector<PointPool*>& out, double* gap)
 {
     std::vector<PointPool*> loops;
     Overlay ov;
-    size_t total = 0;
-    for (const PointSpan& l : lines) total += size_t(l.n);
-    ov.reserve(total);
-    for (const PointSpan& l : lines) ov.add_view(l.p, l.n, 0, true);
-    if (!ov.build() || !linked_pools(ov, [sign](const OvlWinding& w) { return sign * w.w[0] >= 1; }, loops)) {
-        free_pools(loops);
-        return false;
+    *gap = 0;
+    const OvlClear clear = try_clear ? overlay_clear_region(lines, sign, loops, gap) : OvlClear::NOT_CLEAR;
+    if (clear == OvlClear::NO_MEMORY) return false;
+    if (clear == OvlClear::NOT_CLEAR) {
+        size_t total = 0;
+        for (const OvlLoopSpan& l : lines) total += size_t(l.n);
+        ov.reserve(total);
+        for (const OvlLoopSpan& l : lines) ov.add_view(l.p, l.n, 0, true);
+        if (!ov.build() || !linked_pools(ov, [sign](const OvlWinding& w) { return sign * w.w[0] >= 1; }, loops)) {
+            free_pools(loops);
+            return false;
+        }
     }
     if (!excess.empty()) {
-        const std::vector<PathPoint> kept = triangles_that_change(ov, sign, excess, loops, outward);
-        if (!kept.empty() && !with_triangles(loops, kept, outward)) return false;
+        std::vector<PathPoint> kept =
+            triangles_that_change(clear == OvlClear::MADE ? nullptr : &ov, sign, excess, loops, outward);
+        if (!kept.empty() && loops.size() == 1 && all_change_nothing(loops[0], *gap, kept, outward)) kept.clear();
+        if (!kept.empty()) {
+            *gap = 0;
+            if (!with_triangles(loops, kept, outward)) return false;
+        }
     }
     out.insert(out.end(), loops.begin(), loops.end());
     return true;
@@ -1040,12 +1080,16 @@ bool wound_region(const std::vector<PointSpan>& lines, const std::vector<PathPoi
 // The offset region of one closed path: where its raw line winds round
 // the way the path runs, the path's own offset, whatever the other paths
 // of the layer do there.
-bool own_region(const OffsetLine& l, double d, std::vector<PointPool*>& out)
+bool own_region(const OffsetLine& l, double d, std::vector<PointPool*>& out, double* gap)
 {
-    const PointSpan line{l.raw.data(), int(l.raw.size())};
+    const OvlLoopSpan line{l.raw.data(), int(l.raw.size())};
+    // A line joined through the point of an inner corner crosses itself
+    // there as a rule, and so, often, does one whose mitres overreach many
+    // of their segments: the overlay at once.
+    const bool try_clear = l.via_points == 0 && l.excess.size() <= 3 * MANY_EXCESS;
     // Outward for the path's own region: to its left where it runs
     // counter-clockwise, to its right where it runs clockwise.
-    return wound_region({line}, l.excess, l.ccw ? -1 : 1, (d > 0) != l.ccw, out);
+    return wound_region({line}, l.excess, l.ccw ? -1 : 1, (d > 0) != l.ccw, try_clear, out, gap);
 }
 
 // The regions of the closed paths (each path's loops) in groups whose
@@ -1089,7 +1133,8 @@ std::vector<int> region_groups(const std::vector<std::vector<PointPool*>>& regio
 // another outline's region only where that outline overlaps this one,
 // which the hole does not cut. The holes' regions are handed over. false
 // when memory ran out.
-bool take_holes_from_owners(std::vector<std::vector<PointPool*>>& regions, const std::vector<int>& owner)
+bool take_holes_from_owners(std::vector<std::vector<PointPool*>>& regions, std::vector<double>& gaps,
+                            const std::vector<int>& owner)
 {
     std::vector<std::vector<size_t>> holes_of(regions.size());
     for (size_t i = 0; i < regions.size(); ++i) {
@@ -1098,18 +1143,18 @@ bool take_holes_from_owners(std::vector<std::vector<PointPool*>>& regions, const
     }
     for (size_t o = 0; o < regions.size(); ++o) {
         if (holes_of[o].empty()) continue;
-        std::vector<PointSpan> lines;
-        for (PointPool* p : regions[o]) lines.push_back(PointSpan{pool_points(p), pool_point_count(p)});
+        std::vector<OvlLoopSpan> lines;
+        for (PointPool* p : regions[o]) lines.push_back(OvlLoopSpan{pool_points(p), pool_point_count(p), gaps[o]});
         const size_t own = lines.size();
         for (size_t h : holes_of[o])
             for (PointPool* p : regions[h]) {
                 // Taken away: the hole's region winds the other way.
                 pool_reverse(p);
-                lines.push_back(PointSpan{pool_points(p), pool_point_count(p)});
+                lines.push_back(OvlLoopSpan{pool_points(p), pool_point_count(p), gaps[h]});
             }
         std::vector<PointPool*> left;
         // An outline with no region keeps none.
-        const bool ok = own == 0 || wound_region(lines, {}, 1, true, left);
+        const bool ok = own == 0 || wound_region(lines, {}, 1, true, true, left, &gaps[o]);
         for (size_t h : holes_of[o]) free_pools(regions[h]);
         free_pools(regions[o]);
         regions[o].swap(left);
@@ -1127,10 +1172,11 @@ bool take_holes_from_owners(std::vector<std::vector<PointPool*>>& regions, const
 // regions lie apart from every other's keep their loops as they are; the
 // others are united by winding group by group. The loops, clockwise round
 // what they fill, go to `out`; the regions are handed over.
-bool unite_regions(std::vector<std::vector<PointPool*>>& regions, const std::vector<char>& ccw,
-                   const std::vector<int>& owner, bool inverted, std::vector<PointPool*>& out)
+bool unite_regions(std::vector<std::vector<PointPool*>>& regions, std::vector<double>& gaps,
+                   const std::vector<char>& ccw, const std::vector<int>& owner, bool inverted,
+                   std::vector<PointPool*>& out)
 {
-    if (!take_holes_from_owners(regions, owner)) return false;
+    if (!take_holes_from_owners(regions, gaps, owner)) return false;
     const std::vector<int> group = region_groups(regions);
     std::vector<std::vector<size_t>> paths_of(regions.size());
     for (size_t i = 0; i < regions.size(); ++i)
@@ -1149,14 +1195,15 @@ bool unite_regions(std::vector<std::vector<PointPool*>>& regions, const std::vec
             free_pools(r);
             continue;
         }
-        std::vector<PointSpan> lines;
+        std::vector<OvlLoopSpan> lines;
         for (size_t i : paths)
             for (PointPool* p : regions[i]) {
                 // A hole's region winds the other way.
                 if (ccw[i]) pool_reverse(p);
-                lines.push_back(PointSpan{pool_points(p), pool_point_count(p)});
+                lines.push_back(OvlLoopSpan{pool_points(p), pool_point_count(p), gaps[i]});
             }
-        const bool ok = wound_region(lines, {}, sign, true, out);
+        double gap;
+        const bool ok = wound_region(lines, {}, sign, true, true, out, &gap);
         for (size_t i : paths) free_pools(regions[i]);
         if (!ok) return false;
     }
@@ -1195,6 +1242,7 @@ bool closed_contours(const std::vector<OffsetLine>& lines, const std::vector<int
                      bool inverted, PathLayer* result)
 {
     std::vector<std::vector<PointPool*>> regions;
+    std::vector<double> gaps;  // a gap each region's loops keep from themselves (0: none known)
     std::vector<char> ccw;
     std::vector<int> owner;
     std::vector<PointPool*> loops;
@@ -1211,13 +1259,14 @@ bool closed_contours(const std::vector<OffsetLine>& lines, const std::vector<int
         for (const OffsetLine& l : lines) {
             if (!l.closed) continue;
             regions.emplace_back();
+            gaps.push_back(0);
             ccw.push_back(l.ccw);
-            if (!own_region(l, d, regions.back())) {
+            if (!own_region(l, d, regions.back(), &gaps.back())) {
                 ok = false;
                 break;
             }
         }
-        ok = ok && unite_regions(regions, ccw, owner, inverted, loops) && append_loops(loops, inverted, result);
+        ok = ok && unite_regions(regions, gaps, ccw, owner, inverted, loops) && append_loops(loops, inverted, result);
     } catch (const std::bad_alloc&) {
         ok = false;
     }
@@ -1409,6 +1458,7 @@ bool offset_one(PointPool* src, const std::vector<PathPoint>& before, const Offs
     off.bevel_inner_corners();
     off.united_by_winding(&line.excess);
     const bool tiny = off.run();
+    line.via_points = off.via_points();
     if (facts.closed && !raw.empty() && !tiny) {
         raw.front() = raw.back();
         raw.front().code = PT_MOVE;

@@ -1606,6 +1606,12 @@ PointPool* overlay_loop_pool(const Overlay& ov, const std::vector<OvlStep>& loop
     if (n == 0 || n > size_t(INT32_MAX) - 1) return overlay_loop_pool(ov.loop_points(loop));
     PointPool* p = overlay_loop_path_pool(ov, loop, n);
     if (!p) return nullptr;
+    overlay_loop_pool_finish(p, n);
+    return p;
+}
+
+void overlay_loop_pool_finish(PointPool* p, size_t n)
+{
     PathPoint* d = pool_points(p);
     // The kept points moved down in their order, their codes as above.
     size_t m = 0;
@@ -1618,5 +1624,4 @@ PointPool* overlay_loop_pool(const Overlay& ov, const std::vector<OvlStep>& loop
     if (m < n) pool_delete_points(p, int(m), int(n - m));
     pool_update_bbox(p);
     pool_mark_modified(p);
-    return p;
 }

@@ -179,3 +179,6 @@ PointPool* overlay_loop_pool(const Overlay& ov, const std::vector<OvlStep>& loop
 // writes them, codes as stored, for the caller to rewrite in place. Null
 // when out of memory.
 PointPool* overlay_loop_path_pool(const Overlay& ov, const std::vector<OvlStep>& loop, size_t n);
+// Rewrites the n points of such a pool (codes as stored) in place as
+// overlay_loop_pool keeps them, and makes its box and state.
+void overlay_loop_pool_finish(PointPool* p, size_t n);

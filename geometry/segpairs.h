@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace segpairs {
@@ -132,6 +133,7 @@ struct Search {
     Seg& seg;
     Pair& pair;
     double margin;
+    bool stopped = false;  // a pair callback that answers false stops the search
 
     Box range_box(int32_t lo, int32_t hi) const
     {
@@ -142,13 +144,21 @@ struct Search {
         return box_of(ax, ay, dx, dy);
     }
 
+    void report(int32_t a, int32_t b)
+    {
+        if constexpr (std::is_same_v<decltype(pair(a, b)), bool>)
+            stopped = !pair(a, b);
+        else
+            pair(a, b);
+    }
+
     // Segments lo_a..hi_a of one chain against lo_b..hi_b of another.
     void halves(int32_t lo_a, int32_t hi_a, const Box& box_a, int32_t lo_b, int32_t hi_b, const Box& box_b)
     {
-        if (!meet(box_a, box_b, margin)) return;
+        if (stopped || !meet(box_a, box_b, margin)) return;
         const bool one_a = lo_a == hi_a, one_b = lo_b == hi_b;
         if (one_a && one_b) {
-            pair(lo_a, lo_b);
+            report(lo_a, lo_b);
             return;
         }
         if (!one_a && (one_b || hi_a - lo_a >= hi_b - lo_b)) {
@@ -168,7 +178,8 @@ struct Search {
 // Calls pair(k, l) for every pair of segments k, l of different chains
 // (of different groups with across_groups_only) whose boxes, widened by
 // the margin, meet; each pair once, k of the chain that comes first in the
-// sweep. Many chains are swept in strips of y: a chain is listed in every
+// sweep (until a pair callback that answers bool answers false). Many
+// chains are swept in strips of y: a chain is listed in every
 // strip its widened box meets, and a pair of chains is taken in the strip
 // where the overlap of their widened boxes in y begins, so chains that lie
 // one above the other are never compared. The calls depend on the chains
@@ -234,8 +245,8 @@ void find_pairs(std::vector<Chain>& chains, double margin, bool across_groups_on
         }
     }
     detail::Search<Seg, Pair> s{seg, pair, margin};
-    for (size_t k = 0; k < ns; ++k) {
-        for (int32_t i = start[k]; i < start[k + 1]; ++i) {
+    for (size_t k = 0; k < ns && !s.stopped; ++k) {
+        for (int32_t i = start[k]; i < start[k + 1] && !s.stopped; ++i) {
             const Chain& a = chains[size_t(listed[size_t(i)])];
             for (int32_t j = i + 1; j < start[k + 1]; ++j) {
                 const Chain& b = chains[size_t(listed[size_t(j)])];
