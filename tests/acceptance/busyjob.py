@@ -181,20 +181,26 @@ class HeldDocument:
 class BusyJob(HeldDocument, signjob.Job):
     # ------------------------------------------------------------ the document and its job
 
+    def start_saved(self, stem):
+        """The program started on the sample, doubled (a step to undo) and saved under stem and the
+        number of this start (each start of the program its own names); answers that number."""
+        self.start(self.doc)
+        self.win = window_named("schild", signjob.STARTUP_PATIENCE)
+        focus(self.win)
+        self.add_step_to_undo()
+        rounds = self.__dict__.setdefault("rounds", {})
+        rounds[stem] = rounds.get(stem, 0) + 1
+        self.saved = os.path.join(self.docs, "%s%d.mor" % (stem, rounds[stem]))
+        self.save_as(self.saved)
+        self.doc_info = self.info(self.saved)
+        return rounds[stem]
+
     def prepare(self):
         """The sample doubled (Ctrl+A, Ctrl+D: a step to undo), saved as laufend.mor; the job it makes,
         plotted undisturbed into a file; the slow cutter as the plotter's port."""
         if getattr(self, "cutter", None):
             return
-        self.start(self.doc)
-        self.win = window_named("schild", signjob.STARTUP_PATIENCE)
-        focus(self.win)
-        self.add_step_to_undo()
-        # Each start of the program its own names.
-        self.round = getattr(self, "round", 0) + 1
-        self.saved = os.path.join(self.docs, "laufend%d.mor" % self.round)
-        self.save_as(self.saved)
-        self.doc_info = self.info(self.saved)
+        self.round = self.start_saved("laufend")
         path = os.path.join(self.work, "ganz%d.plt" % self.round)
         self.choose_plotter_and_port("file", path)
         pw = self.press_plot()
@@ -720,14 +726,7 @@ class BusyJob(HeldDocument, signjob.Job):
         self.module_log = os.path.join(self.out, "module.log")
         self.module_work = os.path.join(self.work, "modul-arbeit")
         self.env.update(TESTMOD_LOG=self.module_log, TESTMOD_WORK=self.module_work)
-        self.start(self.doc)
-        self.win = window_named("schild", signjob.STARTUP_PATIENCE)
-        focus(self.win)
-        self.add_step_to_undo()
-        self.module_round = getattr(self, "module_round", 0) + 1
-        self.saved = os.path.join(self.docs, "modul%d.mor" % self.module_round)
-        self.save_as(self.saved)
-        self.doc_info = self.info(self.saved)
+        self.start_saved("modul")
         self.module_count = self.prog.report().count
 
     def module_said(self, what):
